@@ -1,0 +1,65 @@
+#include "files/reader.h"
+
+#include <istream>
+
+#include "foundation/sexpr.h"
+#include "foundation/thing.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+namespace {
+
+// What stands where a record was expected: a quoted text, a name, or one character.
+String takeStrayToken(std::istream& in) {
+  String token;
+  if (readQuotedString(in, token)) return String("\"") + token + "\"";
+  if (readName(in, token)) return token;
+  int c = in.get();
+  char text[2] = {static_cast<char>(c), '\0'};
+  return String(text);
+}
+
+}  // namespace
+
+void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
+  object->readBegin(status, in, context);
+  for (;;) {
+    int c = skipBlanks(in);   // a blank only at the end of the input
+    if (c == ')' || c == ' ') break;
+    if (c == '(') {
+      char keyword[kKeywordSize];
+      if (scanKeyword(in, keyword)) {
+        object->readKeyword(status, keyword, in, context);
+        continue;
+      }
+      // "(" without a keyword: the record cannot be read; skip it whole.
+      int line = currentLineNumber();
+      skipExpression(in);
+      raiseStatus(status, 3);
+      reportMessage(Severity::Error, MessageModule::Reader,
+                    context ? context->describe() : String(), 49902, "(", line,
+                    readerFileName());
+      continue;
+    }
+    // A token where a record was expected: reading on would silently drop the rest of the
+    // object, so it is an error, and the token is skipped.
+    in.putback(static_cast<char>(c));
+    int line = currentLineNumber();
+    String token = takeStrayToken(in);
+    raiseStatus(status, 3);
+    reportMessage(Severity::Error, MessageModule::Reader,
+                  context ? context->describe() : String(), 49902, token, line,
+                  readerFileName());
+  }
+  object->readEnd(status, context);
+}
+
+void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
+  raiseStatus(status, 1);
+  reportMessage(Severity::Warning, MessageModule::Reader,
+                context ? context->describe() : String(), 49251, keyword);
+  skipExpression(in);
+}
+
+}  // namespace tw

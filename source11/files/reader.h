@@ -1,0 +1,19 @@
+#pragma once
+// The generic record reader under every file of the system: readThing drives an object's
+// readBegin, readKeyword (one call per "(KEYWORD" sub-record) and readEnd.
+
+#include <iosfwd>
+
+namespace tw {
+
+class Thing;
+
+// Reads one object from the current position up to the ")" that closes its record.
+// The outcome is in `status`.
+void readThing(Thing* object, int& status, std::istream& in, Thing* context);
+
+// The default readKeyword of every Thing: warns "Unrecognized input %s" with the context's
+// description, raises the status to at least 1 and skips the rest of the sub-record.
+void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context);
+
+}  // namespace tw

@@ -1,0 +1,125 @@
+#include "foundation/paths.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tw {
+
+bool changeDirectory(const String& directory) {
+  String d = normalizeSeparators(directory);
+  return ::chdir(d.c_str()) == 0;
+}
+
+bool currentDirectory(String& out) {
+  char buffer[1024];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return false;
+  out = buffer;
+  return true;
+}
+
+bool fullPathName(const String& path, String& out) {
+  String saved;
+  if (!currentDirectory(saved)) return false;
+  std::string_view p = path.view();
+  std::size_t sep = p.find_last_of("/\\");
+  String dir, file;
+  if (sep == std::string_view::npos) {
+    dir = ".";
+    file = String(p);
+  } else {
+    dir = sep == 0 ? String("/") : String(p.substr(0, sep));
+    file = String(p.substr(sep + 1));
+  }
+  if (!changeDirectory(dir)) return false;
+  String d;
+  bool ok = currentDirectory(d);
+  changeDirectory(saved);
+  if (!ok) return false;
+  out = (d == "/") ? String("/") + file : d + "/" + file;
+  return true;
+}
+
+bool fullDirectoryName(const String& path, String& out) {
+  String full;
+  if (!fullPathName(path, full)) return false;
+  std::string_view f = full.view();
+  std::size_t sep = f.find_last_of('/');
+  if (sep == std::string_view::npos) out = String();
+  else if (sep == 0) out = String("/");
+  else out = String(f.substr(0, sep));
+  return true;
+}
+
+bool baseFileName(const String& path, String& out) {
+  std::string_view p = path.view();
+  std::size_t sep = p.find_last_of("/\\");
+  out = sep == std::string_view::npos ? path : String(p.substr(sep + 1));
+  return true;
+}
+
+bool splitFileName(const String& path, String& extension, String& name) {
+  std::string_view p = path.view();
+  std::size_t dot = p.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::size_t sep = p.find_last_of("/\\");
+  std::size_t start = sep == std::string_view::npos ? 0 : sep + 1;
+  String ext(p.substr(dot + 1));
+  ext.toLower();
+  extension = ext;
+  name = dot >= start ? String(p.substr(start, dot - start)) : String();
+  return true;
+}
+
+bool fileExists(const String& path) {
+  std::ifstream in(normalizeSeparators(path).c_str());
+  return static_cast<bool>(in);
+}
+
+String normalizeSeparators(const String& path) {
+  if (path.find('\\') < 0) return path;
+  std::string s(path.view());
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return String(s);
+}
+
+String joinPath(const String& directory, const String& name) {
+  if (directory.isEmpty()) return name;
+  std::string_view d = directory.view();
+  if (isPathSeparator(d.back())) return directory + name;
+  return directory + "/" + name;
+}
+
+DirectoryGuard::DirectoryGuard() { ok_ = currentDirectory(saved_); }
+
+DirectoryGuard::~DirectoryGuard() {
+  if (ok_) changeDirectory(saved_);
+}
+
+bool writeFileAtomically(const String& path, const std::string& content) {
+  std::string target(normalizeSeparators(path).view());
+  std::string temp = target + ".tmp~";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.flush();
+    if (!out) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, target, ec);
+  if (ec) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tw

@@ -1,0 +1,155 @@
+#include "foundation/thing.h"
+
+#include <cstdlib>
+#include <new>
+#include <ostream>
+
+#include "design/constrnt.h"
+#include "files/reader.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+// ---- object pool -------------------------------------------------------------------------
+
+ObjectPool::~ObjectPool() {
+  for (void* block : blocks_) std::free(block);
+}
+
+void* ObjectPool::allocate(std::size_t size) {
+  if (size < sizeof(void*)) size = sizeof(void*);
+  if (size >= heads_.size()) heads_.resize(size + 1, nullptr);
+  if (heads_[size] == nullptr) {
+    std::size_t n = 4096 / size;
+    if (n == 0) n = 1;
+    auto* block = static_cast<char*>(std::malloc(n * size));
+    if (block == nullptr) throw std::bad_alloc();
+    blocks_.push_back(block);
+    // Thread the block's objects into a free list in address order.
+    for (std::size_t i = 0; i < n; ++i) {
+      void* next = (i + 1 < n) ? block + (i + 1) * size : nullptr;
+      *reinterpret_cast<void**>(block + i * size) = next;
+    }
+    heads_[size] = block;
+  }
+  void* object = heads_[size];
+  heads_[size] = *static_cast<void**>(object);
+  return object;
+}
+
+void ObjectPool::release(void* object, std::size_t size) {
+  if (object == nullptr) return;
+  if (size < sizeof(void*)) size = sizeof(void*);
+  if (size >= heads_.size()) heads_.resize(size + 1, nullptr);
+  *static_cast<void**>(object) = heads_[size];
+  heads_[size] = object;
+}
+
+std::size_t ObjectPool::freeCount(std::size_t size) const {
+  if (size >= heads_.size()) return 0;
+  std::size_t n = 0;
+  for (void* p = heads_[size]; p != nullptr; p = *static_cast<void**>(p)) ++n;
+  return n;
+}
+
+namespace {
+[[maybe_unused]] ObjectPool& globalPool() {
+  // Lives for the whole process: objects may be freed during static destruction.
+  static ObjectPool* pool = new ObjectPool;
+  return *pool;
+}
+}  // namespace
+
+void* allocObject(std::size_t size) {
+#if defined(TW_POOL_PASSTHROUGH)
+  return ::operator new(size);
+#else
+  return globalPool().allocate(size);
+#endif
+}
+
+void freeObject(void* object, std::size_t size) {
+#if defined(TW_POOL_PASSTHROUGH)
+  ::operator delete(object);
+  (void)size;
+#else
+  globalPool().release(object, size);
+#endif
+}
+
+// ---- Thing ---------------------------------------------------------------------------------
+
+Thing::~Thing() = default;
+
+void Thing::readBegin(int&, std::istream&, Thing*) {}
+
+void Thing::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
+  readUnknownKeyword(status, keyword, in, context);
+}
+
+void Thing::readEnd(int&, Thing*) {}
+
+void Thing::writeBody(int&, std::ostream&, int) {}
+
+void Thing::writeHeader(int& status, std::ostream& out, int indent) {
+  raiseStatus(status, 1);
+  writeIndent(out, indent);
+  out << "(THING\n";
+}
+
+String Thing::describe() const { return String(); }
+
+void Thing::mustOverride() { fatalError("thing", 34); }
+
+bool Thing::release(int) { return false; }
+
+void Thing::writeThing(int& status, std::ostream& out, int indent) {
+  writeHeader(status, out, indent);
+  writeBody(status, out, indent);
+}
+
+void writeIndent(std::ostream& out, int indent) {
+  out << '\n';
+  for (int i = 0; i < indent; ++i) out << ' ';
+}
+
+// ---- constraint walks ------------------------------------------------------------------------
+
+namespace {
+bool appliesTo(const Constraint* entry, const Layout* layout) {
+  return entry->layout() == nullptr || entry->layout() == layout;
+}
+}  // namespace
+
+Constraint* ConstrainedThing::firstOwnConstraint(const Layout* layout) const {
+  if (layout == nullptr) return firstConstraint_;
+  Constraint* entry = firstConstraint_;
+  while (entry != nullptr) {
+    if (entry->owner() != this) return nullptr;
+    if (appliesTo(entry, layout)) return entry;
+    entry = entry->next();
+  }
+  return nullptr;
+}
+
+Constraint* ConstrainedThing::nextOwnConstraint(const Constraint* entry,
+                                                const Layout* layout) const {
+  Constraint* e = entry ? entry->next() : firstOwnConstraint(layout);
+  if (layout == nullptr) return (e != nullptr && e->owner() == this) ? e : nullptr;
+  for (; e != nullptr; e = e->next()) {
+    if (e->owner() != this) return nullptr;
+    if (appliesTo(e, layout)) return e;
+  }
+  return nullptr;
+}
+
+Constraint* ConstrainedThing::findOwnConstraint(int type, const Constraint* after,
+                                                const Layout* layout) const {
+  Constraint* e = nextOwnConstraint(after, layout);
+  while (e != nullptr && e->kindCode() != type) e = nextOwnConstraint(e, layout);
+  return e;
+}
+
+void tracePoint(const char*) {}
+
+}  // namespace tw

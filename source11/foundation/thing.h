@@ -1,0 +1,103 @@
+#pragma once
+// Thing: the root of every design object, device resource, file record and iterator.
+// Its virtual operations read and write the parenthesised keyword records, describe the
+// object in messages and release it. Storage of every Thing comes from the object pool.
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "foundation/tstring.h"
+
+namespace tw {
+
+class Constraint;
+class Layout;
+
+// Raise a read/write status word; it only ever grows.
+inline void raiseStatus(int& status, int level) {
+  if (status < level) status = level;
+}
+
+// One free list per object size, refilled a block of max(1, 4096 / size) objects at a time.
+// Storage is never handed back to the system.
+class ObjectPool {
+public:
+  ObjectPool() = default;
+  ObjectPool(const ObjectPool&) = delete;
+  ObjectPool& operator=(const ObjectPool&) = delete;
+  ~ObjectPool();
+
+  void* allocate(std::size_t size);
+  void release(void* object, std::size_t size);
+
+  std::size_t blockCount() const { return blocks_.size(); }
+  std::size_t tableLength() const { return heads_.size(); }
+  std::size_t freeCount(std::size_t size) const;
+
+private:
+  std::vector<void*> heads_;
+  std::vector<void*> blocks_;
+};
+
+void* allocObject(std::size_t size);
+void freeObject(void* object, std::size_t size);
+
+class Thing {
+public:
+  Thing() = default;
+  virtual ~Thing();
+
+  virtual void readBegin(int& status, std::istream& in, Thing* context);
+  virtual void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context);
+  virtual void readEnd(int& status, Thing* context);
+  virtual void writeBody(int& status, std::ostream& out, int indent);
+  virtual void writeHeader(int& status, std::ostream& out, int indent);
+  virtual String describe() const;
+  virtual void mustOverride();
+  virtual bool release(int mode);
+
+  // Writes the object as one record: its header, then its body.
+  void writeThing(int& status, std::ostream& out, int indent);
+
+  static void* operator new(std::size_t size) { return allocObject(size); }
+  static void operator delete(void* p, std::size_t size) { freeObject(p, size); }
+};
+
+// Writes a newline and `indent` blanks: the start of every record header.
+void writeIndent(std::ostream& out, int indent);
+
+class NamedThing : public Thing {
+public:
+  NamedThing() = default;
+  explicit NamedThing(const String& name) : name_(name) {}
+
+  const String& name() const { return name_; }
+  void setName(const String& name) { name_ = name; }
+
+protected:
+  String name_;
+};
+
+class ConstrainedThing : public NamedThing {
+public:
+  ConstrainedThing() = default;
+  explicit ConstrainedThing(const String& name) : NamedThing(name) {}
+
+  Constraint* firstConstraint() const { return firstConstraint_; }
+  // Set and cleared only by the block's constraint manager.
+  void setFirstConstraint(Constraint* entry) { firstConstraint_ = entry; }
+
+  Constraint* firstOwnConstraint(const Layout* layout) const;
+  Constraint* nextOwnConstraint(const Constraint* entry, const Layout* layout) const;
+  Constraint* findOwnConstraint(int type, const Constraint* after, const Layout* layout) const;
+
+private:
+  Constraint* firstConstraint_ = nullptr;
+};
+
+// A hook for marking points of interest in a run ("Before APR", ...); does nothing.
+void tracePoint(const char* label);
+
+}  // namespace tw

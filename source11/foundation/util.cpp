@@ -1,0 +1,297 @@
+#include "foundation/util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "foundation/paths.h"
+#include "script/journal.h"
+
+namespace tw {
+
+// ---- names of the enumerations ----------------------------------------------------------------
+
+namespace {
+const char* const kSeverityNames[] = {"SILENT", "INFO", "WARNING", "ERROR", "FATAL"};
+const char* const kModuleNames[] = {
+    "Editor", "EDIF reader", "Reader", "CFG writer", "Optimize", "Optimize constraints", "Map",
+    "Map constraints", "Place", "Place constraints", "Route", "Route constraints", "Timing",
+    "Timing constraints", "Constraints", "Back annotate", "Bitweave", "Script", "System", "Draw",
+    "OLE", "Design Wizard", "Flatten", "Package File"};
+}  // namespace
+
+const char* severityName(int severity) {
+  if (severity < 0 || severity > 4) fatalError("util", 126);
+  return kSeverityNames[severity];
+}
+
+const char* moduleName(int module) {
+  if (module < 0 || module >= static_cast<int>(std::size(kModuleNames))) fatalError("util", 184);
+  return kModuleNames[module];
+}
+
+// ---- template formatting -----------------------------------------------------------------------
+
+std::string formatMessage(const char* tmpl, const MsgArg& a1, const MsgArg& a2, const MsgArg& a3) {
+  const MsgArg* args[] = {&a1, &a2, &a3};
+  int used = 0;
+  std::string out;
+  if (tmpl == nullptr) return out;
+  for (const char* p = tmpl; *p;) {
+    if (*p != '%') {
+      out.push_back(*p++);
+      continue;
+    }
+    if (p[1] == '%') {
+      out.push_back('%');
+      p += 2;
+      continue;
+    }
+    // One conversion: flags, width, precision, length modifiers, then the conversion letter.
+    const char* start = p++;
+    while (*p && std::string_view("-+ #0").find(*p) != std::string_view::npos) ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') {
+      ++p;
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    while (*p == 'l' || *p == 'h' || *p == 'z' || *p == 'j' || *p == 't' || *p == 'L') ++p;
+    char conv = *p;
+    if (conv == '\0') {
+      out.append(start);
+      break;
+    }
+    ++p;
+    std::string spec(start, p);
+    // Strip length modifiers; we supply the argument at a fixed width.
+    std::string base;
+    for (char c : spec)
+      if (c != 'l' && c != 'h' && c != 'z' && c != 'j' && c != 't' && c != 'L') base.push_back(c);
+    static const MsgArg none;
+    const MsgArg& arg = used < 3 ? *args[used] : none;
+    ++used;
+    char buf[512];
+    switch (conv) {
+      case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
+        long long v = arg.kind() == MsgArg::Kind::Int ? arg.integer()
+                      : arg.kind() == MsgArg::Kind::Real ? static_cast<long long>(arg.real())
+                                                          : 0;
+        std::string f = base.substr(0, base.size() - 1) + "ll" + conv;
+        if (conv == 'c') f = base;
+        if (conv == 'c') std::snprintf(buf, sizeof buf, f.c_str(), static_cast<int>(v));
+        else std::snprintf(buf, sizeof buf, f.c_str(), v);
+        out += buf;
+        break;
+      }
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+        double v = arg.kind() == MsgArg::Kind::Real  ? arg.real()
+                   : arg.kind() == MsgArg::Kind::Int ? static_cast<double>(arg.integer())
+                                                     : 0.0;
+        std::snprintf(buf, sizeof buf, base.c_str(), v);
+        out += buf;
+        break;
+      }
+      case 's': {
+        std::string text = arg.kind() == MsgArg::Kind::Text ? arg.text()
+                           : arg.kind() == MsgArg::Kind::Int ? std::to_string(arg.integer())
+                           : arg.kind() == MsgArg::Kind::Real ? std::to_string(arg.real())
+                                                               : std::string();
+        if (base == "%s") {
+          out += text;
+        } else {
+          int n = std::snprintf(nullptr, 0, base.c_str(), text.c_str());
+          std::string piece(static_cast<std::size_t>(n > 0 ? n : 0) + 1, '\0');
+          std::snprintf(piece.data(), piece.size(), base.c_str(), text.c_str());
+          piece.resize(n > 0 ? n : 0);
+          out += piece;
+        }
+        break;
+      }
+      default:
+        out.append(spec);   // not a conversion we know: keep it as text
+        --used;
+        break;
+    }
+  }
+  return out;
+}
+
+// ---- the Messenger --------------------------------------------------------------------------------
+
+namespace {
+
+Messenger& messengerState() {
+  static Messenger m;
+  return m;
+}
+
+ProgramEndHandler& endHandler() {
+  static ProgramEndHandler handler;
+  return handler;
+}
+
+void installDefaults(Messenger& m) {
+  m = Messenger();
+  m.display = writeSessionLogMessage;
+  m.question = [](const String&, int) { return 0; };
+  m.abortCheck = [] { return 0; };
+}
+
+struct MessengerInit {
+  MessengerInit() { installDefaults(messengerState()); }
+} gMessengerInit;
+
+String boundedText(const std::string& text) {
+  if (text.size() < static_cast<std::size_t>(kMessageBufferSize)) return String(text);
+  return String(std::string_view(text).substr(0, kMessageBufferSize - 1));
+}
+
+}  // namespace
+
+Messenger& messenger() { return messengerState(); }
+
+void resetMessenger() { installDefaults(messengerState()); }
+
+bool Messenger::setAbortEnabled(bool flag) {
+  abortEnabledFlag = flag;
+  abortPending = false;
+  return flag;
+}
+
+void setProgramEndHandler(ProgramEndHandler handler) { endHandler() = std::move(handler); }
+
+void endProgram(int exitCode, const String& lastReport) {
+  if (endHandler()) endHandler()(exitCode, lastReport);
+  std::fflush(nullptr);
+  std::exit(exitCode);
+}
+
+void reportMessage(Severity severity, MessageModule module, const String& context, int id,
+                   const MsgArg& a1, const MsgArg& a2, const MsgArg& a3) {
+  Messenger& m = messenger();
+  int sev = static_cast<int>(severity);
+  if (m.popUpLevel == 0) {
+    if (severity == Severity::Fatal) endProgram(1);
+    return;
+  }
+  String tmpl = lookupMessageText(id);
+  // The head and the formatted template are joined literally: a "%" in the context is text.
+  std::string text = moduleName(static_cast<int>(module));
+  text += ": ";
+  text += context.c_str();
+  text += ": ";
+  text += formatMessage(tmpl.c_str(), a1, a2, a3);
+  String shown = boundedText(text);
+  if (m.display) m.display(sev, shown, id);
+  if (m.logging == 1) writeSessionLogMessage(sev, shown, id);
+  if (severity == Severity::Fatal) endProgram(1, shown);
+}
+
+void writeSessionLogMessage(int severity, const String& text, int id) {
+  Messenger& m = messenger();
+  bool open = false;
+  std::ostream& journal = journalStream(open);
+  if (open) {
+    journal << "// ";
+    if (severity != static_cast<int>(Severity::Info)) journal << severityName(severity) << ": ";
+    journal << text.c_str() << '\n';
+    journal.flush();
+  } else {
+    m.logging = 0;
+  }
+  if (severity == static_cast<int>(Severity::Fatal)) endProgram(1, text);
+}
+
+int askUser(int id, const MsgArg& a1, const MsgArg& a2) {
+  String tmpl = lookupMessageText(id);
+  String text = boundedText(formatMessage(tmpl.c_str(), a1, a2));
+  Messenger& m = messenger();
+  return m.question ? m.question(text, id) : 0;
+}
+
+int checkAbort() {
+  Messenger& m = messenger();
+  return m.abortCheck ? m.abortCheck() : 0;
+}
+
+int fileReferenceCode(const char* fileName) {
+  std::uint32_t h = 0;
+  for (const char* p = fileName; p && *p; ++p) {
+    if (*p == '/' || *p == '\\') {
+      h = 0;
+    } else {
+      h = h * 7u + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*p)));
+    }
+  }
+  return static_cast<int>(h % 99991u);
+}
+
+void fatalError(const char* file, int line) {
+  Messenger& m = messenger();
+  int code = fileReferenceCode(file);
+  std::string text = formatMessage(
+      "Tarnwell has detected a serious problem and will now exit. Please contact technical "
+      "support quoting reference %d.%d. Click Help for more information. Thank you for your "
+      "patience.",
+      code, line);
+  int saved = m.popUpLevel;
+  m.popUpLevel = 3;
+  reportMessage(Severity::Error, MessageModule::System, String(), 49469, text);
+  m.popUpLevel = saved;
+  endProgram(1, String(text));
+}
+
+// ---- extensions and backups -----------------------------------------------------------------------
+
+String changeExtension(const String& name, const char* extension) {
+  std::string_view n = name.view();
+  std::size_t dot = n.rfind('.');
+  bool hasExtension = dot != std::string_view::npos && !(dot + 1 < n.size() && isPathSeparator(n[dot + 1]));
+  // "./top" and "../x/top": the last dot belongs to a directory part.
+  if (hasExtension && n.find_first_of("/\\", dot) != std::string_view::npos) hasExtension = false;
+  if (!hasExtension) return name + extension;
+  if (n.substr(dot) == extension) return name;
+  reportMessage(Severity::Fatal, MessageModule::System, String("Fatal"), 49231, extension);
+  return String();
+}
+
+bool stripExtension(const String& name, String& out) {
+  std::string_view n = name.view();
+  std::size_t dot = n.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  out = String(n.substr(0, dot));
+  return true;
+}
+
+bool backupDesignFile(const String& cfgName) {
+  std::string_view n = cfgName.view();
+  std::string base = (n.size() >= 4 && n.substr(n.size() - 4) == ".cfg")
+                         ? std::string(n.substr(0, n.size() - 4))
+                         : std::string(n);
+  std::string cfg = base + ".cfg";
+  std::string bak = base + ".bak";
+  std::ifstream in(cfg, std::ios::binary);
+  if (!in) return false;
+  std::ofstream out(bak, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << in.rdbuf();
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+bool designFileName(const String& directory, const String& name, const char* extension,
+                    String& out) {
+  std::string_view n = name.view();
+  bool bad = n.empty() || n.find_first_of("/\\") != std::string_view::npos || n == "." ||
+             n == ".." || n.find(':') != std::string_view::npos;
+  if (bad) {
+    reportMessage(Severity::Error, MessageModule::System, directory, 49183,
+                  String(n) + extension);
+    return false;
+  }
+  out = joinPath(directory, String(n) + extension);
+  return true;
+}
+
+}  // namespace tw

@@ -1,0 +1,122 @@
+#pragma once
+// The one channel for reports and questions (the Messenger), the fatal report of a failed
+// internal check, and the small file-name services around block files.
+
+#include <functional>
+#include <string>
+
+#include "foundation/tstring.h"
+
+namespace tw {
+
+enum class Severity : int { Silent = 0, Info = 1, Warning = 2, Error = 3, Fatal = 4 };
+
+enum class MessageModule : int {
+  Editor = 0, EdifReader, Reader, CfgWriter, Optimize, OptimizeConstraints, Map, MapConstraints,
+  Place, PlaceConstraints, Route, RouteConstraints, Timing, TimingConstraints, Constraints,
+  BackAnnotate, Bitweave, Script, System, Draw, Ole, DesignWizard, Flatten, PackageFile
+};
+
+const char* severityName(int severity);   // out of range: fatal report
+const char* moduleName(int module);       // out of range: fatal report
+
+// A typed argument of a message template: nothing, an integer, a real or a text.
+class MsgArg {
+public:
+  enum class Kind { None, Int, Real, Text };
+  MsgArg() = default;
+  MsgArg(int v) : kind_(Kind::Int), i_(v) {}
+  MsgArg(unsigned v) : kind_(Kind::Int), i_(static_cast<long long>(v)) {}
+  MsgArg(long v) : kind_(Kind::Int), i_(v) {}
+  MsgArg(long long v) : kind_(Kind::Int), i_(v) {}
+  MsgArg(unsigned long v) : kind_(Kind::Int), i_(static_cast<long long>(v)) {}
+  MsgArg(double v) : kind_(Kind::Real), d_(v) {}
+  MsgArg(const char* v) : kind_(Kind::Text), s_(v ? v : "") {}
+  MsgArg(const String& v) : kind_(Kind::Text), s_(v.c_str()) {}
+  MsgArg(const std::string& v) : kind_(Kind::Text), s_(v) {}
+
+  Kind kind() const { return kind_; }
+  long long integer() const { return i_; }
+  double real() const { return d_; }
+  const std::string& text() const { return s_; }
+
+private:
+  Kind kind_ = Kind::None;
+  long long i_ = 0;
+  double d_ = 0.0;
+  std::string s_;
+};
+
+// Formats a template of the system's own with typed arguments. Each conversion takes the
+// next argument; a text is never read as a format. Unused arguments are ignored, missing
+// ones read as 0 or the empty text.
+std::string formatMessage(const char* tmpl, const MsgArg& a1 = {}, const MsgArg& a2 = {},
+                          const MsgArg& a3 = {});
+
+// The string-table text of a message id; "MString %d not in table" when it is missing.
+String lookupMessageText(int id);
+
+using DisplayCallback = std::function<void(int severity, const String& text, int id)>;
+using QuestionCallback = std::function<int(const String& text, int id)>;
+using AbortCheck = std::function<int()>;
+// Ends the program: the default exits with the code; tests install one that throws.
+using ProgramEndHandler = std::function<void(int exitCode, const String& lastReport)>;
+
+struct Messenger {
+  AbortCheck abortCheck;
+  bool abortEnabledFlag = false;
+  bool abortPending = false;
+  int logging = 1;
+  int popUpLevel = 3;
+  DisplayCallback display;
+  QuestionCallback question;
+
+  bool setAbortEnabled(bool flag);
+  bool abortEnabled() const { return abortEnabledFlag; }
+  void requestAbort() { abortPending = true; }
+  bool abortRequested() const { return abortEnabledFlag && abortPending; }
+};
+
+Messenger& messenger();
+// Back to the defaults of a fresh start (callbacks, levels, logging). For tests.
+void resetMessenger();
+
+// The report texts are bounded for display: a shown text holds at most 1023 characters.
+constexpr int kMessageBufferSize = 1024;
+
+void reportMessage(Severity severity, MessageModule module, const String& context, int id,
+                   const MsgArg& a1 = {}, const MsgArg& a2 = {}, const MsgArg& a3 = {});
+int askUser(int id, const MsgArg& a1 = {}, const MsgArg& a2 = {});
+int checkAbort();
+
+// The journal step of every report; also the default display callback.
+void writeSessionLogMessage(int severity, const String& text, int id);
+
+// Fatal report of a failed internal check or an unsupported operation; never returns.
+[[noreturn]] void fatalError(const char* file, int line);
+int fileReferenceCode(const char* fileName);
+
+// Ends the program through the installed handler; never returns.
+[[noreturn]] void endProgram(int exitCode, const String& lastReport = String());
+void setProgramEndHandler(ProgramEndHandler handler);   // empty: the default (exit)
+
+#define TW_FATAL() ::tw::fatalError(__FILE__, __LINE__)
+#define TW_CHECK(cond) \
+  do {                 \
+    if (!(cond)) ::tw::fatalError(__FILE__, __LINE__); \
+  } while (0)
+
+// File names. The extension includes its dot (".cfg").
+// A name without an extension gets it appended; a name ending in it is copied; any other
+// extension is a FATAL report "File name extension must be %s".
+String changeExtension(const String& name, const char* extension);
+// The name up to its last "."; false when it has none.
+bool stripExtension(const String& name, String& out);
+// Copies an existing ".cfg" file to its ".bak" (only the final ".cfg" is replaced).
+bool backupDesignFile(const String& cfgName);
+// The name of a file made from a design name in `directory`: refused with an ERROR when the
+// name would leave that directory (a separator or "..").
+bool designFileName(const String& directory, const String& name, const char* extension,
+                    String& out);
+
+}  // namespace tw
