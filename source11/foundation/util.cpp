@@ -286,7 +286,7 @@ bool designFileName(const String& directory, const String& name, const char* ext
   bool bad = n.empty() || n.find_first_of("/\\") != std::string_view::npos || n == "." ||
              n == ".." || n.find(':') != std::string_view::npos;
   if (bad) {
-    reportMessage(Severity::Error, MessageModule::System, directory, 49183,
+    reportMessage(Severity::Error, MessageModule::System, directory, 49901,
                   String(n) + extension);
     return false;
   }
