@@ -1,0 +1,7 @@
+#include "device/specpin.h"
+
+namespace tw {
+
+SpecialPin specialPinAt(Side, int) { return SpecialPin(); }
+
+}  // namespace tw
