@@ -16,19 +16,27 @@ ObjectPool::~ObjectPool() {
   for (void* block : blocks_) std::free(block);
 }
 
+namespace {
+// Objects lie in a block at a pointer-aligned stride: the free link in each needs it.
+std::size_t strideOf(std::size_t size) {
+  constexpr std::size_t a = alignof(void*);
+  return size < a ? a : (size + a - 1) / a * a;
+}
+}  // namespace
+
 void* ObjectPool::allocate(std::size_t size) {
-  if (size < sizeof(void*)) size = sizeof(void*);
   if (size >= heads_.size()) heads_.resize(size + 1, nullptr);
   if (heads_[size] == nullptr) {
-    std::size_t n = 4096 / size;
+    std::size_t stride = strideOf(size);
+    std::size_t n = 4096 / stride;
     if (n == 0) n = 1;
-    auto* block = static_cast<char*>(std::malloc(n * size));
+    auto* block = static_cast<char*>(std::malloc(n * stride));
     if (block == nullptr) throw std::bad_alloc();
     blocks_.push_back(block);
     // Thread the block's objects into a free list in address order.
     for (std::size_t i = 0; i < n; ++i) {
-      void* next = (i + 1 < n) ? block + (i + 1) * size : nullptr;
-      *reinterpret_cast<void**>(block + i * size) = next;
+      void* next = (i + 1 < n) ? block + (i + 1) * stride : nullptr;
+      *reinterpret_cast<void**>(block + i * stride) = next;
     }
     heads_[size] = block;
   }
@@ -39,7 +47,6 @@ void* ObjectPool::allocate(std::size_t size) {
 
 void ObjectPool::release(void* object, std::size_t size) {
   if (object == nullptr) return;
-  if (size < sizeof(void*)) size = sizeof(void*);
   if (size >= heads_.size()) heads_.resize(size + 1, nullptr);
   *static_cast<void**>(object) = heads_[size];
   heads_[size] = object;

@@ -61,6 +61,7 @@ private:
 bool operator==(const String& a, const String& b);
 bool operator==(const String& a, const char* b);
 inline bool operator==(const char* a, const String& b) { return b == a; }
+inline bool operator==(const String& a, const std::string& b) { return a == b.c_str(); }
 inline bool operator!=(const String& a, const String& b) { return !(a == b); }
 inline bool operator!=(const String& a, const char* b) { return !(a == b); }
 String operator+(const String& a, const String& b);

@@ -1,0 +1,158 @@
+// Paths, extensions, backups, settings and the random generator.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/paths.h"
+#include "foundation/profile.h"
+#include "foundation/random.h"
+#include "foundation/util.h"
+#include "testsupport.h"
+
+namespace tw {
+namespace {
+
+using test::ProgramEnded;
+
+class FilesTest : public test::EngineTest {};
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(FilesTest, FullPathNameResolvesAgainstTheCurrentDirectory) {
+  std::string dir = test::scratchDirectory("fullpath");
+  std::filesystem::create_directories(dir + "/work");
+  std::filesystem::create_directories(dir + "/x");
+  DirectoryGuard guard;
+  ASSERT_TRUE(changeDirectory(String(dir + "/work")));
+  String canonical(std::filesystem::canonical(dir).string());
+  String out("untouched");
+  EXPECT_TRUE(fullPathName(String("design.des"), out));
+  EXPECT_EQ(out, canonical + "/work/design.des");
+  EXPECT_TRUE(fullPathName(String("..\\x\\y.des"), out));   // "\" read as a separator
+  EXPECT_EQ(out, canonical + "/x/y.des");
+  out = "untouched";
+  EXPECT_FALSE(fullPathName(String("nowhere/z.des"), out));
+  EXPECT_EQ(out, "untouched");
+  String cwd;
+  currentDirectory(cwd);
+  EXPECT_EQ(cwd, canonical + "/work");   // restored
+  EXPECT_TRUE(fullDirectoryName(String("a.des"), out));
+  EXPECT_EQ(out, canonical + "/work");
+}
+
+TEST_F(FilesTest, FileNameParts) {
+  String out, ext("e"), name("n");
+  baseFileName(String("a/b\\c.cfg"), out);
+  EXPECT_EQ(out, "c.cfg");
+  baseFileName(String("c.cfg"), out);
+  EXPECT_EQ(out, "c.cfg");
+  EXPECT_TRUE(splitFileName(String("C:\\dir\\Top.EDN"), ext, name));
+  EXPECT_EQ(ext, "edn");
+  EXPECT_EQ(name, "Top");
+  EXPECT_FALSE(splitFileName(String("Makefile"), ext, name));
+  EXPECT_EQ(ext, "edn");
+  EXPECT_EQ(joinPath(String("dir"), String("f")), "dir/f");
+  EXPECT_EQ(joinPath(String(), String("f")), "f");
+}
+
+TEST_F(FilesTest, ChangeExtension) {
+  struct Case {
+    const char* name;
+    const char* result;
+  } cases[] = {{"top", "top.cfg"}, {"top.cfg", "top.cfg"}, {"./top", "./top.cfg"},
+               {"../dir/top", "../dir/top.cfg"}};
+  for (const Case& c : cases) EXPECT_EQ(changeExtension(String(c.name), ".cfg"), c.result);
+  EXPECT_THROW(changeExtension(String("top.des"), ".cfg"), ProgramEnded);
+  ASSERT_FALSE(reports().empty());
+  EXPECT_EQ(reports().back().text, "System: Fatal: File name extension must be .cfg");
+  String stripped;
+  EXPECT_TRUE(stripExtension(String("a.b.cfg"), stripped));
+  EXPECT_EQ(stripped, "a.b");
+  EXPECT_FALSE(stripExtension(String("abc"), stripped));
+}
+
+TEST_F(FilesTest, BackupCopiesTheBlockFileEvenWithADottedName) {
+  std::string dir = test::scratchDirectory("backup");
+  EXPECT_FALSE(backupDesignFile(String(dir + "/missing.cfg")));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/missing.bak"));
+  std::ofstream(dir + "/top.v2.cfg") << "(BLOCK top.v2)\n";
+  EXPECT_TRUE(backupDesignFile(String(dir + "/top.v2.cfg")));
+  EXPECT_EQ(readAll(dir + "/top.v2.bak"), "(BLOCK top.v2)\n");
+}
+
+TEST_F(FilesTest, DesignFileNamesStayInTheDesignDirectory) {
+  String out;
+  EXPECT_TRUE(designFileName(String("/d"), String("adder"), ".cfg", out));
+  EXPECT_EQ(out, "/d/adder.cfg");
+  for (const char* bad : {"../evil", "a/b", "a\\b", "..", ""}) {
+    clearReports();
+    EXPECT_FALSE(designFileName(String("/d"), String(bad), ".cfg", out)) << bad;
+    EXPECT_FALSE(reports().empty()) << bad;
+    EXPECT_EQ(reports().back().severity, 3);
+  }
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesWholeFile) {
+  std::string dir = test::scratchDirectory("atomic");
+  std::string path = dir + "/f.txt";
+  EXPECT_TRUE(writeFileAtomically(String(path), "one"));
+  EXPECT_TRUE(writeFileAtomically(String(path), "two"));
+  EXPECT_EQ(readAll(path), "two");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+  EXPECT_FALSE(writeFileAtomically(String(dir + "/no/such/dir/f"), "x"));
+}
+
+class ProfileTest : public test::EngineTest {
+protected:
+  void SetUp() override {
+    test::EngineTest::SetUp();
+    const char* old = std::getenv("TARNWELL_INI");
+    saved_ = old ? old : "";
+    file_ = test::scratchDirectory("profile") + "/sub/tarnwell.ini";
+    setenv("TARNWELL_INI", file_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_.empty()) unsetenv("TARNWELL_INI");
+    else setenv("TARNWELL_INI", saved_.c_str(), 1);
+    test::EngineTest::TearDown();
+  }
+  std::string saved_, file_;
+};
+
+TEST_F(ProfileTest, SettingsRoundTripBySectionAndKey) {
+  EXPECT_EQ(profileFileName(), file_);
+  EXPECT_EQ(profileString("Data", "PartList", "partlist.qn9"), "partlist.qn9");
+  EXPECT_EQ(profileInt("Place and Route", "MaxRipCount", 5), 5);
+  EXPECT_TRUE(setProfileString("Data", "Path", "C:\\data dir"));
+  EXPECT_TRUE(setProfileInt("Place and Route", "MaxRipCount", 9));
+  EXPECT_TRUE(setProfileString("Data", "Part", "8410PQ208-2"));
+  EXPECT_EQ(profileString("Data", "Path", ""), "C:\\data dir");
+  EXPECT_EQ(profileInt("Place and Route", "MaxRipCount", 5), 9);
+  EXPECT_EQ(profileString("Data", "Part", ""), "8410PQ208-2");
+  EXPECT_TRUE(setProfileInt("Place and Route", "MaxRipCount", -3));
+  EXPECT_EQ(profileInt("Place and Route", "MaxRipCount", 5), -3);
+  EXPECT_EQ(profileString("Other", "Path", "none"), "none");   // keys belong to their section
+  EXPECT_FALSE(profileMarkerValid());
+  setProfileString("Data", "Chk", kProfileCheckValue);
+  EXPECT_TRUE(profileMarkerValid());
+}
+
+TEST_F(FilesTest, RandomGeneratorRepeatsItsSequence) {
+  RandomGenerator r;
+  EXPECT_EQ(r.next(), 985103019);
+  EXPECT_EQ(r.next(), 1675005610);
+  EXPECT_EQ(r.next(), 456158747);
+  r.setSeed(1);
+  EXPECT_EQ(r.next(), 16807);
+  for (int seed : {0, 2147483647, -1}) {
+    EXPECT_THROW(r.setSeed(seed), ProgramEnded);
+    EXPECT_EQ(r.state(), 314159);
+  }
+}
+
+}  // namespace
+}  // namespace tw
