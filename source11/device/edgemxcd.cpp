@@ -1,5 +1,6 @@
 #include "device/edgemxcd.h"
 
+#include <istream>
 #include <ostream>
 
 #include "device/die.h"

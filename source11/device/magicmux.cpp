@@ -1,5 +1,6 @@
 #include "device/magicmux.h"
 
+#include <istream>
 #include <ostream>
 
 #include "device/routmxcd.h"

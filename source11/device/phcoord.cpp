@@ -1,6 +1,7 @@
 #include "device/phcoord.h"
 
 #include <cstdlib>
+#include <istream>
 #include <new>
 
 #include "device/die.h"

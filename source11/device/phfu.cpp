@@ -1,5 +1,6 @@
 #include "device/phfu.h"
 
+#include <istream>
 #include <ostream>
 
 namespace tw {

@@ -1,5 +1,6 @@
 #include "device/phfumux.h"
 
+#include <istream>
 #include <ostream>
 
 #include "foundation/sexpr.h"

@@ -1,5 +1,6 @@
 #include "device/phglob.h"
 
+#include <istream>
 #include <ostream>
 
 namespace tw {

@@ -1,5 +1,6 @@
 #include "device/phiob.h"
 
+#include <istream>
 #include <ostream>
 
 #include "device/die.h"

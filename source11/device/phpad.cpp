@@ -1,5 +1,6 @@
 #include "device/phpad.h"
 
+#include <istream>
 #include <ostream>
 
 #include "device/die.h"

@@ -1,9 +1,11 @@
 #include "device/routmxcd.h"
 
+#include <istream>
 #include <ostream>
 
 #include "device/die.h"
 #include "device/edgemxcd.h"
+#include "foundation/sexpr.h"
 #include "foundation/util.h"
 
 namespace tw {
