@@ -1,7 +1,7 @@
 #pragma once
 // The package pin map of the chosen part: for each side of the die and each position
 // along it, the name of the package pin bonded there. Loaded from the part's package file
-// when the part is chosen. Beside it, the pieces of the pad's block-file record.
+// when the part is chosen. Beside it, the writing and reading of the pad's block-file record.
 
 #include <iosfwd>
 #include <vector>

@@ -31,20 +31,29 @@ inline void writeTextFile(const std::string& path, const std::string& text) {
 // A complete die of the given size: every site is its own IOB's site and its own pad, and
 // pin k lies at the k-th site counting BOTTOM 0.., TOP 0.., LEFT 0.., RIGHT 0.. (99 pins fit
 // on every die). One line per entry, so tests can edit single entries.
+// A site as the die file writes it: side letter and position ("B12").
+inline std::string dieSiteText(int side, int position) {
+  std::string text(1, "BTLR"[side]);
+  text += std::to_string(position);
+  return text;
+}
+
 inline std::vector<std::string> completeDieLines(int size) {
-  static const char kLetters[] = "BTLR";
   int n = 16 * size;
   std::vector<std::string> lines;
   lines.push_back("DIE chip " + std::to_string(size));
   for (int side = 0; side < 4; ++side) {
     for (int p = 0; p < n; ++p) {
-      std::string at = std::string(1, kLetters[side]) + std::to_string(p);
+      std::string at = dieSiteText(side, p);
       lines.push_back("IOB " + at + " " + at + " " + at);
     }
   }
   for (int code = 0; code < SpecialPin::kCount; ++code) {
-    std::string at = std::string(1, kLetters[code / n]) + std::to_string(code % n);
-    lines.push_back(std::string(SpecialPin(code).nameText()) + " " + at + " BI");
+    std::string line = SpecialPin(code).nameText();
+    line += " ";
+    line += dieSiteText(code / n, code % n);
+    line += " BI";
+    lines.push_back(line);
   }
   return lines;
 }

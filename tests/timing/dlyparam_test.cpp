@@ -200,7 +200,11 @@ TEST_F(DelayParameterTest, TheSameFileIsReadOnceAndAFailedOpenKeepsTheTable) {
 
 TEST_F(DelayParameterTest, CapacityGrowsAndNumParamsOnlyReserves) {
   std::string text = "num_params 3\n";
-  for (int i = 0; i < 25; ++i) text += "p" + std::to_string(i) + " 1\n";
+  for (int i = 0; i < 25; ++i) {
+    text += "p";
+    text += std::to_string(i);
+    text += " 1\n";
+  }
   ASSERT_TRUE(read(text + "end_params\n"));
   EXPECT_EQ(table().count(), 25);
   EXPECT_EQ(table().capacity(), 31);   // 3, then 3 * 3 / 2 + 1 = 5, 8, 13, 20, 31
