@@ -10,6 +10,8 @@
 
 namespace tw {
 
+static_assert(sizeof(EdgeMuxCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+
 CoordPtr EdgeCoord::relativeTo(const Point&) const { TW_FATAL(); }
 
 Side entrySideOf(Direction d) {

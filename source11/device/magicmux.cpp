@@ -9,6 +9,8 @@
 
 namespace tw {
 
+static_assert(sizeof(MagicMuxCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+
 namespace {
 
 constexpr Direction::Code N = Direction::NORTH, S = Direction::SOUTH, E = Direction::EAST,

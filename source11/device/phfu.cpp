@@ -5,6 +5,8 @@
 
 namespace tw {
 
+static_assert(sizeof(PfuCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+
 void PfuCoord::setPoint(const Point& p) {
   a_ = static_cast<int16_t>(p.x);
   b_ = static_cast<int16_t>(p.y);

@@ -8,6 +8,8 @@
 
 namespace tw {
 
+static_assert(sizeof(PfuMuxCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+
 namespace {
 const char* const kInputWords[3] = {"PFU_X1", "PFU_X2", "PFU_X3"};
 }  // namespace

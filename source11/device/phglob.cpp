@@ -5,6 +5,8 @@
 
 namespace tw {
 
+static_assert(sizeof(GlobalCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+
 bool GlobalCoord::equals(const PhCoord& other) const {
   return other.isGlobal() && other.globalSignal() == globalSignal();
 }

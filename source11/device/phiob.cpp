@@ -11,6 +11,8 @@
 
 namespace tw {
 
+static_assert(sizeof(IobCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+
 GlobalSignal IobCoord::globalSignal() const {
   switch (specialPin().value()) {
     case SpecialPin::G1: return GlobalSignal::GLOBAL_G1;

@@ -9,6 +9,8 @@
 
 namespace tw {
 
+static_assert(sizeof(PadCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+
 namespace {
 
 bool isSitePlace(int side, int position) {

@@ -10,6 +10,11 @@
 
 namespace tw {
 
+static_assert(sizeof(RouteMuxCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+static_assert(sizeof(FarMuxCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+static_assert(sizeof(NearMuxCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+static_assert(sizeof(OutMuxCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
+
 bool isRoutingDirection(Direction d) {
   switch (d) {
     case Direction::NORTH:
