@@ -45,8 +45,9 @@ int checkRecords(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tw::installOutOfMemoryHandler();
   tw::messenger().display = [](int severity, const tw::String& text, int id) {
-    std::cerr << tw::severityName(severity) << ": " << id << ": " << text.c_str() << "\n";
+    std::cerr << tw::sessionLogLine(severity, text, id) << "\n";
   };
   std::cerr << "Tarnwell " << tw::buildVersion() << " (headless)\n";
   int result = 0;

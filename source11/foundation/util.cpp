@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 #include "foundation/paths.h"
 #include "script/journal.h"
@@ -240,6 +241,41 @@ void fatalError(const char* file, int line) {
   reportMessage(Severity::Error, MessageModule::System, String(), 49469, text);
   m.popUpLevel = saved;
   endProgram(1, String(text));
+}
+
+// ---- out of memory and the Session Log ------------------------------------------------------------
+
+namespace {
+char* gMemoryReserve = nullptr;
+
+void outOfMemory() {
+  if (gMemoryReserve == nullptr) std::abort();
+  delete[] gMemoryReserve;
+  gMemoryReserve = nullptr;
+  reportMessage(Severity::Fatal, MessageModule::System, String(), 49250, "insufficient memory");
+}
+}  // namespace
+
+void installOutOfMemoryHandler() {
+  if (gMemoryReserve == nullptr) gMemoryReserve = new char[1024];
+  std::set_new_handler(outOfMemory);
+}
+
+String sessionLogLine(int severity, const String& text, int id) {
+  return String(formatMessage("%s: %d: %s", severityName(severity), id, text));
+}
+
+void SessionLog::append(int severity, const String& text, int id) {
+  std::string line = sessionLogLine(severity, text, id).str();
+  line += '\n';
+  if (text_.size() + line.size() >= kLimit) {
+    // Drop the older half, at a line boundary.
+    std::size_t cut = text_.size() / 2;
+    std::size_t eol = text_.find('\n', cut);
+    text_.erase(0, eol == std::string::npos ? text_.size() : eol + 1);
+    if (line.size() >= kLimit) line = line.substr(line.size() - kLimit / 2);
+  }
+  text_ += line;
 }
 
 // ---- extensions and backups -----------------------------------------------------------------------

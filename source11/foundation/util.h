@@ -120,3 +120,27 @@ bool designFileName(const String& directory, const String& name, const char* ext
                     String& out);
 
 }  // namespace tw
+
+namespace tw {
+
+// Start-up: keeps a 1024-byte reserve and installs the out-of-memory handler, which frees the
+// reserve and reports FATAL "Internal Error: %s" ("insufficient memory"); once the reserve is
+// gone it aborts at once.
+void installOutOfMemoryHandler();
+
+// The Session Log's form of a report: "%s: %d: %s" of severity name, id and text.
+String sessionLogLine(int severity, const String& text, int id);
+
+// The Session Log's text, kept under 16384 characters by dropping its older half.
+class SessionLog {
+public:
+  static constexpr std::size_t kLimit = 16384;
+  void append(int severity, const String& text, int id);
+  const std::string& text() const { return text_; }
+  void clear() { text_.clear(); }
+
+private:
+  std::string text_;
+};
+
+}  // namespace tw

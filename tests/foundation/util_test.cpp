@@ -129,3 +129,22 @@ TEST(FileReferenceCodeTest, OnlyTheLastPathComponentCounts) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(SessionLogTest, LinesInLogFormAndOlderHalfDropped) {
+  EXPECT_EQ(sessionLogLine(2, String("Reader: : x"), 49251), "WARNING: 49251: Reader: : x");
+  SessionLog log;
+  std::string text(100, 'a');
+  for (int i = 0; i < 400; ++i) log.append(1, String(std::to_string(i) + text), 49469);
+  EXPECT_LT(log.text().size(), SessionLog::kLimit);
+  EXPECT_GT(log.text().size(), SessionLog::kLimit / 3);
+  std::string last = "INFO: 49469: 399" + text + "\n";
+  EXPECT_EQ(log.text().substr(log.text().size() - last.size()), last);
+  EXPECT_EQ(log.text().find("INFO: 49469: 0a"), std::string::npos);
+  EXPECT_EQ(log.text().rfind("INFO", 0), 0u);   // starts at a whole line
+}
+
+}  // namespace
+}  // namespace tw
