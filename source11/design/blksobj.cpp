@@ -47,6 +47,21 @@ String freeSymbolName(Find find) {
 
 }  // namespace
 
+TypedListIterator<Primitive> Block::primitiveIterator() const {
+  return TypedListIterator<Primitive>(primitives_);
+}
+TypedListIterator<Primitive> Block::ioBufferIterator() const {
+  return TypedListIterator<Primitive>(ioBuffers_);
+}
+TypedListIterator<SFu> Block::functionUnitIterator() const {
+  return TypedListIterator<SFu>(functionUnits_);
+}
+TypedListIterator<SIob> Block::iobIterator() const { return TypedListIterator<SIob>(iobs_); }
+TypedListIterator<SPad> Block::padIterator() const { return TypedListIterator<SPad>(pads_); }
+TypedListIterator<GlobalBlock> Block::globalBlockIterator() const {
+  return TypedListIterator<GlobalBlock>(globalBlocks_);
+}
+
 NameHashTable& Block::primitiveIndex() {
   return buildIndex(primitiveIndex_, primitives_, &ioBuffers_);
 }
@@ -184,7 +199,8 @@ void Block::removeGlobalBlock(GlobalBlock* global) {
 }
 
 GlobalBlock* Block::findGlobalBlockByName(const String& name) const {
-  for (const PtrList* list : {&globalBlocks_, globalNetBlocks_.get()}) {
+  const PtrList* lists[] = {&globalBlocks_, globalNetBlocks_.get()};
+  for (const PtrList* list : lists) {
     if (list == nullptr) continue;
     for (ListNode* node = list->headNode(); node != nullptr; node = node->next) {
       auto* global = static_cast<GlobalBlock*>(node->item);

@@ -248,6 +248,10 @@ LayoutBlock::~LayoutBlock() { deleteItems<Layout>(layouts_); }
 
 bool LayoutBlock::hasLayouts() const { return true; }
 
+TypedListIterator<Layout> LayoutBlock::layoutIterator() const {
+  return TypedListIterator<Layout>(layouts_);
+}
+
 void LayoutBlock::removeInstance(Instance* instance) {
   TypedListIterator<Layout> it = layoutIterator();
   for (Layout* layout = it.first(); layout != nullptr; layout = it.next()) {

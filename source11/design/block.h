@@ -72,24 +72,18 @@ public:
   // ---- primitives: logic list and IO-buffer list, one index over both --------------------
   void addPrimitive(Primitive* primitive);
   void removePrimitive(Primitive* primitive);   // logic list only
-  TypedListIterator<Primitive> primitiveIterator() const {
-    return TypedListIterator<Primitive>(primitives_);
-  }
+  TypedListIterator<Primitive> primitiveIterator() const;
   Primitive* findPrimitive(const String& name);
   // Found, or made with the element type and added to the logic list.
   Primitive* findOrCreatePrimitive(const String& name, ElementType type);
   Primitive* createAutoNamedPrimitive(ElementType type);
   void addIoBufferPrimitive(Primitive* primitive);
-  TypedListIterator<Primitive> ioBufferIterator() const {
-    return TypedListIterator<Primitive>(ioBuffers_);
-  }
+  TypedListIterator<Primitive> ioBufferIterator() const;
 
   // ---- function units ----------------------------------------------------------------------
   void addFunctionUnit(SFu* unit);
   void removeFunctionUnit(SFu* unit);
-  TypedListIterator<SFu> functionUnitIterator() const {
-    return TypedListIterator<SFu>(functionUnits_);
-  }
+  TypedListIterator<SFu> functionUnitIterator() const;
   SFu* findFunctionUnit(const String& name);
   SFu* findOrCreateFunctionUnit(const String& name);
   SFu* createAutoNamedFunctionUnit();
@@ -97,7 +91,7 @@ public:
   // ---- IOBs ------------------------------------------------------------------------------------
   void addIob(SIob* iob);
   void removeIob(SIob* iob);
-  TypedListIterator<SIob> iobIterator() const { return TypedListIterator<SIob>(iobs_); }
+  TypedListIterator<SIob> iobIterator() const;
   SIob* findIob(const String& name);
   SIob* findOrCreateIob(const String& name);
   SIob* createAutoNamedIob();
@@ -105,7 +99,7 @@ public:
   // ---- pads (no index) -------------------------------------------------------------------------
   void addPad(SPad* pad);
   void removePad(SPad* pad);
-  TypedListIterator<SPad> padIterator() const { return TypedListIterator<SPad>(pads_); }
+  TypedListIterator<SPad> padIterator() const;
   SPad* findPad(const String& name) const;
   SPad* findOrCreatePad(const String& name);
   SPad* createAutoNamedPad();
@@ -113,9 +107,7 @@ public:
   // ---- global-net blocks -----------------------------------------------------------------------
   void addGlobalBlock(GlobalBlock* global);
   void removeGlobalBlock(GlobalBlock* global);
-  TypedListIterator<GlobalBlock> globalBlockIterator() const {
-    return TypedListIterator<GlobalBlock>(globalBlocks_);
-  }
+  TypedListIterator<GlobalBlock> globalBlockIterator() const;
   GlobalBlock* findGlobalBlockByName(const String& name) const;
   // Found by name (its signal not compared); else made with the signal and the name and
   // appended to the GLOBAL_NET list for a global net, else to the block's list.
@@ -254,7 +246,7 @@ public:
   // The layout of that name; the default layout for the empty name; else a new layout of
   // that name.
   Layout* findOrCreateLayout(const String& name);
-  TypedListIterator<Layout> layoutIterator() const { return TypedListIterator<Layout>(layouts_); }
+  TypedListIterator<Layout> layoutIterator() const;
   // Numbers the block's layouts: each new layout takes the counter and raises it.
   int takeLayoutId() { return layoutCounter_++; }
 

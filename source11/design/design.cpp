@@ -17,6 +17,8 @@ Block* Design::findBlock(const String& name) const {
   return nullptr;
 }
 
+TypedListIterator<Block> Design::blockIterator() const { return TypedListIterator<Block>(blocks_); }
+
 void Design::addBlock(Block* block) { blocks_.append(block); }
 
 }  // namespace tw

@@ -22,7 +22,7 @@ public:
   // The first block of that whole name (case-sensitive), or null.
   Block* findBlock(const String& name) const;
   void addBlock(Block* block);
-  TypedListIterator<Block> blockIterator() const { return TypedListIterator<Block>(blocks_); }
+  TypedListIterator<Block> blockIterator() const;
 
 private:
   PtrList blocks_;

@@ -139,9 +139,9 @@ String NetSink::describe() const {
       SObject* object = sobject();
       String text = object->describe();
       if (object->isSFu()) {
-        int pin = isMultiPin() ? lowestPin(pin_) : pin_;
-        return String::format("Net Sink %s, input %s", text.c_str(),
-                              sfuInputName(pin < 3 || !isMultiPin() ? pin : 0).c_str());
+        // A multi-pin sink is named by the lowest pin it covers.
+        int pin = isMultiPin() ? lowestPin(pin_) % 3 : pin_;
+        return String::format("Net Sink %s, input %s", text.c_str(), sfuInputName(pin).c_str());
       }
       if (object->isPrimitive())
         return String::format("Net Sink %s, input %s", text.c_str(),
