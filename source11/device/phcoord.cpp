@@ -373,7 +373,7 @@ namespace {
 
 void reportBadDesignator(int blockLevel, int x, int y, int level, const String& word, int k) {
   String text = String::format("%d %d %d %d %s %d", blockLevel, x, y, level, word.c_str(), k);
-  reportMessage(Severity::Error, MessageModule::Reader, String(), 49903, text,
+  reportMessage(Severity::Error, MessageModule::Reader, String(), 49904, text,
                 currentLineNumber(), readerFileName());
 }
 

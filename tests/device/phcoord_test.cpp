@@ -834,7 +834,7 @@ TEST_F(CoordTest, InvalidDesignatorsAreReportedAndSkipped) {
   EXPECT_EQ(tile.objectCount(), 0);
   int errors = 0;
   for (const test::Report& r : reports()) {
-    EXPECT_EQ(r.id, 49903);
+    EXPECT_EQ(r.id, 49904);
     EXPECT_EQ(r.severity, static_cast<int>(Severity::Error));
     EXPECT_NE(r.text.find("line 12 of chip.cfg"), std::string::npos) << r.text;
     ++errors;
