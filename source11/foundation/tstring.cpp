@@ -129,33 +129,23 @@ void String::makeUnique() {
   }
 }
 
-int String::toLower() {
+// Changes the letters from..from+25 by `delta`; copies only when one needs changing.
+int String::changeCase(char from, int delta) {
   int n = length();
+  auto isTarget = [from](char c) { return c >= from && c <= from + 25; };
   bool any = false;
-  for (int i = 0; i < n && !any; ++i) any = rep_->text[i] >= 'A' && rep_->text[i] <= 'Z';
+  for (int i = 0; i < n && !any; ++i) any = isTarget(rep_->text[i]);
   if (any) {
     makeUnique();
-    for (int i = 0; i < n; ++i) {
-      char& c = rep_->text[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (int i = 0; i < n; ++i)
+      if (isTarget(rep_->text[i])) rep_->text[i] = static_cast<char>(rep_->text[i] + delta);
   }
   return n;
 }
 
-int String::toUpper() {
-  int n = length();
-  bool any = false;
-  for (int i = 0; i < n && !any; ++i) any = rep_->text[i] >= 'a' && rep_->text[i] <= 'z';
-  if (any) {
-    makeUnique();
-    for (int i = 0; i < n; ++i) {
-      char& c = rep_->text[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return n;
-}
+int String::toLower() { return changeCase('A', 'a' - 'A'); }
+
+int String::toUpper() { return changeCase('a', 'A' - 'a'); }
 
 bool String::split(String& left, char separator, String& right) const {
   int at = find(separator);

@@ -55,6 +55,7 @@ public:
 
 private:
   void release();
+  int changeCase(char from, int delta);
   StringRep* rep_;
 };
 

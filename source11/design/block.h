@@ -1,0 +1,258 @@
+#pragma once
+// Block: one cell of the design hierarchy, the netlist of one design unit. It owns its
+// ports, primitives, function units, IOBs, pads, global-net blocks, nets, instances of
+// other blocks, raw constraints and typed constraints (its ConstraintManager). The lists
+// keep their order; the name indexes of primitives, function units, IOBs and instances are
+// built on the first lookup of that kind and kept current from then on.
+// LayoutBlock: a block that also owns its layouts.
+//
+// Automatic names: objects take "AUTO_SYM<n>", nets "AUTO_SIG<n>", skipping names in use.
+// Net names made through a block are upper case; every lookup compares whole names,
+// case-sensitively.
+
+#include <cstdint>
+#include <memory>
+
+#include "design/instance.h"
+#include "design/netobj.h"
+#include "design/sobject.h"
+#include "foundation/hashtab.h"
+#include "foundation/ptrlist.h"
+#include "foundation/thing.h"
+
+namespace tw {
+
+class ConstraintManager;
+class Design;
+class ElementType;
+class GlobalBlock;
+class Layout;
+class Primitive;
+class RawConstraintList;
+class SFu;
+class SIob;
+class SPad;
+
+class Block : public ConstrainedThing {
+public:
+  explicit Block(Design* design = nullptr);
+  // Deletes the raw constraints, the typed constraints, then every object of the lists
+  // (ports, function units, primitives, IO buffers, IOBs, global-net blocks, pads,
+  // instances, GLOBAL_NET blocks, nets, IO nets).
+  ~Block() override;
+
+  String describe() const override;   // "Block %s"
+
+  // ---- virtual factories and per-class operations -----------------------------------------
+  // Turns the raw constraints into typed ones; answers false after a failed conversion.
+  virtual bool convertRawConstraints();
+  // Deletes the instance's typed constraints and takes it out of the block; the caller
+  // deletes it.
+  virtual void removeInstance(Instance* instance);
+  // New objects of this block, in no list yet.
+  virtual Instance* createInstance();
+  virtual Port* createPort();   // direction unset, no net, undefined position
+  virtual SFu* newFunctionUnit();
+  virtual SIob* createIob();
+  virtual GlobalBlock* createGlobalBlock();
+  virtual SPad* createPad();
+  virtual bool hasLayouts() const;
+
+  // ---- ports ---------------------------------------------------------------------------------
+  void addPort(Port* port);
+  void removePort(Port* port);
+  TypedListIterator<Port> portIterator() const { return TypedListIterator<Port>(ports_); }
+  Port* findPort(const String& name) const;
+  // The port of that name, made with the direction and net when missing; then joined to
+  // `net` by its direction: an input (inout) port as the net's source (inout endpoint), an
+  // output (inout) port as a sink, each only once.
+  Port* getOrCreatePort(int direction, const String& name, Net* net);
+  Port* findPortOnNet(const Net* net) const;
+
+  // ---- primitives: logic list and IO-buffer list, one index over both --------------------
+  void addPrimitive(Primitive* primitive);
+  void removePrimitive(Primitive* primitive);   // logic list only
+  TypedListIterator<Primitive> primitiveIterator() const;
+  Primitive* findPrimitive(const String& name);
+  // Found, or made with the element type and added to the logic list.
+  Primitive* findOrCreatePrimitive(const String& name, ElementType type);
+  Primitive* createAutoNamedPrimitive(ElementType type);
+  void addIoBufferPrimitive(Primitive* primitive);
+  TypedListIterator<Primitive> ioBufferIterator() const;
+
+  // ---- function units ----------------------------------------------------------------------
+  void addFunctionUnit(SFu* unit);
+  void removeFunctionUnit(SFu* unit);
+  TypedListIterator<SFu> functionUnitIterator() const;
+  SFu* findFunctionUnit(const String& name);
+  SFu* findOrCreateFunctionUnit(const String& name);
+  SFu* createAutoNamedFunctionUnit();
+
+  // ---- IOBs ------------------------------------------------------------------------------------
+  void addIob(SIob* iob);
+  void removeIob(SIob* iob);
+  TypedListIterator<SIob> iobIterator() const;
+  SIob* findIob(const String& name);
+  SIob* findOrCreateIob(const String& name);
+  SIob* createAutoNamedIob();
+
+  // ---- pads (no index) -------------------------------------------------------------------------
+  void addPad(SPad* pad);
+  void removePad(SPad* pad);
+  TypedListIterator<SPad> padIterator() const;
+  SPad* findPad(const String& name) const;
+  SPad* findOrCreatePad(const String& name);
+  SPad* createAutoNamedPad();
+
+  // ---- global-net blocks -----------------------------------------------------------------------
+  void addGlobalBlock(GlobalBlock* global);
+  void removeGlobalBlock(GlobalBlock* global);
+  TypedListIterator<GlobalBlock> globalBlockIterator() const;
+  GlobalBlock* findGlobalBlockByName(const String& name) const;
+  // Found by name (its signal not compared); else made with the signal and the name and
+  // appended to the GLOBAL_NET list for a global net, else to the block's list.
+  GlobalBlock* findOrCreateGlobalBlock(const String& name, int signal);
+
+  // ---- instances -------------------------------------------------------------------------------
+  void addInstance(Instance* instance);
+  TypedListIterator<Instance> instanceIterator() const {
+    return TypedListIterator<Instance>(instances_);
+  }
+  Instance* findInstance(const String& name);
+  // The instance of that name; else made with the block name, bound to the design's block
+  // of that name when there is one, and added.
+  Instance* getOrCreateInstance(const String& blockName, const String& instanceName);
+
+  // ---- logical objects of any class --------------------------------------------------------------
+  // Takes the object out of its list (and index); the caller deletes it.
+  void removeSObject(SObject* object);
+  // The object of the same class and name in this block, made when missing.
+  SObject* findOrCreateSObjectLike(const SObject* object);
+  // A walk over a snapshot of the function units, global-net blocks, IOBs and pads (in
+  // that order), so the lists may change during the walk. The caller deletes it.
+  Iterator* sobjectIterator() const;
+  // Renames an object or instance of this block, re-filing it in its name index when it is
+  // filed there. (SObject::setName and Instance::setName come here.)
+  void renameSObject(SObject* object, const String& name);
+  void renameInstance(Instance* instance, const String& name);
+
+  // ---- nets ------------------------------------------------------------------------------------
+  // Puts the net at the front of the internal nets.
+  void addNet(Net* net);
+  Net* findNet(const String& name) const;
+  // The name upper-cased; the net of that name, made and added when missing.
+  Net* getOrCreateNet(const String& name);
+  Net* newAutoNet();
+  void renameNet(Net* net, const String& name);
+  // Moves the net from the internal nets to the IO nets.
+  void markIoNet(Net* net);
+  // Deletes its typed constraints, takes it out of the block, detaches every endpoint and
+  // deletes it.
+  void deleteNet(Net* net);
+  TypedListIterator<Net> netIterator() const { return TypedListIterator<Net>(nets_); }
+  TypedListIterator<Net> ioNetIterator() const { return TypedListIterator<Net>(ioNets_); }
+  // Get or make the named net and attach the connection, port or pin to it. Each answers
+  // the net.
+  Net* connectSinkByName(const String& netName, InstanceConnection* connection);
+  Net* connectSourceByName(const String& netName, Port* port);
+  Net* connectPortAsSink(const String& netName, Port* port);
+  Net* addSinkToNamedNet(const String& netName, SObject* object, int pin);
+  Net* setSourceOfNamedNet(const String& netName, SObject* object, int pin);
+
+  // ---- constraints -----------------------------------------------------------------------------
+  // Appends every typed constraint of the block, of any layout, in chain order.
+  void collectConstraints(PtrList& list) const;
+  ConstraintManager& constraints() const { return *constraints_; }
+  RawConstraintList& rawConstraints() const { return *rawConstraints_; }
+
+  // ---- flags and owner ---------------------------------------------------------------------------
+  Design* design() const { return design_; }
+  void setDesign(Design* design) { design_ = design; }
+  bool isModified() const { return modified_; }
+  void setModified() { modified_ = true; }
+  void clearModified() { modified_ = false; }
+  // The design's top block, or any block while the hierarchy is not complete.
+  bool isTop() const { return top_ || provisionalTop_; }
+  void setTop() { top_ = true; }
+  void clearProvisionalTop() { provisionalTop_ = false; }
+  bool isInstancedOnce() const { return instancedOnce_; }
+  void setInstancedOnce() { instancedOnce_ = true; }
+  bool isAnchoredX() const { return anchoredX_; }
+  void setAnchoredX() { anchoredX_ = true; }
+  bool isAnchoredY() const { return anchoredY_; }
+  void setAnchoredY() { anchoredY_ = true; }
+  bool isLoaded() const { return loaded_; }
+  void setLoaded() { loaded_ = true; }
+  bool isInDesignFile() const { return inDesignFile_; }
+  void setInDesignFile() { inDesignFile_ = true; }
+  int versionMajor() const { return versionMajor_; }
+  int versionMinor() const { return versionMinor_; }
+  void setVersion(int major, int minor);
+
+private:
+  NameHashTable& primitiveIndex();
+  NameHashTable& functionUnitIndex();
+  NameHashTable& iobIndex();
+  NameHashTable& instanceIndex();
+  NameHashTable* indexFor(const SObject* object) const;
+
+  PtrList nets_;
+  PtrList ioNets_;
+  NameHashTable netIndex_;
+  std::unique_ptr<NameHashTable> primitiveIndex_;
+  std::unique_ptr<NameHashTable> functionUnitIndex_;
+  std::unique_ptr<NameHashTable> iobIndex_;
+  std::unique_ptr<NameHashTable> instanceIndex_;
+  PtrList ports_;
+  PtrList primitives_;
+  PtrList functionUnits_;
+  PtrList iobs_;
+  PtrList globalBlocks_;
+  PtrList pads_;
+  PtrList ioBuffers_;
+  PtrList instances_;
+  RawConstraintList* rawConstraints_;
+  ConstraintManager* constraints_;
+  std::unique_ptr<PtrList> globalNetBlocks_;
+  Design* design_;
+  std::uint16_t versionMajor_ = 1;
+  std::uint16_t versionMinor_ = 2;
+  bool modified_ = false;
+  bool top_ = false;
+  bool provisionalTop_ = true;
+  bool instancedOnce_ = false;
+  bool anchoredX_ = false;
+  bool anchoredY_ = false;
+  bool loaded_ = false;
+  bool inDesignFile_ = false;
+};
+
+class LayoutBlock : public Block {
+public:
+  explicit LayoutBlock(Design* design = nullptr) : Block(design) {}
+  // Deletes the layouts first, then the block's contents.
+  ~LayoutBlock() override;
+
+  bool hasLayouts() const override;
+  // Takes the instance's entry out of every layout and deletes it, then as Block.
+  void removeInstance(Instance* instance) override;
+
+  Layout* findLayout(const String& name) const;
+  // A new layout of this block, set up completely when asked, appended to the layouts.
+  Layout* createLayout(bool complete);
+  // The layout "DEFAULT"; else the first layout; else a new layout "DEFAULT" whose entries
+  // use the "DEFAULT" layouts of their blocks.
+  Layout* defaultLayout();
+  // The layout of that name; the default layout for the empty name; else a new layout of
+  // that name.
+  Layout* findOrCreateLayout(const String& name);
+  TypedListIterator<Layout> layoutIterator() const;
+  // Numbers the block's layouts: each new layout takes the counter and raises it.
+  int takeLayoutId() { return layoutCounter_++; }
+
+private:
+  PtrList layouts_;
+  int layoutCounter_ = 0;
+};
+
+}  // namespace tw

@@ -1,0 +1,60 @@
+#pragma once
+// Layout: one placement and routing of a LayoutBlock. It holds one instance reference per
+// instance of its block and knows the layouts that place an instance bound to it (its
+// parents).
+//
+// Only what blocks and instance references need so far; placements, tiles, unplaced counts
+// and the LAYOUT record come with the layouts themselves.
+
+#include "design/instance.h"
+#include "foundation/ptrlist.h"
+#include "foundation/thing.h"
+
+namespace tw {
+
+class LayoutBlock;
+
+class Layout : public ConstrainedThing {
+public:
+  // Takes its id from the block's layout counter.
+  explicit Layout(LayoutBlock* block);
+  // Deletes its instance references.
+  ~Layout() override;
+
+  String describe() const override;   // "<block description>: Layout <name>"
+
+  // Gives the layout one entry per instance of its block, keeping the entries it has.
+  virtual void syncInstances();
+
+  LayoutBlock* block() const { return block_; }
+  int id() const { return id_; }
+  // Completes a new layout, or one just read.
+  void finishSetUp();
+
+  InstanceRef* newInstanceRef(Instance* instance);
+  void addInstanceRef(InstanceRef* reference) { instanceRefs_.append(reference); }
+  void removeInstanceRef(InstanceRef* reference) { instanceRefs_.remove(reference); }
+  InstanceRef* instanceRefOf(const Instance* instance) const;
+  // The parent is listed once, newest first.
+  void addParent(Layout* parent);
+  void removeParent(Layout* parent) { parents_.remove(parent); }
+  // Resolves every entry's layout with this layout as its parent.
+  void linkSubLayouts();
+  void addUser() { ++userCount_; }
+  bool isUnused() const { return userCount_ == 0; }
+  int userCount() const { return userCount_; }
+
+  TypedListIterator<InstanceRef> instanceIterator() const {
+    return TypedListIterator<InstanceRef>(instanceRefs_);
+  }
+  TypedListIterator<Layout> parentIterator() const { return TypedListIterator<Layout>(parents_); }
+
+private:
+  PtrList instanceRefs_;
+  PtrList parents_;
+  LayoutBlock* block_;
+  int id_;
+  int userCount_ = 0;
+};
+
+}  // namespace tw
