@@ -130,4 +130,8 @@ protected:
 // Whether a direction is one a routing multiplexer can face.
 bool isRoutingDirection(Direction d);
 
+// The number of multiplexer slots of the cell at (x, y): the sizes of its direction groups
+// and the four slots before them (tileSlot gives every member its place among them).
+int cellMuxSlotCount(int x, int y);
+
 }  // namespace tw
