@@ -203,6 +203,35 @@ uint8_t splitNibbles(uint8_t code, uint8_t& high) {
   return static_cast<uint8_t>(code & 0x0F);
 }
 
+int levelZeroSelectBit(Direction d) {
+  switch (d) {
+    case Direction::NORTH: return 6;
+    case Direction::SOUTH: return 0;
+    case Direction::EAST: return 4;
+    case Direction::WEST: return 2;
+  }
+  TW_FATAL();
+}
+
+int blockEdgeSelectBit(Direction d) {
+  switch (d) {
+    case Direction::NORTH: return 0;
+    case Direction::SOUTH: return 7;
+    case Direction::EAST: return 4;
+    case Direction::WEST: return 3;
+  }
+  TW_FATAL();
+}
+
+uint32_t cellConfigAddress(const Point& cell, int offset) {
+  uint32_t address = 0;
+  setAddressMode(address, 0);
+  setAddressRow(address, static_cast<uint32_t>(cell.y));
+  setAddressColumn(address, static_cast<uint32_t>(cell.x));
+  setAddressColumnOffset(address, static_cast<uint32_t>(offset));
+  return address;
+}
+
 // ---- PhMux -------------------------------------------------------------------------------
 
 String PhMux::describe() const { TW_FATAL(); }

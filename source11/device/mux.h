@@ -57,6 +57,19 @@ bool findClockClearSelectEntry(Direction d, uint8_t select, int& driverClass, in
 // The low nibble of a code, with the high nibble in high.
 uint8_t splitNibbles(uint8_t code, uint8_t& high);
 
+// ---- the shared select bits of a cell ----------------------------------------------------
+
+// The lowest of the two bits of a cell's field 0 that hold the level-0 select of a
+// direction (NORTH 6, SOUTH 0, EAST 4, WEST 2): the level-0 routing multiplexer's, or at the
+// far end of a 4-cell block the near and far multiplexers' shared pair.
+int levelZeroSelectBit(Direction d);
+// The bit of a 4 x 4 tile's edge byte 0 that the output multiplexer of a direction owns
+// (NORTH 0, SOUTH 7, EAST 4, WEST 3): its own code, and the far multiplexer's third bit.
+int blockEdgeSelectBit(Direction d);
+// The configuration address of a cell's byte: mode 0, the cell's column and row, the byte
+// as the column offset.
+uint32_t cellConfigAddress(const Point& cell, int offset);
+
 // ---- PhMux -------------------------------------------------------------------------------
 
 class PhMux : public PhConn {
