@@ -57,11 +57,12 @@ bool PhFarMux::selectCodeFor(uint8_t& code, PhOutput* driver) {
   const PhCoord& dc = *source->constCoord();
   int a = inClass(input);
   int b = outClass(input, nullptr);
-  code = routeSelectCode(a, b, source->inClass(input), source->outClass(input, driver));
   if (coord_.isOnChipEdge() && dc.isGlobal()) {
     GlobalSignal signal = dc.globalSignal();
     if (signal != GlobalSignal::GLOBAL_ZERO && signal != GlobalSignal::GLOBAL_ONE) TW_FATAL();
     code = edgeConstantSelectCode(a, b);
+  } else {
+    code = routeSelectCode(a, b, source->inClass(input), source->outClass(input, driver));
   }
   return code != kNoSelect;
 }

@@ -129,6 +129,7 @@ uint8_t lookUp(const SelectRow& row, int driverClass, int driverCode) {
 }
 
 bool findIn(const SelectRow& row, uint8_t select, int& driverClass, int& driverCode) {
+  if (select == kNoSelect) return false;
   for (int i = 0; i < kClasses * kCodes; ++i) {
     if (row[i] == select) {
       driverClass = i / kCodes;

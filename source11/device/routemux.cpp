@@ -345,6 +345,9 @@ CoordPtr PhRouteMux::driverCoordFor(uint8_t code) const {
   // On the chip edge the constant line stands for the forward wire that is not there.
   if (lv > Level::LEVEL0 && coord_.isOnChipEdge() && code == edgeConstantSelectCode(lv, d))
     return globalLine(GlobalSignal::GLOBAL_ZERO);
+  // A level-0 multiplexer holds two bits: the longer codes of its row are the far
+  // multiplexer's.
+  if (lv == Level::LEVEL0 && code > 3) return nullptr;
   if (!findRouteSelectEntry(lv, d, code, c, k)) return nullptr;
   return compassDriver(c, k);
 }
@@ -359,12 +362,17 @@ CoordPtr PhRouteMux::compassDriver(int c, int k) const {
   Direction o = d.opposite();
   int position = coord_.position();
   if (c == 0 && k == 4) return CoordPtr(new PfuCoord(p));
-  if (k == 7) return coord_.magicMuxFor(c == 1 ? 2 : 0);
-  if (k == 8) return coord_.magicMuxFor(1);
+  if (k == 7 || k == 8) {
+    // A magic wire from beyond the chip edge is no driver.
+    CoordPtr magic = coord_.magicMuxFor(k == 8 ? 1 : c == 1 ? 2 : 0);
+    return magic->isMagicMux() ? std::move(magic) : nullptr;
+  }
   if (coord_.level() == Level::LEVEL0) return coord_.muxCoordAt(Level(c), Direction(k));
 
   int l1 = Die::wireLength(Level::LEVEL1);
   Point forward = p + along(d, 1);
+  // Beyond the chip edge there are no forward wires: the constant lines take their codes.
+  if (k == o && !isOnDie(forward)) return nullptr;
   auto firstLevel2Start = [&](Point q, Point stride, Direction facing) -> CoordPtr {
     for (; isOnDie(q); q += stride)
       if (isOnBlockEdge(Die::wireLength(Level::LEVEL2), q, facing))
@@ -372,10 +380,7 @@ CoordPtr PhRouteMux::compassDriver(int c, int k) const {
     return edgeMux(Level::LEVEL2, facing, position);
   };
   if (c == 0 && k == d) return CoordPtr(new NearMuxCoord(p, d));
-  if (c == 0 && k == o) {
-    if (!isOnDie(forward)) return globalLine(GlobalSignal::GLOBAL_ZERO);
-    return CoordPtr(new NearMuxCoord(forward, o));
-  }
+  if (c == 0 && k == o) return CoordPtr(new NearMuxCoord(forward, o));
   if (c == 1 && k == d) {
     Point q = p + along(o, l1);
     if (!isOnDie(q)) return edgeMux(Level::LEVEL1, d, position);
