@@ -283,5 +283,28 @@ TEST_F(HighTileTest, WrittenAddresses) {
   EXPECT_EQ(writer.words, expected);
 }
 
+// The configuration is computed by every multiplexer of the tree; one that cannot select its
+// driver makes the answer false without stopping the others.
+TEST_F(HighTileTest, ComputingTheConfigurationAsksEveryone) {
+  HighTile& chip = top();
+  chip.cellCreate(Point(5, 7))->createAllMuxes();
+  PhMux* edge = chip.muxCreate(EdgeMuxCoord(L1, Side::LEFT, 7));
+  EXPECT_TRUE(chip.computeConfig());
+  // An edge multiplexer driving a cell's neighbour wire: not a wire it can select.
+  PhConn* bad = chip.muxObjectCreate(RouteMuxCoord(Point(5, 6), L0, N));
+  bad->inputAt(0)->attachDriver(edge->outputAt(0));
+  PhConn* good = chip.muxObjectCreate(RouteMuxCoord(Point(5, 7), L1, N));
+  good->inputAt(0)->attachDriver(chip.muxObjectCreate(RouteMuxCoord(Point(5, 3), L1, N))->outputAt(0));
+  EXPECT_FALSE(chip.computeConfig());
+  EXPECT_EQ(static_cast<PhMux*>(good)->select(), 9);
+  bad->inputAt(0)->detach();
+  EXPECT_TRUE(chip.computeConfig());
+
+  // The tile-edge bytes through the top tile's own byte slots.
+  uint32_t a = edgeAddress(5, 7, N, 2);
+  chip.setConfigByte(static_cast<int>(a), 0x03);   // code bits 2-3
+  EXPECT_EQ(static_cast<PhMux*>(good)->select(), 13);
+}
+
 }  // namespace
 }  // namespace tw

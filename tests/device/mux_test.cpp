@@ -182,7 +182,7 @@ TEST_F(MuxTest, EdgeInversion) {
 
 // ---- where the code bits lie -------------------------------------------------------------
 
-TEST_F(MuxTest, CodeBitsOfTheSpecifiedExamples) {
+TEST_F(MuxTest, WhereTheCodeBitsLie) {
   HighTile& chip = top();
   auto& north1 = mux<PhRouteMux>(RouteMuxCoord(Point(5, 7), L1, N));
   north1.setSelect(9);
