@@ -116,6 +116,8 @@ public:
   void setWeight(int weight) { weight_ = static_cast<std::int16_t>(weight); }
 
   NetSource* source() const { return source_; }
+  // The source is a pin of a global-net block.
+  bool isDrivenByGlobalBlock() const;
   // A new endpoint on the port (connection) becomes the source, replacing an earlier one
   // (whose object is disconnected); an inout port (a connection to one) joins the inout
   // endpoints instead, once.

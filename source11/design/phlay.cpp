@@ -3,32 +3,113 @@
 #include <unordered_set>
 
 #include "design/block.h"
+#include "design/conman.h"
+#include "design/ensmngr.h"
+#include "design/sfu.h"
+#include "design/sglobal.h"
+#include "design/siob.h"
+#include "design/spad.h"
+#include "device/hightile.h"
+#include "device/phobject.h"
+#include "foundation/array.h"
+#include "foundation/util.h"
+#include "router/laysinks.h"
+#include "router/routeopt.h"
+#include "timing/tanalyse.h"
 
 namespace tw {
 
-Layout::Layout(LayoutBlock* block) : block_(block), id_(block->takeLayoutId()) {}
+Layout::Layout(LayoutBlock* block)
+    : placements_(std::make_unique<IndexRangeMap>()), block_(block), id_(block->takeLayoutId()) {
+  topTile_ = std::make_unique<HighTile>(this);
+  timingAnalyser_ = new TimingAnalyser(this);
+}
 
 Layout::~Layout() {
+  block_->constraints().deleteAllOf(this);
+  invalidateSinkCache(this);
+  clearTimingWorkingSet();
+  delete routeOptions_;
+  delete timingAnalyser_;
   while (Thing* reference = instanceRefs_.popHead()) delete reference;
+  topTile_.reset();
+  delete ensemble_;
+  placements_.reset();
 }
 
 String Layout::describe() const {
   return String::format("%s: Layout %s", block_->describe().c_str(), name().c_str());
 }
 
-void Layout::finishSetUp() { syncInstances(); }
+// ---- set-up ------------------------------------------------------------------------------
+
+void Layout::finishSetUp() {
+  syncInstances();
+  rebuildPlacementTable();
+  placeGlobalBlocks();
+  recountUnplaced();
+}
 
 void Layout::syncInstances() {
-  if (instanceRefs_.count() == block_->instanceIterator().list()->count()) return;
-  // Entries made earlier keep their positions; only the missing instances get one.
+  // Entries made earlier keep their positions; only the missing instances get one, and the
+  // entries of instances that left the block go.
+  std::unordered_set<const Instance*> wanted;
+  TypedListIterator<Instance> it = block_->instanceIterator();
+  for (Instance* instance = it.first(); instance != nullptr; instance = it.next())
+    wanted.insert(instance);
   std::unordered_set<const Instance*> present;
   TypedListIterator<InstanceRef> refs = instanceIterator();
-  for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next())
-    present.insert(ref->instance());
-  TypedListIterator<Instance> it = block_->instanceIterator();
+  for (InstanceRef* ref = refs.first(); ref != nullptr;) {
+    if (wanted.count(ref->instance()) == 0 || !present.insert(ref->instance()).second) {
+      InstanceRef* gone = ref;
+      ref = static_cast<InstanceRef*>(instanceRefs_.removeCurrent(refs));
+      if (Layout* bound = gone->layout()) bound->removeParent(this);
+      delete gone;
+      continue;
+    }
+    ref = refs.next();
+  }
   for (Instance* instance = it.first(); instance != nullptr; instance = it.next())
     if (present.count(instance) == 0) addInstanceRef(newInstanceRef(instance));
 }
+
+void Layout::rebuildPlacementTable() {
+  std::unique_ptr<Iterator> objects(block_->sobjectIterator());
+  if (objects->first() == nullptr) return;
+  placements_ = std::make_unique<IndexRangeMap>();
+  std::unique_ptr<Iterator> sites = topTile_->newSiteIterator();
+  for (Thing* item = sites->first(); item != nullptr; item = sites->next()) {
+    auto* site = static_cast<PhObject*>(item);
+    SObject* object = nullptr;
+    if (site->mappedObject(object)) *placements_->slot(static_cast<int>(object->serial())) = site;
+  }
+}
+
+// ---- the placement table -----------------------------------------------------------------
+
+bool Layout::findPlacement(const SObject* object, PhObject*& site) const {
+  site = static_cast<PhObject*>(placements_->lookup(static_cast<int>(object->serial())));
+  return site != nullptr;
+}
+
+bool Layout::isPlaced(const SObject* object) const {
+  PhObject* site = nullptr;
+  return findPlacement(object, site);
+}
+
+PhObject* Layout::placedObjectOf(const SObject* object) const {
+  PhObject* site = nullptr;
+  if (!findPlacement(object, site)) fatalError("phlay", 292);
+  return site;
+}
+
+void Layout::setPlacement(SObject* object, PhObject* site) {
+  PhObject* old = nullptr;
+  if (findPlacement(object, old)) old->clearMapped(object);
+  *placements_->slot(static_cast<int>(object->serial())) = site;
+}
+
+// ---- instances and parents ---------------------------------------------------------------
 
 InstanceRef* Layout::newInstanceRef(Instance* instance) { return tw::newInstanceRef(instance); }
 
@@ -39,14 +120,192 @@ InstanceRef* Layout::instanceRefOf(const Instance* instance) const {
   return nullptr;
 }
 
+bool Layout::isInstancePlaced(const Instance* instance) const {
+  InstanceRef* ref = instanceRefOf(instance);
+  return ref != nullptr && ref->isPlaced();
+}
+
+Instance* Layout::findBlockInstance(const String& name) const {
+  TypedListIterator<Instance> it = block_->instanceIterator();
+  for (Instance* instance = it.first(); instance != nullptr; instance = it.next())
+    if (instance->name() == name) return instance;
+  return nullptr;
+}
+
 void Layout::addParent(Layout* parent) {
-  if (parents_.findNode(parent) == nullptr) parents_.prepend(parent);
+  if (parents_.findNode(parent) != nullptr) return;
+  parents_.prepend(parent);
+  parent->adjustUnplacedInside(unplacedCount_ + unplacedInsideCount_);
+}
+
+void Layout::removeParent(Layout* parent) {
+  if (parents_.remove(parent) == nullptr) return;
+  parent->adjustUnplacedInside(-(unplacedCount_ + unplacedInsideCount_));
 }
 
 void Layout::linkSubLayouts() {
   TypedListIterator<InstanceRef> it = instanceIterator();
   for (InstanceRef* ref = it.first(); ref != nullptr; ref = it.next())
     ref->resolveLayout(this)->addParent(this);
+}
+
+// ---- unplaced counts ---------------------------------------------------------------------
+
+void Layout::recountUnplaced() {
+  int count = 0;
+  TypedListIterator<InstanceRef> refs = instanceIterator();
+  for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next())
+    if (!ref->isPlaced()) ++count;
+  TypedListIterator<SFu> fus = functionUnitIterator();
+  for (SFu* fu = fus.first(); fu != nullptr; fu = fus.next())
+    if (!isPlaced(fu)) ++count;
+  TypedListIterator<SIob> iobs = iobIterator();
+  for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next())
+    if (!isPlaced(iob)) ++count;
+  TypedListIterator<SPad> pads = padIterator();
+  for (SPad* pad = pads.first(); pad != nullptr; pad = pads.next())
+    if (!isPlaced(pad)) ++count;
+  adjustUnplaced(count);
+}
+
+void Layout::adjustUnplaced(int delta) {
+  unplacedCount_ += delta;
+  if (delta < 0 && routeOptions_ != nullptr) routeOptions_->clearOrderingChecked();
+  TypedListIterator<Layout> it = parentIterator();
+  for (Layout* parent = it.first(); parent != nullptr; parent = it.next())
+    parent->adjustUnplacedInside(delta);
+}
+
+void Layout::adjustUnplacedInside(int delta) {
+  unplacedInsideCount_ += delta;
+  if (delta < 0 && routeOptions_ != nullptr) routeOptions_->clearOrderingChecked();
+  if (delta > 0) routeOptionsOf(this)->markNeedsPreparation();
+  TypedListIterator<Layout> it = parentIterator();
+  for (Layout* parent = it.first(); parent != nullptr; parent = it.next())
+    parent->adjustUnplacedInside(delta);
+}
+
+void Layout::countLayoutStates(int& a, int& b, int& c) {
+  TypedListIterator<InstanceRef> it = instanceIterator();
+  for (InstanceRef* ref = it.first(); ref != nullptr; ref = it.next())
+    ref->resolveLayout(this)->countLayoutStates(a, b, c);
+  switch (layoutState(this)) {
+    case 1: ++a; break;
+    case 2: ++b; break;
+    default: ++c; break;
+  }
+}
+
+// ---- selection ---------------------------------------------------------------------------
+
+bool Layout::isSelected(const SObject* object) const {
+  return selection_.findNode(object) != nullptr;
+}
+
+void Layout::select(SObject* object) {
+  if (!isSelected(object)) selection_.append(object);
+}
+
+void Layout::deselect(SObject* object) { selection_.remove(object); }
+
+bool Layout::isInstanceSelected(const InstanceRef* reference) const {
+  return reference->isSelected();
+}
+void Layout::selectInstance(InstanceRef* reference) { reference->select(); }
+void Layout::deselectInstance(InstanceRef* reference) { reference->deselect(); }
+bool Layout::isSinkSelected(const RouteSink* sink) const { return sink->isSelected(); }
+void Layout::selectSink(RouteSink* sink) { sink->select(); }
+void Layout::deselectSink(RouteSink* sink) { sink->deselect(); }
+
+int Layout::countSelected(int mode) {
+  int count = 0;
+  if (mode == 1 || mode == 3) {
+    TypedListIterator<SFu> fus = functionUnitIterator();
+    for (SFu* fu = fus.first(); fu != nullptr; fu = fus.next())
+      if (isSelected(fu)) ++count;
+    TypedListIterator<SIob> iobs = iobIterator();
+    for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next())
+      if (isSelected(iob)) ++count;
+    TypedListIterator<SPad> pads = padIterator();
+    for (SPad* pad = pads.first(); pad != nullptr; pad = pads.next())
+      if (isSelected(pad)) ++count;
+  }
+  if (mode == 1 || mode == 4) {
+    TypedListIterator<InstanceRef> refs = instanceIterator();
+    for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next())
+      if (ref->isSelected()) ++count;
+  }
+  if (mode == 2) {
+    LayoutSinkIterator sinks(this);
+    for (RouteSink* sink = sinks.first(); sink != nullptr; sink = sinks.next())
+      if (sink->isSelected()) ++count;
+  }
+  return count;
+}
+
+// ---- the device --------------------------------------------------------------------------
+
+AObject* Layout::topTileObject() const {
+  if (tileObject_ != nullptr) return tileObject_;
+  return topTile_.get();
+}
+
+HighTile* Layout::deviceImage() {
+  if (imageStale_) buildTopTile();
+  return deviceImage_.get();
+}
+
+void Layout::markModified() {
+  block_->setModified();
+  imageStale_ = true;
+}
+
+// ---- owned helpers -----------------------------------------------------------------------
+
+void Layout::adoptRouteOptions(RouteOptions* options) {
+  if (options == routeOptions_) return;
+  delete routeOptions_;
+  routeOptions_ = options;
+}
+
+void Layout::adoptEnsemble(EnsembleManager* ensemble) {
+  if (ensemble == ensemble_) return;
+  delete ensemble_;
+  ensemble_ = ensemble;
+}
+
+void Layout::setTimingArray(PtrArray* array, int count) {
+  timingArray_ = array;
+  timingCount_ = count;
+}
+
+void Layout::clearTimingWorkingSet() {
+  if (timingArray_ == nullptr) return;
+  timingItems_.deleteAll();
+  for (int i = 0; i < timingArray_->count(); ++i) delete (*timingArray_)[i];
+  delete timingArray_;
+  timingArray_ = nullptr;
+  timingCount_ = 0;
+  deviceImage_.reset();
+  imageStale_ = true;
+}
+
+// ---- the block's lists -------------------------------------------------------------------
+
+TypedListIterator<Net> Layout::netIterator() const { return block_->netIterator(); }
+TypedListIterator<Port> Layout::portIterator() const { return block_->portIterator(); }
+TypedListIterator<SFu> Layout::functionUnitIterator() const {
+  return block_->functionUnitIterator();
+}
+TypedListIterator<SIob> Layout::iobIterator() const { return block_->iobIterator(); }
+TypedListIterator<SPad> Layout::padIterator() const { return block_->padIterator(); }
+TypedListIterator<GlobalBlock> Layout::globalBlockIterator() const {
+  return block_->globalBlockIterator();
+}
+
+bool Net::isDrivenByGlobalBlock() const {
+  return source_ != nullptr && source_->kind() == kPinEndpoint && source_->sobject() != nullptr &&
+         source_->sobject()->isGlobalBlock();
 }
 
 }  // namespace tw

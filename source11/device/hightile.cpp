@@ -302,8 +302,6 @@ PhMux* HighTile::muxAt(const PhCoord& coord) {
 
 // ---- AObject -----------------------------------------------------------------------------
 
-int HighTile::transfer(TransferContext&) { TW_FATAL(); }
-
 LayoutBlock* HighTile::layoutBlock() { return layout_ != nullptr ? layout_->block() : nullptr; }
 
 int HighTile::sitePlace(Side side, int position) const {

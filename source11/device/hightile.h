@@ -26,6 +26,8 @@
 namespace tw {
 
 class MidTile;
+class PhInput;
+class PhOutput;
 class PhGlobal;
 
 // A fixed array of bits, all clear when made.
@@ -138,6 +140,19 @@ public:
   void markAddressWritten(uint32_t address, bool written);
   // The one entry through which the resources emit their configuration words.
   void writeConfigWord(uint32_t address, uint32_t data);
+
+  // ---- manual routing of one input (the router's edits, also replayed by undo) ----
+  // Attaches the input to the driver in the tile's layout, recorded when asked; true.
+  bool connectDriver(PhOutput* driver, PhInput* input, bool record);
+  // Refused (false) when the input is not driven by that driver or carries a tag;
+  // otherwise detaches it, recorded when asked, and answers true.
+  bool disconnectDriver(PhOutput* driver, PhInput* input, bool record);
+
+  // ---- layout transfer ----
+  // Copies the routing of the source tile into this one at the offset: a check pass, then,
+  // when it found no problem, the real pass, which marks this tile's block modified. Mode
+  // 0 copies every connection, 1 only the selected ones. Answers 0 done, 1 refused.
+  int checkThenTransfer(HighTile* source, const Point& offset, int mode);
 
   // ---- Configurable ----
   bool computeConfig() override;

@@ -240,8 +240,6 @@ PhMux* LowTile::muxAt(const PhCoord& coord) {
 
 HighTile* LowTile::top() { return parent_->top(); }
 
-int LowTile::transfer(TransferContext&) { TW_FATAL(); }
-
 bool LowTile::deleteObjectAt(const PhCoord& coord) {
   bool cellKind = coord.isPfu() || coord.isTileMux();
   if (cellKind && coord.point() != origin()) {

@@ -24,8 +24,6 @@ bool PhInput::release(int mode) {
   return mode == 0 && driver_ == nullptr;
 }
 
-void PhInput::transfer(TransferContext&) { TW_FATAL(); }
-
 void PhInput::drawConnection(DrawManager&) {}
 
 PhOutput* PhInput::attach(uint32_t tag, PhOutput* driver) {

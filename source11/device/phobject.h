@@ -26,6 +26,9 @@ public:
   // A site that has no configuration of its own: a fatal report.
   bool computeConfig() override;
   void writeConfig() override;
+  // Layout transfer: the mapped object goes to the site at the moved coordinate of the
+  // context's target (mapped through the context's reference when instantiating).
+  void transfer(TransferContext& context) override;
 
   // The mapped logical object, created when none is mapped (the kind of site decides its
   // kind and how it is registered).

@@ -1,0 +1,7 @@
+#include "router/layacts.h"
+
+namespace tw {
+
+int routeInstanceConnections(Layout*, int, Instance*) { return 2; }
+
+}  // namespace tw

@@ -1,0 +1,7 @@
+#include "router/layclean.h"
+
+namespace tw {
+
+void cleanUpLayoutRouting(Layout*) {}
+
+}  // namespace tw
