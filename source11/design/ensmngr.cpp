@@ -9,6 +9,7 @@
 namespace tw {
 
 EnsembleManager::~EnsembleManager() {
+  clearSinks();
   if (nodes_ != nullptr) {
     for (int i = 0; i < nodes_->count(); ++i) delete nodes_->node(i);
     delete nodes_;

@@ -47,7 +47,7 @@ public:
   explicit EnsembleManager(Layout* layout) : layout_(layout) {}
   EnsembleManager(const EnsembleManager&) = delete;
   EnsembleManager& operator=(const EnsembleManager&) = delete;
-  // Deletes the nodes; the sinks are cleared by the layout's sink cache before.
+  // Deletes the sinks left and the nodes.
   ~EnsembleManager();
 
   Layout* layout() const { return layout_; }
@@ -91,9 +91,9 @@ private:
   int fill(Layout* layout, int parent);
   int relink(Layout* layout, int j);
   int scanPath(const PtrList& path, int& p, int from) const;
-  // The loads of a GLOBAL_NET line in the layout at the end of the path (`start` for an
+  // The loads of a GLOBAL_NET line in the layout at the end of the path (the root for an
   // empty path) and in every layout below it.
-  int countGlobalNetSinks(const Net* net, PtrList& path, Layout* start);
+  int countGlobalNetSinks(const Net* net, PtrList& path);
   int countPortSinks(const Net* net, PtrList& path, Layout* sub, Port* port);
 
   EnsembleNodeArray* nodes_ = nullptr;

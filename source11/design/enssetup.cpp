@@ -45,9 +45,9 @@ int EnsembleManager::countSinks(Layout* layout) {
       switch (sink->kind()) {
         case kPinEndpoint:
           if (isGlobalNetPin(sink)) {
-            // The loads of the global line, found from the layout the net belongs to.
-            PtrList fromHere;
-            count += countGlobalNetSinks(net, fromHere, layout);
+            // The line reaches the whole chip: its loads are found from the root down.
+            PtrList fromRoot;
+            count += countGlobalNetSinks(net, fromRoot);
           } else {
             ++count;
           }
@@ -76,8 +76,8 @@ int EnsembleManager::countSinks(Layout* layout) {
   return count;
 }
 
-int EnsembleManager::countGlobalNetSinks(const Net* net, PtrList& path, Layout* start) {
-  Layout* here = path.isEmpty() ? start : static_cast<InstanceRef*>(path.lastItem())->layout();
+int EnsembleManager::countGlobalNetSinks(const Net* net, PtrList& path) {
+  Layout* here = path.isEmpty() ? layout_ : static_cast<InstanceRef*>(path.lastItem())->layout();
   if (here == nullptr) return 0;
   int count = 0;
   if (GlobalBlock* global = globalNetBlockOn(here->block(), net))
@@ -86,7 +86,7 @@ int EnsembleManager::countGlobalNetSinks(const Net* net, PtrList& path, Layout* 
   for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next()) {
     ref->resolveLayout(here);
     path.append(ref);
-    count += countGlobalNetSinks(net, path, start);
+    count += countGlobalNetSinks(net, path);
     path.popTail();
   }
   return count;
@@ -100,7 +100,7 @@ int EnsembleManager::countPortSinks(const Net* net, PtrList& path, Layout* sub, 
   for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
     switch (sink->kind()) {
       case kPinEndpoint:
-        count += isGlobalNetPin(sink) ? countGlobalNetSinks(net, path, layout_) : 1;
+        count += isGlobalNetPin(sink) ? countGlobalNetSinks(net, path) : 1;
         break;
       case kConnectionEndpoint: {
         InstanceConnection* connection = sink->connection();

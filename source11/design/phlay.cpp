@@ -52,7 +52,8 @@ void Layout::finishSetUp() {
 
 void Layout::syncInstances() {
   // Entries made earlier keep their positions; only the missing instances get one, and the
-  // entries of instances that left the block go.
+  // entries of instances that left the block (or a second entry of one) go. Once the layout
+  // has counted its unplaced items, the counts follow.
   std::unordered_set<const Instance*> wanted;
   TypedListIterator<Instance> it = block_->instanceIterator();
   for (Instance* instance = it.first(); instance != nullptr; instance = it.next())
@@ -60,17 +61,31 @@ void Layout::syncInstances() {
   std::unordered_set<const Instance*> present;
   TypedListIterator<InstanceRef> refs = instanceIterator();
   for (InstanceRef* ref = refs.first(); ref != nullptr;) {
-    if (wanted.count(ref->instance()) == 0 || !present.insert(ref->instance()).second) {
-      InstanceRef* gone = ref;
-      ref = static_cast<InstanceRef*>(instanceRefs_.removeCurrent(refs));
-      if (Layout* bound = gone->layout()) bound->removeParent(this);
-      delete gone;
+    if (wanted.count(ref->instance()) != 0 && present.insert(ref->instance()).second) {
+      ref = refs.next();
       continue;
     }
-    ref = refs.next();
+    InstanceRef* gone = ref;
+    if (counted_) {
+      unplaceInstance(gone, false);
+      adjustUnplaced(-1);
+    }
+    ref = static_cast<InstanceRef*>(instanceRefs_.removeCurrent(refs));
+    if (Layout* bound = gone->layout(); bound != nullptr && !bindsLayout(bound)) bound->removeParent(this);
+    delete gone;
   }
-  for (Instance* instance = it.first(); instance != nullptr; instance = it.next())
-    if (present.count(instance) == 0) addInstanceRef(newInstanceRef(instance));
+  for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
+    if (present.count(instance) != 0) continue;
+    addInstanceRef(newInstanceRef(instance));
+    if (counted_) adjustUnplaced(1);
+  }
+}
+
+bool Layout::bindsLayout(const Layout* layout) const {
+  TypedListIterator<InstanceRef> it = instanceIterator();
+  for (InstanceRef* ref = it.first(); ref != nullptr; ref = it.next())
+    if (ref->layout() == layout) return true;
+  return false;
 }
 
 void Layout::rebuildPlacementTable() {
@@ -166,6 +181,7 @@ void Layout::recountUnplaced() {
   for (SPad* pad = pads.first(); pad != nullptr; pad = pads.next())
     if (!isPlaced(pad)) ++count;
   adjustUnplaced(count);
+  counted_ = true;
 }
 
 void Layout::adjustUnplaced(int delta) {

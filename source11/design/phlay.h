@@ -72,7 +72,8 @@ public:
 
   // Gives the layout one entry per instance of its block: entries it has keep their
   // positions, missing instances get one, entries of instances the block no longer has
-  // go.
+  // go (taken out of the tiles first). Once the layout has counted its unplaced items,
+  // the counts follow.
   virtual void syncInstances();
 
   LayoutBlock* block() const { return block_; }
@@ -243,8 +244,8 @@ private:
   void recordInstance(InstanceRef* reference, bool placed);
   void recordConnection(PhInput* input, PhOutput* driver, bool placed);
   void beginEdit();
-  // Route options' flags, made when missing.
-  void markOrderingUnchecked();
+  // Whether an entry is bound to the layout.
+  bool bindsLayout(const Layout* layout) const;
 
   PtrList selection_;
   PtrList instanceRefs_;
@@ -271,6 +272,7 @@ private:
   bool simplePlace_ = false;
   bool prepared_ = false;
   bool unroutedCountValid_ = false;
+  bool counted_ = false;   // recountUnplaced has run
 };
 
 // Makes the layout's device complete before an operation that needs it: instantiates its
