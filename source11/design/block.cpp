@@ -255,10 +255,7 @@ TypedListIterator<Layout> LayoutBlock::layoutIterator() const {
 void LayoutBlock::removeInstance(Instance* instance) {
   TypedListIterator<Layout> it = layoutIterator();
   for (Layout* layout = it.first(); layout != nullptr; layout = it.next()) {
-    if (InstanceRef* ref = layout->instanceRefOf(instance)) {
-      layout->removeInstanceRef(ref);
-      delete ref;
-    }
+    if (InstanceRef* ref = layout->instanceRefOf(instance)) layout->dropInstanceRef(ref);
   }
   Block::removeInstance(instance);
 }

@@ -66,19 +66,26 @@ void Layout::syncInstances() {
       continue;
     }
     InstanceRef* gone = ref;
-    if (counted_) {
-      unplaceInstance(gone, false);
-      adjustUnplaced(-1);
-    }
-    ref = static_cast<InstanceRef*>(instanceRefs_.removeCurrent(refs));
-    if (Layout* bound = gone->layout(); bound != nullptr && !bindsLayout(bound)) bound->removeParent(this);
-    delete gone;
+    ref = refs.next();
+    dropInstanceRef(gone);
   }
   for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
     if (present.count(instance) != 0) continue;
     addInstanceRef(newInstanceRef(instance));
     if (counted_) adjustUnplaced(1);
   }
+}
+
+void Layout::dropInstanceRef(InstanceRef* reference) {
+  if (counted_) {
+    // Out of the tiles and out of the count of unplaced entries.
+    unplaceInstance(reference, false);
+    adjustUnplaced(-1);
+  }
+  instanceRefs_.remove(reference);
+  if (Layout* bound = reference->layout(); bound != nullptr && !bindsLayout(bound))
+    bound->removeParent(this);
+  delete reference;
 }
 
 bool Layout::bindsLayout(const Layout* layout) const {

@@ -119,6 +119,9 @@ public:
   InstanceRef* newInstanceRef(Instance* instance);
   void addInstanceRef(InstanceRef* reference) { instanceRefs_.append(reference); }
   void removeInstanceRef(InstanceRef* reference) { instanceRefs_.remove(reference); }
+  // Takes an entry out of the layout for good: out of the tiles and the counts, its layout no
+  // longer a child of this one unless another entry binds it; then deletes it.
+  void dropInstanceRef(InstanceRef* reference);
   InstanceRef* instanceRefOf(const Instance* instance) const;
   bool isInstancePlaced(const Instance* instance) const;
   Instance* findBlockInstance(const String& name) const;
