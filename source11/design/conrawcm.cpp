@@ -347,6 +347,10 @@ RawConstraint* RawConstraintList::next(const RawConstraint* record) const {
   return record != nullptr ? record->next_ : head_;
 }
 
+RawConstraint* RawConstraintList::previous(const RawConstraint* record) const {
+  return record != nullptr ? record->prev_ : tail_;
+}
+
 RawConstraint* RawConstraintList::findByType(ConstraintType type,
                                              const RawConstraint* after) const {
   if (typeCounts_[typeSlot(type)] == 0) return nullptr;
@@ -386,6 +390,7 @@ void RawConstraintList::add(RawConstraint* record) {
   record->prev_ = nullptr;
   record->next_ = head_;
   if (head_ != nullptr) head_->prev_ = record;
+  else tail_ = record;
   head_ = record;
   ++count_;
   ++typeCounts_[typeSlot(record->type_)];
@@ -397,7 +402,10 @@ void RawConstraintList::remove(RawConstraint* record) {
     record->prev_->next_ = record->next_;
   else
     head_ = record->next_;
-  if (record->next_ != nullptr) record->next_->prev_ = record->prev_;
+  if (record->next_ != nullptr)
+    record->next_->prev_ = record->prev_;
+  else
+    tail_ = record->prev_;
   record->next_ = record->prev_ = nullptr;
   record->list_ = nullptr;
   --count_;

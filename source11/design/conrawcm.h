@@ -164,6 +164,9 @@ public:
 
   // The record after the given one; the first for null.
   RawConstraint* next(const RawConstraint* record) const;
+  // The record before the given one; the last (the oldest) for null. Walks in the order
+  // the records were added.
+  RawConstraint* previous(const RawConstraint* record) const;
   // The first record after `after` (null: from the first) of the type, the target, or both.
   // Names compare character for character.
   RawConstraint* findByType(ConstraintType type, const RawConstraint* after = nullptr) const;
@@ -190,6 +193,7 @@ private:
 
   Block* owner_;
   RawConstraint* head_ = nullptr;
+  RawConstraint* tail_ = nullptr;
   int count_ = 0;
   // Records per type (the last slot counts every invalid type), so that a search for a
   // type that is absent, the usual case for FLATTEN and REPLACE, costs nothing.

@@ -236,6 +236,18 @@ TEST_F(RawListTest, NewRecordsGoToTheFront) {
   EXPECT_TRUE(list().canAdd(b));
   list().add(b);
   EXPECT_EQ(names(), (std::vector<std::string>{"B", "C", "A"}));
+
+  // Backwards: in the order of adding.
+  std::vector<std::string> oldestFirst;
+  for (RawConstraint* r = list().previous(nullptr); r != nullptr; r = list().previous(r))
+    oldestFirst.push_back(r->targetName()->str());
+  EXPECT_EQ(oldestFirst, (std::vector<std::string>{"A", "C", "B"}));
+  list().remove(b);
+  RawConstraint* oldest = list().previous(nullptr);
+  list().remove(oldest);
+  delete oldest;
+  EXPECT_EQ(list().previous(nullptr), list().next(nullptr));
+  list().add(b);
 }
 
 TEST_F(RawListTest, FindsByTypeAndTargetWithCase) {
