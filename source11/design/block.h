@@ -44,7 +44,9 @@ public:
   String describe() const override;   // "Block %s"
 
   // ---- virtual factories and per-class operations -----------------------------------------
-  // Turns the raw constraints into typed ones; answers false after a failed conversion.
+  // Turns the raw constraints into typed ones on the block's objects; answers false when a
+  // critical one (PART, CSIGNAL, RSIGNAL) could not be applied. A plain block leaves the
+  // structural records, those restricted to a layout and those whose object it lacks.
   virtual bool convertRawConstraints();
   // Deletes the instance's typed constraints and takes it out of the block; the caller
   // deletes it.
@@ -234,6 +236,9 @@ public:
   ~LayoutBlock() override;
 
   bool hasLayouts() const override;
+  // Every record but the structural ones is handled and goes, converted or not; records
+  // restricted to a layout find it among the block's layouts.
+  bool convertRawConstraints() override;
   // Takes the instance's entry out of every layout and deletes it, then as Block.
   void removeInstance(Instance* instance) override;
 
