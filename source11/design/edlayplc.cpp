@@ -13,7 +13,7 @@
 #include "device/phiob.h"
 #include "device/phobject.h"
 #include "foundation/util.h"
-#include "session/cmdsess.h"
+#include "session/edsess.h"
 
 namespace tw {
 
@@ -46,16 +46,20 @@ void Layout::beginEdit() {
 
 // ---- records ---------------------------------------------------------------------------------
 
+// Without a session (a program that runs no commands) there is nothing to undo into.
 void Layout::recordObject(SObject* object, const PhCoord& coord, bool placed) {
-  getEditSession()->appendUndoRecord(new UndoPlaceRecord(this, object, coord, placed));
+  if (EditSession* session = getEditSession())
+    session->appendUndoRecord(new UndoPlaceRecord(this, object, coord, placed));
 }
 
 void Layout::recordInstance(InstanceRef* reference, bool placed) {
-  getEditSession()->appendUndoRecord(new UndoPlaceRecord(this, reference, placed));
+  if (EditSession* session = getEditSession())
+    session->appendUndoRecord(new UndoPlaceRecord(this, reference, placed));
 }
 
 void Layout::recordConnection(PhInput* input, PhOutput* driver, bool placed) {
-  getEditSession()->appendUndoRecord(new UndoPlaceRecord(this, input, driver, placed));
+  if (EditSession* session = getEditSession())
+    session->appendUndoRecord(new UndoPlaceRecord(this, input, driver, placed));
 }
 
 // ---- instances ---------------------------------------------------------------------------
@@ -120,7 +124,7 @@ bool Layout::canPlaceObject(SObject* object, const PhCoord& coord) {
   };
   if (!coord.isPfu() && !coord.isIob() && !coord.isPad()) fatalError("edlayplc", 504);
   if (!topTile_->isValidCoord(coord)) return refuse(49290, nullptr);
-  if (!siteSuits(object, coord)) return refuse(49940, nullptr);
+  if (!siteSuits(object, coord)) return refuse(49970, nullptr);
   SObject* occupant = nullptr;
 
   if (coord.isPad()) {

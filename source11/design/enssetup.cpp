@@ -19,15 +19,6 @@ bool isGlobalNetPin(const NetSource* endpoint) {
          static_cast<GlobalBlock*>(object)->signal() == GlobalBlock::kGlobalNet;
 }
 
-// The GLOBAL_NET block of a block whose line is the block's net of that name: the block that
-// drives that net.
-GlobalBlock* globalNetBlockOn(const Block* block, const Net* net) {
-  Net* own = block->findNet(net->name());
-  if (own == nullptr || own->source() == nullptr || !isGlobalNetPin(own->source())) return nullptr;
-  auto* global = static_cast<GlobalBlock*>(own->source()->sobject());
-  return global->firstOutputNet() == own ? global : nullptr;
-}
-
 }  // namespace
 
 int EnsembleManager::countSinks(Layout* layout) {
@@ -80,7 +71,7 @@ int EnsembleManager::countGlobalNetSinks(const Net* net, PtrList& path) {
   Layout* here = path.isEmpty() ? layout_ : static_cast<InstanceRef*>(path.lastItem())->layout();
   if (here == nullptr) return 0;
   int count = 0;
-  if (GlobalBlock* global = globalNetBlockOn(here->block(), net))
+  if (GlobalBlock* global = here->block()->findGlobalNetBlock(net))
     if (Net* line = global->firstOutputNet()) count += line->sinkCount();
   TypedListIterator<InstanceRef> refs = here->instanceIterator();
   for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next()) {

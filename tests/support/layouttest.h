@@ -1,7 +1,7 @@
 #pragma once
 // Support for the tests of layouts: a fixture that reads an authored die of 48 x 48 cells
 // (every perimeter site is its own IOB and pad, except where a test edits the lines), starts
-// with no edit session and no serial numbers given out, and builds blocks of a design.
+// with a fresh edit session and no serial numbers given out, and builds blocks of a design.
 
 #include <fstream>
 #include <string>
@@ -17,7 +17,7 @@
 #include "device/hightile.h"
 #include "device/pkgmap.h"
 #include "device/specpin.h"
-#include "session/cmdsess.h"
+#include "session/edsess.h"
 #include "testsupport.h"
 #include "timing/dlyparam.h"
 
@@ -31,10 +31,10 @@ protected:
     EngineTest::SetUp();
     resetDevice();
     resetSerialNumbers();
-    resetEditSession();
+    setEditSession(&session_);
   }
   void TearDown() override {
-    resetEditSession();
+    setEditSession(nullptr);
     resetDevice();
     EngineTest::TearDown();
   }
@@ -82,6 +82,7 @@ protected:
     return block;
   }
 
+  EditSession session_;   // outlives the design: its records refer to the layouts
   Design design;
 };
 

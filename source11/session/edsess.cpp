@@ -1,17 +1,25 @@
-#include "session/cmdsess.h"
-
-#include <vector>
+#include "session/edsess.h"
 
 #include "design/undo.h"
+#include "device/ensmngr.h"
+#include "foundation/profile.h"
+#include "foundation/ptrlist.h"
+#include "foundation/util.h"
 
 namespace tw {
 
 namespace {
-
-int gCommandCounter = 0;
-EditSession* gEditSession = nullptr;
-
+EditSession* theSession = nullptr;
+int commandCount = 0;
 }  // namespace
+
+EditSession* getEditSession() { return theSession; }
+void setEditSession(EditSession* session) { theSession = session; }
+
+bool CommandSession::partName(String& out) {
+  out = profileString("Data", "Part", "");
+  return !out.isEmpty();
+}
 
 CommandSession::~CommandSession() { undoRecords_.deleteAll(); }
 
@@ -19,7 +27,7 @@ void CommandSession::beginCommand(const String& name) {
   undoRecords_.deleteAll();
   commandName_ = name;
   undoDone_ = true;
-  ++gCommandCounter;
+  ++commandCount;
 }
 
 TypedListIterator<UndoPlaceRecord> CommandSession::undoRecords() const {
@@ -53,17 +61,28 @@ bool CommandSession::redo() {
   return true;
 }
 
-int CommandSession::commandCounter() { return gCommandCounter; }
+int CommandSession::commandCounter() { return commandCount; }
+void CommandSession::resetCommandCounter() { commandCount = 0; }
 
-EditSession* getEditSession() {
-  if (gEditSession == nullptr) gEditSession = new EditSession;
-  return gEditSession;
-}
-
-void resetEditSession() {
-  delete gEditSession;
-  gEditSession = nullptr;
-  gCommandCounter = 0;
+bool EditSession::partName(String& out) {
+  if (CommandSession::partName(out)) {
+    reportMessage(Severity::Info, MessageModule::PackageFile, String(), 49411,
+                  String::format("Part %s taken from INI or .rc file", out.c_str()));
+    return true;
+  }
+  PtrList parts;
+  loadPartList(parts);
+  TypedListIterator<Part> it(parts);
+  for (Part* part = it.first(); part != nullptr; part = it.next()) {
+    int answer = askUser(49945, part->name());
+    if (answer == 0) {
+      out = part->name();
+      return true;
+    }
+    if (answer != 1) break;
+  }
+  out = String();
+  return false;
 }
 
 }  // namespace tw

@@ -3,10 +3,10 @@
 // the undo records of the last undoable command: every placement or connection change that
 // the design database records while the command runs is appended here, undo applies them
 // newest first and redo oldest first, and the next command discards them.
-// EditSession: the session of the running program (reached by getEditSession).
+// EditSession: the session of the interactive program, reached through getEditSession.
 //
-// Only the undoable-command machinery so far; the operations, the journal lines and the
-// views' hooks come with the session itself.
+// Only the question for a part name and the undoable-command machinery so far; the
+// commands, the journal lines and the views' hooks come with the session itself.
 
 #include <vector>
 
@@ -24,6 +24,9 @@ public:
   CommandSession& operator=(const CommandSession&) = delete;
   // Deletes the records still held.
   virtual ~CommandSession();
+
+  // The part named by the setting [Data] "Part"; false when the setting is empty.
+  virtual bool partName(String& out);
 
   // Starts an undoable command: the records of the last one are destroyed.
   void beginCommand(const String& name);
@@ -43,6 +46,8 @@ public:
 
   // Raised by every beginCommand.
   static int commandCounter();
+  // For tests: back to 0.
+  static void resetCommandCounter();
 
 private:
   std::vector<UndoPlaceRecord*> recordsSnapshot() const;
@@ -52,11 +57,17 @@ private:
   bool undoDone_ = true;
 };
 
-class EditSession : public CommandSession {};
+class EditSession : public CommandSession {
+public:
+  // The setting's part, reported (INFO, "Part %s taken from INI or .rc file"); else the
+  // user's choice: the parts of the part list are offered one at a time through the
+  // Messenger's question ("Yes" takes the part, "No" offers the next, "Cancel" gives none).
+  bool partName(String& out) override;
+};
 
-// The session of the running program, made on first use.
+// The one session of the program; null until the program makes it.
 EditSession* getEditSession();
-// For tests: drops the session with its records; the next getEditSession makes a new one.
-void resetEditSession();
+// Installs the session (null: none); the caller keeps ownership.
+void setEditSession(EditSession* session);
 
 }  // namespace tw
