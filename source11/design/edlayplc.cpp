@@ -7,7 +7,6 @@
 #include "design/phlay.h"
 #include "design/sglobal.h"
 #include "design/undo.h"
-#include "device/die.h"
 #include "device/hightile.h"
 #include "device/phglob.h"
 #include "device/phiob.h"
@@ -18,14 +17,6 @@
 namespace tw {
 
 namespace {
-
-// The IOB site that the die pairs with a pad position, and whether there is one.
-bool padPairedIob(const PhCoord& pad, IobCoord& iob) {
-  const DieIobRecord& r = dieIobRecord(pad.side(), pad.position());
-  if (!r.hasPair()) return false;
-  iob = IobCoord(Side(r[DieIobRecord::PAIR_SIDE]), r[DieIobRecord::PAIR_POSITION]);
-  return true;
-}
 
 // Whether the kind of site suits the kind of object.
 bool siteSuits(const SObject* object, const PhCoord& coord) {
@@ -127,15 +118,13 @@ bool Layout::canPlaceObject(SObject* object, const PhCoord& coord) {
   if (!siteSuits(object, coord)) return refuse(49970, nullptr);
   SObject* occupant = nullptr;
 
+  PhObject* site = topTile_->siteCreate(coord);
   if (coord.isPad()) {
-    IobCoord iob;
-    if (!padPairedIob(coord, iob)) return refuse(49285, nullptr);
-    PhObject* site = topTile_->siteCreate(coord);
+    if (!hasPadIob(*site)) return refuse(49285, nullptr);
     if (site->mappedObject(occupant) && occupant != object) return refuse(49286, occupant);
     return occupant == nullptr;
   }
 
-  PhObject* site = topTile_->siteCreate(coord);
   if (site->mappedObject(occupant)) {
     if (coord.isPfu() || occupant != object) return refuse(49286, occupant);
     return false;
@@ -150,8 +139,7 @@ bool Layout::canPlaceObject(SObject* object, const PhCoord& coord) {
     if (other == nullptr || !findPlacement(other, padSite) || !padSite->constCoord()->isPad())
       return false;
     paired = true;
-    IobCoord iob;
-    return padPairedIob(*padSite->constCoord(), iob) && iob.equals(coord);
+    return hasPadIob(*padSite) && padIob(*padSite)->constCoord()->equals(coord);
   };
   for (int pin = 0; pin < object->inputCount(); ++pin) {
     Net* net = object->inputNet(pin);

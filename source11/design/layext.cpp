@@ -16,6 +16,7 @@
 #include "device/hightile.h"
 #include "device/lowtile.h"
 #include "device/phcoord.h"
+#include "device/phiob.h"
 #include "device/phobject.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
@@ -74,8 +75,7 @@ bool Layout::contentsExtent(Box& box, bool all) {
   std::unique_ptr<Iterator> pads = topTile_->newPadIterator();
   for (Thing* item = pads->first(); item != nullptr; item = pads->next()) {
     auto* site = static_cast<PhObject*>(item);
-    const PhCoord& c = *site->constCoord();
-    if (dieIobRecord(c.side(), c.position()).hasPair() && wanted(site)) addPoint(box, pointOf(site));
+    if (hasPadIob(*site) && wanted(site)) addPoint(box, pointOf(site));
   }
   CellIterator cells = topTile_->cellIterator();
   for (LowTile* cell = cells.firstCell(); cell != nullptr; cell = cells.nextCell())
@@ -219,7 +219,7 @@ int Layout::fitsLevelGrid(const Point& offset) {
 }
 
 bool Layout::instancePathAt(const PhCoord& coord, PtrList& path) {
-  PhObject* site = topTile_->siteCreate(coord);
+  PhObject* site = topTileObject()->siteCreate(coord);
   SObject* object = nullptr;
   if (!site->mappedObject(object)) return false;
   InstanceRef* ref = site->instanceRef();
