@@ -11,6 +11,7 @@
 #include "design/design.h"
 #include "design/instance.h"
 #include "design/phlay.h"
+#include "design/sfu.h"
 #include "design/sobject.h"
 #include "device/die.h"
 #include "device/ensmngr.h"
@@ -73,6 +74,15 @@ protected:
     for (const std::string& line : lines) out << line << "\n";
     out.close();
     ASSERT_TRUE(readDieFile(String(dir.c_str()), nullptr));
+  }
+
+  // A function unit whose configuration its site takes without remark (a plain register).
+  static SFu* unitOf(Block* block) {
+    SFu* unit = block->createAutoNamedFunctionUnit();
+    unit->setConfiguration(CombConfig::Q);
+    unit->setRegisterOnOutput(false);
+    unit->setRegisterProtected(false);
+    return unit;
   }
 
   LayoutBlock* addBlock(const char* name) {
