@@ -103,7 +103,9 @@ void Layout::rebuildPlacementTable() {
   for (Thing* item = sites->first(); item != nullptr; item = sites->next()) {
     auto* site = static_cast<PhObject*>(item);
     SObject* object = nullptr;
-    if (site->mappedObject(object)) *placements_->slot(static_cast<int>(object->serial())) = site;
+    // A site that stands for one inside a placed instance holds no object of this block.
+    if (site->mappedObject(object) && !site->hasInstanceRef())
+      *placements_->slot(static_cast<int>(object->serial())) = site;
   }
 }
 

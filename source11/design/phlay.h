@@ -25,8 +25,9 @@
 // tears those instantiations down first.
 //
 // The operations are spread over the files of their concerns: phlay (the layout itself),
-// edlayplc (placing and unplacing), layinst (preparation and instantiation) and layext
-// (extents and routing levels).
+// edlayplc (placing and unplacing), layinst (preparation and instantiation), layext
+// (extents and routing levels) and, with the configuration output, layimage (the device
+// image).
 
 #include <memory>
 

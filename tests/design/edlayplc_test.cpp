@@ -103,6 +103,20 @@ TEST_F(PlacementTest, SetUpPlacesGlobalBlocksAndCountsTheRest) {
   EXPECT_EQ(session->undoRecordCount(), 0);
 }
 
+// A layout whose tiles were read with objects mapped onto their sites finds its placements
+// there; a site that stands for one inside an instance holds none of the block's objects.
+TEST_F(PlacementTest, SetUpFindsTheSitesOfALayoutRead) {
+  Layout* read = top->createLayout(false);
+  read->topTile()->siteCreate(PfuCoord(Point(2, 2)))->setMapped(f1);
+  read->topTile()->siteCreate(PfuCoord(Point(7, 7)))->map(subFu, ref);
+  read->finishSetUp();
+  PhObject* site = nullptr;
+  ASSERT_TRUE(read->findPlacement(f1, site));
+  EXPECT_TRUE(site->constCoord()->equals(PfuCoord(Point(2, 2))));
+  EXPECT_FALSE(read->isPlaced(subFu));
+  EXPECT_EQ(read->unplacedCount(), layout->unplacedCount() - 1);
+}
+
 TEST_F(PlacementTest, RefusalsAreReportedAndChangeNothing) {
   ASSERT_TRUE(layout->placeObject(f1, PfuCoord(Point(3, 4)), true));
   ASSERT_TRUE(layout->placeObject(pad2, PadCoord(Side::TOP, 7), true));
