@@ -31,6 +31,7 @@ Block::Block(Design* design)
       design_(design) {}
 
 Block::~Block() {
+  delete replacedCopy_;
   delete rawConstraints_;
   delete constraints_;
   // Ports and instance connections take their endpoints off the nets as they go, so they

@@ -43,6 +43,34 @@ public:
 
   String describe() const override;   // "Block %s"
 
+  // ---- the block file (files/srblock) ------------------------------------------------------
+  // The BLOCK record. Reading takes the design as its context (the owning block for a
+  // REPLACED record); an opening "(" and keyword before the name mark the block loaded.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // The comment header and "(BLOCK " (neither for a replaced copy), then the name.
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  // The records, then the closing.
+  void writeBody(int& status, std::ostream& out, int indent) override;
+  // The VERSION record, the objects, the constraints and the REPLACED record, each record
+  // at depth `depth`.
+  void writeBodyRecords(int& status, std::ostream& out, int depth);
+  // Writes the block file in the current directory: the old file is copied to ".bak", the
+  // new one written beside it and renamed into place only when complete. A failure is
+  // reported, sets the status to 3 and leaves the old file and the modified flag.
+  virtual void writeFile(int& status);
+  // The lower-case name and ".cfg".
+  String fileName() const;
+  // The file in the design's directory.
+  String blockFilePath() const;
+
+  // ---- the replaced copy (files/srblock, files/srreplac) ----------------------------------
+  // What REPLACE constraints took out of the block: a block of the design's block class
+  // with the same name, owned by this block, made on first use.
+  Block* replacedCopy();
+  bool hasReplacedCopy() const { return replacedCopy_ != nullptr; }
+  bool isReplacedCopy() const { return isReplacedCopy_; }
+
   // ---- virtual factories and per-class operations -----------------------------------------
   // Turns the raw constraints into typed ones; answers false after a failed conversion.
   virtual bool convertRawConstraints();
@@ -214,6 +242,7 @@ private:
   RawConstraintList* rawConstraints_;
   ConstraintManager* constraints_;
   std::unique_ptr<PtrList> globalNetBlocks_;
+  Block* replacedCopy_ = nullptr;
   Design* design_;
   std::uint16_t versionMajor_ = 1;
   std::uint16_t versionMinor_ = 2;
@@ -225,6 +254,7 @@ private:
   bool anchoredY_ = false;
   bool loaded_ = false;
   bool inDesignFile_ = false;
+  bool isReplacedCopy_ = false;
 };
 
 class LayoutBlock : public Block {
@@ -234,6 +264,8 @@ public:
   ~LayoutBlock() override;
 
   bool hasLayouts() const override;
+  // The records, then the layouts and the closing.
+  void writeBody(int& status, std::ostream& out, int indent) override;
   // Takes the instance's entry out of every layout and deletes it, then as Block.
   void removeInstance(Instance* instance) override;
 

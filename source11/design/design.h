@@ -23,9 +23,12 @@ public:
   Block* findBlock(const String& name) const;
   void addBlock(Block* block);
   TypedListIterator<Block> blockIterator() const;
+  const String& directory() const { return directory_; }
+  void setDirectory(const String& directory) { directory_ = directory; }
 
 private:
   PtrList blocks_;
+  String directory_;
 };
 
 }  // namespace tw

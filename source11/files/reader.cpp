@@ -1,5 +1,6 @@
 #include "files/reader.h"
 
+#include <cctype>
 #include <istream>
 
 #include "foundation/sexpr.h"
@@ -60,6 +61,20 @@ void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thin
   reportMessage(Severity::Warning, MessageModule::Reader,
                 context ? context->describe() : String(), 49251, keyword);
   skipExpression(in);
+}
+
+bool readSignedInteger(std::istream& in, int& value) {
+  int c = skipBlanks(in);
+  bool negative = c == '-';
+  if (!negative && c != ' ') in.putback(static_cast<char>(c));
+  if (!std::isdigit(in.peek())) {
+    if (negative) in.putback('-');
+    return false;
+  }
+  int magnitude;
+  if (!readInteger(in, magnitude)) return false;
+  value = negative ? -magnitude : magnitude;
+  return true;
 }
 
 }  // namespace tw
