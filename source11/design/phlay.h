@@ -12,6 +12,7 @@
 
 namespace tw {
 
+class AObject;
 class LayoutBlock;
 
 class Layout : public ConstrainedThing {
@@ -49,12 +50,18 @@ public:
   }
   TypedListIterator<Layout> parentIterator() const { return TypedListIterator<Layout>(parents_); }
 
+  // The tile-object interface of the layout's top tile, through which its sites are found;
+  // null until the tile tree has been built.
+  AObject* topTileObject() const { return topTile_; }
+  void setTopTileObject(AObject* tile) { topTile_ = tile; }
+
 private:
   PtrList instanceRefs_;
   PtrList parents_;
   LayoutBlock* block_;
   int id_;
   int userCount_ = 0;
+  AObject* topTile_ = nullptr;   // not owned until the layout builds its own tile tree
 };
 
 }  // namespace tw

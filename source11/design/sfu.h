@@ -61,6 +61,8 @@ public:
   void collectConstraints(PtrList& list) const override;
   TypedListIterator<Primitive> primitiveIterator() const override;
   bool hasPrimitives() const override;
+  // The site of this kind at a point of the grid (defined with the mapping sites).
+  bool physicalCoord(const Point& point, PhCoord*& coord) const override;
   int sobjectType() const override;
 
   // Replaces the net of input pin i, keeping the endpoints right: the unit's sink moves to

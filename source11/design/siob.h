@@ -17,6 +17,8 @@ public:
   int inputCount() const override { return 3; }
   int outputCount() const override { return 4; }
   bool isSIob() const override { return true; }
+  // The site of this kind at a point of the grid (defined with the mapping sites).
+  bool physicalCoord(const Point& point, PhCoord*& coord) const override;
   int sobjectType() const override { return 3; }
   virtual SIob* asIob() { return this; }
 };

@@ -16,6 +16,8 @@ public:
   int inputCount() const override { return 1; }
   bool isSingleOutputKind() const override { return true; }
   bool isSPad() const override { return true; }
+  // The site of this kind at a point of the grid (defined with the mapping sites).
+  bool physicalCoord(const Point& point, PhCoord*& coord) const override;
   int sobjectType() const override { return 4; }
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/confset.h"
 #include "device/ensmngr.h"
 #include "device/specpin.h"
 #include "foundation/paths.h"
@@ -405,9 +406,14 @@ bool readDieFile(const String& directory, const Part* part) {
   if (!DieReader(in, path).read(fresh)) return false;
   fresh.part = part;
   die() = std::move(fresh);
+  // The configuration addresses follow the die.
+  setDeviceSize(Die::deviceSizeCode());
   return true;
 }
 
-void resetDieState() { die() = DieState(); }
+void resetDieState() {
+  die() = DieState();
+  setDeviceSize(Die::deviceSizeCode());
+}
 
 }  // namespace tw

@@ -1,0 +1,272 @@
+#include "device/phconn.h"
+
+#include "device/aobject.h"
+#include "device/phcoord.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+// ---- PhInput -----------------------------------------------------------------------------
+
+PhInput::~PhInput() = default;
+
+String PhInput::describe() const {
+  String name;
+  owner_->inputNameOf(name, const_cast<PhInput*>(this));
+  return name;
+}
+
+bool PhInput::release(int mode) {
+  if (mode == 2) {
+    mark_ = 0;
+    return false;
+  }
+  return mode == 0 && driver_ == nullptr;
+}
+
+void PhInput::transfer(TransferContext&) { TW_FATAL(); }
+
+void PhInput::drawConnection(DrawManager&) {}
+
+PhOutput* PhInput::attach(uint32_t tag, PhOutput* driver) {
+  if (driver_ != nullptr) detach();
+  tag_ = tag;
+  driver_ = driver;
+  if (driver_ != nullptr) ++driver_->useCount_;
+  return driver;
+}
+
+void PhInput::detach() {
+  detachDriver();
+  tag_ = 0;
+}
+
+PhOutput* PhInput::detachDriver() {
+  PhOutput* former = driver_;
+  if (former != nullptr) --former->useCount_;
+  driver_ = nullptr;
+  return former;
+}
+
+// ---- PhOutput ----------------------------------------------------------------------------
+
+PhOutput::~PhOutput() { destinations_.clear(); }
+
+String PhOutput::describe() const {
+  String name;
+  owner_->outputNameOf(name, const_cast<PhOutput*>(this));
+  return name;
+}
+
+bool PhOutput::release(int mode) {
+  if (mode == 2) return false;
+  dropDestinations();
+  return mode == 0 && useCount_ == 0;
+}
+
+// ---- PhConn: pins ------------------------------------------------------------------------
+
+template <class Pin>
+Pin*& PhConn::slot(PinSlots<Pin>& pins, int count, int i) {
+  if (count < 2) return pins.one;
+  if (i < 0 || i >= count) TW_FATAL();
+  return pins.many[i];
+}
+
+PhConn::PhConn(int inputCount, int outputCount, AObject* siteTile)
+    : inputSlots_(static_cast<int16_t>(inputCount)),
+      outputSlots_(static_cast<int16_t>(outputCount)),
+      siteTile_(siteTile) {
+  if (inputCount >= 2)
+    inputs_.many = new PhInput*[inputCount]();
+  else
+    inputs_.one = nullptr;
+  if (outputCount >= 2)
+    outputs_.many = new PhOutput*[outputCount]();
+  else
+    outputs_.one = nullptr;
+}
+
+PhConn::~PhConn() {
+  for (int i = inputSlots_ - 1; i >= 0; --i) {
+    PhInput*& input = slot(inputs_, inputSlots_, i);
+    delete input;
+    input = nullptr;
+  }
+  for (int i = outputSlots_ - 1; i >= 0; --i) {
+    PhOutput*& output = slot(outputs_, outputSlots_, i);
+    delete output;
+    output = nullptr;
+  }
+  if (inputSlots_ >= 2) delete[] inputs_.many;
+  if (outputSlots_ >= 2) delete[] outputs_.many;
+}
+
+bool PhConn::peekInput(PhInput*& input, int i) const {
+  input = nullptr;
+  if (inputSlots_ == 0) return false;
+  auto& self = const_cast<PhConn&>(*this);
+  input = slot(self.inputs_, inputSlots_, i);
+  return input != nullptr;
+}
+
+bool PhConn::peekOutput(PhOutput*& output, int i) const {
+  output = nullptr;
+  if (outputSlots_ == 0) return false;
+  auto& self = const_cast<PhConn&>(*this);
+  output = slot(self.outputs_, outputSlots_, i);
+  return output != nullptr;
+}
+
+PhInput* PhConn::inputAt(int i) {
+  if (inputSlots_ == 0) TW_FATAL();
+  PhInput*& input = slot(inputs_, inputSlots_, i);
+  if (input == nullptr) input = new PhInput(this);
+  return input;
+}
+
+PhOutput* PhConn::outputAt(int i) {
+  if (outputSlots_ == 0) TW_FATAL();
+  PhOutput*& output = slot(outputs_, outputSlots_, i);
+  if (output == nullptr) output = new PhOutput(this);
+  return output;
+}
+
+bool PhConn::findInput(const PhInput* input, int& index) const {
+  for (int i = inputSlots_ - 1; i >= 0; --i) {
+    PhInput* candidate;
+    if (peekInput(candidate, i) && candidate == input) {
+      index = i;
+      return true;
+    }
+  }
+  index = -1;
+  return false;
+}
+
+bool PhConn::findOutput(const PhOutput* output, int& index) const {
+  for (int i = outputSlots_ - 1; i >= 0; --i) {
+    PhOutput* candidate;
+    if (peekOutput(candidate, i) && candidate == output) {
+      index = i;
+      return true;
+    }
+  }
+  index = -1;
+  return false;
+}
+
+int PhConn::inputIndex(const PhInput* input) const {
+  int index;
+  findInput(input, index);
+  return index;
+}
+
+int PhConn::outputIndex(const PhOutput* output) const {
+  int index;
+  findOutput(output, index);
+  return index;
+}
+
+void PhConn::clearInput(int i) {
+  if (inputSlots_ > 0) slot(inputs_, inputSlots_, i) = nullptr;
+}
+
+void PhConn::clearOutput(int i) {
+  if (outputSlots_ > 0) slot(outputs_, outputSlots_, i) = nullptr;
+}
+
+Layout* PhConn::layout() const { return siteTile_->layout(); }
+
+bool PhConn::isOnPfu() { return coord()->isPfu(); }
+bool PhConn::isOnIob() { return coord()->isIob(); }
+bool PhConn::isOnGlobal() { return coord()->isGlobal(); }
+bool PhConn::isOnMux() { return coord()->isMux(); }
+
+void PhConn::removeFromSite() { siteTile_->deleteObjectAt(*coord()); }
+
+bool PhConn::release(int mode) {
+  bool all = true;
+  for (int i = inputSlots_ - 1; i >= 0; --i) {
+    PhInput* input;
+    if (!peekInput(input, i)) continue;
+    if (!input->release(mode)) {
+      all = false;
+    } else if (mode == 0) {
+      clearInput(i);
+      delete input;
+    }
+  }
+  for (int i = outputSlots_ - 1; i >= 0; --i) {
+    PhOutput* output;
+    if (!peekOutput(output, i)) continue;
+    if (!output->release(mode)) {
+      all = false;
+    } else if (mode == 0) {
+      clearOutput(i);
+      delete output;
+    }
+  }
+  return all;
+}
+
+// ---- PhConn: defaults of the contract ----------------------------------------------------
+
+bool PhConn::isInvertingFrom(PhOutput*) { return false; }
+bool PhConn::inputDriver(PhOutput*&) { TW_FATAL(); }
+bool PhConn::isUsed() { TW_FATAL(); }
+void PhConn::destinations(PtrList&, PhOutput*) {}
+void PhConn::sources(PtrList&, PhInput*) { TW_FATAL(); }
+void PhConn::transfer(TransferContext&) {}
+
+void PhConn::transferConnections(TransferContext& context) {
+  for (int i = 0; i < inputCount(); ++i) {
+    PhInput* input;
+    if (peekInput(input, i) && input->isDriven()) input->transfer(context);
+  }
+}
+
+bool PhConn::invertOutput() { return false; }
+
+bool PhConn::selectCodeFor(uint8_t& code, PhOutput*) {
+  code = 255;
+  return false;
+}
+
+void PhConn::unsupportedOperation(int, int) { TW_FATAL(); }
+bool PhConn::selectCode(uint8_t&) { TW_FATAL(); }
+int PhConn::inClass(PhInput*) { TW_FATAL(); }
+int PhConn::outClass(PhInput*, PhOutput*) { TW_FATAL(); }
+
+void PhConn::inputNameOf(String& out, PhInput* input) { inputName(out, inputIndex(input)); }
+void PhConn::inputName(String&, int) { TW_FATAL(); }
+void PhConn::outputNameOf(String& out, PhOutput* output) { outputName(out, outputIndex(output)); }
+void PhConn::outputName(String&, int) { TW_FATAL(); }
+
+void PhConn::addInputLoad(DelayAccumulator&, int, PhOutput*) {}
+bool PhConn::throughInputCreate(PhInput*&, PhOutput*) { return false; }
+bool PhConn::throughInput(PhInput*&, PhOutput*) { return false; }
+bool PhConn::throughOutputCreate(PhInput*, PhOutput*&) { return false; }
+bool PhConn::throughOutput(PhInput*, PhOutput*&) { return false; }
+
+void PhConn::addInputToOutputDelay(ElemDelay& destination, const ElemDelay& source, int, int) {
+  addDelay(destination, source);
+}
+
+// The delay model gives the bodies of these three; they work on the delay values.
+void PhConn::propagateOutputDelay(int) { TW_FATAL(); }
+void PhConn::addDelay(ElemDelay&, const ElemDelay&) {}
+void PhConn::addRiseFallDelay(RiseFallPair&) { TW_FATAL(); }
+void PhConn::addOutputToInputDelay(ElemDelay&, const ElemDelay&, PhInput*, PhOutput*) {
+  TW_FATAL();
+}
+
+int PhConn::transmit(PhOutput*, PhInput*, Net*, bool&) { TW_FATAL(); }
+
+void PhConn::draw(DrawManager&) {}
+void PhConn::drawInputs(DrawManager&) {}
+void PhConn::drawOutputTo(DrawManager&, PhOutput*, PhInput*) { TW_FATAL(); }
+Point PhConn::outputPinPoint(PhOutput*) { TW_FATAL(); }
+Point PhConn::inputPinPoint(PhInput*) { TW_FATAL(); }
+
+}  // namespace tw

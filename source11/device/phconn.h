@@ -1,0 +1,290 @@
+#pragma once
+// PhConn: every physical resource of the device that has pins (a function unit, an I/O
+// block, a pad, a global line, every kind of multiplexer). It holds its input connections
+// (PhInput) and output connections (PhOutput), both created on first use, and the tile
+// that created it (its site tile). A routed connection is an input attached to the output
+// that drives it; a multiplexer passes the signal from its one input to its one output.
+//
+// Ownership: the site tile owns the resource; the resource owns its inputs and outputs and
+// the coordinate embedded in it. An output's destination list does not own its inputs.
+//
+// The virtual operations are the one contract through which placement, routing, timing,
+// drawing, the layout files and the configuration generator treat every resource alike.
+// An operation that a class does not support is a fatal report.
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "device/config.h"
+#include "foundation/box.h"
+#include "foundation/ptrlist.h"
+#include "foundation/thing.h"
+
+namespace tw {
+
+class AObject;
+class DelayAccumulator;
+class DrawManager;
+class ElemDelay;
+class Layout;
+class Net;
+class PhConn;
+class PhCoord;
+class PhInput;
+class PhOutput;
+struct RiseFallPair;
+struct TransferContext;
+
+// The part an input and an output share: the resource they belong to.
+class PhPin : public Thing {
+public:
+  PhConn* owner() const { return owner_; }
+
+protected:
+  explicit PhPin(PhConn* owner) : owner_(owner) {}
+
+  PhConn* owner_;
+};
+
+class PhInput : public PhPin {
+public:
+  // Flag bits that the device model gives a meaning; the path search of the router sets
+  // and tests others as masks.
+  static constexpr uint16_t kSelected = 1;   // selected or highlighted in the editor
+  static constexpr uint16_t kMarked = 8;     // marked by routing clean-up
+
+  explicit PhInput(PhConn* owner) : PhPin(owner) {}
+  ~PhInput() override;
+
+  // The owner's name for this input.
+  String describe() const override;
+  // Agrees only when mode is 0 and the input has no driver; mode 2 clears the search mark
+  // and refuses; other modes refuse.
+  bool release(int mode) override;
+  // Copies this input's connection into the target of a layout transfer.
+  virtual void transfer(TransferContext& context);
+  // Draws the connection that arrives at this input.
+  virtual void drawConnection(DrawManager& dm);
+
+  PhOutput* driver() const { return driver_; }
+  bool isDriven() const { return driver_ != nullptr; }
+
+  bool isSelected() const { return (flags_ & kSelected) != 0; }
+  void select() { flags_ |= kSelected; }
+  void deselect() { flags_ &= static_cast<uint16_t>(~kSelected); }
+  bool isMarked() const { return (flags_ & kMarked) != 0; }
+  void mark() { flags_ |= kMarked; }
+  void unmark() { flags_ &= static_cast<uint16_t>(~kMarked); }
+  // Non-zero when any bit of the mask is set among the low eight flag bits.
+  uint8_t hasFlags(uint8_t mask) const { return static_cast<uint8_t>(flags_ & mask); }
+  void setFlags(uint16_t mask) { flags_ |= mask; }
+  void clearFlags(uint16_t mask) { flags_ &= static_cast<uint16_t>(~mask); }
+  uint16_t flags() const { return flags_; }
+
+  // The word stored with the attachment; 0 when the router attached the input.
+  bool hasTag() const { return tag_ != 0; }
+  uint32_t tag() const { return tag_; }
+
+  // The word the router's path search keeps on the input.
+  void setPropagationMark(uint32_t mark) { mark_ = mark; }
+  uint32_t propagationMark() const { return mark_; }
+
+  // Stores the tag and the driver and counts the input on the driver; answers the driver.
+  // An input that is already attached is detached first, so that every driver's use count
+  // stays the number of inputs attached to it.
+  PhOutput* attach(uint32_t tag, PhOutput* driver);
+  PhOutput* attachDriver(PhOutput* driver) { return attach(0, driver); }
+  // Uncounts the input on its driver and clears the driver and the tag.
+  void detach();
+  // Uncounts the input on its driver and clears the driver; the tag stays. Answers the
+  // former driver.
+  PhOutput* detachDriver();
+
+  // Signal tracing through multiplexers (the walks from this input back to its real driver
+  // and forward to a sink).
+  bool traceDriver(PtrList& path);
+  bool inversionFromDriver(PhOutput*& driver);
+  bool isInverted();
+  Net* logicalNet();
+  bool reachFromDriver(PhOutput*& driver, bool dropComputedList);
+  bool partnerMuxAccepts(PhInput* other);
+  const PhCoord* sourceCoord(bool& throughMux);
+
+private:
+  PhOutput* driver_ = nullptr;
+  uint32_t tag_ = 0;
+  uint32_t mark_ = 0;
+  uint16_t flags_ = 0;
+};
+
+class PhOutput : public PhPin {
+public:
+  explicit PhOutput(PhConn* owner) : PhPin(owner) {}
+  ~PhOutput() override;
+
+  // The owner's name for this output.
+  String describe() const override;
+  // Mode 2 answers false and changes nothing. Any other mode drops a computed destination
+  // list; the answer is true for mode 0 when no input is attached (the owner may then
+  // delete the output).
+  bool release(int mode) override;
+
+  // The number of inputs attached to this output.
+  int useCount() const { return useCount_; }
+
+  // The inputs this output can drive, in wire order: null when not computed or empty.
+  PtrList* destinationList();
+  // An iterator over the destinations, computing them first when the list is empty.
+  TypedListIterator<PhInput> destinationIterator();
+  // Fills the destination list through the owner's destinations and counts the list on
+  // the top tile.
+  void computeDestinations();
+  // The first destination downstream, through pass-through multiplexers, that is not on a
+  // multiplexer; false when none.
+  bool firstRealSink(PhConn*& owner, int& inputIndex);
+
+private:
+  friend class PhInput;
+  // Empties a computed destination list and uncounts it on the top tile.
+  void dropDestinations();
+
+  int useCount_ = 0;
+  PtrList destinations_;
+};
+
+class PhConn : public Thing, public Configurable {
+public:
+  // Arrays are made (and nulled) only for counts of two or more; a resource with one pin
+  // of a kind keeps it in the resource itself.
+  PhConn(int inputCount, int outputCount, AObject* siteTile);
+  // Deletes every existing input and output, from the last index to the first.
+  ~PhConn() override;
+  PhConn(const PhConn&) = delete;
+  PhConn& operator=(const PhConn&) = delete;
+
+  static void* operator new(std::size_t size) { return allocObject(size); }
+  static void operator delete(void* p, std::size_t size) { freeObject(p, size); }
+
+  // ---- pins ----
+  // The i-th pin if it exists, without creating it. A resource with a single slot answers
+  // that slot whatever the index; one without pins of the kind answers false and null.
+  bool peekInput(PhInput*& input, int i) const;
+  bool peekOutput(PhOutput*& output, int i) const;
+  // The i-th pin, created on first use. An index outside the slots is a fatal report.
+  PhInput* inputAt(int i);
+  PhOutput* outputAt(int i);
+  // Whether the pin is one of this resource's, with its index (-1 when not). The slots
+  // are searched from the last index down.
+  bool findInput(const PhInput* input, int& index) const;
+  bool findOutput(const PhOutput* output, int& index) const;
+  int inputIndex(const PhInput* input) const;
+  int outputIndex(const PhOutput* output) const;
+  // Forget the i-th pin: the slot becomes null, the object is not deleted.
+  void clearInput(int i);
+  void clearOutput(int i);
+  int inputSlots() const { return inputSlots_; }
+  int outputSlots() const { return outputSlots_; }
+
+  AObject* siteTile() const { return siteTile_; }
+  Layout* layout() const;
+
+  // Kind predicates of the resource's coordinate.
+  bool isOnPfu();
+  bool isOnIob();
+  bool isOnGlobal();
+  bool isOnMux();
+
+  // Adds the load of every destination of an output to a delay, when it has more than one.
+  void addFanoutLoads(DelayAccumulator& delay, int outputIndex);
+
+  // Asks the site tile to delete the object at this resource's coordinate: this object.
+  void removeFromSite();
+
+  // ---- the contract of every resource ----
+  // Gives up the connection objects that may go: each input and output from the last index
+  // to the first is asked; with mode 0 those that agree are deleted. True when all agreed.
+  bool release(int mode) override;
+  // Takes over the settings of a resource of the same kind.
+  virtual bool copyStateFrom(const PhConn& other) = 0;
+  // Whether the signal from that driver leaves this resource inverted.
+  virtual bool isInvertingFrom(PhOutput* driver);
+  // The references to an input or output inside a layout-file connection record.
+  virtual void writeInputRef(int& status, std::ostream& out, PhInput* input) = 0;
+  virtual void writeOutputRef(int& status, std::ostream& out, PhOutput* output) = 0;
+  virtual int inputCount() const = 0;   // logical inputs
+  virtual int inputArraySize() const { return inputCount(); }
+  virtual int outputCount() const = 0;
+  virtual int outputArraySize() const { return outputCount(); }
+  // The driver of the pass-through input.
+  virtual bool inputDriver(PhOutput*& driver);
+  virtual bool isUsed();
+  // Fills the destination list of one of this resource's outputs.
+  virtual void destinations(PtrList& list, PhOutput* output);
+  // Appends the outputs that may drive one of this resource's inputs.
+  virtual void sources(PtrList& list, PhInput* input);
+  // Layout transfer: the resource's own settings, then its inputs' connections.
+  virtual void transfer(TransferContext& context);
+  virtual void transferConnections(TransferContext& context);
+  // The resource's coordinate, owned by the resource.
+  virtual PhCoord* coord() = 0;
+  virtual const PhCoord* constCoord() const = 0;
+  // Inverts the signal passed by the resource where it can.
+  virtual bool invertOutput();
+  // The select code that routes a driver through the resource; 255 and false by default.
+  virtual bool selectCodeFor(uint8_t& code, PhOutput* driver);
+  virtual void unsupportedOperation(int a, int b);
+  // The select code for the current driver.
+  virtual bool selectCode(uint8_t& code);
+  // The class and code under which a driving connection is looked up in the select and
+  // delay tables of the receiving resource.
+  virtual int inClass(PhInput* connection);
+  virtual int outClass(PhInput* connection, PhOutput* output);
+  // Pin names: the name of the pin's index.
+  virtual void inputNameOf(String& out, PhInput* input);
+  virtual void inputName(String& out, int i);
+  virtual void outputNameOf(String& out, PhOutput* output);
+  virtual void outputName(String& out, int i);
+  virtual bool inputIndexByName(const char* name, int& index) = 0;
+  virtual bool outputIndexByName(const char* name, int& index) = 0;
+  // Delay model: defaults add no delay.
+  virtual void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from);
+  // The pass-through pins of a multiplexer; false for the sites.
+  virtual bool throughInputCreate(PhInput*& input, PhOutput* output);
+  virtual bool throughInput(PhInput*& input, PhOutput* output);
+  virtual bool throughOutputCreate(PhInput* input, PhOutput*& output);
+  virtual bool throughOutput(PhInput* input, PhOutput*& output);
+  virtual void addInputToOutputDelay(ElemDelay& destination, const ElemDelay& source,
+                                     int outputIndex, int inputIndex);
+  virtual void propagateOutputDelay(int outputIndex);
+  virtual void addDelay(ElemDelay& destination, const ElemDelay& source);
+  virtual void addRiseFallDelay(RiseFallPair& pair);
+  virtual void addOutputToInputDelay(ElemDelay& destination, const ElemDelay& source,
+                                     PhInput* input, PhOutput* driver);
+  // The router's signal propagation through the resource: answers a route status and
+  // whether the search may continue through it.
+  virtual int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand);
+  // Drawing in a layout editor.
+  virtual void draw(DrawManager& dm);
+  virtual void drawInputs(DrawManager& dm);
+  virtual void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input);
+  virtual Point outputPinPoint(PhOutput* output);
+  virtual Point inputPinPoint(PhInput* input);
+
+private:
+  // One slot in the resource itself for counts below two, else an array.
+  template <class Pin>
+  union PinSlots {
+    Pin* one;
+    Pin** many;
+  };
+  template <class Pin>
+  static Pin*& slot(PinSlots<Pin>& pins, int count, int i);
+
+  PinSlots<PhInput> inputs_;
+  PinSlots<PhOutput> outputs_;
+  int16_t inputSlots_;
+  int16_t outputSlots_;
+  AObject* siteTile_;
+};
+
+}  // namespace tw
