@@ -46,6 +46,8 @@ constexpr int kDefaultDeviceSize = 3;
 
 int gDeviceSize = kDefaultDeviceSize;
 int gBusWidthCode = 0;
+uint8_t gControlImage[64] = {};
+ConfigFileWriter* gWriter = nullptr;
 
 const AddressLayout& layout() { return *kDeviceSizes[gDeviceSize].layout; }
 
@@ -105,6 +107,37 @@ uint32_t busWordMask() { return static_cast<uint32_t>(busWidthBytes() - 1); }
 void resetConfigSettings() {
   gDeviceSize = kDefaultDeviceSize;
   gBusWidthCode = 0;
+  for (uint8_t& b : gControlImage) b = 0;
+  gWriter = nullptr;
+}
+
+// ---- control registers -------------------------------------------------------------------
+
+namespace {
+
+int controlImageIndex(uint32_t address) {
+  uint32_t first = controlRegisterAddress(ControlEntry::DeviceConfig);
+  if (address < first || address - first > 63) TW_FATAL();
+  return static_cast<int>(address - first);
+}
+
+}  // namespace
+
+uint8_t controlRegisterByte(uint32_t address) { return gControlImage[controlImageIndex(address)]; }
+
+void setControlRegisterByte(uint32_t address, uint8_t value) {
+  gControlImage[controlImageIndex(address)] = value;
+}
+
+// ---- output ------------------------------------------------------------------------------
+
+ConfigFileWriter::~ConfigFileWriter() = default;
+
+void setCurrentConfigWriter(ConfigFileWriter* writer) { gWriter = writer; }
+ConfigFileWriter* currentConfigWriter() { return gWriter; }
+
+void emitConfigWord(uint32_t address, uint32_t data) {
+  if (gWriter != nullptr) gWriter->writeWord(address, data);
 }
 
 // ---- address fields ----------------------------------------------------------------------

@@ -53,9 +53,32 @@ int busWidthBytes();
 // one word. A word's address has them clear.
 uint32_t busWordMask();
 
-// Back to the state of a fresh start: device size 3 (the default die of 128 cells) and an
-// 8-bit bus. For tests.
+// Back to the state of a fresh start: device size 3 (the default die of 128 cells), an
+// 8-bit bus, a cleared control-register image and no output writer. For tests.
 void resetConfigSettings();
+
+// ---- control registers -------------------------------------------------------------------
+
+// One byte of the device image of the control registers, by control address (the index is
+// the address less the device configuration register's, 0-63; another address is a fatal
+// report).
+uint8_t controlRegisterByte(uint32_t address);
+void setControlRegisterByte(uint32_t address, uint8_t value);
+
+// ---- output ------------------------------------------------------------------------------
+
+// The writer of one configuration output file.
+class ConfigFileWriter {
+public:
+  virtual ~ConfigFileWriter();
+  virtual void writeWord(uint32_t address, uint32_t data) = 0;
+};
+
+// The writer that emitConfigWord hands words to; null for none. Not owned.
+void setCurrentConfigWriter(ConfigFileWriter* writer);
+ConfigFileWriter* currentConfigWriter();
+// The one exit of configuration words: hands the word to the current writer, if any.
+void emitConfigWord(uint32_t address, uint32_t data);
 
 // ---- address fields ----------------------------------------------------------------------
 

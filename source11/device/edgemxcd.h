@@ -63,6 +63,7 @@ public:
   Level raiseLevel() override;
   void nextPosition() override { ++b_; }
   CoordPtr clone() const override { return CoordPtr(new EdgeMuxCoord(*this)); }
+  PhConn* makePhysical(AObject* tile) const override;
   // group: the compass direction (which is the side code), index: the level; N_CLOCK (0, 4)
   // and S_CLEAR (1, 4). The top tile's table holds 4 x N x 5 entries, the multiplexer at
   // position p at (group x N + p) x 5 + index.

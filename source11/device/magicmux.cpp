@@ -3,6 +3,9 @@
 #include <istream>
 #include <ostream>
 
+#include "config/confset.h"
+#include "device/hightile.h"
+#include "device/lowtile.h"
 #include "device/routmxcd.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
@@ -114,5 +117,74 @@ void MagicMuxCoord::tileSlot(int& group, int& index) const {
   group = 0;
   index = 3;
 }
+
+// ---- PhMagicMux --------------------------------------------------------------------------
+
+PhConn* MagicMuxCoord::makePhysical(AObject* tile) const { return new PhMagicMux(point(), tile); }
+
+String PhMagicMux::describe() const { return String::format("Magic %s", coord_.text().c_str()); }
+
+bool PhMagicMux::selectCodeFor(uint8_t& code, PhOutput* driver) {
+  code = kNoSelect;
+  if (peekInput0() == nullptr) return false;
+  switch (driver->owner()->constCoord()->inputIndex()) {
+    case 1: code = 1; return true;
+    case 2: code = 0; return true;
+  }
+  TW_FATAL();
+}
+
+// The magic wire enters the routing multiplexers at three places: the source on the edge
+// of the cell's 4 x 4 block (its far multiplexer, or its routing multiplexer of level 1 or
+// 2), the level-1 target on the opposite block edge, and the far end of the source's
+// length-4 wire.
+int PhMagicMux::classRow(PhInput* connection) const {
+  const PhCoord& c = *connection->owner()->constCoord();
+  CoordPtr source = coord_.magicSource(Level::LEVEL0);
+  if (source->equals(c)) return 0;
+  source = coord_.magicSource(Level::LEVEL1);
+  if (source->equals(c)) return 0;
+  if (c.isFarMux() && c.point() == source->point() && c.direction() == source->direction())
+    return 0;
+  source->raiseLevel();
+  if (source->equals(c)) return 0;
+  if (coord_.magicTarget()->equals(c)) return 1;
+  CoordPtr end = coord_.magicSourceEnd();
+  for (int raised = 0; raised < 3; ++raised) {
+    if (end->equals(c)) return 2;
+    if (raised < 2) end->raiseLevel();
+  }
+  TW_FATAL();
+}
+
+int PhMagicMux::inClass(PhInput* connection) { return classRow(connection) == 2 ? 1 : 0; }
+
+int PhMagicMux::outClass(PhInput* connection, PhOutput*) {
+  return classRow(connection) == 1 ? 8 : 7;
+}
+
+void PhMagicMux::setSelect(uint8_t code) { cell()->setConfigBit(2, code, 7); }
+
+uint8_t PhMagicMux::select() { return static_cast<uint8_t>(cell()->configByte(2) >> 7); }
+
+void PhMagicMux::markUsed(bool used) { cell()->setUsedBit(2, used, 7); }
+
+void PhMagicMux::writeConfig() {
+  HighTile* chip = siteTile()->top();
+  uint32_t address;
+  configAddress(0, address);
+  address &= ~busWordMask();
+  chip->writeConfigWord(address, chip->configWord(address));
+}
+
+bool PhMagicMux::configAddress(int, uint32_t& address) {
+  address = cellConfigAddress(coord_.point(), 2);
+  return true;
+}
+
+void PhMagicMux::setConfigByte(int index, uint8_t value) { cell()->setConfigByte(index, value); }
+uint8_t PhMagicMux::configByte(int index) { return cell()->configByte(index); }
+void PhMagicMux::setUsedByte(int index, uint8_t value) { cell()->setUsedByte(index, value); }
+uint8_t PhMagicMux::usedByte(int index) { return cell()->usedByte(index); }
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 // cell's place in its 4 x 4 block: two tables of directions give where the magic wire's
 // source lies and where its destination lies, each on the block's edge in that direction.
 
+#include "device/mux.h"
 #include "device/phcoord.h"
 
 namespace tw {
@@ -32,6 +33,7 @@ public:
   // by whole 4-cell blocks.
   CoordPtr translated(const Point& offset, bool asDriver, bool& ok) const override;
   CoordPtr clone() const override { return CoordPtr(new MagicMuxCoord(*this)); }
+  PhConn* makePhysical(AObject* tile) const override;
   // The far multiplexer (level 0) or the level-1 multiplexer on the block edge from which
   // the magic wire comes.
   CoordPtr magicSource(Level level) const override;
@@ -42,6 +44,46 @@ public:
   Direction inputDirection() const override;
   Direction outputDirection() const override;
   void tileSlot(int& group, int& index) const override;   // group 0, index 3
+};
+
+// The magic-wire multiplexer of a cell: its code (1 from the X2 input multiplexer, 0 from
+// X3) is bit 7 of the cell's byte 2.
+class PhMagicMux : public PhMux {
+public:
+  PhMagicMux(const Point& p, AObject* siteTile) : PhMux(siteTile), coord_(p) {}
+
+  String describe() const override;   // "Magic (5,6)"
+  bool isInvertingFrom(PhOutput*) override { return true; }
+  PhCoord* coord() override { return &coord_; }
+  const PhCoord* constCoord() const override { return &coord_; }
+  // 1 from the cell's X2 input multiplexer, 0 from X3; another driver is a fatal report.
+  bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
+  // The class and code under which the magic wire enters the multiplexer that the
+  // connection belongs to: 0 and 7 for the wire's source on its block edge (at level 0, 1
+  // or 2), 0 and 8 for its target, 1 and 7 for the far end of the source's length-4 wire
+  // (or that wire raised once or twice). Another connection is a fatal report.
+  int inClass(PhInput* connection) override;
+  int outClass(PhInput* connection, PhOutput* output) override;
+  Direction direction() const override { return Direction::MAGIC; }
+  void setSelect(uint8_t code) override;
+  uint8_t select() override;
+
+  // ---- Configurable ----
+  void writeConfig() override;   // the word that holds the cell's byte 2
+  // The cell's byte 2, whatever the index.
+  bool configAddress(int index, uint32_t& address) override;
+  void setConfigByte(int index, uint8_t value) override;
+  uint8_t configByte(int index) override;
+  void setUsedByte(int index, uint8_t value) override;
+  uint8_t usedByte(int index) override;
+  void markUsed(bool used) override;
+
+private:
+  // The row of the class table that a connection's owner coordinate matches: 0 the source,
+  // 1 the target, 2 the far end; a fatal report for none.
+  int classRow(PhInput* connection) const;
+
+  MagicMuxCoord coord_;
 };
 
 }  // namespace tw

@@ -4,7 +4,10 @@
 #include <ostream>
 
 #include "device/die.h"
+#include "design/block.h"
+#include "design/spad.h"
 #include "device/phiob.h"
+#include "device/pkgmap.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -77,6 +80,66 @@ CoordPtr PadCoord::relativeTo(const Point& origin) const {
     case Side::RIGHT: return CoordPtr(new PadCoord(side(), position() - origin.y));
   }
   TW_FATAL();
+}
+
+// ---- PhPad -------------------------------------------------------------------------------
+
+namespace {
+
+// The pad direction names of the inputs.
+constexpr const char* kPadInputNames[1] = {"DTOPAD"};
+
+}  // namespace
+
+PhConn* PadCoord::makePhysical(AObject* tile) const { return new PhPad(tile, side(), position()); }
+
+void PhPad::writeOutputRef(int&, std::ostream& out, PhOutput*) {
+  out << "(PAD" << "OUT" << ' ';
+  coord_.writeFields(out);
+}
+
+bool PhPad::selectCode(uint8_t& code) {
+  code = 0;
+  return false;
+}
+
+void PhPad::inputName(String& out, int i) {
+  if (i < 0 || i >= inputCount()) TW_FATAL();
+  out = String::format("%s at %s", kPadInputNames[i], coord_.text().c_str());
+}
+
+void PhPad::outputName(String& out, int) {
+  out = String::format("OUT at %s", coord_.text().c_str());
+}
+
+bool PhPad::inputIndexByName(const char* name, int& index) {
+  for (index = inputCount() - 1; index >= 0; --index)
+    if (String(name) == kPadInputNames[index]) return true;
+  return false;
+}
+
+bool PhPad::outputIndexByName(const char* name, int& index) {
+  index = 0;
+  return String(name) == "OUT";
+}
+
+SObject* PhPad::mappedObjectCreate() {
+  SObject* object;
+  if (mappedObject(object)) return object;
+  LayoutBlock* block = layoutBlock();
+  if (block == nullptr) TW_FATAL();
+  object = block->createAutoNamedPad();
+  setMapped(object);
+  return object;
+}
+
+bool PhPad::packagePin() const {
+  if (!isSitePlace(coord_.side(), coord_.position())) return false;
+  const DieIobRecord& record = dieIobRecord(coord_.side(), coord_.position());
+  if (!record.hasPair()) return false;
+  const String* name;
+  return PackagePinMap::pinAt(Side(record[DieIobRecord::PAIR_SIDE]),
+                              record[DieIobRecord::PAIR_POSITION], name);
 }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 // names the IOB that serves it, and the IOB's record names its pad.
 
 #include "device/phcoord.h"
+#include "device/phobject.h"
 
 namespace tw {
 
@@ -33,7 +34,41 @@ public:
   CoordPtr translated(const Point& offset, bool asDriver, bool& ok) const override;
   CoordPtr relativeTo(const Point& origin) const override;
   CoordPtr clone() const override { return CoordPtr(new PadCoord(*this)); }
+  PhConn* makePhysical(AObject* tile) const override;
   String text() const override { return sideText(); }
+};
+
+// The site of one pad in a layout: one input (DTOPAD), one output (OUT). A pad has no
+// configuration of its own: computing or writing it is a fatal report.
+class PhPad : public PhObject {
+public:
+  PhPad(AObject* siteTile, Side side, int position)
+      : PhObject(1, 1, siteTile), coord_(side, position) {}
+
+  bool copyStateFrom(const PhConn&) override { return true; }
+  // A pad is never named as the input of a connection record.
+  void writeInputRef(int&, std::ostream&, PhInput*) override {}
+  void writeOutputRef(int& status, std::ostream& out, PhOutput* output) override;   // "(PADOUT TOP 7"
+  int inputCount() const override { return 1; }
+  int outputCount() const override { return 1; }
+  PhCoord* coord() override { return &coord_; }
+  const PhCoord* constCoord() const override { return &coord_; }
+  bool selectCode(uint8_t& code) override;   // false: a pad selects nothing
+  int inClass(PhInput*) override { return 1; }
+  int outClass(PhInput*, PhOutput*) override { return 12; }
+  void inputName(String& out, int i) override;    // "DTOPAD at TOP, 7"
+  void outputName(String& out, int i) override;   // "OUT at TOP, 7"
+  bool inputIndexByName(const char* name, int& index) override;
+  bool outputIndexByName(const char* name, int& index) override;
+  // The mapped logical pad; one with the next automatic name is made and mapped when none
+  // is.
+  SObject* mappedObjectCreate() override;
+
+  // Whether the package has a pin at the I/O block that serves the pad.
+  bool packagePin() const;
+
+private:
+  PadCoord coord_;
 };
 
 }  // namespace tw

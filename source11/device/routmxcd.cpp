@@ -44,6 +44,11 @@ constexpr int kFirstGroupSlot = 4;
 
 }  // namespace
 
+int cellMuxSlotCount(int x, int y) {
+  return kFirstGroupSlot + northGroupSize(y) + southGroupSize(y) + eastGroupSize(x) +
+         westGroupSize(x);
+}
+
 // ---- RouteMuxCoord -----------------------------------------------------------------------
 
 RouteMuxCoord::RouteMuxCoord(const Point& p, Level level, Direction d) : MuxCoord(p) {

@@ -53,6 +53,9 @@ public:
   void tileSlot(int& group, int& index) const override;
   // Whether the cell holds this multiplexer: whether tileSlot has an answer.
   bool hasTileSlot() const;
+  // A near multiplexer for a level-0 coordinate at the far end of its 4-cell block, else a
+  // routing multiplexer.
+  PhConn* makePhysical(AObject* tile) const override;
 
 protected:
   // The offset of this multiplexer in its direction group; -1 when it has none.
@@ -84,6 +87,7 @@ public:
   CoordPtr otherEnd() const override { return otherEndAt(Level::LEVEL0); }
   Level raiseLevel() override;   // fixed level: a fatal report
   CoordPtr clone() const override { return CoordPtr(new FarMuxCoord(*this)); }
+  PhConn* makePhysical(AObject* tile) const override;
 
 protected:
   int groupOffset() const override { return 1; }
@@ -103,6 +107,7 @@ public:
   CoordPtr translated(const Point& offset, bool asDriver, bool& ok) const override;
   Level raiseLevel() override;   // fixed level: a fatal report
   CoordPtr clone() const override { return CoordPtr(new NearMuxCoord(*this)); }
+  PhConn* makePhysical(AObject* tile) const override;
 
 protected:
   int groupOffset() const override { return 0; }
@@ -122,6 +127,7 @@ public:
   CoordPtr translated(const Point& offset, bool asDriver, bool& ok) const override;
   Level raiseLevel() override;   // fixed level: a fatal report
   CoordPtr clone() const override { return CoordPtr(new OutMuxCoord(*this)); }
+  PhConn* makePhysical(AObject* tile) const override;
 
 protected:
   int groupOffset() const override { return 2; }
@@ -129,5 +135,9 @@ protected:
 
 // Whether a direction is one a routing multiplexer can face.
 bool isRoutingDirection(Direction d);
+
+// The number of multiplexer slots of the cell at (x, y): the sizes of its direction groups
+// and the four slots before them (tileSlot gives every member its place among them).
+int cellMuxSlotCount(int x, int y);
 
 }  // namespace tw

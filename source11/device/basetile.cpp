@@ -1,0 +1,34 @@
+// The operations of NewTile that a tile kind must give itself, and those no tile supports:
+// each is a fatal report.
+
+#include "device/newtile.h"
+
+#include "device/phcoord.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+LowTile* NewTile::asLowTile() { TW_FATAL(); }
+void NewTile::setChildByte(int, uint8_t, int, int) { TW_FATAL(); }
+uint8_t NewTile::childByte(int, int, int) { TW_FATAL(); }
+
+Point NewTile::pointQuery(Point& p) {
+  p = Point(kUndefinedCoord, kUndefinedCoord);
+  TW_FATAL();
+}
+
+NewTile* NewTile::childAt(int, int) { TW_FATAL(); }
+NewTile* NewTile::childCreate(int, int) { TW_FATAL(); }
+NewTile* NewTile::takeChild(int, int) { TW_FATAL(); }
+NewTile* NewTile::parent() { TW_FATAL(); }
+NewTile* NewTile::detachFromParent() { TW_FATAL(); }
+PhMux* NewTile::muxCreate(const PhCoord&) { TW_FATAL(); }
+PhMux* NewTile::muxAt(const PhCoord&) { TW_FATAL(); }
+
+// The partner of an I/O block is the I/O-block site's to name.
+PhIob* NewTile::pairedIobCreate(const PhCoord& coord) {
+  if (!coord.isIob()) TW_FATAL();
+  TW_FATAL();
+}
+
+}  // namespace tw

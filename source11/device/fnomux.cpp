@@ -1,0 +1,238 @@
+#include "device/fnomux.h"
+
+#include "device/lowtile.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+PhConn* FarMuxCoord::makePhysical(AObject* tile) const {
+  return new PhFarMux(point(), direction(), tile);
+}
+
+PhConn* NearMuxCoord::makePhysical(AObject* tile) const {
+  return new PhNearMux(point(), direction(), tile);
+}
+
+PhConn* OutMuxCoord::makePhysical(AObject* tile) const {
+  return new PhOutMux(point(), direction(), tile);
+}
+
+// ---- the shared select bits --------------------------------------------------------------
+
+bool PhBlockEndMux::sharesSelectBits(PhOutput* candidate) {
+  PhMux* other = partner();
+  PhOutput* present;
+  if (!inputDriver(present)) return true;
+  uint8_t mine, theirs;
+  other->inputAt(0);   // the candidate's code is looked up for the partner's input
+  if (!selectCodeFor(mine, present) || !other->selectCodeFor(theirs, candidate)) return false;
+  return (mine & 3) == (theirs & 3);
+}
+
+bool PhBlockEndMux::pairedWith(PhOutput* candidate) { return sharesSelectBits(candidate); }
+bool PhBlockEndMux::pairedWithReverse(PhOutput* candidate) { return sharesSelectBits(candidate); }
+
+// ---- PhFarMux ----------------------------------------------------------------------------
+
+PhFarMux::PhFarMux(const Point& p, Direction d, AObject* siteTile)
+    : PhBlockEndMux(siteTile), coord_(p, d) {}
+
+String PhFarMux::describe() const {
+  return String::format("Switch %s at %s", coord_.direction().name().c_str(),
+                        coord_.text().c_str());
+}
+
+bool PhFarMux::isInvertingFrom(PhOutput* driver) {
+  const PhCoord& dc = *driver->owner()->constCoord();
+  return !(dc.isGlobal() && dc.globalSignal() == GlobalSignal::GLOBAL_ONE);
+}
+
+bool PhFarMux::selectCodeFor(uint8_t& code, PhOutput* driver) {
+  PhInput* input = peekInput0();
+  if (input == nullptr) {
+    code = kNoSelect;
+    return false;
+  }
+  PhConn* source = driver->owner();
+  const PhCoord& dc = *source->constCoord();
+  int a = inClass(input);
+  int b = outClass(input, nullptr);
+  if (coord_.isOnChipEdge() && dc.isGlobal()) {
+    GlobalSignal signal = dc.globalSignal();
+    if (signal != GlobalSignal::GLOBAL_ZERO && signal != GlobalSignal::GLOBAL_ONE) TW_FATAL();
+    code = edgeConstantSelectCode(a, b);
+  } else {
+    code = routeSelectCode(a, b, source->inClass(input), source->outClass(input, driver));
+  }
+  return code != kNoSelect;
+}
+
+void PhFarMux::setSelect(uint8_t code) {
+  int low = levelZeroSelectBit(coord_.direction());
+  setConfigBits(0, code, low, low + 1);
+  setConfigBit(1, code >> 2, blockEdgeSelectBit(coord_.direction()));
+}
+
+uint8_t PhFarMux::select() {
+  int low = levelZeroSelectBit(coord_.direction());
+  return static_cast<uint8_t>((configByte(0) >> low) & 3);
+}
+
+void PhFarMux::markUsed(bool used) {
+  int low = levelZeroSelectBit(coord_.direction());
+  setUsedBits(0, used, low, low + 1);
+  setUsedBit(1, used, blockEdgeSelectBit(coord_.direction()));
+}
+
+bool PhFarMux::configAddress(int index, uint32_t& address) {
+  if (index == 0) {
+    address = cellConfigAddress(coord_.point(), 0);
+    return true;
+  }
+  if (index == 1) return cell()->edgeConfigAddress(coord_.direction(), 0, address);
+  return false;
+}
+
+void PhFarMux::setConfigByte(int index, uint8_t value) {
+  if (index == 0) cell()->setConfigByte(0, value);
+  else if (index == 1) cell()->setChildByte(0, value, coord_.direction(), coord_.position());
+  else TW_FATAL();
+}
+
+uint8_t PhFarMux::configByte(int index) {
+  if (index == 0) return cell()->configByte(0);
+  if (index == 1) return cell()->childByte(0, coord_.direction(), coord_.position());
+  TW_FATAL();
+}
+
+void PhFarMux::setUsedByte(int index, uint8_t value) {
+  if (index == 0) cell()->setUsedByte(0, value);
+  else if (index == 1) cell()->setChildUsedByte(0, value, coord_.direction(), coord_.position());
+  else TW_FATAL();
+}
+
+uint8_t PhFarMux::usedByte(int index) {
+  if (index == 0) return cell()->usedByte(0);
+  if (index == 1) return cell()->childUsedByte(0, coord_.direction(), coord_.position());
+  TW_FATAL();
+}
+
+PhMux* PhFarMux::partner() {
+  return static_cast<PhMux*>(
+      siteTile()->muxObjectCreate(NearMuxCoord(coord_.point(), coord_.direction())));
+}
+
+// ---- PhNearMux ---------------------------------------------------------------------------
+
+PhNearMux::PhNearMux(const Point& p, Direction d, AObject* siteTile)
+    : PhBlockEndMux(siteTile), coord_(p, d) {}
+
+String PhNearMux::describe() const {
+  return String::format("%s %s at %s", coord_.level().name(), coord_.direction().name().c_str(),
+                        coord_.text().c_str());
+}
+
+bool PhNearMux::isInvertingFrom(PhOutput* driver) {
+  return !driver->owner()->constCoord()->isPfu();
+}
+
+bool PhNearMux::selectCodeFor(uint8_t& code, PhOutput* driver) {
+  PhInput* input = peekInput0();
+  if (input == nullptr) {
+    code = kNoSelect;
+    return false;
+  }
+  PhConn* source = driver->owner();
+  code = routeSelectCode(inClass(input), outClass(input, nullptr), source->inClass(input),
+                         source->outClass(input, driver));
+  return code != kNoSelect;
+}
+
+void PhNearMux::setSelect(uint8_t code) {
+  int low = levelZeroSelectBit(coord_.direction());
+  setConfigBits(0, code, low, low + 1);
+}
+
+uint8_t PhNearMux::select() {
+  int low = levelZeroSelectBit(coord_.direction());
+  return static_cast<uint8_t>((configByte(0) >> low) & 3);
+}
+
+void PhNearMux::markUsed(bool used) {
+  int low = levelZeroSelectBit(coord_.direction());
+  setUsedBits(0, used, low, low + 1);
+}
+
+bool PhNearMux::configAddress(int index, uint32_t& address) {
+  if (index != 0) return false;
+  address = cellConfigAddress(coord_.point(), 0);
+  return true;
+}
+
+void PhNearMux::setConfigByte(int index, uint8_t value) { cell()->setConfigByte(index, value); }
+uint8_t PhNearMux::configByte(int index) { return cell()->configByte(index); }
+void PhNearMux::setUsedByte(int index, uint8_t value) { cell()->setUsedByte(index, value); }
+uint8_t PhNearMux::usedByte(int index) { return cell()->usedByte(index); }
+
+PhMux* PhNearMux::partner() {
+  return static_cast<PhMux*>(
+      siteTile()->muxObjectCreate(FarMuxCoord(coord_.point(), coord_.direction())));
+}
+
+// ---- PhOutMux ----------------------------------------------------------------------------
+
+PhOutMux::PhOutMux(const Point& p, Direction d, AObject* siteTile)
+    : PhMux(siteTile), coord_(p, d) {}
+
+String PhOutMux::describe() const {
+  return String::format("SwitchOut %s %s at %s", coord_.level().name(),
+                        coord_.direction().name().c_str(), coord_.text().c_str());
+}
+
+bool PhOutMux::selectCodeFor(uint8_t& code, PhOutput* driver) {
+  code = kNoSelect;
+  if (peekInput0() == nullptr) return false;
+  const PhCoord& dc = *driver->owner()->constCoord();
+  if (dc.isNearMux()) code = 0;
+  else if (dc.isFarMux()) code = 1;
+  return code != kNoSelect;
+}
+
+void PhOutMux::setSelect(uint8_t code) {
+  setConfigBit(0, code, blockEdgeSelectBit(coord_.direction()));
+}
+
+uint8_t PhOutMux::select() {
+  return static_cast<uint8_t>((configByte(0) >> blockEdgeSelectBit(coord_.direction())) & 1);
+}
+
+void PhOutMux::markUsed(bool used) {
+  setUsedBit(0, used, blockEdgeSelectBit(coord_.direction()));
+}
+
+bool PhOutMux::configAddress(int index, uint32_t& address) {
+  if (index == 0) {
+    address = cellConfigAddress(coord_.point(), 0);
+    return true;
+  }
+  if (index == 1) return cell()->edgeConfigAddress(coord_.direction(), 0, address);
+  return false;
+}
+
+void PhOutMux::setConfigByte(int, uint8_t value) {
+  cell()->setChildByte(0, value, coord_.direction(), coord_.position());
+}
+
+uint8_t PhOutMux::configByte(int) {
+  return cell()->childByte(0, coord_.direction(), coord_.position());
+}
+
+void PhOutMux::setUsedByte(int, uint8_t value) {
+  cell()->setChildUsedByte(0, value, coord_.direction(), coord_.position());
+}
+
+uint8_t PhOutMux::usedByte(int) {
+  return cell()->childUsedByte(0, coord_.direction(), coord_.position());
+}
+
+}  // namespace tw

@@ -1,0 +1,142 @@
+#pragma once
+// The three multiplexers at the far end of a 4-cell block in a direction (row 4k + 3 for
+// NORTH, 4k for SOUTH, column 4k + 3 for EAST, 4k for WEST), which stand in for the cell's
+// level-0 routing multiplexer there:
+//   PhNearMux  the neighbour wire's multiplexer (level 0), codes 0-3 of the routing table;
+//   PhFarMux   the length-4 wire's entry (level 1), codes 4-7 of the same table row;
+//   PhOutMux   chooses between the two for the wire that leaves the block (0 near, 1 far).
+// They share their bits: the near and far multiplexers the two level-0 select bits of the
+// cell's field 0 (levelZeroSelectBit), and the far multiplexer's third bit is the output
+// multiplexer's one bit in the 4 x 4 tile's edge byte 0 (blockEdgeSelectBit).
+
+#include "device/mux.h"
+#include "device/routmxcd.h"
+
+namespace tw {
+
+// What the near and far multiplexers have in common.
+class PhBlockEndMux : public PhMux {
+public:
+  using PhMux::PhMux;
+
+  // A partner whose present driver takes select bits other than a candidate's cannot stand
+  // beside it: the near and far multiplexers share their two low select bits. True when
+  // this multiplexer is not driven.
+  bool pairedWith(PhOutput* candidate) override;
+  bool pairedWithReverse(PhOutput* candidate) override;
+
+protected:
+  // The far multiplexer of a near one and the other way round, made when missing.
+  virtual PhMux* partner() = 0;
+
+private:
+  bool sharesSelectBits(PhOutput* candidate);
+};
+
+class PhFarMux : public PhBlockEndMux {
+public:
+  PhFarMux(const Point& p, Direction d, AObject* siteTile);
+
+  String describe() const override;   // "Switch NORTH at (3,7)"
+  // Inverts unless the driver is the constant line ONE.
+  bool isInvertingFrom(PhOutput* driver) override;
+  PhCoord* coord() override { return &coord_; }
+  const PhCoord* constCoord() const override { return &coord_; }
+  // The routing table's level-0 row; on the chip edge the constant lines take the code of
+  // the forward wire they stand for.
+  bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
+  int inClass(PhInput*) override { return 0; }
+  int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
+  Direction direction() const override { return coord_.direction(); }
+  Level level() const override { return coord_.level(); }
+  int position() const override { return coord_.position(); }
+  // Three bits: 0-1 in the cell's field 0, 2 in the edge byte. select answers the two that
+  // are the far multiplexer's alone: the third is the output multiplexer's code.
+  void setSelect(uint8_t code) override;
+  uint8_t select() override;
+
+  // ---- Configurable ----
+  // Byte 0 the cell's field 0, byte 1 the 4 x 4 tile's edge byte 0 at the direction and
+  // position; another index is a fatal report.
+  bool configAddress(int index, uint32_t& address) override;
+  void setConfigByte(int index, uint8_t value) override;
+  uint8_t configByte(int index) override;
+  void setUsedByte(int index, uint8_t value) override;
+  uint8_t usedByte(int index) override;
+  void markUsed(bool used) override;
+
+protected:
+  PhMux* partner() override;
+
+private:
+  FarMuxCoord coord_;
+};
+
+class PhNearMux : public PhBlockEndMux {
+public:
+  PhNearMux(const Point& p, Direction d, AObject* siteTile);
+
+  String describe() const override;   // "Local NORTH at (3,7)"
+  // Inverts unless the driver is the cell's function unit.
+  bool isInvertingFrom(PhOutput* driver) override;
+  PhCoord* coord() override { return &coord_; }
+  const PhCoord* constCoord() const override { return &coord_; }
+  bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
+  int inClass(PhInput*) override { return coord_.level(); }
+  int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
+  Direction direction() const override { return coord_.direction(); }
+  Level level() const override { return coord_.level(); }
+  int position() const override { return coord_.position(); }
+  // Two bits in the cell's field 0.
+  void setSelect(uint8_t code) override;
+  uint8_t select() override;
+
+  // ---- Configurable ----
+  // Byte i is the cell's field i; only byte 0 has an address.
+  bool configAddress(int index, uint32_t& address) override;
+  void setConfigByte(int index, uint8_t value) override;
+  uint8_t configByte(int index) override;
+  void setUsedByte(int index, uint8_t value) override;
+  uint8_t usedByte(int index) override;
+  void markUsed(bool used) override;
+
+protected:
+  PhMux* partner() override;
+
+private:
+  NearMuxCoord coord_;
+};
+
+class PhOutMux : public PhMux {
+public:
+  PhOutMux(const Point& p, Direction d, AObject* siteTile);
+
+  String describe() const override;   // "SwitchOut Local NORTH at (3,7)"
+  PhCoord* coord() override { return &coord_; }
+  const PhCoord* constCoord() const override { return &coord_; }
+  // 0 from the near multiplexer, 1 from the far one; nothing else can drive it.
+  bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
+  int inClass(PhInput*) override { return coord_.level(); }
+  int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
+  Direction direction() const override { return coord_.direction(); }
+  Level level() const override { return coord_.level(); }
+  int position() const override { return coord_.position(); }
+  // One bit in the edge byte.
+  void setSelect(uint8_t code) override;
+  uint8_t select() override;
+
+  // ---- Configurable ----
+  // Index 0 addresses the cell's field 0 and index 1 the edge byte, as for the far
+  // multiplexer; every byte index reaches the edge byte.
+  bool configAddress(int index, uint32_t& address) override;
+  void setConfigByte(int index, uint8_t value) override;
+  uint8_t configByte(int index) override;
+  void setUsedByte(int index, uint8_t value) override;
+  uint8_t usedByte(int index) override;
+  void markUsed(bool used) override;
+
+private:
+  OutMuxCoord coord_;
+};
+
+}  // namespace tw
