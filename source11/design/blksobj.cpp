@@ -92,7 +92,10 @@ void Block::addIoBufferPrimitive(Primitive* primitive) {
 
 void Block::removePrimitive(Primitive* primitive) {
   constraints_->deleteAllOf(primitive);
+  // From whichever list holds it: an IO buffer left in its list after removal would be
+  // used after it is deleted.
   removeFrom(primitives_, primitiveIndex_, primitive);
+  ioBuffers_.remove(primitive);
 }
 
 Primitive* Block::findPrimitive(const String& name) {

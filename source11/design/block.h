@@ -99,7 +99,7 @@ public:
 
   // ---- primitives: logic list and IO-buffer list, one index over both --------------------
   void addPrimitive(Primitive* primitive);
-  void removePrimitive(Primitive* primitive);   // logic list only
+  void removePrimitive(Primitive* primitive);   // from the logic or the IO-buffer list
   TypedListIterator<Primitive> primitiveIterator() const;
   Primitive* findPrimitive(const String& name);
   // Found, or made with the element type and added to the logic list.
@@ -266,6 +266,8 @@ public:
   bool hasLayouts() const override;
   // The records, then the layouts and the closing.
   void writeBody(int& status, std::ostream& out, int indent) override;
+  // Runs the configuration generator on the layout (config/adhgen); whether it succeeded.
+  bool generateBitstream(Layout* layout);
   // Takes the instance's entry out of every layout and deletes it, then as Block.
   void removeInstance(Instance* instance) override;
 

@@ -49,4 +49,7 @@ void Layout::linkSubLayouts() {
     ref->resolveLayout(this)->addParent(this);
 }
 
+// Nothing is copied into a layout's tiles yet, so there is nothing to take out.
+int Layout::uninstantiate() { return 0; }
+
 }  // namespace tw
