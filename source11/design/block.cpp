@@ -26,7 +26,7 @@ void deleteItems(PtrList& list) {
 // ---- construction --------------------------------------------------------------------------
 
 Block::Block(Design* design)
-    : rawConstraints_(new RawConstraintList),
+    : rawConstraints_(new RawConstraintList(this)),
       constraints_(new ConstraintManager(this)),
       design_(design) {}
 
@@ -57,8 +57,6 @@ void Block::setVersion(int major, int minor) {
 }
 
 // ---- virtual factories -----------------------------------------------------------------------
-
-bool Block::convertRawConstraints() { return true; }
 
 void Block::removeInstance(Instance* instance) {
   constraints_->deleteAllOf(instance);

@@ -70,9 +70,18 @@ public:
   Block* replacedCopy();
   bool hasReplacedCopy() const { return replacedCopy_ != nullptr; }
   bool isReplacedCopy() const { return isReplacedCopy_; }
+  // Carries out the REPLACE records read with the block: an instance with a library cell
+  // becomes a primitive of that cell on its nets; without a cell an instance, and a
+  // primitive, is removed. What goes takes its raw constraints into the replaced copy.
+  void applyReplaceConstraints();
+  // Moves into the replaced copy what the replacement left without a driver or without a
+  // load, as far as the copy holds a net of the same name. Whether anything moved.
+  bool pruneIntoReplacedCopy();
 
   // ---- virtual factories and per-class operations -----------------------------------------
-  // Turns the raw constraints into typed ones; answers false after a failed conversion.
+  // Turns the raw constraints into typed ones on the block's objects; answers false when a
+  // critical one (PART, CSIGNAL, RSIGNAL) could not be applied. A plain block leaves the
+  // structural records, those restricted to a layout and those whose object it lacks.
   virtual bool convertRawConstraints();
   // Deletes the instance's typed constraints and takes it out of the block; the caller
   // deletes it.
@@ -268,6 +277,9 @@ public:
   void writeBody(int& status, std::ostream& out, int indent) override;
   // Runs the configuration generator on the layout (config/adhgen); whether it succeeded.
   bool generateBitstream(Layout* layout);
+  // Every record but the structural ones is handled and goes, converted or not; records
+  // restricted to a layout find it among the block's layouts.
+  bool convertRawConstraints() override;
   // Takes the instance's entry out of every layout and deletes it, then as Block.
   void removeInstance(Instance* instance) override;
 

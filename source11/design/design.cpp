@@ -1,6 +1,7 @@
 #include "design/design.h"
 
 #include "design/block.h"
+#include "device/ensmngr.h"
 
 namespace tw {
 
@@ -20,5 +21,27 @@ Block* Design::findBlock(const String& name) const {
 TypedListIterator<Block> Design::blockIterator() const { return TypedListIterator<Block>(blocks_); }
 
 void Design::addBlock(Block* block) { blocks_.append(block); }
+
+bool Design::partName(String& out) const {
+  if (!partSet_) return false;
+  out = partName_;
+  return true;
+}
+
+void Design::setPart(const String& name) {
+  partName_ = name;
+  partSet_ = true;
+  partConfirmed_ = true;
+}
+
+bool Design::ensurePart() {
+  if (partConfirmed_) return true;
+  String name;
+  if (!partName(name)) return false;
+  name.toUpper();
+  if (!findPart(name)) return false;
+  setPart(name);
+  return true;
+}
 
 }  // namespace tw

@@ -26,9 +26,19 @@ public:
   const String& directory() const { return directory_; }
   void setDirectory(const String& directory) { directory_ = directory; }
 
+  // The chosen part: false when none is set.
+  bool partName(String& out) const;
+  // Sets and confirms the part.
+  void setPart(const String& name);
+  // Whether the design has a part of the part list, choosing it when only its name is set.
+  bool ensurePart();
+
 private:
   PtrList blocks_;
   String directory_;
+  String partName_;
+  bool partSet_ = false;
+  bool partConfirmed_ = false;
 };
 
 }  // namespace tw

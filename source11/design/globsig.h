@@ -23,9 +23,14 @@ public:
   constexpr int index() const { return index_; }
 
   String longName() const;   // "" for NONE
+  String shortName() const;  // "GZERO", "G1", ... "GNET"; "" for NONE
   // The index of the long name that equals the text (case-sensitive, whole name); NONE
   // when none does.
   static GlobalSignal parseLongName(const String& text);
+  static GlobalSignal parseShortName(const String& text);
+  // Any letter case; the long name of a real signal, else the short name ("GNET" gives
+  // GLOBAL_NET, the long name GLOBAL_NET gives NONE).
+  static GlobalSignal parseName(const String& text);
 
   bool isSignal() const { return index_ >= 0 && index_ <= GLOBAL_REGWORD; }
   bool isRegisterAccess() const { return index_ >= GLOBAL_RDEN && index_ <= GLOBAL_REGWORD; }

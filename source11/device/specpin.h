@@ -63,6 +63,8 @@ public:
   bool isKind3() const;      // INT
   bool isKind4() const;      // INW
 
+  // GCLK, GCLR, G1 and G2 feed the global lines.
+  bool isGlobalPin() const { return code_ == GCLK || code_ == GCLR || code_ == G1 || code_ == G2; }
   bool isEnablePin() const { return code_ == SECLKEN_ || (code_ >= D0EN_ && code_ <= D31EN_); }
   // SECLK gives SECLKEN_, Dn gives DnEN_; anything else NUM_BIT_TYPES.
   SpecialPin enablePinOf() const;

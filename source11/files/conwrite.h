@@ -4,11 +4,21 @@
 
 #include <iosfwd>
 
+#include "design/contype.h"
+
 namespace tw {
 
 class Block;
 class ConstraintManager;
 class RawConstraintList;
+
+// The enumeration readers of the record's header: a symbol, upper-cased, matched against the
+// names. No symbol or an unknown name gives the table's length (for the type: NONE), which
+// no valid value has.
+std::istream& readDomain(std::istream& in, Domain& value);
+std::istream& readOriginator(std::istream& in, Originator& value);
+std::istream& readGravity(std::istream& in, Gravity& value);
+std::istream& readConstraintType(std::istream& in, ConstraintType& value);
 
 // The raw constraints in the order they were added (the list keeps the newest first), so
 // that a file read and written again keeps its order. REPLACE records and records without a
@@ -19,6 +29,9 @@ void writeRawConstraintList(const RawConstraintList& list, int& status, std::ost
 // the design file holds) and GLOBAL constraints that are not on a net.
 void writeConstraintManager(const ConstraintManager& manager, int& status, std::ostream& out,
                             int indent);
+
+// The constraints made in the editor (WORKBENCH), raw and typed: the design file holds them.
+void writeWorkbenchConstraints(const Block& block, int& status, std::ostream& out, int indent);
 
 // Reads one CONSTRAINT record (its keyword consumed) into a new raw constraint of the block,
 // with a status of its own; the block's status is raised to it. The record joins the block's
