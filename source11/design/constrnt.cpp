@@ -177,6 +177,15 @@ ConstrainedThing* Constraint::signalObject() const { return nullptr; }
 
 // ---- the value classes ------------------------------------------------------------------------
 
+Constraint* Constraint::cloneFor(ConstrainedThing* owner) const {
+  Constraint* copy = clone();
+  copy->owner_ = owner;
+  if (const PtrList* list = copy->entries())
+    for (ListNode* node = list->headNode(); node != nullptr; node = node->next)
+      static_cast<Constraint*>(node->item)->owner_ = owner;
+  return copy;
+}
+
 FlagConstraint::FlagConstraint(ConstrainedThing* owner, NamedType ownerKind, ConstraintType kind)
     : Constraint(owner, ownerKind, kind) {
   if (ownerKind == NamedType::LAYOUT) setLayout(static_cast<Layout*>(owner));

@@ -117,6 +117,9 @@ public:
   // A new constraint of the same class and value, with this one's layout, originator and
   // gravity, in no chain.
   virtual Constraint* clone() const = 0;
+  // The same, on another owner of the same kind (a list's entries move with it): for
+  // carrying a constraint to the like-named object of another block.
+  Constraint* cloneFor(ConstrainedThing* owner) const;
   virtual String valueText() const = 0;
 
   // Whether the constraint may join the block's chain: its owner is the block's object of
