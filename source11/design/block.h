@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "design/instance.h"
 #include "design/netobj.h"
@@ -200,6 +201,9 @@ public:
   void renameNet(Net* net, const String& name);
   // Moves the net from the internal nets to the IO nets.
   void markIoNet(Net* net);
+  // Makes IO nets of the nets at the pads: each IOB's pad net, each IBUF's input, each
+  // OBUF's output and each pad's net. (The status is not raised.)
+  void collectPadObjects(int& status);
   // Deletes its typed constraints, takes it out of the block, detaches every endpoint and
   // deletes it.
   void deleteNet(Net* net);
@@ -273,6 +277,13 @@ private:
 
   PtrList nets_;
   PtrList ioNets_;
+  // Where each net sits in nets_ or ioNets_, so that moving a net to the IO nets or deleting
+  // it does not walk lists as long as the netlist (mapping moves thousands).
+  struct NetPlace {
+    ListNode* node = nullptr;
+    bool io = false;
+  };
+  std::unordered_map<const Net*, NetPlace> netPlaces_;
   NameHashTable netIndex_;
   std::unique_ptr<NameHashTable> primitiveIndex_;
   std::unique_ptr<NameHashTable> functionUnitIndex_;

@@ -123,7 +123,7 @@ void Port::readBegin(int& status, std::istream& in, Thing* context) {
 
 void Port::writeHeader(int&, std::ostream& out, int indent) {
   if (direction_ < kIn || direction_ > kInout) {
-    reportMessage(Severity::Warning, MessageModule::CfgWriter, String(), 49961, describe());
+    reportMessage(Severity::Warning, MessageModule::CfgWriter, String(), 49981, describe());
     return;
   }
   writeIndent(out, indent);
@@ -257,7 +257,7 @@ void Block::readBegin(int& status, std::istream& in, Thing*) {
   String name;
   if (!readName(in, name)) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, describe(), 49962, line,
+    reportMessage(Severity::Error, MessageModule::Reader, describe(), 49982, line,
                   readerFileName());
     return;
   }
@@ -308,7 +308,7 @@ void Block::readKeyword(int& status, const char* keyword, std::istream& in, Thin
       setVersion(major, minor);
     } else {
       raiseStatus(status, 3);
-      reportMessage(Severity::Error, MessageModule::Reader, describe(), 49963, line,
+      reportMessage(Severity::Error, MessageModule::Reader, describe(), 49983, line,
                     readerFileName());
     }
     skipToListEnd(in);

@@ -93,7 +93,7 @@ void Design::readKeyword(int& status, const char* keyword, std::istream& in, Thi
       setVersion(major, minor);
     } else {
       raiseStatus(status, 3);
-      reportMessage(Severity::Error, MessageModule::Reader, name(), 49963, line,
+      reportMessage(Severity::Error, MessageModule::Reader, name(), 49983, line,
                     readerFileName());
     }
   } else if (key == "PARTNAME") {

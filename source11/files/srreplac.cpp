@@ -104,7 +104,7 @@ bool replaceInstanceByCell(Block* block, Instance* instance, const String& cell)
   ElementType type;
   bool outputInverted, input0Inverted, input1Inverted;
   if (!classifyPrimitive(cell, type, outputInverted, input0Inverted, input1Inverted)) {
-    reportMessage(Severity::Warning, MessageModule::Constraints, block->describe(), 49964, cell,
+    reportMessage(Severity::Warning, MessageModule::Constraints, block->describe(), 49984, cell,
                   instance->describe());
     return false;
   }

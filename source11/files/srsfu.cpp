@@ -44,7 +44,7 @@ bool readFlag(int& status, const char* keyword, std::istream& in, const Thing* c
   int line = currentLineNumber();
   if (readBoolean(in, flag)) return true;
   raiseStatus(status, 3);
-  reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), 49960, keyword,
+  reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), 49980, keyword,
                 line, readerFileName());
   return false;
 }

@@ -74,7 +74,7 @@ void TopLayout::writeConfiguration(Layout* layout) {
   }
   String output;
   if (!bitweaveOutputName(output)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49965);
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49985);
     return;
   }
   String directory, file, extension, stem;

@@ -183,10 +183,10 @@ TEST_F(BlockFileTest, NothingOfAFileIsDroppedSilently) {
     const char* report;
   };
   const Case cases[] = {
-      {"(BLOCK ADDER (VERSION x 2) (PORT IN A A))", 3, 49963,
+      {"(BLOCK ADDER (VERSION x 2) (PORT IN A A))", 3, 49983,
        "Reader: Block ADDER: Unreadable VERSION record at line 1 of "},
-      {"(BLOCK ADDER (VERSION 1) (PORT IN A A))", 3, 49963, nullptr},
-      {"(BLOCK (VERSION 1 2) (PORT IN A A))", 3, 49962,
+      {"(BLOCK ADDER (VERSION 1) (PORT IN A A))", 3, 49983, nullptr},
+      {"(BLOCK (VERSION 1 2) (PORT IN A A))", 3, 49982,
        "Reader: Block B: Missing block name at line 1 of "},
       {"(BLOCK ADDER stray (PORT IN A A))", 3, 49902,
        "Reader: : Unexpected stray at line 1 of "},
@@ -257,7 +257,7 @@ TEST_F(BlockFileTest, BadPortRecordsAreReported) {
   clearReports();
   EXPECT_EQ(written(*port("D")), "");
   ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0].id, 49961);
+  EXPECT_EQ(reports()[0].id, 49981);
   EXPECT_EQ(reports()[0].severity, 2);
 }
 

@@ -121,9 +121,9 @@ TEST_F(DesignFileTest, AFailedReadIsReported) {
       {"(DESIGN x (BLOCK A) (TOPBLOCK B))", {49233, 49473, 49171}},
       {"", {49233, 49171}},
       {"(DESIGN x (BLOCK A) (TOPBLOCK A) (LEGEND 1))", {49233, 49251, 49171}},
-      {"(DESIGN x (VERSION one) (BLOCK A) (TOPBLOCK A))", {49233, 49963, 49171}},
+      {"(DESIGN x (VERSION one) (BLOCK A) (TOPBLOCK A))", {49233, 49983, 49171}},
       // After an error the top block is not looked for.
-      {"(DESIGN x (BLOCK) (TOPBLOCK A))", {49233, 49962, 49171}},
+      {"(DESIGN x (BLOCK) (TOPBLOCK A))", {49233, 49982, 49171}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -88,7 +88,7 @@ TEST_F(FunctionUnitRecordTest, MalformedRecordsAreReported) {
   const Case cases[] = {
       {"(FUNUNIT U1 (PRIMREF nope))", 3, 49253,
        "Reader: Block B: Fn Unit U1: Couldn't find primitive NOPE"},
-      {"(FUNUNIT U2 (REGVAL 2))", 3, 49960,
+      {"(FUNUNIT U2 (REGVAL 2))", 3, 49980,
        "Reader: Block B: Value of REGVAL must be 0 or 1 at line 1 of "},
       {"(FUNUNIT U3 (CONFIG Nonsense))", 3, 49920, nullptr},
       {"(FUNUNIT U4 (X1))", 3, 49923, "Reader: Block B: Missing net name after X1 at line 1 of "},
