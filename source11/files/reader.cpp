@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <istream>
+#include <ostream>
 
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
@@ -61,6 +62,11 @@ void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thin
   reportMessage(Severity::Warning, MessageModule::Reader,
                 context ? context->describe() : String(), 49251, keyword);
   skipExpression(in);
+}
+
+void writeFileBanner(std::ostream& out) {
+  out << ";\n; Written by Tarnwell " << buildVersion() << "\n; Build Number " << buildNumber()
+      << "\n; Build Date " << buildDate() << "\n;\n";
 }
 
 bool readSignedInteger(std::istream& in, int& value) {

@@ -321,8 +321,7 @@ void Block::readKeyword(int& status, const char* keyword, std::istream& in, Thin
 
 void Block::writeHeader(int&, std::ostream& out, int indent) {
   if (!isReplacedCopy_) {
-    out << ";\n; Written by Tarnwell " << buildVersion() << "\n; Build Number " << buildNumber()
-        << "\n; Build Date " << buildDate() << "\n;\n";
+    writeFileBanner(out);
     for (int i = 0; i < indent; ++i) out << ' ';
     out << "(BLOCK ";
   }

@@ -28,9 +28,6 @@
 #include <sstream>
 
 #include "design/block.h"
-#include "design/conman.h"
-#include "design/conrawcm.h"
-#include "design/constrnt.h"
 #include "files/conwrite.h"
 #include "files/reader.h"
 #include "foundation/paths.h"
@@ -118,8 +115,7 @@ void Design::readEnd(int& status, Thing*) {
 }
 
 void Design::writeHeader(int&, std::ostream& out, int indent) {
-  out << ";\n; Written by Tarnwell " << buildVersion() << "\n; Build Number " << buildNumber()
-      << "\n; Build Date " << buildDate() << "\n;\n";
+  writeFileBanner(out);
   for (int i = 0; i < indent; ++i) out << ' ';
   out << "(DESIGN " << name() << '\n';
 }

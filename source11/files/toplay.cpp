@@ -1,5 +1,6 @@
 #include "files/toplay.h"
 
+#include <algorithm>
 #include <istream>
 
 #include "config/confset.h"
@@ -79,7 +80,8 @@ void TopLayout::writeConfiguration(Layout* layout) {
   }
   String directory, file, extension, stem;
   if (!fullDirectoryName(output, directory) || !changeDirectory(directory)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49230, directory);
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49230,
+                  directory.isEmpty() ? output : directory);
   } else if (!baseFileName(output, file) || !splitFileName(file, extension, stem)) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49183, output);
   } else if (!writeConfigFiles(stem)) {

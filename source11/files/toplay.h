@@ -37,8 +37,8 @@ public:
   // configuration settings, in that name's directory. Without an output name nothing is
   // written and that is reported.
   void writeConfiguration(Layout* layout);
-  // The reconfiguration list of the layout, from its device image rebuilt without inversion
-  // compensation.
+  // Switches inversion compensation off and writes the layout's reconfiguration list under
+  // the output name, else the design's name in lower case.
   void writeRalList(Layout* layout);
 
 private:
