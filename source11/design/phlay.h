@@ -96,10 +96,12 @@ public:
   // site first. Mapping the object onto the new site is the caller's step.
   void setPlacement(SObject* object, PhObject* site);
 
-  // ---- placing and unplacing (each tears down the instantiations of the layouts that
-  //      contain this one first when it is instantiated in several places) ----
-  // Moves a placed reference; false when its contents conflict with this layout's tiles
-  // (reported, the reference stays unplaced, nothing recorded).
+  // ---- placing and unplacing ----
+  // Each first tears down the copies of this layout that the layouts above it hold, marks
+  // the block modified and the device image stale when it changes something, and records
+  // an undo record in the edit session when asked.
+  // Places (or moves) a reference; false when its contents conflict with this layout's
+  // tiles (reported, the reference stays unplaced, nothing recorded).
   bool placeInstance(InstanceRef* reference, const Point& position, bool record);
   // Always true; a reference that is not placed is left alone.
   bool unplaceInstance(InstanceRef* reference, bool record);
@@ -203,7 +205,8 @@ public:
   // Rebuilds a stale device image from the top tile.
   void buildTopTile();
   bool isImageStale() const { return imageStale_; }
-  // Marks the block modified and the device image stale: every recorded change does.
+  // Marks the block modified and the device image stale: every change of placement or
+  // routing does.
   void markModified();
   void markHighlighted() { highlighted_ = true; }
   void clearHighlighted() { highlighted_ = false; }
