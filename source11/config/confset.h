@@ -99,6 +99,9 @@ uint32_t addressColumnOffset(uint32_t address);
 uint32_t addressRow(uint32_t address);
 uint32_t addressRowLow(uint32_t address);
 uint32_t addressRowHigh(uint32_t address);
+// The column and the row under the names the constraint checks use.
+inline uint32_t addressColumnOf(uint32_t address) { return addressColumn(address); }
+inline uint32_t addressRowOf(uint32_t address) { return addressRow(address); }
 
 // ---- address kinds -----------------------------------------------------------------------
 

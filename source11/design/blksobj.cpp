@@ -224,6 +224,29 @@ GlobalBlock* Block::findOrCreateGlobalBlock(const String& name, int signal) {
   return global;
 }
 
+GlobalBlock* Block::findGlobalBlock(int signal) const {
+  const PtrList* lists[] = {&globalBlocks_, globalNetBlocks_.get()};
+  for (const PtrList* list : lists) {
+    if (list == nullptr) continue;
+    for (ListNode* node = list->headNode(); node != nullptr; node = node->next) {
+      auto* global = static_cast<GlobalBlock*>(node->item);
+      if (global->signal() == signal) return global;
+    }
+  }
+  return nullptr;
+}
+
+GlobalBlock* Block::globalBlockFor(int signal) {
+  if (GlobalBlock* found = findGlobalBlock(signal)) return found;
+  String name = freeSymbolName([this](const String& n) { return findGlobalBlockByName(n); });
+  return findOrCreateGlobalBlock(name, signal);
+}
+
+TypedListIterator<GlobalBlock> Block::globalNetBlockIterator() const {
+  static const PtrList* const none = new PtrList;
+  return TypedListIterator<GlobalBlock>(globalNetBlocks_ != nullptr ? *globalNetBlocks_ : *none);
+}
+
 // ---- objects of any class ----------------------------------------------------------------------
 
 void Block::removeSObject(SObject* object) {

@@ -26,7 +26,7 @@ void deleteItems(PtrList& list) {
 // ---- construction --------------------------------------------------------------------------
 
 Block::Block(Design* design)
-    : rawConstraints_(new RawConstraintList),
+    : rawConstraints_(new RawConstraintList(this)),
       constraints_(new ConstraintManager(this)),
       design_(design) {}
 
@@ -34,16 +34,17 @@ Block::~Block() {
   delete rawConstraints_;
   delete constraints_;
   // Ports and instance connections take their endpoints off the nets as they go, so they
-  // go while the nets are still there.
+  // go while the nets are still there. The objects that hold primitives go before the
+  // primitives: they give their members back.
   deleteItems<Port>(ports_);
   deleteItems<SObject>(functionUnits_);
-  deleteItems<SObject>(primitives_);
-  deleteItems<SObject>(ioBuffers_);
   deleteItems<SObject>(iobs_);
   deleteItems<SObject>(globalBlocks_);
+  if (globalNetBlocks_ != nullptr) deleteItems<SObject>(*globalNetBlocks_);
+  deleteItems<SObject>(primitives_);
+  deleteItems<SObject>(ioBuffers_);
   deleteItems<SObject>(pads_);
   deleteItems<Instance>(instances_);
-  if (globalNetBlocks_ != nullptr) deleteItems<SObject>(*globalNetBlocks_);
   deleteItems<Net>(nets_);
   deleteItems<Net>(ioNets_);
 }
@@ -56,8 +57,6 @@ void Block::setVersion(int major, int minor) {
 }
 
 // ---- virtual factories -----------------------------------------------------------------------
-
-bool Block::convertRawConstraints() { return true; }
 
 void Block::removeInstance(Instance* instance) {
   constraints_->deleteAllOf(instance);
@@ -201,7 +200,27 @@ void Block::deleteNet(Net* net) {
   ioNets_.remove(net);
   netIndex_.remove(net);
   net->detachAll();
+  forgetNet(net);
   delete net;
+}
+
+// The references to a net that are no endpoints of it: a global-net block's outputs (a net
+// a member still drives), an IOB's pad net and a pad's net.
+void Block::forgetNet(const Net* net) {
+  const PtrList* globals[] = {&globalBlocks_, globalNetBlocks_.get()};
+  for (const PtrList* list : globals) {
+    if (list == nullptr) continue;
+    for (ListNode* node = list->headNode(); node != nullptr; node = node->next)
+      static_cast<GlobalBlock*>(node->item)->dropNet(net);
+  }
+  for (ListNode* node = iobs_.headNode(); node != nullptr; node = node->next) {
+    auto* iob = static_cast<SIob*>(node->item);
+    if (iob->padNet() == net) iob->setPadNet(nullptr);
+  }
+  for (ListNode* node = pads_.headNode(); node != nullptr; node = node->next) {
+    auto* pad = static_cast<SPad*>(node->item);
+    if (pad->net() == net) pad->setNet(nullptr);
+  }
 }
 
 Net* Block::connectSinkByName(const String& netName, InstanceConnection* connection) {

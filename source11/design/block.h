@@ -44,7 +44,9 @@ public:
   String describe() const override;   // "Block %s"
 
   // ---- virtual factories and per-class operations -----------------------------------------
-  // Turns the raw constraints into typed ones; answers false after a failed conversion.
+  // Turns the raw constraints into typed ones on the block's objects; answers false when a
+  // critical one (PART, CSIGNAL, RSIGNAL) could not be applied. A plain block leaves the
+  // structural records, those restricted to a layout and those whose object it lacks.
   virtual bool convertRawConstraints();
   // Deletes the instance's typed constraints and takes it out of the block; the caller
   // deletes it.
@@ -112,6 +114,23 @@ public:
   // Found by name (its signal not compared); else made with the signal and the name and
   // appended to the GLOBAL_NET list for a global net, else to the block's list.
   GlobalBlock* findOrCreateGlobalBlock(const String& name, int signal);
+  // The first global-net block of that signal in the block's list, else in the GLOBAL_NET
+  // list; null when none.
+  GlobalBlock* findGlobalBlock(int signal) const;
+  // Found by signal; else made with the first "AUTO_SYM<n>" name that no global-net block
+  // of the block carries.
+  GlobalBlock* globalBlockFor(int signal);
+  // The GLOBAL_NET blocks, which carry global nets across block boundaries.
+  TypedListIterator<GlobalBlock> globalNetBlockIterator() const;
+  // The GLOBAL_NET block that has the block's net of that name on a pin; else a new one
+  // that drives the net (and becomes its source when it has none): the global net enters
+  // the block here.
+  GlobalBlock* globalNetBlockForInput(Net* net);
+  // The same search; else a new GLOBAL_NET block fed by the net: the net leaves the block
+  // as a global net.
+  GlobalBlock* globalNetBlockForOutput(Net* net);
+  // The GLOBAL_NET block whose first output is the block's net of that name, or null.
+  GlobalBlock* findGlobalNetBlock(const Net* net) const;
 
   // ---- instances -------------------------------------------------------------------------------
   void addInstance(Instance* instance);
@@ -159,9 +178,29 @@ public:
   Net* addSinkToNamedNet(const String& netName, SObject* object, int pin);
   Net* setSourceOfNamedNet(const String& netName, SObject* object, int pin);
 
+  // ---- the hierarchy below the block ----------------------------------------------------------
+  // Instances of `block` below this block: one for each instance of it, and through each
+  // instance of another block those below that block (not below `block` itself).
+  int countInstancesOf(const Block* block) const;
+  // Function units of the block and of every sub-block instance, counted once and kept.
+  int functionUnitTotal();
+  // Sets the anchored flags from the block's LOC and RLOC constraints and its sub-blocks'
+  // flags, and warns of a LOC constraint in a block instanced more than once and of an RLOC
+  // without a side that anchors.
+  void checkPositionConstraints();
+  // A block below which this one is instanced again (directly or through others), or null.
+  // Such a hierarchy has no bottom; the walks over sub-blocks stop at its repetition.
+  Block* findInstantiationCycle() const;
+
   // ---- constraints -----------------------------------------------------------------------------
   // Appends every typed constraint of the block, of any layout, in chain order.
   void collectConstraints(PtrList& list) const;
+  // Any raw or typed constraint of the block made in the editor (originator WORKBENCH).
+  bool hasWorkbenchConstraints() const;
+  // The text of the first REPLACE constraint of the block that is not on a port and has
+  // one.
+  bool replaceText(String& text) const;
+  bool hasReplaceConstraint() const;
   ConstraintManager& constraints() const { return *constraints_; }
   RawConstraintList& rawConstraints() const { return *rawConstraints_; }
 
@@ -190,6 +229,7 @@ public:
   void setVersion(int major, int minor);
 
 private:
+  void forgetNet(const Net* net);
   NameHashTable& primitiveIndex();
   NameHashTable& functionUnitIndex();
   NameHashTable& iobIndex();
@@ -215,6 +255,7 @@ private:
   ConstraintManager* constraints_;
   std::unique_ptr<PtrList> globalNetBlocks_;
   Design* design_;
+  int functionUnitTotal_ = -1;   // -1: not counted yet
   std::uint16_t versionMajor_ = 1;
   std::uint16_t versionMinor_ = 2;
   bool modified_ = false;
@@ -227,6 +268,10 @@ private:
   bool inDesignFile_ = false;
 };
 
+// The name by which timing reports name a register: its REGNAME text (else its name), and
+// "[n]" for a REGBIT value n.
+String registerDisplayName(const Primitive* reg);
+
 class LayoutBlock : public Block {
 public:
   explicit LayoutBlock(Design* design = nullptr) : Block(design) {}
@@ -234,6 +279,9 @@ public:
   ~LayoutBlock() override;
 
   bool hasLayouts() const override;
+  // Every record but the structural ones is handled and goes, converted or not; records
+  // restricted to a layout find it among the block's layouts.
+  bool convertRawConstraints() override;
   // Takes the instance's entry out of every layout and deletes it, then as Block.
   void removeInstance(Instance* instance) override;
 

@@ -16,9 +16,6 @@ using C = CombConfig;
 constexpr int kRefused = C::UndefinedConfig;
 constexpr int kNo = kRefused;
 
-// The constraint kind that forbids merging a primitive with another.
-constexpr int kPreserveConstraint = 25;
-
 // Rows: the class of input pin 0; columns: the class of input pin 1.
 // MUX: pin 0 is D0, pin 1 is D1; in XmuxY, X is the D1 operand and Y the D0 operand.
 const int kMuxTable[4][4] = {
@@ -61,7 +58,7 @@ bool isInverted(InputClass c) {
 }
 
 bool hasPreserve(const Primitive* p) {
-  return p->findOwnConstraint(kPreserveConstraint, nullptr, nullptr) != nullptr;
+  return p->findOwnConstraint(ConstraintType::PRESERVE, nullptr, nullptr) != nullptr;
 }
 
 String blockText(const SObject* object) {

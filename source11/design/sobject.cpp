@@ -222,6 +222,15 @@ Net* SObject::outputNetOrNew(int pin) {
   return net;
 }
 
+Net* SObject::ensureOutputNet() {
+  if (Net* net = firstOutputNet()) return net;
+  TW_CHECK(owner_ != nullptr);
+  Net* net = owner_->newAutoNet();
+  setFirstOutputNet(net);
+  net->setSourcePin(this, 0);
+  return net;
+}
+
 Net* SObject::outputNetOrNamed(const String& name, int pin) {
   if (Net* net = outputNet(pin)) return net;
   TW_CHECK(owner_ != nullptr);

@@ -105,6 +105,9 @@ public:
 
   // The pin's net; else a new automatically named net of the owner block driven by this pin.
   Net* outputNetOrNew(int pin);
+  // The first output net; else a new automatically named net of the owner block becomes it,
+  // driven by output pin 0.
+  Net* ensureOutputNet();
   // The pin's net; else the owner's net of that name (made when missing) driven by this pin.
   Net* outputNetOrNamed(const String& name, int pin);
   // The pin's net; else the owner's net of that name (made when missing) with this pin as a

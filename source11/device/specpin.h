@@ -11,6 +11,8 @@
 
 namespace tw {
 
+class GlobalSignal;
+
 // The kind of a special pin, as the die file gives it.
 enum class PinKind : int { BI = 0, IN = 1, OUT = 2, INT = 3, INW = 4 };
 
@@ -68,6 +70,12 @@ public:
   SpecialPin enablePinOf() const;
   // The inverse of enablePinOf.
   SpecialPin dataPinOf() const;
+
+  // The global signal the pin feeds: GCLK, GCLR, G1 and G2 feed GLOBAL_CLK, GLOBAL_CLR,
+  // GLOBAL_G1 and GLOBAL_G2; any other pin gives NONE and false. (Kept with the signal
+  // table, in design/globsig.cpp.)
+  bool globalSignalOf(GlobalSignal& signal) const;
+  bool isGlobalPin() const;
 
 private:
   int code_;

@@ -1,6 +1,7 @@
 // Absorbing primitives into a function unit: the configurations, inputs and outputs that
 // sequences of offered primitives give, and the offers that are refused.
 
+#include <memory>
 #include <sstream>
 
 #include "design/constrnt.h"
@@ -219,8 +220,6 @@ TEST_F(AbsorbTest, ARefusedRegisterLeavesNoRegisterBehind) {
 }
 
 TEST_F(AbsorbTest, ClockBuffersInFrontOfTheRegisterJoinIt) {
-  Constraint preserve;
-  preserve.setKindCode(25);
   struct Case {
     const char* extraSinkOn;   // a net that gets a second reader, or null
     bool preserveFirst;        // the buffer next to the register carries PRESERVE
@@ -240,9 +239,11 @@ TEST_F(AbsorbTest, ClockBuffersInFrontOfTheRegisterJoinIt) {
     Primitive* reg = prim("(PRIM REG R (D D) (CLK CK2) (CLR RST) (Q QN))");
     if (c.extraSinkOn) net(c.extraSinkOn)->addSinkPort(
         block().getOrCreatePort(Port::kOut, String("P"), nullptr));
+    std::unique_ptr<FlagConstraint> preserve;
     if (c.preserveFirst) {
-      preserve.setOwner(b1);
-      b1->setFirstConstraint(&preserve);
+      preserve = std::make_unique<FlagConstraint>(b1, NamedType(NamedType::PRIM),
+                                                  ConstraintType(ConstraintType::PRESERVE));
+      b1->setFirstConstraint(preserve.get());
     }
     SFu* u = unit();
     ASSERT_TRUE(u->absorbPrimitive(reg));

@@ -156,7 +156,7 @@ TEST_F(SObjectTest, ExtraRecordsAreKeptAndWrittenBackInOrder) {
   EXPECT_EQ(pad->owner(), &block);
 
   std::ostringstream out;
-  pad->writeBody(status, out, 2);
+  pad->writeExtraProperties(status, out, 2);
   EXPECT_EQ(out.str(), "(COLOUR red) (SIZE 3) (LOC x) ");
 
   // Written back inside a record, the pairs read again.

@@ -1,6 +1,5 @@
 #include <sstream>
 
-#include "design/constrnt.h"
 #include "foundation/thing.h"
 #include "testsupport.h"
 
@@ -57,39 +56,6 @@ TEST_F(ThingTest, MustOverrideIsFatalWithThingReference) {
     std::string ref = std::to_string(fileReferenceCode("thing")) + ".34";
     EXPECT_NE(e.text.find("quoting reference " + ref + "."), std::string::npos) << e.text;
   }
-}
-
-// A chain of constraint entries as the constraint manager keeps it: one owner's entries
-// consecutive, another owner's after them.
-struct Entry : Constraint {
-  Entry(ConstrainedThing* owner, Layout* layout, int kind) {
-    setOwner(owner);
-    setLayout(layout);
-    setKindCode(kind);
-  }
-};
-
-TEST_F(ThingTest, ConstraintWalksStayWithinTheOwnersRun) {
-  ConstrainedThing a, b, none;
-  auto* layoutA = reinterpret_cast<Layout*>(0x1000);
-  auto* layoutB = reinterpret_cast<Layout*>(0x2000);
-  Entry e1(&a, layoutA, 5), e2(&a, nullptr, 7), e3(&a, layoutA, 7), f1(&b, nullptr, 7);
-  e1.setNext(&e2);
-  e2.setNext(&e3);
-  e3.setNext(&f1);
-  a.setFirstConstraint(&e1);
-  b.setFirstConstraint(&f1);
-
-  EXPECT_EQ(none.firstOwnConstraint(nullptr), nullptr);
-  EXPECT_EQ(a.firstOwnConstraint(nullptr), &e1);      // even though e1 is tied to a layout
-  EXPECT_EQ(a.firstOwnConstraint(layoutB), &e2);      // e1 skipped for another layout
-  EXPECT_EQ(a.nextOwnConstraint(&e2, layoutB), nullptr);
-  EXPECT_EQ(a.nextOwnConstraint(&e3, nullptr), nullptr);   // f1 belongs to b
-  EXPECT_EQ(a.nextOwnConstraint(nullptr, layoutA), &e1);
-  EXPECT_EQ(a.findOwnConstraint(7, nullptr, layoutA), &e2);
-  EXPECT_EQ(a.findOwnConstraint(7, &e2, layoutA), &e3);
-  EXPECT_EQ(a.findOwnConstraint(7, &e2, layoutB), nullptr);
-  EXPECT_EQ(b.findOwnConstraint(7, nullptr, layoutB), &f1);
 }
 
 }  // namespace

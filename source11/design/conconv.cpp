@@ -1,0 +1,281 @@
+// Conversion of a block's raw constraints into typed constraints on its objects, and the
+// carrying of INIT and PROTECT constraints into the registers of function units.
+
+#include "design/block.h"
+#include "design/conman.h"
+#include "design/conrawcm.h"
+#include "design/constrnt.h"
+#include "design/globsig.h"
+#include "design/instance.h"
+#include "design/netobj.h"
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "design/siob.h"
+#include "design/spad.h"
+#include "design/sprim.h"
+#include "device/sdparse.h"
+#include "device/specpin.h"
+#include "foundation/transfrm.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kCannotProcess = 49545;   // "Design cannot be processed due to error in %s"
+constexpr int kBadInitValue = 49459;    // "Bad initial register value on %s"
+
+void reportCannotProcess(const Block* block, const RawConstraint* r) {
+  reportMessage(Severity::Error, MessageModule::Constraints, block->describe(), kCannotProcess,
+                r->describe());
+}
+
+// Attaches c, or destroys it when the manager refuses it. False when a critical record's
+// constraint could not be attached (reported).
+bool attachOrDrop(Block* block, const RawConstraint* r, Constraint* c) {
+  ConstraintManager& manager = block->constraints();
+  if (manager.canAttach(c)) {
+    manager.attach(c);
+    return true;
+  }
+  delete c;
+  if (!r->isCritical()) return true;
+  reportCannotProcess(block, r);
+  return false;
+}
+
+// A record without a target is meant for the block.
+void targetBlockByDefault(RawConstraint* r, const Block* block) {
+  if (r->targetName() == nullptr) r->setTarget(NamedType(NamedType::BLOCK), block->name());
+}
+
+}  // namespace
+
+ConstrainedThing* findConstraintTarget(const String& name, NamedType kind, Block* block) {
+  if (block == nullptr) return nullptr;
+  switch (kind.value()) {
+    case NamedType::PORT: return block->findPort(name);
+    case NamedType::IOB: return block->findIob(name);
+    case NamedType::INSTANCE: return block->findInstance(name);
+    case NamedType::PRIM: return block->findPrimitive(name);
+    case NamedType::PAD: return block->findPad(name);
+    case NamedType::FUNUNIT: return block->findFunctionUnit(name);
+    case NamedType::NET: return block->findNet(name);
+    case NamedType::BLOCK: return block->name() == name ? block : nullptr;
+    default: return nullptr;
+  }
+}
+
+Constraint* RawConstraint::makeConstraint(ConstrainedThing* target, Block* block) const {
+  String context = block != nullptr ? block->describe() : String();
+  if (target == nullptr) {
+    reportNotApplied(context);
+    return nullptr;
+  }
+  NamedType kind = targetKind_;
+  ConstraintType type = type_;
+  Constraint* c = nullptr;
+  switch (type.value()) {
+    case ConstraintType::BBOX:
+      if (hasAspect_) {
+        AspectType aspect = AspectType::parse(text_);
+        if (aspect.isValid()) c = new IntConstraint(target, kind, type, aspect.value());
+      } else if (hasPair_) {
+        c = new PairConstraint(target, kind, type, pairA_);
+      }
+      break;
+    case ConstraintType::RLOC:
+    case ConstraintType::LOC:
+      if (hasPair_)
+        c = new PairConstraint(target, kind, type, pairA_);
+      else if (hasEdge_)
+        c = new EdgeConstraint(target, kind, type, Side(pairA_.x), pairA_.y);
+      else if (hasString_ && type == ConstraintType::LOC)
+        c = new StringConstraint(target, kind, type, text_);
+      break;
+    case ConstraintType::ALIGN:
+    case ConstraintType::RTMAX:
+      if (hasPair_) c = new PairConstraint(target, kind, type, pairA_);
+      break;
+    case ConstraintType::GLOBAL:
+      if (hasString_) {
+        GlobalSignal signal = GlobalSignal::parseName(text_);
+        if (signal.isSignal()) c = new IntConstraint(target, kind, type, signal.value());
+      }
+      break;
+    case ConstraintType::CSIGNAL:
+      if (hasString_) {
+        SpecialPin pin = SpecialPin::fromName(text_);
+        if (pin.isValid()) c = new IntConstraint(target, kind, type, pin.value());
+      }
+      break;
+    case ConstraintType::RSIGNAL:
+      if (hasString_ && text_.find(':') >= 0) {
+        String signalName, primitiveName;
+        text_.split(signalName, ':', primitiveName);
+        ConstrainedThing* primitive =
+            findConstraintTarget(primitiveName, NamedType(NamedType::PRIM), block);
+        GlobalSignal signal = GlobalSignal::parseName(signalName);
+        if (primitive != nullptr && signal.isSignal())
+          c = new SignalConstraint(target, kind, primitive, NamedType(NamedType::PRIM),
+                                   signal.value());
+      }
+      break;
+    case ConstraintType::TFORM:
+      if (hasTransform_) {
+        Transform t = Transform::fromName(text_.view());
+        if (t.isDefined())
+          c = new IntConstraint(target, kind, type, t.value());
+        else if (text_ == "ANY")
+          c = new IntConstraint(target, kind, type, Transform::UNDEFINED);
+      }
+      break;
+    case ConstraintType::W:
+    case ConstraintType::REGBIT:
+    case ConstraintType::INIT:
+    case ConstraintType::ADDRESS:
+      if (hasValue_) c = new ValueConstraint(target, kind, type, value_);
+      break;
+    case ConstraintType::PART:
+    case ConstraintType::REGNAME:
+    case ConstraintType::FASTPIN:
+    case ConstraintType::GROUP:
+    case ConstraintType::MAPGROUP:
+    case ConstraintType::OVERLAP:
+      if (hasString_) c = new StringConstraint(target, kind, type, text_);
+      break;
+    case ConstraintType::ROUTE:
+      if (hasString_ && checkDesignatorList(text_)) {
+        auto* list = new ListConstraint(target, kind, type);
+        list->parseRouteEntries(text_, block);
+        c = list;
+      }
+      break;
+    case ConstraintType::RESERVE:
+      if (hasString_) {
+        auto* list = new ListConstraint(target, kind, type);
+        list->parseReserveItems(text_, block);
+        c = list;
+      } else if (hasPair_ && hasSecondPair_) {
+        c = new BoxConstraint(target, kind, type, Box(pairA_, pairB_));
+      } else if (hasEdge_) {
+        c = new EdgeConstraint(target, kind, type, Side(pairA_.x), pairA_.y);
+      }
+      break;
+    case ConstraintType::RTDEFER:
+    case ConstraintType::RTTOP:
+    case ConstraintType::PROTECT:
+    case ConstraintType::CMOS:
+    case ConstraintType::TTL:
+    case ConstraintType::NODELAY:
+    case ConstraintType::MIDDELAY:
+    case ConstraintType::FAST:
+    case ConstraintType::PRESERVE:
+    case ConstraintType::RECONFIG: c = new FlagConstraint(target, kind, type); break;
+    default: break;   // FLATTEN and REPLACE stay raw; 33 and 34 name no kind
+  }
+  if (c == nullptr) {
+    reportNotApplied(context);
+    return nullptr;
+  }
+  c->setOriginator(originator_);
+  c->setGravity(gravity_);
+  return c;
+}
+
+// A plain block converts what it can place now: the records restricted to a layout and
+// those whose object it lacks wait for the block's own conversion once its layouts exist.
+bool Block::convertRawConstraints() {
+  bool ok = true;
+  RawConstraintList& raw = rawConstraints();
+  RawConstraint* following = nullptr;
+  for (RawConstraint* r = raw.next(nullptr); r != nullptr; r = following) {
+    following = raw.next(r);
+    if (r->isStructural() || r->layoutName() != nullptr) continue;
+    targetBlockByDefault(r, this);
+    ConstrainedThing* target = findConstraintTarget(*r->targetName(), *r->targetKind(), this);
+    if (target == nullptr) continue;
+    Constraint* c = r->makeConstraint(target, this);
+    if (c == nullptr) {
+      if (r->isCritical()) {
+        reportCannotProcess(this, r);
+        ok = false;
+      }
+    } else if (!attachOrDrop(this, r, c)) {
+      ok = false;
+    }
+    raw.remove(r);
+    delete r;
+  }
+  return ok;
+}
+
+// Every record but the structural ones is handled and goes, converted or not.
+bool LayoutBlock::convertRawConstraints() {
+  bool ok = true;
+  RawConstraintList& raw = rawConstraints();
+  RawConstraint* following = nullptr;
+  for (RawConstraint* r = raw.next(nullptr); r != nullptr; r = following) {
+    following = raw.next(r);
+    if (r->isStructural()) continue;
+    targetBlockByDefault(r, this);
+    ConstrainedThing* target =
+        r->targetIsLayout() ? findLayout(*r->targetName())
+                            : findConstraintTarget(*r->targetName(), *r->targetKind(), this);
+    Constraint* c = r->makeConstraint(target, this);
+    if (c != nullptr && r->layoutName() != nullptr) {
+      Layout* layout = findLayout(*r->layoutName());
+      if (layout != nullptr) {
+        c->setLayout(layout);
+      } else {
+        r->reportNotApplied(describe());
+        delete c;
+        c = nullptr;
+      }
+    }
+    if (c == nullptr) {
+      if (r->isCritical()) {
+        reportCannotProcess(this, r);
+        ok = false;
+      }
+    } else if (!attachOrDrop(this, r, c)) {
+      ok = false;
+    }
+    raw.remove(r);
+    delete r;
+  }
+  return ok;
+}
+
+void applyInitConstraints(Block* block) {
+  const ConstraintManager& manager = block->constraints();
+  ConstraintType init(ConstraintType::INIT);
+  for (Constraint* c = manager.findKind(init, nullptr, nullptr); c != nullptr;
+       c = manager.findKind(init, c, nullptr)) {
+    int value = c->value() != nullptr ? *c->value() : -1;
+    if (value != 0 && value != 1) {
+      reportMessage(Severity::Error, MessageModule::Constraints, block->describe(),
+                    kBadInitValue, c->owner()->describe());
+      value = 0;
+    }
+    if (c->ownerKind() != NamedType::PRIM) continue;
+    SFu* unit = static_cast<Primitive*>(c->owner())->functionUnit();
+    std::uint8_t present = 0;
+    // A register value read with the function unit stands.
+    if (unit != nullptr && !unit->regVal(present))
+      unit->setRegVal(static_cast<std::uint8_t>(value));
+  }
+}
+
+void applyProtectConstraints(Block* block) {
+  const ConstraintManager& manager = block->constraints();
+  ConstraintType protect(ConstraintType::PROTECT);
+  for (Constraint* c = manager.findKind(protect, nullptr, nullptr); c != nullptr;
+       c = manager.findKind(protect, c, nullptr)) {
+    if (c->ownerKind() != NamedType::PRIM) continue;
+    SFu* unit = static_cast<Primitive*>(c->owner())->functionUnit();
+    if (unit != nullptr) unit->setRegisterProtected(true);
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,433 @@
+#include "design/conrawcm.h"
+
+#include <cstdio>
+
+#include "design/block.h"
+#include "foundation/transfrm.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kCannotInterpret = 49509;
+
+// The side of an edge letter B, T, L or R; NONE for any other.
+Side sideOfLetter(char c) {
+  switch (c) {
+    case 'B': return Side(Side::BOTTOM);
+    case 'T': return Side(Side::TOP);
+    case 'L': return Side(Side::LEFT);
+    case 'R': return Side(Side::RIGHT);
+    default: return Side(Side::NONE);
+  }
+}
+
+}  // namespace
+
+// ---- RawConstraint --------------------------------------------------------------------------
+
+RawConstraint::RawConstraint() { reset(); }
+
+RawConstraint::RawConstraint(Domain domain, Originator originator, Gravity gravity,
+                             ConstraintType type)
+    : domain_(domain), originator_(originator), gravity_(gravity), type_(type) {
+  reset();
+}
+
+RawConstraint::~RawConstraint() {
+  if (list_ != nullptr) list_->remove(this);
+}
+
+void RawConstraint::setType(ConstraintType type) {
+  if (list_ != nullptr) {
+    --list_->typeCounts_[list_->typeSlot(type_)];
+    ++list_->typeCounts_[list_->typeSlot(type)];
+  }
+  type_ = type;
+}
+
+// A record in a list keeps its links: only the list unlinks it.
+void RawConstraint::reset() {
+  if (list_ == nullptr) next_ = prev_ = nullptr;
+  value_ = 0;
+  hasTarget_ = hasLayout_ = hasString_ = hasAspect_ = hasTransform_ = false;
+  hasValue_ = hasPair_ = hasSecondPair_ = hasEdge_ = hasDirectionLevel_ = false;
+}
+
+RawConstraint* RawConstraint::clone() const {
+  auto* copy = new RawConstraint(domain_, originator_, gravity_, type_);
+  if (hasTarget_) copy->setTarget(targetKind_, targetName_);
+  if (hasLayout_) copy->setTarget(NamedType(NamedType::LAYOUT), layoutName_);
+  if (hasString_) copy->setString(text_);
+  if (hasAspect_) copy->setAspect(text_);
+  if (hasTransform_) copy->setTransform(text_);
+  if (hasValue_) copy->setValue(value_);
+  if (hasPair_) copy->setPair(pairA_.x, pairA_.y);
+  if (hasSecondPair_) copy->setSecondPair(pairB_.x, pairB_.y);
+  if (hasEdge_) copy->setEdgePosition(Side(pairA_.x), pairA_.y);
+  if (hasDirectionLevel_) copy->setDirectionLevel(Direction(pairB_.x), Level(pairB_.y));
+  return copy;
+}
+
+const String* RawConstraint::layoutName() const {
+  if (hasLayout_) return &layoutName_;
+  if (targetIsLayout()) return &targetName_;
+  return nullptr;
+}
+
+void RawConstraint::setTarget(NamedType kind, const String& name) {
+  if (hasTarget_ && kind == NamedType::LAYOUT) {
+    layoutName_ = name;
+    hasLayout_ = true;
+    return;
+  }
+  if (targetIsLayout()) {
+    layoutName_ = targetName_;
+    hasLayout_ = true;
+  }
+  targetKind_ = kind;
+  targetName_ = name;
+  hasTarget_ = true;
+}
+
+void RawConstraint::setString(const String& text) {
+  text_ = text;
+  hasString_ = true;
+}
+
+void RawConstraint::setAspect(const String& text) {
+  text_ = text;
+  hasAspect_ = true;
+}
+
+void RawConstraint::setTransform(const String& text) {
+  text_ = text;
+  hasTransform_ = true;
+}
+
+void RawConstraint::setValue(int value) {
+  value_ = value;
+  hasValue_ = true;
+}
+
+void RawConstraint::setPair(int x, int y) {
+  pairA_ = Point(x, y);
+  hasPair_ = true;
+}
+
+void RawConstraint::setSecondPair(int x, int y) {
+  pairB_ = Point(x, y);
+  hasSecondPair_ = true;
+}
+
+void RawConstraint::setEdgePosition(Side side, int index) {
+  pairA_ = Point(side.value(), index);
+  hasEdge_ = true;
+}
+
+void RawConstraint::setDirectionLevel(Direction direction, Level level) {
+  pairB_ = Point(direction.value(), level.value());
+  hasDirectionLevel_ = true;
+}
+
+bool RawConstraint::targetIsBlock() const {
+  return !hasTarget_ || targetKind_ == NamedType::BLOCK;
+}
+
+bool RawConstraint::targetIsLayout() const {
+  return hasTarget_ && targetKind_ == NamedType::LAYOUT;
+}
+
+bool RawConstraint::isStructural() const {
+  return type_ == ConstraintType::FLATTEN || type_ == ConstraintType::REPLACE;
+}
+
+bool RawConstraint::isCritical() const {
+  return isStructural() || type_ == ConstraintType::PART || type_ == ConstraintType::CSIGNAL ||
+         type_ == ConstraintType::RSIGNAL;
+}
+
+// ---- value parsing ----------------------------------------------------------------------------
+
+namespace {
+
+enum Shape { ASPECT, PAIR, EDGE, STRING, NUMBER, TRANSFORM, FLAG, NOTHING };
+
+// The shapes tried for each type, in order, ending with NOTHING.
+struct ShapeList {
+  Shape shapes[4];
+};
+
+ShapeList shapesFor(ConstraintType type) {
+  switch (type.value()) {
+    case ConstraintType::BBOX: return {{ASPECT, PAIR, NOTHING}};
+    case ConstraintType::RLOC: return {{PAIR, EDGE, NOTHING}};
+    case ConstraintType::LOC: return {{PAIR, EDGE, STRING, NOTHING}};
+    case ConstraintType::ALIGN:
+    case ConstraintType::RTMAX: return {{PAIR, NOTHING}};
+    case ConstraintType::W:
+    case ConstraintType::REGBIT:
+    case ConstraintType::INIT:
+    case ConstraintType::ADDRESS: return {{NUMBER, NOTHING}};
+    case ConstraintType::TFORM: return {{TRANSFORM, NOTHING}};
+    case ConstraintType::GLOBAL:
+    case ConstraintType::ROUTE:
+    case ConstraintType::PART:
+    case ConstraintType::REGNAME:
+    case ConstraintType::CSIGNAL:
+    case ConstraintType::RSIGNAL:
+    case ConstraintType::FASTPIN:
+    case ConstraintType::GROUP:
+    case ConstraintType::MAPGROUP:
+    case ConstraintType::RESERVE:
+    case ConstraintType::REPLACE:
+    case ConstraintType::OVERLAP:
+    case ConstraintType::UNKNOWN: return {{STRING, NOTHING}};
+    case ConstraintType::RTDEFER:
+    case ConstraintType::RTTOP:
+    case ConstraintType::PROTECT:
+    case ConstraintType::CMOS:
+    case ConstraintType::TTL:
+    case ConstraintType::NODELAY:
+    case ConstraintType::MIDDELAY:
+    case ConstraintType::FAST:
+    case ConstraintType::PRESERVE:
+    case ConstraintType::FLATTEN:
+    case ConstraintType::RECONFIG: return {{FLAG, NOTHING}};
+    default: return {{NOTHING}};
+  }
+}
+
+// "IOB_%c%d", else "PORT_%c%d": the side and the index. A form that converts with a letter
+// that names no side fails the shape; the other form is not tried then.
+bool parseEdge(const char* text, Side& side, int& index) {
+  char letter = 0;
+  int number = 0;
+  if (std::sscanf(text, "IOB_%c%d", &letter, &number) != 2 &&
+      std::sscanf(text, "PORT_%c%d", &letter, &number) != 2)
+    return false;
+  side = sideOfLetter(letter);
+  index = number;
+  return side != Side::NONE;
+}
+
+}  // namespace
+
+bool RawConstraint::parseValue(const String& original) {
+  String text = original;
+  text.toUpper();
+  const char* t = text.c_str();
+  for (Shape shape : shapesFor(type_).shapes) {
+    switch (shape) {
+      case NOTHING: return false;
+      case FLAG: return text.isEmpty();
+      case ASPECT:
+        if (AspectType::parse(text).isValid()) {
+          setAspect(text);
+          return true;
+        }
+        break;
+      case PAIR: {
+        int x = 0, y = 0;
+        if (std::sscanf(t, "X%dY%d", &x, &y) == 2) {
+          setPair(x, y);
+          return true;
+        }
+        break;
+      }
+      case EDGE: {
+        Side side;
+        int index = 0;
+        if (parseEdge(t, side, index)) {
+          setEdgePosition(side, index);
+          return true;
+        }
+        break;
+      }
+      case STRING:
+        if (!text.isEmpty()) {
+          setString(text);
+          return true;
+        }
+        break;
+      case NUMBER: {
+        unsigned hex = 0;
+        int number = 0;
+        if (std::sscanf(t, "0X%x", &hex) == 1) {
+          setValue(static_cast<int>(hex));
+          return true;
+        }
+        if (std::sscanf(t, "%d", &number) == 1) {
+          setValue(number);
+          return true;
+        }
+        break;
+      }
+      case TRANSFORM:
+        if (text == "ANY" || Transform::fromName(text.view()).isDefined()) {
+          setTransform(text);
+          return true;
+        }
+        break;
+    }
+  }
+  return false;
+}
+
+// ---- texts and reports --------------------------------------------------------------------------
+
+String RawConstraint::valueText() const {
+  String result;
+  if (hasString_ || hasAspect_ || hasTransform_) result += text_.isEmpty() ? "(NULL)" : text_;
+  if (hasValue_) result += String::format("%d", value_);
+  if (hasPair_) result += String::format("X%dY%d", pairA_.x, pairA_.y);
+  if (hasSecondPair_) result += String::format(", X%dY%d", pairB_.x, pairB_.y);
+  if (hasEdge_) {
+    Side side(pairA_.x);
+    result += side.value() >= 0 && side.value() < 4 ? side.name() : "(UNDEFINED SIDE)";
+    result += String::format(" %d", pairA_.y);
+  }
+  if (hasDirectionLevel_) {
+    Direction direction(pairB_.x);
+    if (direction.value() >= 0 && direction.value() < 4)
+      result += String::format(", %s", direction.nameText());
+    else
+      result += ", (UNDEFINED DIRECTION)";
+    result += String::format(" %d", pairB_.y);
+  }
+  return result;
+}
+
+String RawConstraint::describe() const {
+  String result(type_.name());
+  String value = valueText();
+  if (!value.isEmpty()) result += String::format(" of \"%s\"", value.c_str());
+  if (hasTarget_ && !targetIsBlock()) {
+    result += " for ";
+    if (targetKind_.isValid()) {
+      result += targetKind_.name();
+      result += " ";
+    }
+    result += targetName_;
+  }
+  if (hasLayout_ && !targetIsLayout())
+    result += String::format(" on LAYOUT %s", layoutName_.c_str());
+  return result;
+}
+
+void RawConstraint::reportNotApplied(const String& context, const String* offending) const {
+  if (offending == nullptr)
+    reportMessage(Severity::Warning, MessageModule::Constraints, context, type_.messageId(),
+                  describe());
+  else
+    reportMessage(Severity::Error, MessageModule::Constraints, context, kCannotInterpret,
+                  *offending);
+}
+
+bool RawConstraint::isValidFor(const Block* block) const {
+  if (type_ != ConstraintType::FLATTEN) return true;
+  bool targetOk = !hasTarget_ || targetKind_ == NamedType::INSTANCE ||
+                  targetKind_ == NamedType::BLOCK;
+  if (targetOk && !hasString_) return true;
+  reportNotApplied(block != nullptr ? block->describe() : String());
+  return false;
+}
+
+// ---- RawConstraintList ---------------------------------------------------------------------------
+
+RawConstraintList::~RawConstraintList() { deleteAll(); }
+
+int RawConstraintList::typeSlot(ConstraintType type) const {
+  int v = type.value();
+  return v >= 0 && v < ConstraintType::kNameCount ? v : ConstraintType::NONE;
+}
+
+RawConstraint* RawConstraintList::next(const RawConstraint* record) const {
+  return record != nullptr ? record->next_ : head_;
+}
+
+RawConstraint* RawConstraintList::previous(const RawConstraint* record) const {
+  return record != nullptr ? record->prev_ : tail_;
+}
+
+RawConstraint* RawConstraintList::findByType(ConstraintType type,
+                                             const RawConstraint* after) const {
+  if (typeCounts_[typeSlot(type)] == 0) return nullptr;
+  for (RawConstraint* r = next(after); r != nullptr; r = r->next_)
+    if (r->type_.equals(type)) return r;
+  return nullptr;
+}
+
+RawConstraint* RawConstraintList::findByTarget(NamedType kind, const String& name,
+                                               const RawConstraint* after) const {
+  for (RawConstraint* r = next(after); r != nullptr; r = r->next_)
+    if (r->hasTarget_ && r->targetKind_.equals(kind) && r->targetName_ == name) return r;
+  return nullptr;
+}
+
+RawConstraint* RawConstraintList::findByTypeAndTarget(ConstraintType type, NamedType kind,
+                                                      const String& name,
+                                                      const RawConstraint* after) const {
+  if (typeCounts_[typeSlot(type)] == 0) return nullptr;
+  for (RawConstraint* r = next(after); r != nullptr; r = r->next_)
+    if (r->type_.equals(type) && r->hasTarget_ && r->targetKind_.equals(kind) &&
+        r->targetName_ == name)
+      return r;
+  return nullptr;
+}
+
+bool RawConstraintList::canAdd(const RawConstraint* record) const {
+  if (record == nullptr) return false;
+  if (record->isStructural() && !record->isValidFor(owner_)) return false;
+  return record->list_ == nullptr;
+}
+
+void RawConstraintList::add(RawConstraint* record) {
+  if (record == nullptr || record->list_ != nullptr) fatalError("conrawcm", 129);
+  if (record->isStructural() && !record->isValidFor(owner_)) fatalError("conrawcm", 129);
+  record->list_ = this;
+  record->prev_ = nullptr;
+  record->next_ = head_;
+  if (head_ != nullptr) head_->prev_ = record;
+  else tail_ = record;
+  head_ = record;
+  ++count_;
+  ++typeCounts_[typeSlot(record->type_)];
+}
+
+void RawConstraintList::remove(RawConstraint* record) {
+  if (!contains(record)) fatalError("conrawcm", 150);
+  if (record->prev_ != nullptr)
+    record->prev_->next_ = record->next_;
+  else
+    head_ = record->next_;
+  if (record->next_ != nullptr)
+    record->next_->prev_ = record->prev_;
+  else
+    tail_ = record->prev_;
+  record->next_ = record->prev_ = nullptr;
+  record->list_ = nullptr;
+  --count_;
+  --typeCounts_[typeSlot(record->type_)];
+}
+
+void RawConstraintList::removeForTarget(NamedType kind, const String& name) {
+  RawConstraint* r = findByTarget(kind, name);
+  while (r != nullptr) {
+    RawConstraint* following = findByTarget(kind, name, r);
+    remove(r);
+    delete r;
+    r = following;
+  }
+}
+
+void RawConstraintList::deleteAll() {
+  while (head_ != nullptr) {
+    RawConstraint* r = head_;
+    remove(r);
+    delete r;
+  }
+}
+
+}  // namespace tw
