@@ -9,12 +9,15 @@
 #include "device/phfumux.h"
 #include "device/phglob.h"
 #include "device/routemux.h"
+#include "device/sdparse.h"
+#include "device/sdstring.h"
 #include "graphtest.h"
 #include "tiletest.h"
 
 namespace tw {
 namespace {
 
+using test::FakeResource;
 using test::FakeSource;
 
 const Direction N = Direction::NORTH, S = Direction::SOUTH, E = Direction::EAST,
@@ -221,6 +224,50 @@ TEST_F(TraceTest, SourceCoordinates) {
   in(local)->attachDriver(unitOutput(Point(4, 4)));
   EXPECT_TRUE(in(x1)->sourceCoord(through)->equals(PfuCoord(Point(4, 4))));
   EXPECT_TRUE(through);
+}
+
+// A unit's output through a neighbour-level multiplexer and the X2 input multiplexer of
+// the next cell into that cell's unit: the path's designators, their text, and the text
+// read back into the same resources and pins.
+TEST_F(TraceTest, DesignatorsOfARoutedPath) {
+  FakeResource sinkUnit(PfuCoord(Point(4, 5)), 5, 1, &top());
+  RouteMuxCoord local(Point(4, 4), L0, N);
+  PfuMuxCoord x2(Point(4, 5), 1);
+  PhOutput* unit = unitOutput(Point(4, 4));
+  chain(unit, {&local, &x2});
+  PhInput* sink = sinkUnit.inputAt(1);
+  sink->attachDriver(out(x2));
+
+  PtrList path;
+  ASSERT_TRUE(connectionPathDesignators(unit, sink, path));
+  String text;
+  ASSERT_TRUE(designatorListText(text, path));
+  EXPECT_EQ(text, "x4y4f,x4y4n1,x4y5i1,x4y5i1");
+  PtrList read;
+  ASSERT_TRUE(parseDesignatorList(text, read));
+  ASSERT_EQ(read.count(), path.count());
+  auto pins = [](const PtrList& list) {
+    std::vector<std::string> texts;
+    TypedListIterator<Designator> it(list);
+    for (Designator* d = it.first(); d != nullptr; d = it.next())
+      texts.push_back(test::pinText(*d->coord(), d->inputIndex()) + " out " +
+                      std::to_string(d->outputIndex()));
+    return texts;
+  };
+  EXPECT_EQ(pins(path), (std::vector<std::string>{"PFU 4 4 out 0", "ROUTEMUX 4 4 NORTH 0 out 0",
+                                                  "PFUMUX 4 5 PFU_X2 out 0", "PFU 4 5 #1 out 0"}));
+  EXPECT_EQ(pins(read), pins(path));
+  read.deleteAll();
+  path.deleteAll();
+
+  // Chains that do not reach the source are refused and leave the list alone.
+  PhOutput* otherUnit = unitOutput(Point(9, 9));
+  EXPECT_FALSE(connectionPathDesignators(otherUnit, sink, path));
+  in(local)->detach();
+  EXPECT_FALSE(connectionPathDesignators(unit, sink, path));
+  in(local)->attachDriver(out(x2));   // a ring behind the sink
+  EXPECT_FALSE(connectionPathDesignators(unit, sink, path));
+  EXPECT_TRUE(path.isEmpty());
 }
 
 }  // namespace
