@@ -3,6 +3,10 @@
 #include <unordered_set>
 
 #include "design/block.h"
+#include "design/sobject.h"
+#include "device/aobject.h"
+#include "device/phcoord.h"
+#include "device/phobject.h"
 
 namespace tw {
 
@@ -47,6 +51,30 @@ void Layout::linkSubLayouts() {
   TypedListIterator<InstanceRef> it = instanceIterator();
   for (InstanceRef* ref = it.first(); ref != nullptr; ref = it.next())
     ref->resolveLayout(this)->addParent(this);
+}
+
+bool Layout::findPlacement(const SObject* object, PhObject*& site) const {
+  site = static_cast<PhObject*>(placements_.lookup(static_cast<int>(object->serial())));
+  return site != nullptr;
+}
+
+void Layout::setPlacement(SObject* object, PhObject* site) {
+  PhObject* old = nullptr;
+  if (findPlacement(object, old)) old->clearMapped(object);
+  *placements_.slot(static_cast<int>(object->serial())) = site;
+}
+
+bool Layout::instancePathAt(const PhCoord& coord, PtrList& path) {
+  PhObject* site = topTile_ != nullptr ? topTile_->siteCreate(coord) : nullptr;
+  SObject* object = nullptr;
+  if (site == nullptr || !site->mappedObject(object)) return false;
+  InstanceRef* ref = site->instanceRef();
+  if (ref == nullptr) return true;
+  path.append(ref);
+  Layout* inner = ref->layout();
+  if (inner == nullptr) return false;
+  CoordPtr relative = coord.relativeTo(ref->position());
+  return inner->instancePathAt(*relative, path);
 }
 
 }  // namespace tw

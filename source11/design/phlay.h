@@ -7,6 +7,7 @@
 // and the LAYOUT record come with the layouts themselves.
 
 #include "design/instance.h"
+#include "foundation/indexmap.h"
 #include "foundation/ptrlist.h"
 #include "foundation/thing.h"
 
@@ -14,6 +15,9 @@ namespace tw {
 
 class AObject;
 class LayoutBlock;
+class PhCoord;
+class PhObject;
+class SObject;
 
 class Layout : public ConstrainedThing {
 public:
@@ -55,6 +59,17 @@ public:
   AObject* topTileObject() const { return topTile_; }
   void setTopTileObject(AObject* tile) { topTile_ = tile; }
 
+  // The placement table: on which site each logical object of the block is placed, by its
+  // serial number. findPlacement answers false for an object that is not placed.
+  bool findPlacement(const SObject* object, PhObject*& site) const;
+  // Records the site of an object, or none; an object placed already lets go of its old
+  // site first. Mapping the object onto the new site is the caller's step.
+  void setPlacement(SObject* object, PhObject* site);
+  // The instance references placed over a site, appended from the outermost to the one
+  // whose layout holds the site's object; false when the site maps no object (the site is
+  // made when absent).
+  bool instancePathAt(const PhCoord& coord, PtrList& path);
+
 private:
   PtrList instanceRefs_;
   PtrList parents_;
@@ -62,6 +77,7 @@ private:
   int id_;
   int userCount_ = 0;
   AObject* topTile_ = nullptr;   // not owned until the layout builds its own tile tree
+  IndexRangeMap placements_;
 };
 
 }  // namespace tw

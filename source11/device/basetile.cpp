@@ -4,6 +4,7 @@
 #include "device/newtile.h"
 
 #include "device/phcoord.h"
+#include "device/phiob.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -25,10 +26,10 @@ NewTile* NewTile::detachFromParent() { TW_FATAL(); }
 PhMux* NewTile::muxCreate(const PhCoord&) { TW_FATAL(); }
 PhMux* NewTile::muxAt(const PhCoord&) { TW_FATAL(); }
 
-// The partner of an I/O block is the I/O-block site's to name.
 PhIob* NewTile::pairedIobCreate(const PhCoord& coord) {
   if (!coord.isIob()) TW_FATAL();
-  TW_FATAL();
+  PhIob* iob = static_cast<PhIob*>(siteCreate(coord));
+  return iob->hasPartnerIob() ? iob->partnerIob() : nullptr;
 }
 
 }  // namespace tw

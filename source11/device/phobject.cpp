@@ -58,6 +58,18 @@ PhObject* PhObject::siteInInstance() const {
   return inner->topTileObject()->siteAt(*relative);
 }
 
+PhObject* PhObject::settingsSite(const PhObject& site) {
+  const PhObject* current = &site;
+  while (InstanceRef* ref = current->instanceRef()) {
+    Layout* inner = ref->layout();
+    AObject* tile = inner != nullptr ? inner->topTileObject() : nullptr;
+    if (tile == nullptr) break;
+    CoordPtr relative = current->constCoord()->relativeTo(ref->position());
+    current = tile->siteCreate(*relative);
+  }
+  return const_cast<PhObject*>(current);
+}
+
 Net* PhObject::mappedNet(int pin, bool isInput) const {
   if (mapped_ == nullptr || instanceRef_ != nullptr) return nullptr;
   return isInput ? mapped_->inputNet(pin) : mapped_->outputNet(pin);

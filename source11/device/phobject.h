@@ -69,6 +69,12 @@ public:
   // callers append the object's own name.
   void hierarchicalName(String& out, const char* separator) const;
 
+protected:
+  // The site that holds the settings shown by `site`: `site` itself, or, through its
+  // instance references, the site at the same relative place inside the instance's layout,
+  // down to one without a reference. The sites on the way are created when absent.
+  static PhObject* settingsSite(const PhObject& site);
+
 private:
   // The site at this site's place inside the layout of its instance, or null.
   PhObject* siteInInstance() const;

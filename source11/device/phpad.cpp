@@ -133,6 +133,22 @@ SObject* PhPad::mappedObjectCreate() {
   return object;
 }
 
+void PhPad::siteAfterOffset(const Point& offset, Side& side, int& position) const {
+  PhIob* iob = padIob(*this);
+  Side iobSide = Side::NONE;
+  int iobPosition = -1;
+  iob->siteAfterOffset(offset, iobSide, iobPosition);
+  if (iobPosition < 0 || iobPosition >= Die::cellsPerSide() || !isValidDieSide(iobSide)) {
+    side = coord_.side();
+    position = -1;
+    return;
+  }
+  const DieIobRecord& record = dieIobRecord(iobSide, iobPosition);
+  if (!record.hasPad()) return;
+  side = Side(record[DieIobRecord::PAD_SIDE]);
+  position = record[DieIobRecord::PAD_POSITION];
+}
+
 bool PhPad::packagePin() const {
   if (!isSitePlace(coord_.side(), coord_.position())) return false;
   const DieIobRecord& record = dieIobRecord(coord_.side(), coord_.position());

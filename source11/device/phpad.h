@@ -64,6 +64,11 @@ public:
   // is.
   SObject* mappedObjectCreate() override;
 
+  // The pad reached by moving the pad's I/O block by the offset around the perimeter (the
+  // I/O block's siteAfterOffset): its own side and position -1 past the end of a side;
+  // nothing is written when the I/O block reached has no pad. A pad that no I/O block
+  // serves is a fatal report.
+  void siteAfterOffset(const Point& offset, Side& side, int& position) const;
   // Whether the package has a pin at the I/O block that serves the pad.
   bool packagePin() const;
 
