@@ -17,6 +17,10 @@
 #include "device/hightile.h"
 #include "device/lowtile.h"
 #include "device/mux.h"
+#include "device/phfu.h"
+#include "device/phglob.h"
+#include "device/phiob.h"
+#include "device/phpad.h"
 #include "foundation/iterator.h"
 
 namespace {
@@ -50,15 +54,17 @@ void addOutputs(tw::PhConn* resource, std::vector<tw::PhOutput*>& outputs) {
   for (int i = 0; i < resource->outputArraySize(); ++i) outputs.push_back(resource->outputAt(i));
 }
 
-// Every resource with outputs that the die has: the cells' multiplexers and the chip-edge
-// ones. Their outputs are made here, so that computing the lists makes only what the
-// lists name.
+// Every resource with outputs that the die has: the cells' function units and
+// multiplexers, the chip-edge multiplexers, the I/O blocks, the pads and the global lines.
+// Their outputs are made here, so that computing the lists makes only what the lists
+// name.
 std::vector<tw::PhOutput*> everyOutput(tw::HighTile& top) {
   std::vector<tw::PhOutput*> outputs;
   int n = top.cellsPerSide();
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
       tw::LowTile* cell = top.cellCreate(tw::Point(x, y));
+      addOutputs(cell->fuCreate(), outputs);
       std::unique_ptr<tw::Iterator> muxes = cell->completeMuxIterator();
       for (tw::Thing* m = muxes->first(); m != nullptr; m = muxes->next())
         addOutputs(static_cast<tw::PhConn*>(m), outputs);
@@ -69,8 +75,12 @@ std::vector<tw::PhOutput*> everyOutput(tw::HighTile& top) {
       for (int level = tw::Level::LEVEL0; level <= tw::Level::LEVEL3; ++level)
         addOutputs(top.muxObjectCreate(tw::EdgeMuxCoord(tw::Level(level), tw::Side(side), q)),
                    outputs);
+      addOutputs(top.siteCreate(tw::IobCoord(tw::Side(side), q)), outputs);
+      addOutputs(top.siteCreate(tw::PadCoord(tw::Side(side), q)), outputs);
     }
   }
+  for (int g = tw::GlobalSignal::GLOBAL_ZERO; g <= tw::GlobalSignal::GLOBAL_REGWORD; ++g)
+    addOutputs(top.siteCreate(tw::GlobalCoord(tw::GlobalSignal(g))), outputs);
   for (int q = 0; q < n; ++q) {
     addOutputs(top.muxObjectCreate(tw::EdgeMuxCoord::fromDirection(
                    tw::Level::LEVEL1, tw::Direction::N_CLOCK, q)),
@@ -98,9 +108,12 @@ void BM_EveryDestinationList(benchmark::State& state) {
   tw::resetDieState();   // the default die: 128 cells per side
   auto top = std::make_unique<tw::HighTile>(nullptr);
   std::vector<tw::PhOutput*> outputs = everyOutput(*top);
+  // The benchmark may be run more than once, and the pools keep their storage: the first
+  // run measures.
+  static long grown = -1;
   long before = residentBytes();
   long entries = computeAll(outputs);
-  long grown = residentBytes() - before;
+  if (grown < 0) grown = residentBytes() - before;
   top->release(1);
 
   long allocations = 0;
@@ -120,5 +133,25 @@ void BM_EveryDestinationList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * entries);
 }
 BENCHMARK(BM_EveryDestinationList)->Unit(benchmark::kMillisecond);
+
+// The same on a fresh tree per iteration: the first computation also makes every input
+// that the lists name.
+void BM_FirstDestinationLists(benchmark::State& state) {
+  tw::resetDieState();
+  long entries = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto top = std::make_unique<tw::HighTile>(nullptr);
+    std::vector<tw::PhOutput*> outputs = everyOutput(*top);
+    state.ResumeTiming();
+    entries = computeAll(outputs);
+    state.PauseTiming();
+    top.reset();
+    state.ResumeTiming();
+  }
+  state.counters["entries"] = double(entries);
+  state.SetItemsProcessed(state.iterations() * entries);
+}
+BENCHMARK(BM_FirstDestinationLists)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -66,10 +66,6 @@ private:
   PtrList& list_;
 };
 
-// Input numbers of the function unit and the I/O block.
-constexpr int kClockInput = 3, kClearInput = 4;
-constexpr int kIobEnable = 0, kIobData = 1, kIobDataB = 2;
-
 bool isChain(Direction d) { return d == Direction::N_CLOCK || d == Direction::S_CLEAR; }
 
 // The side a direction faces: the side a wire running in d leaves the die by.
@@ -141,7 +137,7 @@ void PhMux::length4WireDestinations(PtrList& list) {
   if (d == Direction::N_CLOCK) {
     for (int k = 0; k < 4; ++k) {
       p += v;
-      reach.add(PfuCoord(p), kClockInput);
+      reach.add(PfuCoord(p), PhFu::CLK);
     }
     reach.add(RouteMuxCoord(p, Level::LEVEL1, Direction::NORTH));
     if (p.y != Die::cellsPerSide() - 1) reach.add(RouteMuxCoord(p, Level::LEVEL1, Direction::N_CLOCK));
@@ -174,7 +170,7 @@ void PhMux::length16WireDestinations(PtrList& list) {
     Point v = stepVector(d, Level::LEVEL0);
     for (int k = 0; k < 16; ++k) {
       p += v;
-      reach.add(PfuCoord(p), kClearInput);
+      reach.add(PfuCoord(p), PhFu::CLR);
     }
     if (p.y != 0) reach.add(RouteMuxCoord(p, Level::LEVEL2, Direction::S_CLEAR));
     return;
@@ -244,9 +240,9 @@ void PhRouteMux::destinations(PtrList& list, PhOutput*) {
   Reach reach(*siteTile(), list);
   IobCoord iob(sideFaced(d), coord_.position());
   switch (coord_.level()) {
-    case Level::LEVEL1: reach.add(iob, kIobEnable); return;
+    case Level::LEVEL1: reach.add(iob, PhIob::ENTOPADA); return;
     case Level::LEVEL2:
-      if (reach.tile().siteCreate(iob)->inputCount() > 2) reach.add(iob, kIobDataB);
+      if (reach.tile().siteCreate(iob)->inputCount() > 2) reach.add(iob, PhIob::DFORPADB);
       return;
   }
   TW_FATAL();
@@ -257,7 +253,7 @@ void PhOutMux::destinations(PtrList& list, PhOutput*) {
   Point p = coord_.point();
   Direction d = coord_.direction();
   if (coord_.isOnChipEdge()) {
-    reach.add(IobCoord(sideFaced(d), coord_.position()), kIobData);
+    reach.add(IobCoord(sideFaced(d), coord_.position()), PhIob::DTOPADA);
     return;
   }
   neighbourWireDestinations(list);
@@ -307,7 +303,7 @@ void PhMagicMux::destinations(PtrList& list, PhOutput*) {
   if (!c1.isAlignedForLevel(Level::LEVEL3)) return;
   // On the chip edge the other end is the chip-edge multiplexer facing back.
   Direction back = in.opposite();
-  if (!usesChipEdgeMagic(reach.tile(), back)) return;
+  if (!isChipEdgeOfLayout(reach.tile(), back)) return;
   int pos = positionAlongEdge(source, in);
   reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL2, back, pos));
   reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL3, back, pos));
@@ -341,6 +337,130 @@ void PhFuMux::destinations(PtrList& list, PhOutput*) {
   if (i > 0) reach.add(MagicMuxCoord(p));
 }
 
+// ---- the sites ---------------------------------------------------------------------------
+
+// A function unit drives the four level-0 multiplexers of its cell.
+void PhFu::destinations(PtrList& list, PhOutput*) {
+  Reach reach(*siteTile(), list);
+  for (int d = Direction::NORTH; d <= Direction::WEST; ++d)
+    reach.add(RouteMuxCoord(point(), Level::LEVEL0, Direction(d)));
+}
+
+void PhPad::destinations(PtrList& list, PhOutput*) {
+  appendDestination(list, *siteTile(), IobCoord(coord_.side(), coord_.position()), PhIob::DFROMPAD);
+}
+
+// The chip-edge multiplexers of the position, the pad and, at a special pin, the global
+// line it feeds.
+void PhIob::destinations(PtrList& list, PhOutput* output) {
+  int k;
+  if (!findOutput(output, k)) return;
+  Reach reach(*siteTile(), list);
+  Side s = side();
+  int q = position();
+  auto chainEntry = [&] {
+    if (s == Side::TOP) reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL2, Direction::S_CLEAR, q));
+    if (s == Side::BOTTOM) reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL1, Direction::N_CLOCK, q));
+  };
+  switch (k) {
+    case DELDATA:
+      reach.add(EdgeMuxCoord(Level::LEVEL1, s, q));
+      reach.add(EdgeMuxCoord(Level::LEVEL2, s, q));
+      reach.add(EdgeMuxCoord(Level::LEVEL3, s, q));
+      chainEntry();
+      return;
+    case DATA: reach.add(EdgeMuxCoord(Level::LEVEL0, s, q)); return;
+    case DTOPADB:
+      reach.add(EdgeMuxCoord(Level::LEVEL1, s, q));
+      reach.add(EdgeMuxCoord(Level::LEVEL2, s, q));
+      return;
+    case ENTOPADB:
+      reach.add(EdgeMuxCoord(Level::LEVEL1, s, q));
+      if (s == Side::BOTTOM || s == Side::TOP) reach.add(EdgeMuxCoord(Level::LEVEL3, s, q));
+      return;
+    case DTOPAD: reach.add(PadCoord(s, q)); return;
+    case GSIG: {
+      GlobalSignal g = coord_.globalSignal();
+      if (g == GlobalSignal::GLOBAL_G1 || g == GlobalSignal::GLOBAL_G2 ||
+          g == GlobalSignal::GLOBAL_CLK || g == GlobalSignal::GLOBAL_CLR)
+        reach.add(GlobalCoord(g));
+      return;
+    }
+  }
+  TW_FATAL();
+}
+
+// The constant lines enter every wire that leaves the chip edge, the clear chain's entries
+// and links and, where the layout may use them, the clock chain's entries; the global nets
+// the entries and links of both chains; the register-access lines the chip-edge
+// multiplexers of their position.
+void PhGlobal::destinations(PtrList& list, PhOutput* output) {
+  AObject& tile = *siteTile();
+  Reach reach(tile, list);
+  int n = Die::cellsPerSide();
+  int l1 = Die::wireLength(Level::LEVEL1);
+  int l2 = Die::wireLength(Level::LEVEL2);
+  auto clearLinks = [&] {
+    for (int y = l2; y < n; y += l2)
+      for (int x = 0; x < n; ++x) reach.add(RouteMuxCoord(Point(x, y), Level::LEVEL2, Direction::S_CLEAR));
+  };
+  GlobalSignal g = globalSignal();
+  int k = outputIndex(output);
+  switch (g) {
+    case GlobalSignal::GLOBAL_ZERO:
+    case GlobalSignal::GLOBAL_ONE:
+      for (int s = Side::BOTTOM; s <= Side::RIGHT; ++s) {
+        Direction o = outwardFrom(Side(s));
+        for (int q = 0; q < n; ++q) {
+          Point cell = edgeCellOf(Side(s), q);
+          reach.add(FarMuxCoord(cell, o));
+          reach.add(RouteMuxCoord(cell, Level::LEVEL1, o));
+          reach.add(RouteMuxCoord(cell, Level::LEVEL2, o));
+          reach.add(EdgeMuxCoord(Level::LEVEL3, Side(s), q));
+        }
+      }
+      for (int q = 0; q < n; ++q)
+        reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL2, Direction::S_CLEAR, q));
+      clearLinks();
+      if (isChipEdgeOfLayout(tile, Direction::NORTH))
+        for (int q = 0; q < n; ++q)
+          reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL1, Direction::N_CLOCK, q));
+      return;
+    case GlobalSignal::GLOBAL_G1:
+    case GlobalSignal::GLOBAL_G2:
+    case GlobalSignal::GLOBAL_CLK:
+    case GlobalSignal::GLOBAL_CLR:
+      for (int q = 0; q < n; ++q) {
+        reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL1, Direction::N_CLOCK, q));
+        reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL2, Direction::S_CLEAR, q));
+      }
+      clearLinks();
+      for (int y = l1 - 1; y < n - l1; y += l1)
+        for (int x = 0; x < n; ++x) reach.add(RouteMuxCoord(Point(x, y), Level::LEVEL1, Direction::N_CLOCK));
+      return;
+    case GlobalSignal::GLOBAL_RDEN:
+      reach.add(EdgeMuxCoord(Level::LEVEL2, Side::LEFT, k));
+      reach.add(EdgeMuxCoord(Level::LEVEL2, Side::RIGHT, k));
+      return;
+    case GlobalSignal::GLOBAL_WREN:
+      reach.add(EdgeMuxCoord(Level::LEVEL3, Side::LEFT, k));
+      reach.add(EdgeMuxCoord(Level::LEVEL3, Side::RIGHT, k));
+      return;
+    case GlobalSignal::GLOBAL_REGDATA:
+      // Both sides' chip-length entries list the line among their sources and select it.
+      reach.add(EdgeMuxCoord(Level::LEVEL3, Side::LEFT, k));
+      reach.add(EdgeMuxCoord(Level::LEVEL3, Side::RIGHT, k));
+      return;
+    case GlobalSignal::GLOBAL_REGWORD:
+      reach.add(EdgeMuxCoord(Level::LEVEL2, Side::TOP, k));
+      reach.add(EdgeMuxCoord(Level::LEVEL3, Side::TOP, k));
+      reach.add(EdgeMuxCoord(Level::LEVEL2, Side::BOTTOM, k));
+      reach.add(EdgeMuxCoord(Level::LEVEL3, Side::BOTTOM, k));
+      return;
+  }
+  TW_FATAL();
+}
+
 // ---- the constant lines near one I/O block -----------------------------------------------
 
 void computeEdgeDestinationsNear(PhOutput& out, Side s, int q) {
@@ -363,7 +483,7 @@ void computeEdgeDestinationsNear(PhOutput& out, Side s, int q) {
   for (int y = 16; y < n; y += 16)
     for (int x = lo; x <= hi; ++x)
       reach.add(RouteMuxCoord(Point(x, y), Level::LEVEL2, Direction::S_CLEAR));
-  if (usesChipEdgeMagic(tile, Direction::NORTH))
+  if (isChipEdgeOfLayout(tile, Direction::NORTH))
     for (int p = lo; p <= hi; ++p)
       reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL1, Direction::N_CLOCK, p));
   // Counted as every list is, so that dropping it leaves the count right.

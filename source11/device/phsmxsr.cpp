@@ -128,7 +128,15 @@ void PhEdgeMux::sources(PtrList& list, PhInput*) {
       iob(0);
       if (d == Direction::N_CLOCK) {
         appendSource(list, tile, EdgeMuxCoord::fromDirection(Level::LEVEL0, Direction::NORTH, pos));
-        sixGlobals();
+        // The clock chain's links inside the die cannot select the constant lines: a layout
+        // whose bottom edge may lie inside the die leaves them out.
+        if (isChipEdgeOfLayout(tile, Direction::NORTH)) {
+          sixGlobals();
+        } else {
+          appendGlobalSources(list, tile,
+                              {GlobalSignal::GLOBAL_CLK, GlobalSignal::GLOBAL_CLR,
+                               GlobalSignal::GLOBAL_G1, GlobalSignal::GLOBAL_G2});
+        }
         return;
       }
       iob(2);
@@ -153,7 +161,7 @@ void PhEdgeMux::sources(PtrList& list, PhInput*) {
       appendSource(list, tile,
                    GlobalCoord(northSouth ? GlobalSignal::GLOBAL_REGWORD : GlobalSignal::GLOBAL_RDEN),
                    pos);
-      if (usesChipEdgeMagic(tile, in)) appendSource(list, tile, MagicMuxCoord(m));
+      if (isChipEdgeOfLayout(tile, in)) appendSource(list, tile, MagicMuxCoord(m));
       return;
     case Level::LEVEL3:
       iob(0);
@@ -169,7 +177,7 @@ void PhEdgeMux::sources(PtrList& list, PhInput*) {
       appendSource(list, tile, RouteMuxCoord(inward(Level::LEVEL1), Level::LEVEL1, out));
       appendSource(list, tile, RouteMuxCoord(inward(Level::LEVEL2), Level::LEVEL2, out));
       // The magic wire reaches the chip-length entry as it reaches the length-16 one.
-      if (usesChipEdgeMagic(tile, in)) appendSource(list, tile, MagicMuxCoord(m));
+      if (isChipEdgeOfLayout(tile, in)) appendSource(list, tile, MagicMuxCoord(m));
       return;
   }
   TW_FATAL();

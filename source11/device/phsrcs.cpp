@@ -73,7 +73,7 @@ void appendLevel2Start(PtrList& list, AObject& tile, Point p, const Point& strid
 }
 
 // A tile tree without a layout stands for the chip itself.
-bool usesChipEdgeMagic(AObject& tile, Direction d) {
+bool isChipEdgeOfLayout(AObject& tile, Direction d) {
   LayoutBlock* block = tile.layoutBlock();
   if (block == nullptr || block->isTop()) return true;
   if (d == Direction::NORTH || d == Direction::SOUTH) return block->isAnchoredY();

@@ -33,10 +33,11 @@ void appendWireOrEdgeSource(PtrList& list, AObject& tile, const Point& p, Level 
 // die first.
 void appendLevel2Start(PtrList& list, AObject& tile, Point p, const Point& stride, Direction d,
                        int position);
-// Whether the layout of the tile may use the magic wires that reach the chip edge facing d
-// (north or south, east or west): a top block may, an anchored block in the direction
-// of its anchoring.
-bool usesChipEdgeMagic(AObject& tile, Direction d);
+// Whether the layout's edge facing d (north or south, east or west) is the chip's edge:
+// always for a top block (or a tile tree without a layout), for an anchored block in the
+// direction of its anchoring. Only there may the layout use the wires that reach the chip
+// edge through the magic multiplexers, and the constant lines' way into the clock chain.
+bool isChipEdgeOfLayout(AObject& tile, Direction d);
 // Output 0 of each global line, in the order given.
 void appendGlobalSources(PtrList& list, AObject& tile, std::initializer_list<int> signals);
 

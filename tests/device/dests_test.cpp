@@ -12,6 +12,9 @@
 #include "device/magicmux.h"
 #include "device/phfu.h"
 #include "device/phfumux.h"
+#include "device/phglob.h"
+#include "device/phiob.h"
+#include "device/phpad.h"
 #include "device/routemux.h"
 #include "graphtest.h"
 #include "tiletest.h"
@@ -36,6 +39,8 @@ std::string outMux(int x, int y, Direction d) { return pinText(OutMuxCoord(Point
 std::string fuMux(int x, int y, int i) { return pinText(PfuMuxCoord(Point(x, y), i)); }
 std::string edge(Level l, Direction d, int q) { return pinText(EdgeMuxCoord::fromDirection(l, d, q)); }
 std::string edgeAt(Level l, Side s, int q) { return pinText(EdgeMuxCoord(l, s, q)); }
+std::string unit(int x, int y, int input = 0) { return pinText(PfuCoord(Point(x, y)), input); }
+std::string iob(Side s, int q, int input = 0) { return pinText(IobCoord(s, q), input); }
 
 class DestinationsTest : public test::TileTest {
 protected:
@@ -96,6 +101,152 @@ TEST_F(DestinationsTest, WiresOfEachLevel) {
       {"the clear chain's multiplexer in row 0", CoordPtr(new RouteMuxCoord(Point(5, 0), L2, SC)), {}},
   };
   for (Case& c : cases) EXPECT_EQ(destinationsOf(*c.coord), c.expected) << c.what;
+}
+
+TEST_F(DestinationsTest, WiresIntoTheSites) {
+  std::vector<std::string> clock, clear;
+  for (int y = 124; y < 128; ++y) clock.push_back(unit(5, y, PhFu::CLK));
+  clock.push_back(route(5, 127, L1, N));   // no clock link beyond the top row
+  for (int y = 15; y >= 0; --y) clear.push_back(unit(5, y, PhFu::CLR));
+  struct Case {
+    const char* what;
+    CoordPtr coord;
+    std::vector<std::string> expected;
+  };
+  Case cases[] = {
+      {"an output multiplexer facing off the chip drives the I/O block's data",
+       CoordPtr(new OutMuxCoord(Point(5, 127), N)), {iob(Side::TOP, 5, PhIob::DTOPADA)}},
+      {"a length-4 multiplexer facing off the chip drives the enable",
+       CoordPtr(new RouteMuxCoord(Point(5, 127), L1, N)), {iob(Side::TOP, 5, PhIob::ENTOPADA)}},
+      {"a length-16 multiplexer facing off the chip drives the second data input",
+       CoordPtr(new RouteMuxCoord(Point(0, 9), L2, W)), {iob(Side::LEFT, 9, PhIob::DFORPADB)}},
+      {"the clock chain's last link", CoordPtr(new RouteMuxCoord(Point(5, 123), L1, NC)), clock},
+      {"the clear chain's last link", CoordPtr(new RouteMuxCoord(Point(5, 16), L2, SC)), clear},
+      {"the X1 input multiplexer feeds the unit only", CoordPtr(new PfuMuxCoord(Point(3, 4), 0)),
+       {unit(3, 4)}},
+      {"the X3 input multiplexer also feeds the magic multiplexer",
+       CoordPtr(new PfuMuxCoord(Point(3, 4), 2)),
+       {unit(3, 4, PhFu::X3), pinText(MagicMuxCoord(Point(3, 4)))}},
+  };
+  for (Case& c : cases) EXPECT_EQ(destinationsOf(*c.coord), c.expected) << c.what;
+
+  auto listOf = [&](const PhCoord& site, int output) {
+    PhOutput* out = top().siteCreate(site)->outputAt(output);
+    out->computeDestinations();
+    PtrList* list = out->destinationList();
+    return list != nullptr ? test::inputTexts(*list) : std::vector<std::string>();
+  };
+  EXPECT_EQ(listOf(PfuCoord(Point(4, 4)), 0),
+            (std::vector<std::string>{route(4, 4, L0, N), route(4, 4, L0, S), route(4, 4, L0, E),
+                                      route(4, 4, L0, W)}));
+  EXPECT_EQ(listOf(PadCoord(Side::RIGHT, 7), 0), (std::vector<std::string>{iob(Side::RIGHT, 7, 3)}));
+  const Side T = Side::TOP, B = Side::BOTTOM;
+  EXPECT_EQ(listOf(IobCoord(T, 6), PhIob::DELDATA),
+            (std::vector<std::string>{edgeAt(L1, T, 6), edgeAt(L2, T, 6), edgeAt(L3, T, 6),
+                                      edge(L2, SC, 6)}));
+  EXPECT_EQ(listOf(IobCoord(B, 6), PhIob::DELDATA),
+            (std::vector<std::string>{edgeAt(L1, B, 6), edgeAt(L2, B, 6), edgeAt(L3, B, 6),
+                                      edge(L1, NC, 6)}));
+  EXPECT_EQ(listOf(IobCoord(B, 6), PhIob::DATA), (std::vector<std::string>{edgeAt(L0, B, 6)}));
+  EXPECT_EQ(listOf(IobCoord(B, 6), PhIob::DTOPADB),
+            (std::vector<std::string>{edgeAt(L1, B, 6), edgeAt(L2, B, 6)}));
+  EXPECT_EQ(listOf(IobCoord(B, 6), PhIob::ENTOPADB),
+            (std::vector<std::string>{edgeAt(L1, B, 6), edgeAt(L3, B, 6)}));
+  EXPECT_EQ(listOf(IobCoord(Side::LEFT, 6), PhIob::ENTOPADB),
+            (std::vector<std::string>{edgeAt(L1, Side::LEFT, 6)}));
+  EXPECT_EQ(listOf(IobCoord(B, 6), PhIob::DTOPAD), (std::vector<std::string>{pinText(PadCoord(B, 6))}));
+  EXPECT_EQ(listOf(IobCoord(B, 6), PhIob::GSIG), std::vector<std::string>{});   // no special pin
+}
+
+// The shipped 48 x 48 die has its clock pin at LEFT 23: that I/O block drives the clock line.
+TEST_F(DestinationsTest, TheClockPinDrivesTheClockLine) {
+  useShippedDie("8403");
+  PhOutput* gsig = top().siteCreate(IobCoord(Side::LEFT, 23))->outputAt(PhIob::GSIG);
+  gsig->computeDestinations();
+  ASSERT_NE(gsig->destinationList(), nullptr);
+  EXPECT_EQ(test::inputTexts(*gsig->destinationList()),
+            std::vector<std::string>{pinText(GlobalCoord(GlobalSignal::GLOBAL_CLK))});
+}
+
+TEST_F(DestinationsTest, GlobalLines) {
+  auto listOf = [&](int signal, int output) {
+    PhOutput* out = top().siteCreate(GlobalCoord(GlobalSignal(signal)))->outputAt(output);
+    out->computeDestinations();
+    return test::inputTexts(*out->destinationList());
+  };
+  const Side Lf = Side::LEFT, Rt = Side::RIGHT, T = Side::TOP, B = Side::BOTTOM;
+  EXPECT_EQ(listOf(GlobalSignal::GLOBAL_WREN, 5),
+            (std::vector<std::string>{edgeAt(L3, Lf, 5), edgeAt(L3, Rt, 5)}));
+  EXPECT_EQ(listOf(GlobalSignal::GLOBAL_RDEN, 7),
+            (std::vector<std::string>{edgeAt(L2, Lf, 7), edgeAt(L2, Rt, 7)}));
+  EXPECT_EQ(listOf(GlobalSignal::GLOBAL_REGDATA, 7),
+            (std::vector<std::string>{edgeAt(L3, Lf, 7), edgeAt(L3, Rt, 7)}));
+  EXPECT_EQ(listOf(GlobalSignal::GLOBAL_REGWORD, 7),
+            (std::vector<std::string>{edgeAt(L2, T, 7), edgeAt(L3, T, 7), edgeAt(L2, B, 7),
+                                      edgeAt(L3, B, 7)}));
+
+  // The constants: every wire leaving the chip edge, the clear chain's entries and links
+  // and the clock chain's entries: (17 + N / 16) x N entries.
+  std::vector<std::string> one = listOf(GlobalSignal::GLOBAL_ONE, 0);
+  EXPECT_EQ(one.size(), 3200u);
+  EXPECT_EQ(std::vector<std::string>(one.begin(), one.begin() + 4),
+            (std::vector<std::string>{farMux(0, 0, S), route(0, 0, L1, S), route(0, 0, L2, S),
+                                      edgeAt(L3, B, 0)}));
+  EXPECT_EQ(one[16 * 128], edge(L2, SC, 0));
+  EXPECT_EQ(one[17 * 128], route(0, 16, L2, SC));
+  EXPECT_EQ(one.back(), edge(L1, NC, 127));
+
+  // The global nets: both chains' entries, then the clear and the clock links.
+  std::vector<std::string> clk = listOf(GlobalSignal::GLOBAL_CLK, 0);
+  EXPECT_EQ(clk.size(), 128u * (2 + 7 + 31));
+  EXPECT_EQ(clk[0], edge(L1, NC, 0));
+  EXPECT_EQ(clk[1], edge(L2, SC, 0));
+  EXPECT_EQ(clk[256], route(0, 16, L2, SC));
+  EXPECT_EQ(clk[256 + 7 * 128], route(0, 3, L1, NC));
+  EXPECT_EQ(clk.back(), route(127, 123, L1, NC));
+}
+
+TEST_F(DestinationsTest, ConstantLinesOfASubBlockDoNotEnterTheClockChain) {
+  LayoutBlock block;
+  block.clearProvisionalTop();
+  Layout layout(&block);
+  top_ = std::make_unique<HighTile>(&layout);
+  PhOutput* zero = top().siteCreate(GlobalCoord(GlobalSignal::GLOBAL_ZERO))->outputAt(0);
+  zero->computeDestinations();
+  std::vector<std::string> texts = test::inputTexts(*zero->destinationList());
+  EXPECT_EQ(texts.size(), 3200u - 128u);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), edge(L1, NC, 5)), 0);
+  top_.reset();
+}
+
+// The sources of the sites' inputs: the clock from the clock chain of the 4-row block
+// below, the clear from the clear chain of the 16-row block above, the data inputs from
+// the input multiplexers; the I/O blocks from the edge cell; pads have none.
+TEST_F(DestinationsTest, SourcesOfTheSites) {
+  auto sourcesOf = [&](const PhCoord& site, int input) {
+    PhConn* r = top().siteCreate(site);
+    PtrList list;
+    r->sources(list, r->inputAt(input));
+    return test::outputTexts(list);
+  };
+  using Texts = std::vector<std::string>;
+  auto fu = [](int x, int y) { return PfuCoord(Point(x, y)); };
+  EXPECT_EQ(sourcesOf(fu(7, 5), PhFu::CLK), Texts{route(7, 3, L1, NC)});
+  EXPECT_EQ(sourcesOf(fu(7, 4), PhFu::CLK), Texts{route(7, 3, L1, NC)});
+  EXPECT_EQ(sourcesOf(fu(7, 2), PhFu::CLK), Texts{edge(L1, NC, 7)});
+  EXPECT_EQ(sourcesOf(fu(7, 5), PhFu::CLR), Texts{route(7, 16, L2, SC)});
+  EXPECT_EQ(sourcesOf(fu(7, 111), PhFu::CLR), Texts{route(7, 112, L2, SC)});
+  EXPECT_EQ(sourcesOf(fu(7, 112), PhFu::CLR), Texts{edge(L2, SC, 7)});
+  EXPECT_EQ(sourcesOf(fu(7, 5), PhFu::X2), Texts{pinText(PfuMuxCoord(Point(7, 5), 1))});
+  EXPECT_EQ(sourcesOf(IobCoord(Side::RIGHT, 7), PhIob::DFORPADB), Texts{route(127, 7, L2, E)});
+  EXPECT_EQ(sourcesOf(IobCoord(Side::BOTTOM, 7), PhIob::DTOPADA), Texts{outMux(7, 0, S)});
+  EXPECT_EQ(sourcesOf(IobCoord(Side::TOP, 7), PhIob::ENTOPADA), Texts{route(7, 127, L1, N)});
+  EXPECT_EQ(sourcesOf(PadCoord(Side::TOP, 7), 0), Texts{});
+  // An input of another resource adds nothing.
+  PhConn* unit = top().siteCreate(fu(7, 5));
+  PtrList list;
+  unit->sources(list, top().siteCreate(fu(8, 5))->inputAt(PhFu::CLK));
+  EXPECT_TRUE(list.isEmpty());
 }
 
 // The magic wire of cell (0, 126) comes from the north edge of its block, which is the

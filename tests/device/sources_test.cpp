@@ -173,9 +173,9 @@ TEST_F(SourcesTest, ChipEdgeMultiplexers) {
   for (const SourceCase& c : cases) EXPECT_EQ(sourcesOf(c.make), c.expected) << c.what;
 }
 
-// A sub-block's layout may not use the magic wires across its edges: where the chip edge
-// is not the layout's own, the length-16 and chip-length edge multiplexers leave them out.
-TEST_F(SourcesTest, MagicWiresAtTheEdgeFollowTheBlockAnchoring) {
+// Where the chip edge is not the layout's own edge, the length-16 and chip-length edge
+// multiplexers leave out their magic wires, and the clock chain's entry the constant lines.
+TEST_F(SourcesTest, ChipEdgeWiresFollowTheBlockAnchoring) {
   LayoutBlock block;
   block.clearProvisionalTop();
   tile_.setBlock(&block);
@@ -186,6 +186,9 @@ TEST_F(SourcesTest, MagicWiresAtTheEdgeFollowTheBlockAnchoring) {
   EXPECT_FALSE(hasMagic(edgeMuxAt(L2, N, 5)));
   EXPECT_FALSE(hasMagic(edgeMuxAt(L3, E, 5)));
   EXPECT_TRUE(hasMagic(edgeMuxAt(L1, N, 5)));   // the length-4 edge keeps its magic wire
+  EXPECT_EQ(sourcesOf(edgeMuxAt(L1, NC, 4)),
+            (std::vector<std::string>{edgeAt(L3, B, 4), iob(B, 4), edge(L0, N, 4), global(CLK),
+                                      global(CLR), global(G1), global(G2)}));
   block.setAnchoredY();
   EXPECT_TRUE(hasMagic(edgeMuxAt(L2, N, 5)));
   EXPECT_TRUE(hasMagic(edgeMuxAt(L3, S, 5)));

@@ -3,6 +3,10 @@
 // input (with the far multiplexer's detour), the near and far multiplexers' shared bits,
 // and chains of multiplexers that close on themselves.
 
+#include "design/block.h"
+#include "design/design.h"
+#include "design/netobj.h"
+#include "design/sfu.h"
 #include "device/fnomux.h"
 #include "device/magicmux.h"
 #include "device/phfu.h"
@@ -268,6 +272,44 @@ TEST_F(TraceTest, DesignatorsOfARoutedPath) {
   in(local)->attachDriver(out(x2));   // a ring behind the sink
   EXPECT_FALSE(connectionPathDesignators(unit, sink, path));
   EXPECT_TRUE(path.isEmpty());
+}
+
+// A unit at (4, 4) drives its output net Y through a neighbour-level multiplexer and the X1
+// input multiplexer of (4, 5) into the unit there, whose X1 carries net B.
+TEST_F(TraceTest, TheNetAnInputCarries) {
+  Design design;
+  auto* block = new LayoutBlock(&design);
+  block->setName(String("B1"));
+  design.addBlock(block);
+  Net* y = block->getOrCreateNet(String("Y"));
+  Net* b = block->getOrCreateNet(String("B"));
+  SFu* driving = block->createAutoNamedFunctionUnit();
+  driving->setOutputNet(0, y);
+  SFu* driven = block->createAutoNamedFunctionUnit();
+  driven->setInputNet(0, b);
+  PhObject* from = top().siteCreate(PfuCoord(Point(4, 4)));
+  PhObject* to = top().siteCreate(PfuCoord(Point(4, 5)));
+  from->map(driving, nullptr);
+  to->map(driven, nullptr);
+
+  RouteMuxCoord local(Point(4, 4), L0, N);
+  PfuMuxCoord x1(Point(4, 5), 0);
+  chain(from->outputAt(0), {&local, &x1});
+  to->inputAt(PhFu::X1)->attachDriver(out(x1));
+
+  EXPECT_EQ(in(x1)->logicalNet(), y);
+  EXPECT_EQ(to->inputAt(PhFu::X1)->logicalNet(), b);   // a site answers its own pin's net
+  PhConn* sink = nullptr;
+  int index = -1;
+  ASSERT_TRUE(out(local)->firstRealSink(sink, index));
+  EXPECT_EQ(sink, to);
+  EXPECT_EQ(index, PhFu::X1);
+
+  // Without a driver the chain takes the net of the unit it leads to.
+  in(local)->detach();
+  EXPECT_EQ(in(x1)->logicalNet(), b);
+  to->unmap(driven, nullptr);
+  from->unmap(driving, nullptr);
 }
 
 }  // namespace
