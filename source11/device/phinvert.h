@@ -1,13 +1,16 @@
 #pragma once
 // Inversion compensation: the routing multiplexers may invert what passes them, so a
 // routed signal can reach its sink inverted. Each time a layout's device image is rebuilt
-// the inversions are made up for at the sites: a function unit's data inputs through its Y
-// selectors (and the exchange of X2 and X3), an I/O block's enable through its polarity and
-// its data inputs through the driving unit's output, and the clock and clear inputs, which
-// share their driver along a column, through the driver's output.
+// the inversions are made up for at the sites, in this order: every existing function
+// unit's data inputs through its Y selectors and the exchange of X2 and X3
+// (PhFu::adjustInputSelectors, column by column), every existing I/O block's enable
+// through its polarity and its data inputs through the driving unit's output
+// (PhIob::checkInversions, side by side), then the clock and clear inputs, which share a
+// driver along a column, through that driver's output (checkClockClearInversion).
 //
-// The drivers whose polarity other inputs already rely on are collected in a DriverSet as
-// the passes go; such a driver's output may no longer be inverted.
+// The drivers whose polarity inputs already rely on are collected in one DriverSet as the
+// passes go; such a driver's output may no longer be inverted. A set rather than a list:
+// on a full die every data input's driver is looked up in it.
 
 #include <unordered_set>
 
@@ -55,11 +58,6 @@ private:
   PhOutput* driver_;
   PtrList sinks_;
 };
-
-// The whole pass over a top tile: the function units column by column, the I/O blocks side
-// by side, then the clock and clear inputs. False when an inversion could not be made up
-// for (each is reported); the layout's image should then be rebuilt.
-bool compensateInversions(HighTile& top, DriverSet& sources);
 
 // Per column, the first driven clock input of every run of 4 rows and the first driven
 // clear input of every run of 16 rows are grouped by their real driver; a group whose
