@@ -156,7 +156,7 @@ public:
   // An iterator over the destinations, computing them first when the list is empty.
   TypedListIterator<PhInput> destinationIterator();
   // Fills the destination list through the owner's destinations and counts the list on
-  // the top tile.
+  // the top tile (a list left empty is not counted).
   void computeDestinations();
   // The first destination downstream, through pass-through multiplexers, that is not on a
   // multiplexer; false when none.

@@ -501,8 +501,11 @@ TypedListIterator<PhInput> PhOutput::destinationIterator() {
   return TypedListIterator<PhInput>(destinations_);
 }
 
+// An empty list is not counted: nothing drops it again.
 void PhOutput::computeDestinations() {
+  bool wasEmpty = destinations_.isEmpty();
   owner_->destinations(destinations_, this);
+  if (!wasEmpty || destinations_.isEmpty()) return;
   if (HighTile* top = owner_->siteTile()->top()) top->countDestinationList();
 }
 

@@ -318,6 +318,10 @@ TEST_F(DestinationsTest, ComputedListsAreCountedOnTheTopTile) {
   EXPECT_FALSE(out->release(1));   // nothing left to drop
   EXPECT_EQ(top().destinationListCount(), 0);
 
+  // A multiplexer whose wire ends at the chip edge reaches nothing: not counted.
+  output(RouteMuxCoord(Point(5, 127), L1, NC))->computeDestinations();
+  EXPECT_EQ(top().destinationListCount(), 0);
+
   out->computeDestinations();
   EXPECT_FALSE(out->release(2));   // the router's mode keeps everything
   EXPECT_NE(out->destinationList(), nullptr);
