@@ -2,6 +2,7 @@
 // its words through the top tile's writeConfigWord, which writes each word once.
 
 #include "config/confset.h"
+#include "design/block.h"
 #include "device/hightile.h"
 
 namespace tw {
@@ -17,5 +18,8 @@ void HighTile::writeConfigWord(uint32_t address, uint32_t data) {
   emitConfigWord(address, data);
   if (!rewriteAllowed()) markAddressWritten(address, true);
 }
+
+// The generator itself is not built yet: nothing can be generated.
+bool LayoutBlock::generateBitstream(Layout*) { return false; }
 
 }  // namespace tw

@@ -46,6 +46,18 @@ constexpr int kDefaultDeviceSize = 3;
 
 int gDeviceSize = kDefaultDeviceSize;
 int gBusWidthCode = 0;
+
+struct OutputSettings {
+  String name;
+  bool nameSet = false;
+  bool ral = false;
+  bool compensationOff = false;
+};
+
+OutputSettings& output() {
+  static OutputSettings settings;
+  return settings;
+}
 uint8_t gControlImage[64] = {};
 ConfigFileWriter* gWriter = nullptr;
 
@@ -109,6 +121,7 @@ void resetConfigSettings() {
   gBusWidthCode = 0;
   for (uint8_t& b : gControlImage) b = 0;
   gWriter = nullptr;
+  output() = OutputSettings();
 }
 
 // ---- control registers -------------------------------------------------------------------
@@ -281,5 +294,29 @@ void describeConfigAddress(std::ostream& out, uint32_t a) {
   }
   out << '\n';
 }
+
+// ---- output name and options -----------------------------------------------------------
+
+bool bitweaveOutputName(String& name) {
+  if (!output().nameSet) return false;
+  name = output().name;
+  return true;
+}
+
+bool setBitweaveOutputName(const String& path) {
+  if (path.isEmpty()) return false;
+  output().name = path;
+  output().nameSet = true;
+  return true;
+}
+
+void clearBitweaveOutputName() { output().nameSet = false; }
+bool ralEnabled() { return output().ral; }
+void setRalEnabled(bool enabled) { output().ral = enabled; }
+void disableInversionCompensation() { output().compensationOff = true; }
+bool isInversionCompensationDisabled() { return output().compensationOff; }
+
+bool writeConfigFiles(const String&) { return false; }
+bool closeConfigFiles() { return true; }
 
 }  // namespace tw

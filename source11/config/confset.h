@@ -13,6 +13,7 @@
 
 #include "foundation/directn.h"
 #include "foundation/side.h"
+#include "foundation/tstring.h"
 
 namespace tw {
 
@@ -54,7 +55,8 @@ int busWidthBytes();
 uint32_t busWordMask();
 
 // Back to the state of a fresh start: device size 3 (the default die of 128 cells), an
-// 8-bit bus, a cleared control-register image and no output writer. For tests.
+// 8-bit bus, a cleared control-register image, no output writer, no output name, no RAL
+// list and inversion compensation on. For tests.
 void resetConfigSettings();
 
 // ---- control registers -------------------------------------------------------------------
@@ -79,6 +81,24 @@ void setCurrentConfigWriter(ConfigFileWriter* writer);
 ConfigFileWriter* currentConfigWriter();
 // The one exit of configuration words: hands the word to the current writer, if any.
 void emitConfigWord(uint32_t address, uint32_t data);
+
+// The explicit output file name: false when none is set; else it is copied out.
+bool bitweaveOutputName(String& name);
+// Takes the path as the explicit output file name; false when it is empty.
+bool setBitweaveOutputName(const String& path);
+void clearBitweaveOutputName();
+bool ralEnabled();
+void setRalEnabled(bool enabled);
+// Inversion compensation stays off until the generator's next run sets it from the
+// settings.
+void disableInversionCompensation();
+bool isInversionCompensationDisabled();
+
+// Opens the writers of one output for the stem in the current directory; false when the
+// output writer cannot be opened. No output format has a file writer yet: false.
+bool writeConfigFiles(const String& stem);
+// Closes and deletes the writers that writeConfigFiles opened.
+bool closeConfigFiles();
 
 // ---- address fields ----------------------------------------------------------------------
 

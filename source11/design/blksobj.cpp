@@ -1,6 +1,9 @@
 // The block's lists of logical objects: primitives, function units, IOBs, pads and
 // global-net blocks, with their name indexes, and the operations over objects of any class.
 
+#include <unordered_set>
+#include <vector>
+
 #include "design/block.h"
 #include "design/conman.h"
 #include "design/sfu.h"
@@ -92,7 +95,10 @@ void Block::addIoBufferPrimitive(Primitive* primitive) {
 
 void Block::removePrimitive(Primitive* primitive) {
   constraints_->deleteAllOf(primitive);
+  // From whichever list holds it: an IO buffer left in its list after removal would be
+  // used after it is deleted.
   removeFrom(primitives_, primitiveIndex_, primitive);
+  ioBuffers_.remove(primitive);
 }
 
 Primitive* Block::findPrimitive(const String& name) {
@@ -303,6 +309,26 @@ private:
 Iterator* Block::sobjectIterator() const {
   const PtrList* lists[] = {&functionUnits_, &globalBlocks_, &iobs_, &pads_, nullptr};
   return new BlockSObjectIterator(lists);
+}
+
+// ---- pads ---------------------------------------------------------------------------------------
+
+void Block::collectPadObjects(int&) {
+  std::vector<Net*> found;
+  std::unordered_set<const Net*> seen;
+  auto gather = [&](Net* net) {
+    if (net != nullptr && seen.insert(net).second) found.push_back(net);
+  };
+  TypedListIterator<SIob> iobs = iobIterator();
+  for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next()) gather(iob->padNet());
+  TypedListIterator<Primitive> buffers = ioBufferIterator();
+  for (Primitive* p = buffers.first(); p != nullptr; p = buffers.next()) {
+    if (p->elementType() == ElementType::IBUF) gather(p->inputNet(0));
+    if (p->elementType() == ElementType::OBUF) gather(p->firstOutputNet());
+  }
+  TypedListIterator<SPad> pads = padIterator();
+  for (SPad* pad = pads.first(); pad != nullptr; pad = pads.next()) gather(pad->net());
+  for (Net* net : found) markIoNet(net);
 }
 
 }  // namespace tw

@@ -31,6 +31,7 @@ Block::Block(Design* design)
       design_(design) {}
 
 Block::~Block() {
+  delete replacedCopy_;
   delete rawConstraints_;
   delete constraints_;
   // Ports and instance connections take their endpoints off the nets as they go, so they
@@ -161,6 +162,7 @@ void Block::renameInstance(Instance* instance, const String& name) {
 
 void Block::addNet(Net* net) {
   nets_.prepend(net);
+  netPlaces_[net] = NetPlace{nets_.headNode(), false};
   netIndex_.insert(net);
 }
 
@@ -190,14 +192,20 @@ void Block::renameNet(Net* net, const String& name) {
 }
 
 void Block::markIoNet(Net* net) {
-  nets_.remove(net);
-  if (ioNets_.findNode(net) == nullptr) ioNets_.append(net);
+  NetPlace& place = netPlaces_[net];
+  if (place.io) return;
+  if (place.node != nullptr) nets_.unlink(place.node);
+  ioNets_.append(net);
+  place = NetPlace{ioNets_.tailNode(), true};
 }
 
 void Block::deleteNet(Net* net) {
   constraints_->deleteAllOf(net);
-  nets_.remove(net);
-  ioNets_.remove(net);
+  auto place = netPlaces_.find(net);
+  if (place != netPlaces_.end()) {
+    (place->second.io ? ioNets_ : nets_).unlink(place->second.node);
+    netPlaces_.erase(place);
+  }
   netIndex_.remove(net);
   net->detachAll();
   forgetNet(net);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "design/instance.h"
 #include "design/netobj.h"
@@ -43,6 +44,41 @@ public:
 
   String describe() const override;   // "Block %s"
 
+  // ---- the block file (files/srblock) ------------------------------------------------------
+  // The BLOCK record. Reading takes the design as its context (the owning block for a
+  // REPLACED record); an opening "(" and keyword before the name mark the block loaded.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // The comment header and "(BLOCK " (neither for a replaced copy), then the name.
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  // The records, then the closing.
+  void writeBody(int& status, std::ostream& out, int indent) override;
+  // The VERSION record, the objects, the constraints and the REPLACED record, each record
+  // at depth `depth`.
+  void writeBodyRecords(int& status, std::ostream& out, int depth);
+  // Writes the block file in the current directory: the old file is copied to ".bak", the
+  // new one written beside it and renamed into place only when complete. A failure is
+  // reported, sets the status to 3 and leaves the old file and the modified flag.
+  virtual void writeFile(int& status);
+  // The lower-case name and ".cfg".
+  String fileName() const;
+  // The file in the design's directory.
+  String blockFilePath() const;
+
+  // ---- the replaced copy (files/srblock, files/srreplac) ----------------------------------
+  // What REPLACE constraints took out of the block: a block of the design's block class
+  // with the same name, owned by this block, made on first use.
+  Block* replacedCopy();
+  bool hasReplacedCopy() const { return replacedCopy_ != nullptr; }
+  bool isReplacedCopy() const { return isReplacedCopy_; }
+  // Carries out the REPLACE records read with the block: an instance with a library cell
+  // becomes a primitive of that cell on its nets; without a cell an instance, and a
+  // primitive, is removed. What goes takes its raw constraints into the replaced copy.
+  void applyReplaceConstraints();
+  // Moves into the replaced copy what the replacement left without a driver or without a
+  // load, as far as the copy holds a net of the same name. Whether anything moved.
+  bool pruneIntoReplacedCopy();
+
   // ---- virtual factories and per-class operations -----------------------------------------
   // Turns the raw constraints into typed ones on the block's objects; answers false when a
   // critical one (PART, CSIGNAL, RSIGNAL) could not be applied. A plain block leaves the
@@ -73,7 +109,7 @@ public:
 
   // ---- primitives: logic list and IO-buffer list, one index over both --------------------
   void addPrimitive(Primitive* primitive);
-  void removePrimitive(Primitive* primitive);   // logic list only
+  void removePrimitive(Primitive* primitive);   // from the logic or the IO-buffer list
   TypedListIterator<Primitive> primitiveIterator() const;
   Primitive* findPrimitive(const String& name);
   // Found, or made with the element type and added to the logic list.
@@ -165,6 +201,9 @@ public:
   void renameNet(Net* net, const String& name);
   // Moves the net from the internal nets to the IO nets.
   void markIoNet(Net* net);
+  // Makes IO nets of the nets at the pads: each IOB's pad net, each IBUF's input, each
+  // OBUF's output and each pad's net. (The status is not raised.)
+  void collectPadObjects(int& status);
   // Deletes its typed constraints, takes it out of the block, detaches every endpoint and
   // deletes it.
   void deleteNet(Net* net);
@@ -238,6 +277,13 @@ private:
 
   PtrList nets_;
   PtrList ioNets_;
+  // Where each net sits in nets_ or ioNets_, so that moving a net to the IO nets or deleting
+  // it does not walk lists as long as the netlist (mapping moves thousands).
+  struct NetPlace {
+    ListNode* node = nullptr;
+    bool io = false;
+  };
+  std::unordered_map<const Net*, NetPlace> netPlaces_;
   NameHashTable netIndex_;
   std::unique_ptr<NameHashTable> primitiveIndex_;
   std::unique_ptr<NameHashTable> functionUnitIndex_;
@@ -254,6 +300,7 @@ private:
   RawConstraintList* rawConstraints_;
   ConstraintManager* constraints_;
   std::unique_ptr<PtrList> globalNetBlocks_;
+  Block* replacedCopy_ = nullptr;
   Design* design_;
   int functionUnitTotal_ = -1;   // -1: not counted yet
   std::uint16_t versionMajor_ = 1;
@@ -266,6 +313,7 @@ private:
   bool anchoredY_ = false;
   bool loaded_ = false;
   bool inDesignFile_ = false;
+  bool isReplacedCopy_ = false;
 };
 
 // The name by which timing reports name a register: its REGNAME text (else its name), and
@@ -279,6 +327,10 @@ public:
   ~LayoutBlock() override;
 
   bool hasLayouts() const override;
+  // The records, then the layouts and the closing.
+  void writeBody(int& status, std::ostream& out, int indent) override;
+  // Runs the configuration generator on the layout (config/adhgen); whether it succeeded.
+  bool generateBitstream(Layout* layout);
   // Every record but the structural ones is handled and goes, converted or not; records
   // restricted to a layout find it among the block's layouts.
   bool convertRawConstraints() override;

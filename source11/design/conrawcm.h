@@ -100,6 +100,13 @@ public:
   // record unchanged, when none fits. Never reports.
   bool parseValue(const String& text);
 
+  // The CONSTRAINT record (files/conwrite). Reading takes the enclosing block (or design)
+  // as its context for the reports; a bad header or part raises the status.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
+
   // The type's name, the value text in quotes, the target and the layout restriction.
   String describe() const override;
   String valueText() const;

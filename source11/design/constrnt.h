@@ -88,6 +88,11 @@ public:
   // A WARNING "Cannot apply %s" with the kind's message and this constraint's description.
   void reportNotApplied(const String& context) const;
 
+  // The CONSTRAINT record (files/conwrite): the owner and layout parts, then the value part
+  // of the constraint's class. A RESERVE or ROUTE list is written as one record per entry.
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
+
   // The kind's name, the value text in quotes (never for ROUTE), the owner unless it is the
   // block, and the layout restriction unless the owner is a layout.
   String describe() const override;

@@ -6,6 +6,7 @@
 #include "design/constrnt.h"
 #include "design/phlay.h"
 #include "device/ensmngr.h"
+#include "files/srdesign.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
 #include "session/edsess.h"
@@ -26,7 +27,7 @@ const String& Design::fileExtension() const {
 }
 
 bool Design::loadBlocks(PtrList& list) {
-  if (!loaded_ && !readAll()) return false;
+  if (!readDesignFile(this)) return false;
   TypedListIterator<Block> it = blockIterator();
   for (Block* block = it.first(); block != nullptr; block = it.next()) list.append(block);
   return true;

@@ -25,6 +25,16 @@ public:
   // Deletes every block.
   ~Design() override;
 
+  // ---- the design file (files/srdesign) ------------------------------------------------------
+  // The DESIGN record. Reading takes the design itself as its context: BLOCK records name
+  // the blocks (with the constraints made for them in the editor), TOPBLOCK, SCRIPT,
+  // PARTNAME and VERSION the design's settings; the top block must be among the blocks.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  void readEnd(int& status, Thing* context) override;
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
+
   // ---- virtual operations ------------------------------------------------------------------
   // A new block of this design, in no list yet.
   virtual Block* newBlock();
@@ -85,6 +95,8 @@ public:
 
   // ---- state -------------------------------------------------------------------------------
   void setModified() { modified_ = true; }
+  // After a clean read or write of the design file.
+  void clearModified() { modified_ = false; }
   bool isModified() const { return modified_; }
   // The design or any of its blocks.
   bool isAnythingModified() const;

@@ -21,6 +21,12 @@ public:
   // Deletes every connection; each takes itself off its net.
   ~Instance() override;
 
+  // The INSTANCE record of the block file (files/srblock), holding one CONNECT record per
+  // connection: "(INSTANCE ADDER U1" ... ")". Reading takes the parent block as context.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
   String describe() const override;
 
   // Renames the instance; when it is filed in its parent's name index it is re-filed.

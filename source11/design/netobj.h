@@ -193,7 +193,16 @@ public:
   // Takes every endpoint on this port off its net.
   ~Port() override;
 
+  // The PORT record of the block file (files/srblock): "(PORT IN A NA)". Reading takes the
+  // block as its context and joins the port to its net by its direction: an input port
+  // becomes the net's source, an output or inout port a sink; an unset one is not joined.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  // A port whose direction is unset has no record: it is reported and not written.
+  void writeHeader(int& status, std::ostream& out, int indent) override;
   String describe() const override;
+
+  // "in", "out", "readback" in any case give 0, 1, 2; any other word 3 (unset).
+  void setDirectionFromWord(const String& word);
 
   int direction() const { return direction_; }
   void setDirection(int direction) { direction_ = direction; }
@@ -215,7 +224,16 @@ public:
   // Takes every endpoint on this connection off its net.
   ~InstanceConnection() override;
 
+  // The CONNECT record inside an INSTANCE record (files/srblock): "(CONNECT A N1)". Reading
+  // takes the parent block as its context; the connection starts as a sink of its net.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void writeHeader(int& status, std::ostream& out, int indent) override;
   String describe() const override;
+
+  // For a connection whose port turned out to be an output: the connection becomes its
+  // net's source in place of its sink entry. A net that an instance connection or a pin
+  // already drives is reported and left as it is; a port's source is replaced silently.
+  void makeSource(int& status);
 
   const String& portName() const { return portName_; }
   void setPortName(const String& name) { portName_ = name; }

@@ -77,4 +77,7 @@ bool Layout::instancePathAt(const PhCoord& coord, PtrList& path) {
   return inner->instancePathAt(*relative, path);
 }
 
+// Nothing is copied into a layout's tiles yet, so there is nothing to take out.
+int Layout::uninstantiate() { return 0; }
+
 }  // namespace tw

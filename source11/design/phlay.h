@@ -45,6 +45,11 @@ public:
   void removeParent(Layout* parent) { parents_.remove(parent); }
   // Resolves every entry's layout with this layout as its parent.
   void linkSubLayouts();
+  // Prepared: the contents of the placed sub-layouts are copied into this layout's tiles.
+  bool isPrepared() const { return prepared_; }
+  void clearPrepared() { prepared_ = false; }
+  // Takes those copies out again; answers a status (0 done).
+  int uninstantiate();
   void addUser() { ++userCount_; }
   bool isUnused() const { return userCount_ == 0; }
   int userCount() const { return userCount_; }
@@ -76,6 +81,7 @@ private:
   LayoutBlock* block_;
   int id_;
   int userCount_ = 0;
+  bool prepared_ = false;
   AObject* topTile_ = nullptr;   // not owned until the layout builds its own tile tree
   IndexRangeMap placements_;
 };

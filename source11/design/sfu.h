@@ -38,6 +38,14 @@ public:
   // Lets go of the members (their holder is cleared); the block owns them.
   ~SFu() override;
 
+  // The FUNUNIT record of the block file (files/srsfu). Reading takes the block as its
+  // context: pin records name nets of the block (made when missing) without making
+  // endpoints, PRIMREF names a member; the endpoints are made when the record ends.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  void readEnd(int& status, Thing* context) override;
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
   String describe() const override;   // "Fn Unit %s"
   int inputCount() const override;
   bool isSingleOutputKind() const override;

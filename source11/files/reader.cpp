@@ -1,6 +1,8 @@
 #include "files/reader.h"
 
+#include <cctype>
 #include <istream>
+#include <ostream>
 
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
@@ -60,6 +62,25 @@ void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thin
   reportMessage(Severity::Warning, MessageModule::Reader,
                 context ? context->describe() : String(), 49251, keyword);
   skipExpression(in);
+}
+
+void writeFileBanner(std::ostream& out) {
+  out << ";\n; Written by Tarnwell " << buildVersion() << "\n; Build Number " << buildNumber()
+      << "\n; Build Date " << buildDate() << "\n;\n";
+}
+
+bool readSignedInteger(std::istream& in, int& value) {
+  int c = skipBlanks(in);
+  bool negative = c == '-';
+  if (!negative && c != ' ') in.putback(static_cast<char>(c));
+  if (!std::isdigit(in.peek())) {
+    if (negative) in.putback('-');
+    return false;
+  }
+  int magnitude;
+  if (!readInteger(in, magnitude)) return false;
+  value = negative ? -magnitude : magnitude;
+  return true;
 }
 
 }  // namespace tw

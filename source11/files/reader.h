@@ -16,4 +16,13 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context);
 // description, raises the status to at least 1 and skips the rest of the sub-record.
 void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context);
 
+// The comment lines that open every design and block file: the program, its build number
+// and its build date.
+void writeFileBanner(std::ostream& out);
+
+// A decimal integer with an optional minus sign, after blanks and comments. False, the value
+// untouched, when there is none; what stopped it stays unread. Unlike the stream's own
+// extraction it never leaves the stream failed, so the records after it are still read.
+bool readSignedInteger(std::istream& in, int& value);
+
 }  // namespace tw

@@ -1,0 +1,236 @@
+// The design file:
+//
+//   ;
+//   ; Written by Tarnwell Version 1.1.7
+//   ; Build Number 7
+//   ; Build Date Dec 10 1997
+//   ;
+//   (DESIGN ADDER
+//
+//   (VERSION 1 2)
+//   (BLOCK ADDER)
+//   (BLOCK HALF
+//    (CONSTRAINT PHYSICAL WORKBENCH REQUIRED LOC
+//    (PRIM G1) (PAIR 3 4)))(TOPBLOCK ADDER)
+//   (SCRIPT start.qsc)
+//   (PARTNAME 8410-4)
+//
+//   )
+//
+// A BLOCK record here holds only the constraints made in the editor; the block's contents
+// are in its own file.
+
+#include "files/srdesign.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "design/block.h"
+#include "files/conwrite.h"
+#include "files/reader.h"
+#include "foundation/paths.h"
+#include "foundation/sexpr.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+namespace {
+
+// Makes the design's directory current until the end of the scope; an empty directory is
+// the current one.
+class DesignDirectory {
+public:
+  explicit DesignDirectory(const Design* design)
+      : ok_(design->directory().isEmpty() || changeDirectory(design->directory())) {}
+  bool ok() const { return ok_; }
+
+private:
+  DirectoryGuard guard_;
+  bool ok_;
+};
+
+}  // namespace
+
+// ---- the DESIGN record -----------------------------------------------------------------------
+
+void Design::readBegin(int& status, std::istream& in, Thing*) {
+  // The record's keyword is not compared: any opening record is the design's.
+  String keyword;
+  if (!nextKeywordString(in, keyword)) {
+    raiseStatus(status, 3);
+    return;
+  }
+  String name;
+  if (readSymbol(in, name)) setName(name);
+}
+
+void Design::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
+  String key(keyword);
+  if (key == "BLOCK") {
+    Block* block = newBlock();
+    readThing(block, status, in, this);
+    addBlock(block);
+    return;
+  }
+  String word;
+  if (key == "TOPBLOCK") {
+    readSymbol(in, word);
+    word.toUpper();
+    setTopBlockName(word);
+  } else if (key == "SCRIPT") {
+    // A name, so that a script file's extension is kept.
+    readName(in, word);
+    setScriptName(word);
+  } else if (key == "VERSION") {
+    int line = currentLineNumber();
+    int major, minor;
+    if (readSignedInteger(in, major) && readSignedInteger(in, minor)) {
+      setVersion(major, minor);
+    } else {
+      raiseStatus(status, 3);
+      reportMessage(Severity::Error, MessageModule::Reader, name(), 49983, line,
+                    readerFileName());
+    }
+  } else if (key == "PARTNAME") {
+    readName(in, word);
+    setPartName(word);
+  } else {
+    readUnknownKeyword(status, keyword, in, this);
+    return;
+  }
+  skipToListEnd(in);
+}
+
+void Design::readEnd(int& status, Thing*) {
+  if (status >= 3) return;
+  if (Block* top = findBlock(topBlockName())) {
+    setTopBlock(top);
+    top->setTop();
+    return;
+  }
+  raiseStatus(status, 3);
+  reportMessage(Severity::Error, MessageModule::Reader, name(), 49473, topBlockName());
+}
+
+void Design::writeHeader(int&, std::ostream& out, int indent) {
+  writeFileBanner(out);
+  for (int i = 0; i < indent; ++i) out << ' ';
+  out << "(DESIGN " << name() << '\n';
+}
+
+void Design::writeBody(int& status, std::ostream& out, int indent) {
+  writeIndent(out, indent);
+  out << "(VERSION " << static_cast<std::int16_t>(versionMajor()) << ' '
+      << static_cast<std::int16_t>(versionMinor()) << ')';
+  // The blocks held, not loadBlocks: writing must never start a read of the file it is
+  // about to replace.
+  TypedListIterator<Block> it = blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next()) {
+    writeIndent(out, indent);
+    out << "(BLOCK " << block->name();
+    writeWorkbenchConstraints(*block, status, out, indent + 1);
+    out << ')';
+  }
+  if (!topBlockName().isEmpty()) out << "(TOPBLOCK " << topBlockName() << ")\n";
+  if (!scriptName().isEmpty()) out << "(SCRIPT " << scriptName() << ")\n";
+  String part;
+  if (partName(part) && !part.isEmpty()) out << "(PARTNAME " << part << ")\n";
+  out << "\n)\n";
+}
+
+// ---- reading and writing the file ------------------------------------------------------------
+
+bool readDesignFile(Design* design) {
+  if (design->isLoaded()) return true;
+  DesignDirectory directory(design);
+  if (!directory.ok()) {
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49346,
+                  design->directory());
+    return false;
+  }
+  String file;
+  if (!designFileName(String(), design->name(), design->fileExtension().c_str(), file))
+    return false;
+  if (!fileExists(file)) return false;
+  std::ifstream in(file.c_str());
+  int status = 0;
+  {
+    ReaderPosition position(file);
+    reportMessage(Severity::Info, MessageModule::Reader, design->name(), 49233, file);
+    readThing(design, status, in, design);
+  }
+  if (status != 0) {
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49171, file);
+    return false;
+  }
+  design->setLoaded();
+  design->clearModified();
+  return true;
+}
+
+bool writeDesignFile(Design* design, int& status, bool force) {
+  if (!design->isModified() && !force) return true;
+  DesignDirectory directory(design);
+  if (!directory.ok()) {
+    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49346,
+                  design->directory());
+    return false;
+  }
+  String file;
+  if (!designFileName(String(), design->name(), design->fileExtension().c_str(), file)) {
+    raiseStatus(status, 3);
+    return false;
+  }
+  std::ostringstream text;
+  design->writeThing(status, text, 0);
+  if (!writeFileAtomically(file, text.str())) {
+    raiseStatus(status, 3);
+    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49351, file);
+    return false;
+  }
+  reportMessage(Severity::Info, MessageModule::CfgWriter, design->name(), 49154, file);
+  if (status != 0) return false;
+  design->clearModified();
+  return true;
+}
+
+bool writeModifiedBlockFiles(Design* design, int& status, bool force) {
+  DesignDirectory directory(design);
+  if (directory.ok()) {
+    TypedListIterator<Block> it = design->blockIterator();
+    for (Block* block = it.first(); block != nullptr; block = it.next())
+      if (block->isModified() || force) block->writeFile(status);
+  }
+  return status == 0;
+}
+
+bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, bool force) {
+  ListIterator it(entries);
+  for (Thing* item = it.first(); item != nullptr; item = it.next()) {
+    auto* entry = static_cast<DesignEntry*>(item);
+    Block* block = design->findBlock(entry->object()->name());
+    if (block == nullptr) {
+      reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49250,
+                    String::format("Couldn't find block %s", entry->object()->name().c_str()));
+      return false;
+    }
+    if (entry->state() != 2 || force) block->writeFile(status);
+  }
+  return status == 0;
+}
+
+bool saveDesign(Design* design, bool force) {
+  int status = 0;
+  if (!writeDesignFile(design, status, force)) return false;
+  return writeModifiedBlockFiles(design, status, force);
+}
+
+bool saveDesignBlocks(Design* design, const PtrList& entries, bool force) {
+  int status = 0;
+  if (!writeDesignFile(design, status, force)) return false;
+  return writeChosenBlockFiles(design, status, entries, force);
+}
+
+}  // namespace tw

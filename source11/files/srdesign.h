@@ -1,0 +1,29 @@
+#pragma once
+// The design file: the ".des" file in the design's directory, naming the design's blocks
+// with the constraints made for them in the editor, the top block, the start-up script and
+// the part. The save operations write it and then the block files.
+//
+// Every file is written beside the old one and renamed into place only when it was
+// written completely, so a failed save leaves the files as they were.
+
+#include "design/design.h"
+#include "foundation/ptrlist.h"
+
+namespace tw {
+
+// Reads the design file once: true when the design is, or already was, read cleanly. A
+// missing file answers false without a report.
+bool readDesignFile(Design* design);
+// Writes the design file when the design is modified or `force` is set; false when it could
+// not be written or the status ended above 0.
+bool writeDesignFile(Design* design, int& status, bool force);
+// In the design's directory: every modified block's file (every block's with `force`).
+bool writeModifiedBlockFiles(Design* design, int& status, bool force);
+// In the current directory: the block file of each entry's block (DesignEntry), except the
+// entries whose earlier files are kept (state 2) unless `force` is set.
+bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, bool force);
+// The design file, then the block files; nothing of the blocks when the design file fails.
+bool saveDesign(Design* design, bool force);
+bool saveDesignBlocks(Design* design, const PtrList& entries, bool force);
+
+}  // namespace tw

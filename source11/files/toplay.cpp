@@ -1,0 +1,107 @@
+#include "files/toplay.h"
+
+#include <algorithm>
+#include <istream>
+
+#include "config/confset.h"
+#include "config/reconfig.h"
+#include "design/block.h"
+#include "design/instance.h"
+#include "design/phlay.h"
+#include "foundation/paths.h"
+#include "foundation/sexpr.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+void TopLayout::readKeyword(int& status, const char* keyword, std::istream& in, Thing*) {
+  if (String(keyword) == "TOPLAYOUT") {
+    readSymbol(in, currentLayoutName_);
+    skipToListEnd(in);
+    return;
+  }
+  Design::readKeyword(status, keyword, in, this);
+}
+
+Block* TopLayout::newBlock() { return new LayoutBlock(this); }
+
+Layout* TopLayout::findLayout(String name) {
+  auto* top = dynamic_cast<LayoutBlock*>(topBlock());
+  if (top == nullptr) return nullptr;
+  Layout* layout = top->findOrCreateLayout(name);
+  currentLayoutName_ = layout->name();
+  return layout;
+}
+
+Layout* TopLayout::findLayoutHolding(const InstanceRef* reference) const {
+  const Instance* instance = reference->instance();
+  const Block* instantiated = instance != nullptr ? instance->block() : nullptr;
+  Layout* holder = nullptr;
+  TypedListIterator<Block> blocks = blockIterator();
+  for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
+    auto* layoutBlock = dynamic_cast<LayoutBlock*>(block);
+    if (block == instantiated || layoutBlock == nullptr) continue;
+    TypedListIterator<Layout> layouts = layoutBlock->layoutIterator();
+    for (Layout* layout = layouts.first(); layout != nullptr; layout = layouts.next()) {
+      TypedListIterator<InstanceRef> refs = layout->instanceIterator();
+      for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next())
+        if (ref == reference) holder = layout;
+    }
+  }
+  return holder;
+}
+
+bool TopLayout::releasePreparedLayouts() {
+  int worst = 0;
+  TypedListIterator<Block> blocks = blockIterator();
+  for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
+    auto* layoutBlock = dynamic_cast<LayoutBlock*>(block);
+    if (layoutBlock == nullptr) continue;
+    TypedListIterator<Layout> layouts = layoutBlock->layoutIterator();
+    for (Layout* layout = layouts.first(); layout != nullptr; layout = layouts.next()) {
+      if (!layout->isPrepared()) continue;
+      worst = std::max(worst, layout->uninstantiate());
+      layout->clearPrepared();
+    }
+  }
+  return worst == 0;
+}
+
+void TopLayout::writeConfiguration(Layout* layout) {
+  String remembered;
+  if (!currentDirectory(remembered)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49230, "(current)");
+    return;
+  }
+  String output;
+  if (!bitweaveOutputName(output)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49985);
+    return;
+  }
+  String directory, file, extension, stem;
+  if (!fullDirectoryName(output, directory) || !changeDirectory(directory)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49230,
+                  directory.isEmpty() ? output : directory);
+  } else if (!baseFileName(output, file) || !splitFileName(file, extension, stem)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49183, output);
+  } else if (!writeConfigFiles(stem)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49183, output);
+  } else {
+    if (layout->block()->generateBitstream(layout) && ralEnabled()) writeRalList(layout);
+    closeConfigFiles();
+  }
+  if (!changeDirectory(remembered))
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49230, remembered);
+}
+
+void TopLayout::writeRalList(Layout* layout) {
+  disableInversionCompensation();
+  String base;
+  if (!bitweaveOutputName(base)) {
+    base = name();
+    base.toLower();
+  }
+  writeReconfigList(layout, base);
+}
+
+}  // namespace tw

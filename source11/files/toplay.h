@@ -1,0 +1,48 @@
+#pragma once
+// TopLayout: the design that the edit session opens and owns. Its blocks are LayoutBlocks,
+// so that every block carries its layouts; it knows the current layout, finds layouts by
+// name and by the instance reference they hold, releases the instantiations of prepared
+// layouts before a save, and writes the configuration files of a layout.
+//
+// The design file may hold a TOPLAYOUT record naming the current layout; it is read, never
+// written.
+
+#include "design/design.h"
+
+namespace tw {
+
+class InstanceRef;
+class Layout;
+
+class TopLayout : public Design {
+public:
+  TopLayout() = default;
+
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // A LayoutBlock of this design.
+  Block* newBlock() override;
+
+  const String& currentLayoutName() const { return currentLayoutName_; }
+
+  // The top block's layout of that name, made when missing (the empty name: the default
+  // layout), which becomes the current layout. Null while there is no top block.
+  Layout* findLayout(String name);
+  // The layout of another block than the one the reference's instance instantiates that
+  // holds the reference; the last such in block and layout order, or null.
+  Layout* findLayoutHolding(const InstanceRef* reference) const;
+  // Takes the copies of placed sub-layouts out of every prepared layout and clears its
+  // prepared flag. False when one of them answered a status above 0.
+  bool releasePreparedLayouts();
+  // Writes the configuration files of the layout under the explicit output name of the
+  // configuration settings, in that name's directory. Without an output name nothing is
+  // written and that is reported.
+  void writeConfiguration(Layout* layout);
+  // Switches inversion compensation off and writes the layout's reconfiguration list under
+  // the output name, else the design's name in lower case.
+  void writeRalList(Layout* layout);
+
+private:
+  String currentLayoutName_;
+};
+
+}  // namespace tw

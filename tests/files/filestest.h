@@ -1,0 +1,65 @@
+#pragma once
+// Shared support of the design-file tests: a fixture that resets the serial counter of
+// logical objects, and helpers that read records from text and write objects to text.
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "design/block.h"
+#include "design/sobject.h"
+#include "files/reader.h"
+#include "foundation/sexpr.h"
+#include "foundation/thing.h"
+#include "testsupport.h"
+
+namespace tw::test {
+
+class FilesTest : public EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    resetSerialNumbers();
+  }
+
+  // The text an object writes as one record at the indent.
+  static std::string written(Thing& thing, int indent = 0) {
+    std::ostringstream out;
+    int status = 0;
+    thing.writeThing(status, out, indent);
+    EXPECT_EQ(status, 0);
+    return out.str();
+  }
+
+  // Reads a whole block file's text into the block; answers the read status.
+  static int readBlock(Block& block, const std::string& text, Thing* context = nullptr) {
+    std::istringstream in(text);
+    setLineNumber(1);
+    int status = 0;
+    readThing(&block, status, in, context);
+    return status;
+  }
+
+  // Reads the records in the text (each "(KEYWORD ...)") as the block's records.
+  static int readRecords(Block& block, const std::string& text) {
+    std::istringstream in(text);
+    setLineNumber(1);
+    int status = 0;
+    char keyword[kKeywordSize];
+    while (nextKeyword(in, keyword)) block.readKeyword(status, keyword, in, &block);
+    return status;
+  }
+
+  static std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static std::string golden(const std::string& name) {
+    return fileText(std::string(TW_TEST_SOURCE_DIR) + "/tests/files/golden/" + name);
+  }
+};
+
+}  // namespace tw::test
