@@ -23,6 +23,9 @@ public:
   bool isInvertingFrom(PhOutput* driver) override;
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // The routing graph: the outputs that may drive the input, the inputs the output reaches.
+  void sources(PtrList& list, PhInput* input) override;
+  void destinations(PtrList& list, PhOutput* output) override;
   // The chip-edge table by level and direction, the chain entries' own table.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return coord_.level(); }

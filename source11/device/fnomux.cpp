@@ -19,14 +19,46 @@ PhConn* OutMuxCoord::makePhysical(AObject* tile) const {
 
 // ---- the shared select bits --------------------------------------------------------------
 
+namespace {
+
+constexpr Direction::Code N = Direction::NORTH, S = Direction::SOUTH, E = Direction::EAST,
+                          W = Direction::WEST, X = Direction::NO_DIR;
+
+// By the multiplexers' direction and an alternative k: the direction of the near
+// multiplexer's driver that selects k (k 0 for a driver that is no routing or chip-edge
+// multiplexer), and the direction (X: the magic multiplexer) and level of the far
+// multiplexer's driver that takes the same two low select bits.
+constexpr Direction::Code kUserDirection[4][4] = {
+    {X, N, E, W}, {X, E, W, S}, {X, N, E, S}, {X, N, W, S}};
+constexpr Direction::Code kSourceDirection[4][4] = {
+    {N, N, S, X}, {S, N, S, X}, {W, X, E, E}, {E, X, W, W}};
+constexpr int kSourceLevel[4][4] = {{1, 2, 1, 0}, {2, 1, 1, 0}, {1, 0, 2, 1}, {1, 0, 2, 1}};
+
+}  // namespace
+
+bool isExpectedWireSource(Direction d, const PhCoord& user, const PhCoord& source) {
+  int row = d.value();
+  if (row < Direction::NORTH || row > Direction::WEST) TW_FATAL();
+  int k = 0;
+  if (user.isRouteMux() || user.isEdgeMux())
+    for (int alternative = 1; alternative < 4; ++alternative)
+      if (kUserDirection[row][alternative] == user.direction()) k = alternative;
+  Direction e = kSourceDirection[row][k];
+  int v = kSourceLevel[row][k];
+  if (source.isMagicMux()) return e == Direction::NO_DIR;
+  // A constant line stands for the forward length-4 wire that the chip edge lacks.
+  if (!source.isRouteMux() && !source.isEdgeMux()) return d.opposite() == e && v == 1;
+  return source.direction() == e && source.level() == v;
+}
+
+// The table reads the near multiplexer's driver first.
 bool PhBlockEndMux::sharesSelectBits(PhOutput* candidate) {
-  PhMux* other = partner();
   PhOutput* present;
   if (!inputDriver(present)) return true;
-  uint8_t mine, theirs;
-  other->inputAt(0);   // the candidate's code is looked up for the partner's input
-  if (!selectCodeFor(mine, present) || !other->selectCodeFor(theirs, candidate)) return false;
-  return (mine & 3) == (theirs & 3);
+  const PhCoord& mine = *present->owner()->constCoord();
+  const PhCoord& theirs = *candidate->owner()->constCoord();
+  if (constCoord()->isNearMux()) return isExpectedWireSource(direction(), mine, theirs);
+  return isExpectedWireSource(direction(), theirs, mine);
 }
 
 bool PhBlockEndMux::pairedWith(PhOutput* candidate) { return sharesSelectBits(candidate); }

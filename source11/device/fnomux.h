@@ -19,19 +19,24 @@ class PhBlockEndMux : public PhMux {
 public:
   using PhMux::PhMux;
 
-  // A partner whose present driver takes select bits other than a candidate's cannot stand
-  // beside it: the near and far multiplexers share their two low select bits. True when
-  // this multiplexer is not driven.
+  // The near and far multiplexers share their two low select bits: a candidate driver of
+  // the partner can stand beside this one's present driver only when both take the same
+  // bits, which isExpectedWireSource tells from the drivers' places. True when this
+  // multiplexer is not driven.
   bool pairedWith(PhOutput* candidate) override;
   bool pairedWithReverse(PhOutput* candidate) override;
-
-protected:
   // The far multiplexer of a near one and the other way round, made when missing.
   virtual PhMux* partner() = 0;
 
 private:
   bool sharesSelectBits(PhOutput* candidate);
 };
+
+// Whether the near multiplexer of a cell facing d (a compass direction), driven from the
+// resource at `user`, and the far multiplexer of the same cell and direction, driven from
+// the resource at `source`, select with the same two low bits, so that both can be driven
+// at once. The coordinates are those of the drivers' owners.
+bool isExpectedWireSource(Direction d, const PhCoord& user, const PhCoord& source);
 
 class PhFarMux : public PhBlockEndMux {
 public:
@@ -42,6 +47,9 @@ public:
   bool isInvertingFrom(PhOutput* driver) override;
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // The routing graph: the outputs that may drive the input, the inputs the output reaches.
+  void sources(PtrList& list, PhInput* input) override;
+  void destinations(PtrList& list, PhOutput* output) override;
   // The routing table's level-0 row; on the chip edge the constant lines take the code of
   // the forward wire they stand for.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
@@ -65,7 +73,6 @@ public:
   uint8_t usedByte(int index) override;
   void markUsed(bool used) override;
 
-protected:
   PhMux* partner() override;
 
 private:
@@ -81,6 +88,9 @@ public:
   bool isInvertingFrom(PhOutput* driver) override;
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // The routing graph: the outputs that may drive the input, the inputs the output reaches.
+  void sources(PtrList& list, PhInput* input) override;
+  void destinations(PtrList& list, PhOutput* output) override;
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return coord_.level(); }
   int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
@@ -100,7 +110,6 @@ public:
   uint8_t usedByte(int index) override;
   void markUsed(bool used) override;
 
-protected:
   PhMux* partner() override;
 
 private:
@@ -114,6 +123,9 @@ public:
   String describe() const override;   // "SwitchOut Local NORTH at (3,7)"
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // The routing graph: the outputs that may drive the input, the inputs the output reaches.
+  void sources(PtrList& list, PhInput* input) override;
+  void destinations(PtrList& list, PhOutput* output) override;
   // 0 from the near multiplexer, 1 from the far one; nothing else can drive it.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return coord_.level(); }

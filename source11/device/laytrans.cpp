@@ -4,7 +4,6 @@
 #include "design/phlay.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"
-#include "device/mux.h"
 #include "device/phobject.h"
 #include "device/routmxcd.h"
 #include "foundation/util.h"
@@ -156,29 +155,12 @@ void PhObject::transfer(TransferContext& context) {
 
 namespace {
 
-// Whether an undriven input may take the driver: a near or a far multiplexer shares its
-// select bits with its partner, whose present driver must agree.
-bool wireSourceAccepts(PhInput* input, PhOutput* driver) {
-  if (input->isDriven()) return false;
-  const PhCoord& c = *input->owner()->constCoord();
-  AObject* tile = input->owner()->siteTile();
-  if (c.isNearMux()) {
-    FarMuxCoord far(c.point(), c.direction());
-    return static_cast<PhMux*>(tile->muxObjectCreate(far))->pairedWith(driver);
-  }
-  if (c.isFarMux()) {
-    NearMuxCoord near(c.point(), c.direction());
-    return static_cast<PhMux*>(tile->muxObjectCreate(near))->pairedWith(driver);
-  }
-  return true;
-}
-
 // The source layout of a connection problem: the layout whose tile holds the input.
 void connect(PhInput* input, PhOutput* driver, TransferContext& context, const Layout* source) {
   const String place = input->owner()->constCoord()->text();
   if (context.checkOnly) {
     if (context.pasteMode) {
-      if (!wireSourceAccepts(input, driver)) {
+      if (!input->partnerMuxAccepts(driver)) {
         context.status = 1;
         context.noteTargetProblem("Paste problem at ", place);
       }
@@ -186,7 +168,7 @@ void connect(PhInput* input, PhOutput* driver, TransferContext& context, const L
       if (input->isDriven()) {
         context.status = 3;
         context.noteProblem("Instantiation problem caused by mux already in use at ", place, source);
-      } else if (!wireSourceAccepts(input, driver)) {
+      } else if (!input->partnerMuxAccepts(driver)) {
         context.status = 3;
         context.noteProblem(
             "Instantiation problem caused by shared configuration RAM on 4x4 tile edge at ", place,

@@ -96,21 +96,21 @@ Direction MagicMuxCoord::outputDirection() const {
   return magicOutputDirection(blockPart(x()), blockPart(y()));
 }
 
+Point MagicMuxCoord::sourceCell() const { return toBlockEdge(point(), inputDirection()); }
+Point MagicMuxCoord::targetCell() const { return toBlockEdge(point(), outputDirection()); }
+
 CoordPtr MagicMuxCoord::magicSource(Level level) const {
   Direction d = inputDirection();
-  Point p = toBlockEdge(point(), d);
-  if (level == Level::LEVEL0) return CoordPtr(new FarMuxCoord(p, d));
-  return CoordPtr(new RouteMuxCoord(p, Level::LEVEL1, d));
+  if (level == Level::LEVEL0) return CoordPtr(new FarMuxCoord(sourceCell(), d));
+  return CoordPtr(new RouteMuxCoord(sourceCell(), Level::LEVEL1, d));
 }
 
 CoordPtr MagicMuxCoord::magicTarget() const {
-  Direction d = outputDirection();
-  return CoordPtr(new RouteMuxCoord(toBlockEdge(point(), d), Level::LEVEL1, d));
+  return CoordPtr(new RouteMuxCoord(targetCell(), Level::LEVEL1, outputDirection()));
 }
 
 CoordPtr MagicMuxCoord::magicSourceEnd() const {
-  Direction d = inputDirection();
-  return RouteMuxCoord(toBlockEdge(point(), d), Level::LEVEL1, d).otherEnd();
+  return RouteMuxCoord(sourceCell(), Level::LEVEL1, inputDirection()).otherEnd();
 }
 
 void MagicMuxCoord::tileSlot(int& group, int& index) const {

@@ -43,6 +43,10 @@ public:
   CoordPtr magicSourceEnd() const override;
   Direction inputDirection() const override;
   Direction outputDirection() const override;
+  // The cells on the edges of the 4 x 4 block from which the magic wire comes (facing
+  // inputDirection) and to which it goes (facing outputDirection).
+  Point sourceCell() const;
+  Point targetCell() const;
   void tileSlot(int& group, int& index) const override;   // group 0, index 3
 };
 
@@ -56,6 +60,9 @@ public:
   bool isInvertingFrom(PhOutput*) override { return true; }
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // The routing graph: the outputs that may drive the input, the inputs the output reaches.
+  void sources(PtrList& list, PhInput* input) override;
+  void destinations(PtrList& list, PhOutput* output) override;
   // 1 from the cell's X2 input multiplexer, 0 from X3; another driver is a fatal report.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   // The class and code under which the magic wire enters the multiplexer that the

@@ -115,6 +115,25 @@ public:
   virtual bool pairedWith(PhOutput* candidate);
   virtual bool pairedWithReverse(PhOutput* candidate);
 
+  // ---- the routing graph ----
+  // The wiring of a cell's routing multiplexers at levels 0-2, which the route and near
+  // multiplexers share: each appends the outputs that may drive the multiplexer's input,
+  // in the order of their select codes' table rows. routeSources picks the builder of the
+  // multiplexer's level.
+  void routeSources(PtrList& list);
+  void localSources(PtrList& list);
+  void length4Sources(PtrList& list);
+  void length16Sources(PtrList& list);
+  // The inputs that the wire this multiplexer drives reaches, by the wire's level:
+  // wireDestinations picks one of the first three by the multiplexer's level. The wire
+  // starts at the coordinate's grid point (for a chip-edge multiplexer the point just
+  // outside the die) and runs in the multiplexer's direction.
+  void wireDestinations(PtrList& list);
+  void neighbourWireDestinations(PtrList& list);
+  void length4WireDestinations(PtrList& list);
+  void length16WireDestinations(PtrList& list);
+  void chipWireDestinations(PtrList& list);
+
   // ---- Configurable ----
   // The code for the present driver is written; no driver leaves the bytes unchanged.
   // False when the driver cannot be selected.

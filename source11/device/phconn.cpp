@@ -1,7 +1,13 @@
 #include "device/phconn.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "device/aobject.h"
+#include "device/fnomux.h"
+#include "device/phobject.h"
 #include "device/phcoord.h"
+#include "device/routmxcd.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -44,6 +50,144 @@ PhOutput* PhInput::detachDriver() {
   if (former != nullptr) --former->useCount_;
   driver_ = nullptr;
   return former;
+}
+
+// ---- PhInput: tracing through multiplexers ------------------------------------------------
+
+namespace {
+
+// The input through which a multiplexer passes on what drives it; null for a resource that
+// is not a multiplexer or a multiplexer whose input was never made.
+PhInput* passedInput(PhOutput* out) {
+  PhConn* owner = out->owner();
+  if (!owner->isOnMux()) return nullptr;
+  PhInput* input;
+  owner->peekInput(input, 0);
+  return input;
+}
+
+bool holds(const std::vector<PhInput*>& walked, const PhInput* input) {
+  return std::find(walked.begin(), walked.end(), input) != walked.end();
+}
+
+PhObject* siteOf(PhConn* resource) { return dynamic_cast<PhObject*>(resource); }
+
+}  // namespace
+
+// A chain of multiplexers that closes on itself, through this input or behind it, has no
+// real driver.
+bool PhInput::traceDriver(PtrList& path) {
+  if (driver_ == nullptr) return false;
+  std::vector<PhInput*> walked{this};
+  path.append(this);
+  PhOutput* out = driver_;
+  while (out->owner()->isOnMux()) {
+    PhInput* input = out->owner()->inputAt(0);
+    if (holds(walked, input) || !input->isDriven()) return false;
+    walked.push_back(input);
+    path.append(input);
+    out = input->driver();
+  }
+  return true;
+}
+
+bool PhInput::inversionFromDriver(PhOutput*& driver) {
+  PtrList path;
+  if (!traceDriver(path)) {
+    driver = nullptr;
+    return false;
+  }
+  driver = static_cast<PhInput*>(path.lastItem())->driver();
+  bool inverted = false;
+  for (ListNode* node = path.tailNode(); node != nullptr; node = node->prev) {
+    auto* input = static_cast<PhInput*>(node->item);
+    if (input->owner()->isInvertingFrom(input->driver())) inverted = !inverted;
+  }
+  return inverted;
+}
+
+bool PhInput::isInverted() {
+  PhOutput* driver;
+  return inversionFromDriver(driver);
+}
+
+// Back to the source of the chain, whose mapping names the net; a chain that no source
+// drives takes the net of the first real sink it leads to. The register-access lines
+// carry no net.
+Net* PhInput::logicalNet() {
+  Net* net = nullptr;
+  if (!owner_->isOnMux()) {
+    if (PhObject* site = siteOf(owner_)) site->resolveMappedNet(net, owner_->inputIndex(this), true);
+    return net;
+  }
+  std::vector<PhInput*> walked{this};
+  for (PhOutput* out = driver_; out != nullptr;) {
+    PhConn* source = out->owner();
+    if (!source->isOnMux()) {
+      const PhCoord& c = *source->constCoord();
+      if (c.isGlobal() && c.globalSignal().isRegisterAccess()) return nullptr;
+      if (PhObject* site = siteOf(source)) site->resolveMappedNet(net, source->outputIndex(out), false);
+      return net;
+    }
+    PhInput* input = passedInput(out);
+    if (input == nullptr) break;
+    if (input->owner() == owner_ || holds(walked, input)) return nullptr;
+    walked.push_back(input);
+    out = input->driver();
+  }
+  PhOutput* through = nullptr;
+  if (!owner_->throughOutputCreate(this, through) || through == nullptr) return nullptr;
+  PhConn* sink;
+  int index;
+  if (!through->firstRealSink(sink, index)) return nullptr;
+  if (PhObject* site = siteOf(sink)) site->resolveMappedNet(net, index, true);
+  return net;
+}
+
+// An output multiplexer is also reached through the far multiplexer of its cell: the far
+// multiplexer is then attached to the driver and stands in for it. A driver that cannot
+// reach the far multiplexer either does not reach this input.
+bool PhInput::reachFromDriver(PhOutput*& driver, bool dropComputedList) {
+  if (driver->owner()->isOnGlobal()) return true;
+  PhOutput* given = driver;
+  bool computedHere = given->destinationList() == nullptr;
+  if (computedHere) given->computeDestinations();
+  PtrList* reached = given->destinationList();
+  bool direct = reached != nullptr && reached->findNode(this) != nullptr;
+  if (dropComputedList && computedHere) given->release(1);
+  if (direct) return true;
+
+  const PhCoord& c = *owner_->constCoord();
+  if (!c.isOutMux()) return false;
+  PhConn* far = owner_->siteTile()->muxObjectCreate(FarMuxCoord(c.point(), c.direction()));
+  PhOutput* farOutput = far->outputAt(0);
+  PhOutput* viaFar = farOutput;
+  if (!reachFromDriver(viaFar, dropComputedList)) return false;
+  PhInput* farInput = far->inputAt(0);
+  if (!farInput->reachFromDriver(given, dropComputedList)) return false;
+  farInput->attachDriver(given);
+  driver = farOutput;
+  return true;
+}
+
+bool PhInput::partnerMuxAccepts(PhOutput* candidate) {
+  if (driver_ != nullptr) return false;
+  const PhCoord& c = *owner_->constCoord();
+  if (!c.isFarOrNear()) return true;
+  return static_cast<PhBlockEndMux*>(owner_)->partner()->pairedWith(candidate);
+}
+
+const PhCoord* PhInput::sourceCoord(bool& throughMux) {
+  throughMux = false;
+  if (driver_ != nullptr) {
+    PhInput* passed = nullptr;
+    if (driver_->owner()->throughInputCreate(passed, driver_) && passed != nullptr &&
+        passed->isDriven()) {
+      throughMux = true;
+      return passed->driver()->owner()->constCoord();
+    }
+  }
+  return owner_->constCoord();
 }
 
 // ---- PhOutput ----------------------------------------------------------------------------
@@ -180,6 +324,18 @@ bool PhConn::isOnPfu() { return coord()->isPfu(); }
 bool PhConn::isOnIob() { return coord()->isIob(); }
 bool PhConn::isOnGlobal() { return coord()->isGlobal(); }
 bool PhConn::isOnMux() { return coord()->isMux(); }
+
+// A single destination carries no load of its own. The list is not kept: the delay
+// calculation passes each output once.
+void PhConn::addFanoutLoads(DelayAccumulator& delay, int outputIndex) {
+  PhOutput* output;
+  if (!peekOutput(output, outputIndex)) return;
+  TypedListIterator<PhInput> it = output->destinationIterator();
+  if (output->destinationList() != nullptr && output->destinationList()->count() > 1)
+    for (PhInput* input = it.first(); input != nullptr; input = it.next())
+      input->owner()->addInputLoad(delay, input->owner()->inputIndex(input), output);
+  output->release(0);
+}
 
 void PhConn::removeFromSite() { siteTile_->deleteObjectAt(*coord()); }
 

@@ -18,6 +18,7 @@
 #include "device/config.h"
 #include "foundation/box.h"
 #include "foundation/ptrlist.h"
+#include "foundation/side.h"
 #include "foundation/thing.h"
 
 namespace tw {
@@ -100,14 +101,32 @@ public:
   // former driver.
   PhOutput* detachDriver();
 
-  // Signal tracing through multiplexers (the walks from this input back to its real driver
-  // and forward to a sink).
+  // ---- tracing through multiplexers ----
+  // The walk back to the real driver: the path receives this input and then the input of
+  // every multiplexer passed, in that order. False for an undriven input, a chain that
+  // ends at an undriven multiplexer input, and a chain that closes on itself.
   bool traceDriver(PtrList& path);
+  // Whether the signal of the real driver arrives here inverted (false when there is no
+  // real driver); the driver is answered too, null when there is none.
   bool inversionFromDriver(PhOutput*& driver);
   bool isInverted();
+  // The netlist net this input carries: the mapped net at the real driver's pin, or for a
+  // chain that nothing drives the net at the input of the first real sink it leads to.
+  // Null for a register-access line, an unmapped pin and a closed chain.
   Net* logicalNet();
+  // Whether the driver can drive this input directly: a global line always can; else the
+  // input must be among the driver's destinations. An output multiplexer is also reached
+  // through the far multiplexer of its cell: the far multiplexer's input is then attached
+  // to the driver, and the driver becomes the far multiplexer's output. A destination list
+  // computed by this call is dropped again when dropComputedList is set.
   bool reachFromDriver(PhOutput*& driver, bool dropComputedList);
-  bool partnerMuxAccepts(PhInput* other);
+  // Whether this undriven input may be attached to the candidate: the near and far
+  // multiplexers of a cell ask their partner, whose present driver must take the same
+  // select bits; any other input may.
+  bool partnerMuxAccepts(PhOutput* candidate);
+  // The coordinate of the resource the signal comes from: that of the driver's owner's own
+  // driver when the driver passes a driven input through (throughMux set), else that of
+  // this input's owner.
   const PhCoord* sourceCoord(bool& throughMux);
 
 private:
@@ -137,7 +156,7 @@ public:
   // An iterator over the destinations, computing them first when the list is empty.
   TypedListIterator<PhInput> destinationIterator();
   // Fills the destination list through the owner's destinations and counts the list on
-  // the top tile.
+  // the top tile (a list left empty is not counted).
   void computeDestinations();
   // The first destination downstream, through pass-through multiplexers, that is not on a
   // multiplexer; false when none.
@@ -145,6 +164,7 @@ public:
 
 private:
   friend class PhInput;
+  friend void computeEdgeDestinationsNear(PhOutput& out, Side s, int q);
   // Empties a computed destination list and uncounts it on the top tile.
   void dropDestinations();
 
@@ -286,5 +306,17 @@ private:
   int16_t outputSlots_;
   AObject* siteTile_;
 };
+
+// The steps that build the routing graph's lists: the resource at the coordinate is found
+// through the tile, or made when missing with the tiles on the way, and its pin (made on
+// first use) is appended at the tail.
+void appendSource(PtrList& list, AObject& tile, const PhCoord& coord, int output = 0);
+void appendDestination(PtrList& list, AObject& tile, const PhCoord& coord, int input = 0);
+
+// Fills the output's own list, which the caller has emptied, with the destinations of a
+// constant line at the I/O-block positions q - 1 .. q + 1 of the side only: what the
+// configuration generator needs to tie one I/O block to a constant. The list is counted
+// on the top tile as a computed one.
+void computeEdgeDestinationsNear(PhOutput& out, Side s, int q);
 
 }  // namespace tw

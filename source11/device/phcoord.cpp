@@ -139,6 +139,24 @@ bool isLevelMultiple(int value, Level level) {
   return std::abs(value) % Die::wireLength(level) == 0;
 }
 
+Point stepVector(Direction d, Level level) {
+  int len = Die::wireLength(level);
+  switch (d) {
+    case Direction::NORTH:
+    case Direction::N_CLOCK: return Point(0, len);
+    case Direction::SOUTH:
+    case Direction::S_CLEAR: return Point(0, -len);
+    case Direction::EAST: return Point(len, 0);
+    case Direction::WEST: return Point(-len, 0);
+  }
+  TW_FATAL();
+}
+
+Point sourceOffset(Direction d, Level level) {
+  Point step = stepVector(d, level);
+  return Point(-step.x, -step.y);
+}
+
 Level highestLevelAt(const Point& p, Direction d) {
   for (Level level = Level::LEVEL3; level >= Level::LEVEL0; level--)
     if (isOnBlockEdge(Die::wireLength(level), p, d)) return level;

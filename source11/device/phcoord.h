@@ -83,6 +83,12 @@ Point blockOrigin(const Point& p, Level level);
 int positionAlongEdge(const Point& p, Direction d);
 // |value| is a multiple of L(level).
 bool isLevelMultiple(int value, Level level);
+// L(level) cells along d: (0, +L) NORTH and N_CLOCK, (0, -L) SOUTH and S_CLEAR, (+L, 0)
+// EAST, (-L, 0) WEST; another direction is a fatal report.
+Point stepVector(Direction d, Level level);
+// The offset from a cell to the cell whose wire of that level, running in d, arrives at
+// it: L(level) cells against d.
+Point sourceOffset(Direction d, Level level);
 // The highest level whose block edge facing d contains p (at least LEVEL0).
 Level highestLevelAt(const Point& p, Direction d);
 

@@ -44,6 +44,7 @@ public:
   String text() const override { return pointText(); }
 };
 
+class DriverSet;
 class Iterator;
 class SFu;
 
@@ -127,6 +128,15 @@ public:
   // (north, south, west, east), the first one nobody uses.
   void tieInputMuxes();
 
+  // ---- inversion compensation ---------------------------------------------------------------
+  // X2 and X3 exchange their signals: the input multiplexers swap their drivers, the unit's
+  // inputs and the magic multiplexer follow them, and so do the selectors. Nothing changes
+  // while X1 is undriven.
+  void swapX2X3();
+  // Makes up for inverted data inputs with the selectors (an inverted X1 by exchanging X2
+  // and X3), when both selectors are set; the real drivers of the inputs join the set.
+  void adjustInputSelectors(DriverSet& sources);
+
   // ---- PhObject -----------------------------------------------------------------------------
   String describe() const override;   // "PFU(x,y)"
   // Takes over the instance reference of the other function-unit site, then the settings
@@ -146,6 +156,9 @@ public:
   int outputCount() const override { return 1; }
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // The routing graph: the outputs that may drive an input, the inputs an output reaches.
+  void sources(PtrList& list, PhInput* input) override;
+  void destinations(PtrList& list, PhOutput* output) override;
   void writeInputRef(int& status, std::ostream& out, PhInput* input) override;
   void writeOutputRef(int& status, std::ostream& out, PhOutput* output) override;
   // The mapped function unit; an unmapped site gets a new, automatically named one of its

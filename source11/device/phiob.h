@@ -55,6 +55,7 @@ public:
 // fatal report.
 bool canMoveAlongSide(Side side, int position, const Point& offset);
 
+class DriverSet;
 class PhPad;
 class SIob;
 
@@ -99,6 +100,13 @@ public:
   // the chip by more than N lands on the opposite side. The position may lie off the side.
   void siteAfterOffset(const Point& offset, Side& side, int& position) const;
 
+  // Makes up for inverted inputs: an inverted enable flips the enable's polarity; an
+  // inverted data input inverts the driving function unit's output, unless another input
+  // already relies on that output (it is in the set) or the unit cannot. What cannot be
+  // made up for is reported (WARNING 49425), and the answer is then false: the layout's
+  // device image must be rebuilt. The real drivers of the inputs join the set.
+  bool checkInversions(DriverSet& sources);
+
   // ---- PhObject -----------------------------------------------------------------------------
   // "IOB at LEFT,12", or the mapped IOB's description in place of "IOB".
   String describe() const override;
@@ -126,6 +134,9 @@ public:
   bool outputIndexByName(const char* name, int& index) override;
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // The routing graph: the outputs that may drive an input, the inputs an output reaches.
+  void sources(PtrList& list, PhInput* input) override;
+  void destinations(PtrList& list, PhOutput* output) override;
   void writeInputRef(int& status, std::ostream& out, PhInput* input) override;
   void writeOutputRef(int& status, std::ostream& out, PhOutput* output) override;
   // The mapped IOB; an unmapped site gets a new, automatically named one of its layout's

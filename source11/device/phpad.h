@@ -53,6 +53,9 @@ public:
   int outputCount() const override { return 1; }
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // The routing graph: the outputs that may drive an input, the inputs an output reaches.
+  void sources(PtrList& list, PhInput* input) override;
+  void destinations(PtrList& list, PhOutput* output) override;
   bool selectCode(uint8_t& code) override;   // false: a pad selects nothing
   int inClass(PhInput*) override { return 1; }
   int outClass(PhInput*, PhOutput*) override { return 12; }

@@ -14,19 +14,6 @@ namespace tw {
 
 namespace {
 
-// length cells along d (N_CLOCK as NORTH, S_CLEAR as SOUTH).
-Point along(Direction d, int length) {
-  switch (d) {
-    case Direction::NORTH:
-    case Direction::N_CLOCK: return Point(0, length);
-    case Direction::SOUTH:
-    case Direction::S_CLEAR: return Point(0, -length);
-    case Direction::EAST: return Point(length, 0);
-    case Direction::WEST: return Point(-length, 0);
-  }
-  TW_FATAL();
-}
-
 CoordPtr edgeMux(Level level, Direction d, int position) {
   return CoordPtr(new EdgeMuxCoord(EdgeMuxCoord::fromDirection(level, d, position)));
 }
@@ -370,7 +357,7 @@ CoordPtr PhRouteMux::compassDriver(int c, int k) const {
   if (coord_.level() == Level::LEVEL0) return coord_.muxCoordAt(Level(c), Direction(k));
 
   int l1 = Die::wireLength(Level::LEVEL1);
-  Point forward = p + along(d, 1);
+  Point forward = p + stepVector(d, Level::LEVEL0);
   // Beyond the chip edge there are no forward wires: the constant lines take their codes.
   if (k == o && !isOnDie(forward)) return nullptr;
   auto firstLevel2Start = [&](Point q, Point stride, Direction facing) -> CoordPtr {
@@ -382,7 +369,7 @@ CoordPtr PhRouteMux::compassDriver(int c, int k) const {
   if (c == 0 && k == d) return CoordPtr(new NearMuxCoord(p, d));
   if (c == 0 && k == o) return CoordPtr(new NearMuxCoord(forward, o));
   if (c == 1 && k == d) {
-    Point q = p + along(o, l1);
+    Point q = p + stepVector(o, Level::LEVEL1);
     if (!isOnDie(q)) return edgeMux(Level::LEVEL1, d, position);
     return CoordPtr(new RouteMuxCoord(q, Level::LEVEL1, d));
   }
@@ -391,12 +378,12 @@ CoordPtr PhRouteMux::compassDriver(int c, int k) const {
     return CoordPtr(new RouteMuxCoord(Point(p.x, p.y - l1), Level::LEVEL1, Direction::N_CLOCK));
   }
   if (c == 1 && k == o) {
-    Point g = forward + along(d, l1);
+    Point g = forward + stepVector(d, Level::LEVEL1);
     if (!isOnDie(g)) return edgeMux(Level::LEVEL1, o, position);
     return CoordPtr(new RouteMuxCoord(g, Level::LEVEL1, o));
   }
-  if (c == 2 && k == d) return firstLevel2Start(p + along(o, l1), along(o, l1), d);
-  if (c == 2 && k == o) return firstLevel2Start(forward + along(d, l1), along(d, l1), o);
+  if (c == 2 && k == d) return firstLevel2Start(p + stepVector(o, Level::LEVEL1), stepVector(o, Level::LEVEL1), d);
+  if (c == 2 && k == o) return firstLevel2Start(forward + stepVector(d, Level::LEVEL1), stepVector(d, Level::LEVEL1), o);
   if (c == 3) return edgeMux(Level::LEVEL3, Direction(k), position);
   return coord_.muxCoordAt(Level(c), Direction(k));
 }

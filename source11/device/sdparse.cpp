@@ -1,5 +1,10 @@
 #include "device/sdparse.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "device/phconn.h"
+
 #include "device/edgemxcd.h"
 #include "device/magicmux.h"
 #include "device/phfu.h"
@@ -176,6 +181,37 @@ bool parseDesignatorList(const String& text, PtrList& list) {
     skipOne(cursor, ',');
     if (isListSeparator(cursor)) break;
   }
+  return true;
+}
+
+// Built back from the sink into a list of its own, so that a refused chain leaves the
+// caller's list as it was.
+bool connectionPathDesignators(PhOutput* source, PhInput* sink, PtrList& list) {
+  auto designatorAt = [](PhConn* owner) { return new Designator(owner->constCoord()->clone()); };
+  PtrList path;
+  Designator* last = designatorAt(sink->owner());
+  last->setInputIndex(sink->owner()->inputIndex(sink));
+  path.prepend(last);
+  std::vector<PhInput*> walked{sink};
+  for (PhOutput* out = sink->driver(); out != source;) {
+    PhInput* passed = nullptr;
+    bool refused = out == nullptr || !out->owner()->throughInputCreate(passed, out) ||
+                   passed == nullptr ||
+                   std::find(walked.begin(), walked.end(), passed) != walked.end();
+    if (refused) {
+      path.deleteAll();
+      return false;
+    }
+    walked.push_back(passed);
+    Designator* step = designatorAt(out->owner());
+    step->setInputIndex(out->owner()->inputIndex(passed));
+    path.prepend(step);
+    out = passed->driver();
+  }
+  Designator* first = designatorAt(source->owner());
+  first->setOutputIndex(source->owner()->outputIndex(source));
+  path.prepend(first);
+  while (Thing* d = path.popHead()) list.append(d);
   return true;
 }
 

@@ -25,4 +25,15 @@ bool checkDesignatorList(const String& text);
 // the second becomes the unit's input that the multiplexer feeds.
 bool parseDesignatorList(const String& text, PtrList& list);
 
+class PhInput;
+class PhOutput;
+
+// The designators of a routed connection, appended to the list in path order: the source's
+// resource with the output's index, every resource passed with the input by which the
+// path enters it, then the sink's resource with the sink's index. False, with nothing
+// appended, when the chain of drivers back from the sink does not reach the source (an
+// undriven input, a resource that passes nothing through, or a chain that closes on
+// itself).
+bool connectionPathDesignators(PhOutput* source, PhInput* sink, PtrList& list);
+
 }  // namespace tw
