@@ -64,10 +64,10 @@ std::string formatMessage(const char* tmpl, const MsgArg& a1, const MsgArg& a2, 
       break;
     }
     ++p;
-    std::string spec(start, p);
+    std::string conversion(start, p);
     // Strip length modifiers; we supply the argument at a fixed width.
     std::string base;
-    for (char c : spec)
+    for (char c : conversion)
       if (c != 'l' && c != 'h' && c != 'z' && c != 'j' && c != 't' && c != 'L') base.push_back(c);
     static const MsgArg none;
     const MsgArg& arg = used < 3 ? *args[used] : none;
@@ -110,7 +110,7 @@ std::string formatMessage(const char* tmpl, const MsgArg& a1, const MsgArg& a2, 
         break;
       }
       default:
-        out.append(spec);   // not a conversion we know: keep it as text
+        out.append(conversion);   // not a conversion we know: keep it as text
         --used;
         break;
     }
