@@ -1,0 +1,91 @@
+#include "driver/batchses.h"
+
+#include <fstream>
+
+#include "design/block.h"
+#include "files/edifdes.h"
+#include "files/reader.h"
+#include "files/srdesign.h"
+#include "files/toplay.h"
+#include "foundation/paths.h"
+#include "foundation/sexpr.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+namespace {
+
+const char kOpenFile[] = "Open File";
+
+}  // namespace
+
+BatchSession::BatchSession() = default;
+BatchSession::~BatchSession() = default;
+
+void BatchSession::closeDesign() { design_.reset(); }
+
+bool BatchSession::openFile(const String& path) {
+  String directory;
+  if (!fullDirectoryName(normalizeSeparators(path), directory)) {
+    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, 49346, path);
+    return false;
+  }
+  String file;
+  baseFileName(path, file);
+  DirectoryGuard back;
+  if (!changeDirectory(directory)) {
+    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, 49230, directory);
+    return false;
+  }
+  String extension, name;
+  if (!splitFileName(file, extension, name) || !fileExists(file)) {
+    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, 49347, file, directory);
+    return false;
+  }
+  if (extension == "edn" || extension == "des") {
+    if (design_) {
+      reportMessage(Severity::Error, MessageModule::System, kOpenFile, 49348, design_->name());
+      return false;
+    }
+  }
+  if (extension == "edn") {
+    if (!importEdif(directory, name)) return false;
+    return openFile(joinPath(directory, name + ".des"));
+  }
+  if (extension == "des") return openDesignFile(directory, name);
+  reportMessage(Severity::Error, MessageModule::System, kOpenFile, 49349, extension);
+  return false;
+}
+
+bool BatchSession::importEdif(const String& directory, const String& name) {
+  return importEdifNetlist(directory, name);
+}
+
+bool BatchSession::openDesignFile(const String& directory, const String& name) {
+  design_ = std::make_unique<TopLayout>();
+  design_->setName(name);
+  design_->setDirectory(directory);
+  // Until the design's own load lands here: the design file and every block file are read
+  // and must read clean.
+  bool ok = readDesignFile(design_.get());
+  if (ok) {
+    TypedListIterator<Block> it = design_->blockIterator();
+    for (Block* block = it.first(); block != nullptr && ok; block = it.next()) {
+      String path = block->blockFilePath();
+      std::ifstream in(path.c_str());
+      if (!in) {
+        reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49183, path);
+        ok = false;
+        break;
+      }
+      ReaderPosition position(path);
+      int status = 0;
+      readThing(block, status, in, design_.get());
+      ok = status == 0;
+    }
+  }
+  if (!ok) design_.reset();
+  return ok;
+}
+
+}  // namespace tw
