@@ -17,6 +17,7 @@
 #include "foundation/thing.h"
 #include "foundation/util.h"
 #include "script/journal.h"
+#include "session/edsess.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
   // No one to ask: every question takes its default answer.
   tw::messenger().question = [](const tw::String&, int) { return 0; };
   std::cerr << "Tarnwell " << tw::buildVersion() << " (headless)\n";
+  // The program's one edit session: the design's part is asked of it.
+  tw::EditSession editSession;
+  tw::setEditSession(&editSession);
   tw::BatchSession session;
   int result = 0;
   for (int i = 1; i < argc; ++i) {
@@ -80,5 +84,6 @@ int main(int argc, char** argv) {
     }
   }
   tw::closeJournal();
+  tw::setEditSession(nullptr);
   return result;
 }

@@ -1,14 +1,8 @@
 #include "driver/batchses.h"
 
-#include <fstream>
-
-#include "design/block.h"
 #include "files/edifdes.h"
-#include "files/reader.h"
-#include "files/srdesign.h"
 #include "files/toplay.h"
 #include "foundation/paths.h"
-#include "foundation/sexpr.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -65,25 +59,7 @@ bool BatchSession::openDesignFile(const String& directory, const String& name) {
   design_ = std::make_unique<TopLayout>();
   design_->setName(name);
   design_->setDirectory(directory);
-  // Until the design's own load lands here: the design file and every block file are read
-  // and must read clean.
-  bool ok = readDesignFile(design_.get());
-  if (ok) {
-    TypedListIterator<Block> it = design_->blockIterator();
-    for (Block* block = it.first(); block != nullptr && ok; block = it.next()) {
-      String path = block->blockFilePath();
-      std::ifstream in(path.c_str());
-      if (!in) {
-        reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49183, path);
-        ok = false;
-        break;
-      }
-      ReaderPosition position(path);
-      int status = 0;
-      readThing(block, status, in, design_.get());
-      ok = status == 0;
-    }
-  }
+  bool ok = design_->load();
   if (!ok) design_.reset();
   return ok;
 }

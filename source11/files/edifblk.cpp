@@ -225,70 +225,6 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
   }
 }
 
-// ---- the steps of block read completion that a netlist cell shares ---------------------------
-
-bool resolveInstances(Block* block, int& status, Design* design) {
-  bool result = true;
-  TypedListIterator<Instance> it = block->instanceIterator();
-  for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
-    if (design->resolveInstanceBlock(status, instance) != nullptr) continue;
-    String what = instance->blockName().isEmpty()
-                      ? instance->describe()
-                      : String::format("%s of %s", instance->describe().c_str(),
-                                       instance->blockName().c_str());
-    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49259, what);
-    raiseStatus(status, 3);
-    result = false;
-  }
-  return result;
-}
-
-bool bindInstancePorts(Block* block, int& status) {
-  bool result = true;
-  TypedListIterator<Instance> it = block->instanceIterator();
-  for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
-    Block* cell = instance->block();
-    if (cell == nullptr) continue;
-    TypedListIterator<Port> ports = cell->portIterator();
-    for (Port* port = ports.first(); port != nullptr; port = ports.next()) {
-      InstanceConnection* connection = instance->findConnection(port->name());
-      if (connection != nullptr) {
-        connection->setPort(port);
-        if (port->direction() == Port::kOut) connection->makeSource(status);
-        continue;
-      }
-      if (port->net() == nullptr) continue;
-      if (port->direction() == Port::kIn) {
-        reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49260,
-                      port->describe(), instance->describe());
-        raiseStatus(status, 3);
-        result = false;
-      } else if (port->direction() == Port::kOut) {
-        reportMessage(Severity::Warning, MessageModule::Reader, block->describe(), 49260,
-                      port->describe(), instance->describe());
-      }
-    }
-  }
-  return result;
-}
-
-bool checkInstanceConnections(Block* block, int& status) {
-  bool result = true;
-  TypedListIterator<Instance> it = block->instanceIterator();
-  for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
-    TypedListIterator<InstanceConnection> connections = instance->connectionIterator();
-    for (InstanceConnection* c = connections.first(); c != nullptr; c = connections.next()) {
-      if (c->port() != nullptr) continue;
-      reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49261,
-                    c->net() ? c->net()->describe() : String(), c->portName(),
-                    instance->block() ? instance->block()->describe() : String());
-      raiseStatus(status, 3);
-      result = false;
-    }
-  }
-  return result;
-}
-
 }  // namespace
 
 // ---- LIBRARY and EXTERNAL --------------------------------------------------------------------
@@ -405,14 +341,14 @@ String EdifBlock::mappedPortName(const String& netlistName) const {
 
 void EdifBlock::readEnd(int& status, Thing* context) {
   auto* design = static_cast<Design*>(context);
-  if (!resolveInstances(this, status, design)) {
+  if (!resolveInstances(status, design)) {
     raiseStatus(status, 3);
     return;
   }
   if (isConvertible()) mapNamesForFile();
   markLibraryCell();
   attachProperties();
-  if (!bindInstancePorts(this, status) || !checkInstanceConnections(this, status) ||
+  if (!bindInstancePorts(status) || !checkInstanceConnections(status) ||
       !assignNetSources(status)) {
     raiseStatus(status, 3);
     return;

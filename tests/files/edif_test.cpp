@@ -60,7 +60,9 @@ class EdifTest : public FilesTest {
 protected:
   void SetUp() override {
     FilesTest::SetUp();
-    directory_ = scratchDirectory("edif");
+    // Tests run in parallel: each gets a directory of its own.
+    directory_ = scratchDirectory(
+        std::string("edif-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
 
   // Writes the netlist as t.edn and reads it into a fresh design.
