@@ -100,9 +100,9 @@ void EdifInterface::readKeyword(int& status, const char* keyword, std::istream& 
   auto* port = static_cast<EdifPort*>(block->createPort());
   readThing(port, status, in, context);
   block->setHasInterfacePort();
-  Port* first = block->findPort(port->name());
+  Port* first = block->findInterfacePort(port->name());
   if (first == nullptr) {
-    block->addPort(port);
+    block->addInterfacePort(port);
     return;
   }
   reportMessage(Severity::Info, MessageModule::EdifReader, block->describe(), 49234,
@@ -189,7 +189,7 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
     readCommonKeyword(status, keyword, in, context);
     return;
   }
-  auto* block = static_cast<Block*>(context);
+  auto* block = static_cast<EdifBlock*>(context);
   EdifPortRef reference(currentLineNumber());
   readThing(&reference, status, in, context);
   if (reference.instance != nullptr) {
@@ -201,7 +201,7 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
   }
   // An instance reference that named no instance has been reported; the pin goes nowhere.
   if (reference.hasInstanceRef) return;
-  Port* port = block->findPort(reference.portName);
+  Port* port = block->findInterfacePort(reference.portName);
   if (port == nullptr) {
     reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(), 49240,
                   lineText(line()), reference.portName);
@@ -334,6 +334,16 @@ void EdifBlock::readKeyword(int& status, const char* keyword, std::istream& in, 
   readCommonKeyword(status, keyword, in, context);
 }
 
+Port* EdifBlock::findInterfacePort(const String& name) const {
+  auto found = interfacePorts_.find(std::string(name.view()));
+  return found == interfacePorts_.end() ? nullptr : found->second;
+}
+
+void EdifBlock::addInterfacePort(Port* port) {
+  addPort(port);
+  interfacePorts_.emplace(std::string(port->name().view()), port);
+}
+
 String EdifBlock::mappedPortName(const String& netlistName) const {
   auto found = portNameMap_.find(std::string(netlistName.view()));
   return found == portNameMap_.end() ? netlistName : found->second;
@@ -341,6 +351,8 @@ String EdifBlock::mappedPortName(const String& netlistName) const {
 
 void EdifBlock::readEnd(int& status, Thing* context) {
   auto* design = static_cast<Design*>(context);
+  // Ports are looked up by their netlist names only while the cell is read.
+  interfacePorts_.clear();
   if (!resolveInstances(status, design)) {
     raiseStatus(status, 3);
     return;

@@ -161,6 +161,11 @@ public:
   bool dropUnmatchedReplaceConstraints();
   bool assignNetSources(int& status);
   void expandLatch(int& status);
+  // The interface port of that netlist name, through an index: a top cell may declare
+  // thousands of ports, each named again by the nets that join it.
+  Port* findInterfacePort(const String& name) const;
+  // A new port of the interface: added and indexed.
+  void addInterfacePort(Port* port);
   // The name a port of this block was given in place of its netlist name, else the name.
   String mappedPortName(const String& netlistName) const;
   // Gives ports, nets and instances that a block file cannot carry back distinct names that
@@ -169,6 +174,7 @@ public:
 
 private:
   std::unordered_map<std::string, String> portNameMap_;
+  std::unordered_map<std::string, Port*> interfacePorts_;
   unsigned libraryKind_ = 0;
   bool hasInterfacePort_ = false;
   bool convertible_ = false;
