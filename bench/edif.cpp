@@ -1,6 +1,6 @@
 // Netlist import of a generated EDIF netlist in the shape synthesis writes: pads with their
 // buffers, a clock buffer, and banks of gates feeding registers, with LOC, RLOC and INIT
-// properties on a share of the instances and FAST on a share of the nets. Import (read,
+// properties on a share of the instances and W on a share of the nets. Import (read,
 // complete and write the design and block files) must stay near-linear in the primitives;
 // opening reads the files back, maps them and checks the size against the part.
 
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/edifdes.h"
 #include "files/toplay.h"
@@ -34,10 +35,25 @@ const char kLibrary[] = R"((external LIB
 ))";
 
 // About `primitives` primitives: 64 inputs and 64 outputs with their pads and buffers, the
-// clock pad and buffer, and the rest in NAND2 -> FDC pairs.
+// clock and clear pads and buffers, and the rest in NAND2 -> FDC pairs.
+// The first package pins of the default part's package, for the pads' LOC properties.
+std::vector<std::string> packagePins(int count) {
+  std::vector<std::string> pins;
+  std::ifstream in(std::string(TW_SOURCE_DIR) + "/data/pq208.pkg");
+  std::string line;
+  while (static_cast<int>(pins.size()) < count && std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word, site, pin;
+    if (words >> word >> site >> pin && word == "pin") pins.push_back(pin);
+  }
+  while (static_cast<int>(pins.size()) < count) pins.push_back("");
+  return pins;
+}
+
 std::string generateNetlist(int primitives) {
   const int ios = 64;
-  int pairs = (primitives - 4 * ios - 2) / 2;
+  std::vector<std::string> pins = packagePins(ios);
+  int pairs = (primitives - 4 * ios - 5) / 2;
   std::ostringstream out;
   out << "(edif big (edifVersion 2 0 0) (edifLevel 0)\n" << kLibrary
       << "\n(library DESIGN (cell TOP (view V (interface (port CLK (direction INPUT))"
@@ -51,10 +67,14 @@ std::string generateNetlist(int primitives) {
         << props << ")\n";
   };
   instance("PCLK", "IPAD", "");
+  instance("ICLK", "IBUF", "");
   instance("BCLK", "BUFGP", " (property GLOBAL (string \"GCLK\"))");
+  instance("PCLR", "IPAD", "");
+  instance("ICLR", "IBUF", "");
   for (int i = 0; i < ios; ++i) {
     std::string n = std::to_string(i);
-    instance("PI" + n, "IPAD", " (property LOC (string \"P" + std::to_string(i + 2) + "\"))");
+    instance("PI" + n, "IPAD",
+             pins[i].empty() ? "" : " (property LOC (string \"" + pins[i] + "\"))");
     instance("BI" + n, "IBUF", "");
     instance("BO" + n, "OBUF", "");
     instance("PO" + n, "OPAD", "");
@@ -63,7 +83,7 @@ std::string generateNetlist(int primitives) {
     std::string n = std::to_string(i);
     std::string gateProps =
         i % 4 == 0 ? " (property RLOC (string \"X" + std::to_string(i % 8) + "Y0\"))" : "";
-    std::string regProps = i % 3 == 0 ? " (property INIT (string \"S\"))" : "";
+    std::string regProps = i % 3 == 0 ? " (property INIT (string \"1\"))" : "";
     instance("G" + n, "NAND2", gateProps);
     instance("R" + n, "FDC", regProps);
   }
@@ -71,9 +91,11 @@ std::string generateNetlist(int primitives) {
   // gates, each gate fed by the two registers before it and feeding its own register, the
   // last registers driving the outputs.
   out << "(net CLKP (joined (portRef CLK) (portRef PAD (instanceRef PCLK)) (portRef I "
+         "(instanceRef ICLK))))\n(net CLKI (joined (portRef O (instanceRef ICLK)) (portRef I "
          "(instanceRef BCLK))))\n(net GCLK (joined (portRef O (instanceRef BCLK))";
   for (int i = 0; i < pairs; ++i) out << " (portRef C (instanceRef R" << i << "))";
-  out << "))\n(net CLR (joined (portRef CLR)";
+  out << "))\n(net CLRP (joined (portRef CLR) (portRef PAD (instanceRef PCLR)) (portRef I "
+         "(instanceRef ICLR))))\n(net CLR (joined (portRef O (instanceRef ICLR))";
   for (int i = 0; i < pairs; ++i) out << " (portRef CLR (instanceRef R" << i << "))";
   out << "))\n";
   for (int i = 0; i < ios; ++i) {
@@ -87,14 +109,14 @@ std::string generateNetlist(int primitives) {
   }
   for (int i = 0; i < pairs; ++i) {
     out << "(net D" << i << " (joined (portRef O (instanceRef G" << i
-        << ")) (portRef D (instanceRef R" << i << ")))" << (i % 5 == 0 ? " (property FAST (boolean (true)))" : "")
+        << ")) (portRef D (instanceRef R" << i << ")))" << (i % 5 == 0 ? " (property W (string \"30\"))" : "")
         << ")\n(net Q" << i << " (joined (portRef Q (instanceRef R" << i << "))";
     for (int j = i + 1; j <= i + 2 && j < pairs; ++j)
       if (j >= ios) out << " (portRef " << (j == i + 1 ? "I0" : "I1") << " (instanceRef G" << j << "))";
     if (i >= pairs - ios) out << " (portRef I (instanceRef BO" << (pairs - 1 - i) << "))";
     out << "))\n";
   }
-  out << ")))\n(design big (cellRef TOP (libraryRef DESIGN))))\n";
+  out << "))))\n(design big (cellRef TOP (libraryRef DESIGN))))\n";
   return out.str();
 }
 
