@@ -249,9 +249,9 @@ void EdifLibrary::readKeyword(int& status, const char* keyword, std::istream& in
 
 String EdifPort::describe() const { return String::format("Edif Port %s", name().c_str()); }
 
-void EdifPort::readBegin(int&, std::istream& in, Thing*) {
+void EdifPort::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
-  readEdifName(in, name);
+  readRecordName(status, in, "PORT", context, name);
   setName(name);
 }
 
@@ -273,10 +273,11 @@ void EdifPort::readEnd(int&, Thing* context) {
                     lineText(line()), describe());
     setDirection(kIn);
   }
-  PtrList kept;
+  // The other properties go back to the front one by one, so they end up reversed.
+  std::vector<RawConstraint*> kept;
   while (RawConstraint* raw = takeProperty()) {
     if (raw->type() != ConstraintType::UNKNOWN) {
-      kept.prepend(raw);
+      kept.push_back(raw);
       continue;
     }
     if (raw->stringValue() != nullptr && *raw->stringValue() == "INV")
@@ -286,16 +287,16 @@ void EdifPort::readEnd(int&, Thing* context) {
                     raw->describe(), describe());
     delete raw;
   }
-  while (Thing* raw = kept.popHead()) addProperty(static_cast<RawConstraint*>(raw));
+  for (RawConstraint* raw : kept) addProperty(raw);
 }
 
 // ---- NET -------------------------------------------------------------------------------------
 
 String EdifNet::describe() const { return String::format("Edif Net %s", name().c_str()); }
 
-void EdifNet::readBegin(int&, std::istream& in, Thing* context) {
+void EdifNet::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
-  readEdifName(in, name);
+  readRecordName(status, in, "NET", context, name);
   static_cast<Block*>(context)->renameNet(this, name);
 }
 
@@ -316,9 +317,9 @@ Instance* EdifBlock::createInstance() { return new EdifInstance(this, currentLin
 
 Port* EdifBlock::createPort() { return new EdifPort(currentLineNumber()); }
 
-void EdifBlock::readBegin(int&, std::istream& in, Thing* context) {
+void EdifBlock::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
-  readEdifName(in, name);
+  readRecordName(status, in, "CELL", context, name);
   setName(name);
   setLoaded();
   setDesign(static_cast<Design*>(context));

@@ -150,6 +150,16 @@ bool readEdifName(std::istream& in, String& out) {
   return false;
 }
 
+void readRecordName(int& status, std::istream& in, const char* record, Thing* context,
+                    String& out) {
+  int line = currentLineNumber();
+  if (readEdifName(in, out)) return;
+  reportMessage(Severity::Error, MessageModule::EdifReader,
+                context ? context->describe() : String(), 49991, String::format("%d", line),
+                record);
+  raiseStatus(status, 3);
+}
+
 bool readEdifReference(std::istream& in, String& out) {
   String identifier;
   int c = skipBlanks(in);

@@ -235,6 +235,11 @@ bool importEdifNetlist(const String& directory, const String& name);
 bool readEdifName(std::istream& in, String& out);
 // A reference: an identifier, resolved through the rename table; true when it was renamed.
 bool readEdifReference(std::istream& in, String& out);
+// readEdifName for the name of a CELL, PORT, INSTANCE or NET record: a name outside the
+// accepted forms (an ARRAY, a MEMBER, a RENAME with a display) is an ERROR at the record's
+// line, raising the status to 3.
+void readRecordName(int& status, std::istream& in, const char* record, Thing* context,
+                    String& out);
 // Removes a leading "&" before a decimal digit.
 bool stripNameEscape(String& name);
 void addRename(const String& identifier, const String& text);

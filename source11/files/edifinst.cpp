@@ -59,9 +59,9 @@ String EdifInstance::describe() const {
   return String::format("Edif Instance %s", name().c_str());
 }
 
-void EdifInstance::readBegin(int&, std::istream& in, Thing*) {
+void EdifInstance::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
-  readEdifName(in, name);
+  readRecordName(status, in, "INSTANCE", context, name);
   // Not filed yet: the block files it when it is added.
   Instance::setName(name);
 }

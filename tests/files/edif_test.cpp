@@ -204,6 +204,9 @@ TEST_F(EdifTest, MalformedNetlistsFailWithoutHarm) {
     EXPECT_FALSE(import(text)) << text;
   }
   EXPECT_FALSE(design_->readEdifFile());
+  clearReports();
+  EXPECT_FALSE(import(netlist(topCell(kBuffer, "(port (array B 4) (direction INPUT))"))));
+  EXPECT_TRUE(sawReport(49991));
   design_ = std::make_unique<EdifDesign>(1);
   design_->setDirectory(String(directory_));
   design_->setName(String("absent"));
