@@ -283,6 +283,9 @@ TEST_F(OpenDesignTest, EachFaultFailsTheOpenWithItsMessage) {
     EXPECT_EQ(readerFileName(), readerName);
     EXPECT_FALSE(bitweaveUseTtl());
   }
+  // Nothing of the failed opens stands in the way of the next.
+  clearReports();
+  EXPECT_NE(open(designCopy("adder"), "adder"), nullptr) << reportLog();
 }
 
 // What only warns, or informs, leaves the design open.
