@@ -353,8 +353,16 @@ public:
   ~LayoutBlock() override;
 
   bool hasLayouts() const override;
+  // LAYOUT records (files/srlayout); the others as Block. Once the status is 3 every record
+  // is skipped unread.
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // The block's end of reading, then, unless the status is 3, the set-up of every layout.
+  void readEnd(int& status, Thing* context) override;
   // The records, then the layouts and the closing.
   void writeBody(int& status, std::ostream& out, int indent) override;
+  // The default layout lets go of the tiles and resources it does not use, so that only
+  // those in use are written; then as Block. A block without layouts is given none.
+  void writeFile(int& status) override;
   // Runs the configuration generator on the layout (config/adhgen); whether it succeeded.
   bool generateBitstream(Layout* layout);
   // Every record but the structural ones is handled and goes, converted or not; records
