@@ -287,7 +287,8 @@ bool Block::checkFreeIoBuffers(int& status) {
     ElementType type = p->elementType();
     bool pull = type == ElementType::PULLUP || type == ElementType::PULLDOWN;
     bool buffer = type == ElementType::IBUF || type == ElementType::OBUF;
-    if (p->holder() != nullptr || (!pull && !buffer)) continue;
+    bool inIob = p->holder() != nullptr && p->holder()->isSIob();
+    if (inIob || (!pull && !buffer)) continue;
     Net* padNet = type == ElementType::OBUF ? p->firstOutputNet() : p->inputNet(0);
     if (padNet == nullptr) {
       status = 3;

@@ -191,6 +191,9 @@ bool openDesign(Design* design) {
   }
   int status = 0;
   if (!readBlockFile(design, status, top) || status != 0) return false;
+  // The I/O standard is the program's, not the design's: a design that fails to open must
+  // not leave its choice behind.
+  bool useTtl = bitweaveUseTtl();
   int total = -1;
   runOpeningSteps(design, status, total);
   long long cells = static_cast<long long>(Die::cellsPerSide()) * Die::cellsPerSide();
@@ -201,6 +204,7 @@ bool openDesign(Design* design) {
                   design->name());
     status = 3;
   }
+  if (status != 0) bitweaveSetUseTtl(useTtl);
   return status == 0;
 }
 
