@@ -448,6 +448,30 @@ TEST_F(EdifTest, MarkedLibraryCellsPassTheirConstraintsOn) {
             nullptr);
 }
 
+TEST_F(EdifTest, ReplaceOnAMarkedCellsPortPassesToItsInstances) {
+  std::string text = netlist(topCell(
+      "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))) (property REPLACE (string "
+      "\"NAND2\")))"
+      "(net A (joined (portRef A) (portRef I (instanceRef U1))))"
+      "(net B (joined (portRef O (instanceRef U1)) (portRef I (instanceRef U2))))"
+      "(net Y (joined (portRef Y) (portRef O (instanceRef U2))))"));
+  text.replace(text.find("(cell INV (view V (interface (port I (direction INPUT))"), 55,
+               "(cell INV (property LEVEL (string \"MORVEL\")) (view V (interface (port I "
+               "(direction INPUT) (property REPLACE (string \"BUF\")))");
+  ASSERT_TRUE(import(text));
+  RawConstraintList& list = block("TOP")->rawConstraints();
+  const ConstraintType replace(ConstraintType::REPLACE);
+  RawConstraint* u1 = list.findByTypeAndTarget(replace, NamedType(NamedType::PRIM), String("U1"));
+  ASSERT_NE(u1, nullptr);
+  EXPECT_EQ(*u1->stringValue(), String("BUF"));
+  RawConstraint* u2 = list.findByTypeAndTarget(replace, NamedType(NamedType::PRIM), String("U2"));
+  ASSERT_NE(u2, nullptr);
+  EXPECT_EQ(*u2->stringValue(), String("NAND2"));
+  EXPECT_EQ(list.findByTypeAndTarget(replace, NamedType(NamedType::PRIM), String("U2"), u2),
+            nullptr);
+}
+
 // ---- the cell's and the design's completion ------------------------------------------------------
 
 std::string buffers(int count, const std::string& firstProperty = "",
