@@ -97,4 +97,157 @@ void BM_AttachAndDeleteRouteLists(benchmark::State& state) {
 }
 BENCHMARK(BM_AttachAndDeleteRouteLists)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
+
+// ---- raw-constraint lookups at netlist scale ------------------------------------------------
+//
+// A netlist import hands every property of a primitive to its block only when the block has no
+// record of that type on the primitive yet, so each record costs a lookup by (type, target).
+
+constexpr int kPropertyTypes[] = {ConstraintType::RLOC, ConstraintType::GROUP,
+                                  ConstraintType::PRESERVE};
+
+std::vector<String> primitiveNames(int count) {
+  std::vector<String> names;
+  names.reserve(count);
+  for (int i = 0; i < count; ++i) names.push_back(String::format("P%d", i));
+  return names;
+}
+
+// Every primitive's properties, each guarded by a lookup; the PART property of the design's
+// top cell arrives first, so it ends up as the oldest record.
+void importProperties(RawConstraintList& list, const std::vector<String>& names) {
+  RawConstraint* part = record(ConstraintType::PART, NamedType::BLOCK, String("BENCH"));
+  part->setString(String("8410PG100"));
+  list.add(part);
+  for (const String& name : names)
+    for (int type : kPropertyTypes)
+      if (list.findByTypeAndTarget(ConstraintType(type), NamedType(NamedType::PRIM), name) ==
+          nullptr)
+        list.add(record(type, NamedType::PRIM, name));
+}
+
+void BM_ImportGuardedProperties(benchmark::State& state) {
+  std::vector<String> names = primitiveNames(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    RawConstraintList list;
+    importProperties(list, names);
+    benchmark::DoNotOptimize(list.count());
+    state.PauseTiming();
+    list.deleteAll();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 3 * state.range(0));
+}
+BENCHMARK(BM_ImportGuardedProperties)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// Every primitive's records walked by target, as moving them to another block does.
+void BM_MoveRecordsByTarget(benchmark::State& state) {
+  std::vector<String> names = primitiveNames(static_cast<int>(state.range(0)));
+  NamedType prim(NamedType::PRIM);
+  for (auto _ : state) {
+    state.PauseTiming();
+    RawConstraintList from;
+    RawConstraintList to;
+    importProperties(from, names);
+    state.ResumeTiming();
+    for (const String& name : names) {
+      RawConstraint* r = from.findByTarget(prim, name);
+      while (r != nullptr) {
+        RawConstraint* next = from.findByTarget(prim, name, r);
+        from.remove(r);
+        to.add(r);
+        r = next;
+      }
+    }
+    if (from.count() != 1) state.SkipWithError("records left behind");
+  }
+  state.SetItemsProcessed(state.iterations() * 3 * state.range(0));
+}
+BENCHMARK(BM_MoveRecordsByTarget)->Arg(2000)->Arg(8000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Every primitive leaves the block, its records with it.
+void BM_RemoveRecordsForTargets(benchmark::State& state) {
+  std::vector<String> names = primitiveNames(static_cast<int>(state.range(0)));
+  NamedType prim(NamedType::PRIM);
+  for (auto _ : state) {
+    state.PauseTiming();
+    RawConstraintList list;
+    importProperties(list, names);
+    state.ResumeTiming();
+    for (const String& name : names) list.removeForTarget(prim, name);
+    if (list.count() != 1) state.SkipWithError("records left behind");
+  }
+  state.SetItemsProcessed(state.iterations() * 3 * state.range(0));
+}
+BENCHMARK(BM_RemoveRecordsForTargets)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// Lookups in a list that holds 50,000 primitives' records: the design's PART (the oldest
+// record), a type that only one record has, and a (type, target) pair per primitive.
+class LookupFixture {
+public:
+  explicit LookupFixture(int count) : names_(primitiveNames(count)) {
+    importProperties(list_, names_);
+  }
+  RawConstraintList list_;
+  std::vector<String> names_;
+};
+
+void BM_FindPartInLargeList(benchmark::State& state) {
+  LookupFixture fixture(static_cast<int>(state.range(0)));
+  ConstraintType part(ConstraintType::PART);
+  for (auto _ : state) benchmark::DoNotOptimize(fixture.list_.findByType(part));
+}
+BENCHMARK(BM_FindPartInLargeList)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+void BM_FindEveryTargetInLargeList(benchmark::State& state) {
+  LookupFixture fixture(static_cast<int>(state.range(0)));
+  NamedType prim(NamedType::PRIM);
+  ConstraintType preserve(ConstraintType::PRESERVE);
+  for (auto _ : state) {
+    for (const String& name : fixture.names_) {
+      benchmark::DoNotOptimize(fixture.list_.findByTarget(prim, name));
+      benchmark::DoNotOptimize(fixture.list_.findByTypeAndTarget(preserve, prim, name));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * state.range(0));
+}
+BENCHMARK(BM_FindEveryTargetInLargeList)->Arg(2000)->Arg(8000)->Arg(50000)->Unit(
+    benchmark::kMillisecond);
+
+// ---- typed lookups by kind --------------------------------------------------------------------
+
+// A block of primitives with an RLOC and a PRESERVE each; then every kind is looked for, as
+// the placer does, with kinds the block does not hold among them.
+void BM_FindEveryKindInLargeChain(benchmark::State& state) {
+  resetMessenger();
+  messenger().display = [](int, const String&, int) {};
+  int count = static_cast<int>(state.range(0));
+  Block block;
+  block.setName(String("BENCH"));
+  for (int i = 0; i < count; ++i) {
+    String name = String::format("P%d", i);
+    block.findOrCreatePrimitive(name, ElementType::AND);
+    RawConstraint* rloc = record(ConstraintType::RLOC, NamedType::PRIM, name);
+    rloc->setPair(i % 100, (i / 100) % 100);
+    addRaw(block, rloc);
+    addRaw(block, record(ConstraintType::PRESERVE, NamedType::PRIM, name));
+  }
+  if (!block.convertRawConstraints()) state.SkipWithError("conversion failed");
+  const ConstraintManager& manager = block.constraints();
+  for (auto _ : state) {
+    for (int kind = 0; kind < ConstraintType::kCount; ++kind)
+      benchmark::DoNotOptimize(manager.findKind(ConstraintType(kind), nullptr, nullptr));
+  }
+  state.SetItemsProcessed(state.iterations() * ConstraintType::kCount);
+}
+BENCHMARK(BM_FindEveryKindInLargeChain)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -55,8 +55,15 @@ Constraint* ConstraintManager::next(const Constraint* entry, const Layout* layou
   return c;
 }
 
+int ConstraintManager::kindSlot(int kind) {
+  return kind >= 0 && kind < ConstraintType::kNameCount ? kind : ConstraintType::kNameCount - 1;
+}
+
 Constraint* ConstraintManager::findKind(ConstraintType kind, const Constraint* after,
                                         const Layout* layout) const {
+  // An entry of another manager, or of none, is walked on from as before.
+  if ((after == nullptr || after->manager_ == this) && kindCounts_[kindSlot(kind.value())] == 0)
+    return nullptr;
   Constraint* c = next(after, layout);
   while (c != nullptr && c->kind_ != kind.value()) c = next(c, layout);
   return c;
@@ -157,6 +164,7 @@ void ConstraintManager::attach(Constraint* c) {
     if (previous->owner() != owner) owner->setFirstConstraint(c);
   }
   c->manager_ = this;
+  ++kindCounts_[kindSlot(c->kind_)];
   ++changes_;
 }
 
@@ -175,6 +183,7 @@ Constraint* ConstraintManager::detach(Constraint* c) {
   }
   c->next_ = c->prev_ = nullptr;
   c->manager_ = nullptr;
+  --kindCounts_[kindSlot(c->kind_)];
   ++changes_;
   return c;
 }

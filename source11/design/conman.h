@@ -12,7 +12,9 @@
 //     several ROUTE or RESERVE entries of one originator lie newest first;
 //   - no entry is in the chain twice.
 // The chain is linked both ways, so attaching and detaching cost the length of the owner's
-// run, not of the chain.
+// run, not of the chain. The manager counts its entries of each kind, so that looking for a
+// kind the block does not hold, which the placer and the mapper do for every kind, costs
+// nothing.
 //
 // A constraint without a layout applies to every layout of the block; every walk that takes
 // a layout yields the entries without one or with that one, a null layout all entries.
@@ -74,6 +76,9 @@ private:
   bool findPlace(Constraint* constraint, Constraint*& previous);
   // A constraint whose chain links say it is in this chain.
   bool isLinked(const Constraint* constraint) const;
+  // The slot of kindCounts_ for a kind code; the last one holds every code outside the
+  // named kinds.
+  static int kindSlot(int kind);
 
   // The answer of the last successful canAttach, which attach takes while nothing has
   // changed since.
@@ -91,6 +96,7 @@ private:
   Constraint* head_ = nullptr;
   unsigned changes_ = 0;   // raised by every attach and detach
   Checked checked_;
+  int kindCounts_[ConstraintType::kNameCount] = {};
 };
 
 // The object of the block that a raw record names: ports, IOBs, instances, primitives,

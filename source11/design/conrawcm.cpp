@@ -1,6 +1,8 @@
 #include "design/conrawcm.h"
 
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 #include "design/block.h"
 #include "foundation/transfrm.h"
@@ -11,6 +13,12 @@ namespace tw {
 namespace {
 
 constexpr int kCannotInterpret = 49509;
+
+// The two chains a record of a list is in, and the two directions of each.
+constexpr int kTypeChain = 0;
+constexpr int kTargetChain = 1;
+constexpr int kNext = 0;
+constexpr int kPrevious = 1;
 
 // The side of an edge letter B, T, L or R; NONE for any other.
 Side sideOfLetter(char c) {
@@ -40,16 +48,14 @@ RawConstraint::~RawConstraint() {
 }
 
 void RawConstraint::setType(ConstraintType type) {
-  if (list_ != nullptr) {
-    --list_->typeCounts_[list_->typeSlot(type_)];
-    ++list_->typeCounts_[list_->typeSlot(type)];
-  }
+  if (list_ != nullptr) list_->changeType(this, type);
   type_ = type;
 }
 
 // A record in a list keeps its links: only the list unlinks it.
 void RawConstraint::reset() {
   if (list_ == nullptr) next_ = prev_ = nullptr;
+  else list_->unindexTarget(this);
   value_ = 0;
   hasTarget_ = hasLayout_ = hasString_ = hasAspect_ = hasTransform_ = false;
   hasValue_ = hasPair_ = hasSecondPair_ = hasEdge_ = hasDirectionLevel_ = false;
@@ -86,9 +92,11 @@ void RawConstraint::setTarget(NamedType kind, const String& name) {
     layoutName_ = targetName_;
     hasLayout_ = true;
   }
+  if (list_ != nullptr) list_->unindexTarget(this);
   targetKind_ = kind;
   targetName_ = name;
   hasTarget_ = true;
+  if (list_ != nullptr) list_->indexTarget(this);
 }
 
 void RawConstraint::setString(const String& text) {
@@ -335,12 +343,97 @@ bool RawConstraint::isValidFor(const Block* block) const {
 }
 
 // ---- RawConstraintList ---------------------------------------------------------------------------
+//
+// Besides the list itself, every record of the list is in the chain of its type and, when it
+// has a target, in the chain of that target; both chains keep list order. Records only join
+// at the front, so a record's age (the count of additions when it joined) falls along the
+// list: a record whose type or target changes in the list finds its place in its new chain
+// by age, and so does a find that continues after a record outside the chain asked for.
 
 RawConstraintList::~RawConstraintList() { deleteAll(); }
 
-int RawConstraintList::typeSlot(ConstraintType type) const {
+std::size_t RawConstraintList::TargetKeyHash::operator()(const TargetKey& key) const {
+  return std::hash<std::string_view>()(key.name.view()) * 31u + static_cast<unsigned>(key.kind);
+}
+
+int RawConstraintList::typeSlot(ConstraintType type) {
   int v = type.value();
   return v >= 0 && v < ConstraintType::kNameCount ? v : ConstraintType::NONE;
+}
+
+const RawConstraintChain* RawConstraintList::findTargetChain(NamedType kind,
+                                                             const String& name) const {
+  auto found = targetChains_.find(TargetKey{kind.value(), name});
+  return found != targetChains_.end() ? &found->second : nullptr;
+}
+
+// From both ends at once, so a place near either end is found at once: the records added
+// last sit at the front, and records retargeted in list order go to the back.
+RawConstraint* RawConstraintList::firstInChainAfter(const RawConstraintChain& chain, int which,
+                                                    const RawConstraint* after, bool inChain) {
+  if (after == nullptr) return chain.head;
+  if (inChain) return after->chainLinks_[which][kNext];
+  std::uint64_t age = after->age_;
+  RawConstraint* front = chain.head;
+  RawConstraint* back = chain.tail;
+  while (true) {
+    if (front == nullptr || front->age_ < age) return front;
+    if (back == nullptr) return chain.head;
+    if (back->age_ > age) return back->chainLinks_[which][kNext];
+    front = front->chainLinks_[which][kNext];
+    back = back->chainLinks_[which][kPrevious];
+  }
+}
+
+void RawConstraintList::linkInChain(RawConstraintChain& chain, int which, RawConstraint* record) {
+  RawConstraint* following = firstInChainAfter(chain, which, record, false);
+  RawConstraint* preceding =
+      following != nullptr ? following->chainLinks_[which][kPrevious] : chain.tail;
+  record->chainLinks_[which][kNext] = following;
+  record->chainLinks_[which][kPrevious] = preceding;
+  if (preceding != nullptr) preceding->chainLinks_[which][kNext] = record;
+  else chain.head = record;
+  if (following != nullptr) following->chainLinks_[which][kPrevious] = record;
+  else chain.tail = record;
+  ++chain.count;
+}
+
+void RawConstraintList::unlinkFromChain(RawConstraintChain& chain, int which,
+                                        RawConstraint* record) {
+  RawConstraint* following = record->chainLinks_[which][kNext];
+  RawConstraint* preceding = record->chainLinks_[which][kPrevious];
+  if (preceding != nullptr) preceding->chainLinks_[which][kNext] = following;
+  else chain.head = following;
+  if (following != nullptr) following->chainLinks_[which][kPrevious] = preceding;
+  else chain.tail = preceding;
+  record->chainLinks_[which][kNext] = record->chainLinks_[which][kPrevious] = nullptr;
+  --chain.count;
+}
+
+void RawConstraintList::indexTarget(RawConstraint* record) {
+  if (!record->hasTarget_ || record->targetChain_ != nullptr) return;
+  RawConstraintChain& chain =
+      targetChains_[TargetKey{record->targetKind_.value(), record->targetName_}];
+  linkInChain(chain, kTargetChain, record);
+  record->targetChain_ = &chain;
+}
+
+// Before the record's target changes: the chain is found again by the target it still has.
+void RawConstraintList::unindexTarget(RawConstraint* record) {
+  RawConstraintChain* chain = record->targetChain_;
+  if (chain == nullptr) return;
+  unlinkFromChain(*chain, kTargetChain, record);
+  record->targetChain_ = nullptr;
+  if (chain->count == 0)
+    targetChains_.erase(TargetKey{record->targetKind_.value(), record->targetName_});
+}
+
+void RawConstraintList::changeType(RawConstraint* record, ConstraintType type) {
+  int from = typeSlot(record->type_);
+  int to = typeSlot(type);
+  if (from == to) return;
+  unlinkFromChain(typeChains_[from], kTypeChain, record);
+  linkInChain(typeChains_[to], kTypeChain, record);
 }
 
 RawConstraint* RawConstraintList::next(const RawConstraint* record) const {
@@ -351,29 +444,66 @@ RawConstraint* RawConstraintList::previous(const RawConstraint* record) const {
   return record != nullptr ? record->prev_ : tail_;
 }
 
+// A find that continues after a record of another list, or of none, walks on from it as the
+// plain list walk would.
 RawConstraint* RawConstraintList::findByType(ConstraintType type,
                                              const RawConstraint* after) const {
-  if (typeCounts_[typeSlot(type)] == 0) return nullptr;
-  for (RawConstraint* r = next(after); r != nullptr; r = r->next_)
+  if (after != nullptr && !contains(after)) {
+    for (RawConstraint* r = after->next_; r != nullptr; r = r->next_)
+      if (r->type_.equals(type)) return r;
+    return nullptr;
+  }
+  int slot = typeSlot(type);
+  const RawConstraintChain& chain = typeChains_[slot];
+  bool inChain = after != nullptr && typeSlot(after->type_) == slot;
+  for (RawConstraint* r = firstInChainAfter(chain, kTypeChain, after, inChain); r != nullptr;
+       r = r->chainLinks_[kTypeChain][kNext])
     if (r->type_.equals(type)) return r;
   return nullptr;
 }
 
 RawConstraint* RawConstraintList::findByTarget(NamedType kind, const String& name,
                                                const RawConstraint* after) const {
-  for (RawConstraint* r = next(after); r != nullptr; r = r->next_)
-    if (r->hasTarget_ && r->targetKind_.equals(kind) && r->targetName_ == name) return r;
-  return nullptr;
+  if (after != nullptr && !contains(after)) {
+    for (RawConstraint* r = after->next_; r != nullptr; r = r->next_)
+      if (r->hasTarget_ && r->targetKind_.equals(kind) && r->targetName_ == name) return r;
+    return nullptr;
+  }
+  const RawConstraintChain* chain = findTargetChain(kind, name);
+  if (chain == nullptr) return nullptr;
+  bool inChain = after != nullptr && after->targetChain_ == chain;
+  return firstInChainAfter(*chain, kTargetChain, after, inChain);
 }
 
+// Walks the shorter of the two chains.
 RawConstraint* RawConstraintList::findByTypeAndTarget(ConstraintType type, NamedType kind,
                                                       const String& name,
                                                       const RawConstraint* after) const {
-  if (typeCounts_[typeSlot(type)] == 0) return nullptr;
-  for (RawConstraint* r = next(after); r != nullptr; r = r->next_)
-    if (r->type_.equals(type) && r->hasTarget_ && r->targetKind_.equals(kind) &&
-        r->targetName_ == name)
-      return r;
+  auto matches = [&](const RawConstraint* r) {
+    return r->type_.equals(type) && r->hasTarget_ && r->targetKind_.equals(kind) &&
+           r->targetName_ == name;
+  };
+  if (after != nullptr && !contains(after)) {
+    for (RawConstraint* r = after->next_; r != nullptr; r = r->next_)
+      if (matches(r)) return r;
+    return nullptr;
+  }
+  int slot = typeSlot(type);
+  const RawConstraintChain& ofType = typeChains_[slot];
+  if (ofType.count == 0) return nullptr;
+  const RawConstraintChain* ofTarget = findTargetChain(kind, name);
+  if (ofTarget == nullptr) return nullptr;
+  int which = kTargetChain;
+  const RawConstraintChain* chain = ofTarget;
+  bool inChain = after != nullptr && after->targetChain_ == ofTarget;
+  if (ofType.count < ofTarget->count) {
+    which = kTypeChain;
+    chain = &ofType;
+    inChain = after != nullptr && typeSlot(after->type_) == slot;
+  }
+  for (RawConstraint* r = firstInChainAfter(*chain, which, after, inChain); r != nullptr;
+       r = r->chainLinks_[which][kNext])
+    if (matches(r)) return r;
   return nullptr;
 }
 
@@ -393,11 +523,16 @@ void RawConstraintList::add(RawConstraint* record) {
   else tail_ = record;
   head_ = record;
   ++count_;
-  ++typeCounts_[typeSlot(record->type_)];
+  // The newest record: the front of both its chains.
+  record->age_ = ++lastAge_;
+  linkInChain(typeChains_[typeSlot(record->type_)], kTypeChain, record);
+  indexTarget(record);
 }
 
 void RawConstraintList::remove(RawConstraint* record) {
   if (!contains(record)) fatalError("conrawcm", 150);
+  unindexTarget(record);
+  unlinkFromChain(typeChains_[typeSlot(record->type_)], kTypeChain, record);
   if (record->prev_ != nullptr)
     record->prev_->next_ = record->next_;
   else
@@ -408,14 +543,16 @@ void RawConstraintList::remove(RawConstraint* record) {
     tail_ = record->prev_;
   record->next_ = record->prev_ = nullptr;
   record->list_ = nullptr;
+  record->age_ = 0;
   --count_;
-  --typeCounts_[typeSlot(record->type_)];
 }
 
 void RawConstraintList::removeForTarget(NamedType kind, const String& name) {
-  RawConstraint* r = findByTarget(kind, name);
+  const RawConstraintChain* chain = findTargetChain(kind, name);
+  // The chain goes with its last record.
+  RawConstraint* r = chain != nullptr ? chain->head : nullptr;
   while (r != nullptr) {
-    RawConstraint* following = findByTarget(kind, name, r);
+    RawConstraint* following = r->chainLinks_[kTargetChain][kNext];
     remove(r);
     delete r;
     r = following;

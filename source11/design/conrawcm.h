@@ -12,6 +12,7 @@
 // holds what was stored last.
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "design/contype.h"
 #include "design/sobject.h"
@@ -24,7 +25,16 @@ namespace tw {
 
 class Block;
 class Constraint;
+class RawConstraint;
 class RawConstraintList;
+
+// The records of one list that share a type, or a target: a chain through the records in
+// list order.
+struct RawConstraintChain {
+  RawConstraint* head = nullptr;
+  RawConstraint* tail = nullptr;
+  int count = 0;
+};
 
 class RawConstraint : public Thing {
 public:
@@ -33,7 +43,7 @@ public:
   // A record still in a list leaves it first.
   ~RawConstraint() override;
 
-  // Clears the list link, the value and every presence flag.
+  // Clears the value and every presence flag; a record in no list loses its links too.
   void reset();
   // A new record with the same enumerations and every present part; in no list.
   RawConstraint* clone() const;
@@ -127,9 +137,15 @@ public:
 private:
   friend class RawConstraintList;
 
+  // The list's own links and its indexes, kept by the list while the record is in it: the
+  // chain of the record's type and that of its target (none without a target), each in list
+  // order, and the record's age, which orders the records of a list as the list does.
   RawConstraint* next_ = nullptr;
   RawConstraint* prev_ = nullptr;
   RawConstraintList* list_ = nullptr;
+  RawConstraint* chainLinks_[2][2] = {};   // [type or target][next or previous]
+  RawConstraintChain* targetChain_ = nullptr;
+  std::uint64_t age_ = 0;
   Domain domain_ = Domain(Domain::STRUCTURAL);
   Originator originator_ = Originator(Originator::UNSPECIFIED);
   Gravity gravity_ = Gravity(Gravity::INFORMATION);
@@ -155,7 +171,10 @@ private:
 
 // Newest first: records are added at the front. The list owns its records. Each record
 // knows its list and its neighbours, so membership, adding and removing take constant time
-// however long the list grows.
+// however long the list grows. The finds answer exactly what a walk of the list would, but
+// walk only the records of the type or of the target asked for: a netlist import asks for a
+// (type, target) pair once per property, and a block drops and moves the records of one
+// object at a time.
 class RawConstraintList {
 public:
   explicit RawConstraintList(Block* owner = nullptr) : owner_(owner) {}
@@ -196,15 +215,40 @@ public:
 
 private:
   friend class RawConstraint;
-  int typeSlot(ConstraintType type) const;
+
+  struct TargetKey {
+    int kind;
+    String name;
+    bool operator==(const TargetKey& other) const {
+      return kind == other.kind && name == other.name;
+    }
+  };
+  struct TargetKeyHash {
+    std::size_t operator()(const TargetKey& key) const;
+  };
+
+  static int typeSlot(ConstraintType type);
+  RawConstraintChain& typeChain(ConstraintType type) { return typeChains_[typeSlot(type)]; }
+  const RawConstraintChain* findTargetChain(NamedType kind, const String& name) const;
+  // The first record of the chain that stands after `after` (a record of this list) in list
+  // order; `inChain` says that `after` is itself in the chain.
+  static RawConstraint* firstInChainAfter(const RawConstraintChain& chain, int which,
+                                          const RawConstraint* after, bool inChain);
+  static void linkInChain(RawConstraintChain& chain, int which, RawConstraint* record);
+  static void unlinkFromChain(RawConstraintChain& chain, int which, RawConstraint* record);
+  // Kept in step by the record's setters while it is in the list.
+  void indexTarget(RawConstraint* record);
+  void unindexTarget(RawConstraint* record);
+  void changeType(RawConstraint* record, ConstraintType type);
 
   Block* owner_;
   RawConstraint* head_ = nullptr;
   RawConstraint* tail_ = nullptr;
   int count_ = 0;
-  // Records per type (the last slot counts every invalid type), so that a search for a
-  // type that is absent, the usual case for FLATTEN and REPLACE, costs nothing.
-  int typeCounts_[ConstraintType::kNameCount] = {};
+  std::uint64_t lastAge_ = 0;
+  // One chain per type; the last slot holds every invalid type.
+  RawConstraintChain typeChains_[ConstraintType::kNameCount];
+  std::unordered_map<TargetKey, RawConstraintChain, TargetKeyHash> targetChains_;
 };
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 // and why, detaching with the owners' first entries kept right, and the conversion of a
 // block's raw constraints for plain and layout blocks.
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,69 @@ TEST_F(ManagerTest, OwnerWalksStayWithinTheRun) {
   EXPECT_EQ(andGate->findOwnConstraint(preserve.value(), e2, layoutA), e3);
   EXPECT_EQ(andGate->findOwnConstraint(preserve.value(), e2, layoutB), nullptr);
   EXPECT_EQ(reg->findOwnConstraint(preserve.value(), nullptr, layoutB), f1);
+}
+
+// Looking for a kind answers what a walk of the chain answers, while entries of every kind
+// come and go on several owners and layouts.
+TEST_F(ManagerTest, FindKindAgreesWithAWalkOfTheChain) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  struct Owner {
+    ConstrainedThing* thing;
+    int kind;
+  };
+  const std::vector<Owner> owners{{andGate, NamedType::PRIM},
+                                  {reg, NamedType::PRIM},
+                                  {n1, NamedType::NET},
+                                  {n2, NamedType::NET},
+                                  {block.get(), NamedType::BLOCK}};
+  const std::vector<int> kinds{ConstraintType::RECONFIG, ConstraintType::PRESERVE,
+                               ConstraintType::PROTECT, ConstraintType::RTDEFER,
+                               ConstraintType::RTTOP};
+  Layout* const layouts[] = {nullptr, layoutA, layoutB};
+  FlagConstraint stranger(reg, NamedType(NamedType::PRIM), ConstraintType(ConstraintType::PROTECT));
+  for (int step = 0; step < 600; ++step) {
+    std::vector<Constraint*> entries;
+    for (Constraint* c = manager().first(nullptr); c != nullptr; c = manager().next(c, nullptr))
+      entries.push_back(c);
+    Constraint* some = entries.empty() ? nullptr : entries[pick(int(entries.size()))];
+    switch (pick(6)) {
+      case 0:
+      case 1:
+      case 2: {
+        const Owner& owner = owners[pick(int(owners.size()))];
+        Constraint* c = flag(owner.thing, owner.kind, kinds[pick(int(kinds.size()))]);
+        c->setOriginator(Originator(pick(3)));
+        c->setLayout(layouts[pick(3)]);
+        attach(c);
+        break;
+      }
+      case 3:
+        if (some != nullptr) delete manager().detach(some);
+        break;
+      case 4:
+        delete some;   // leaves the chain itself
+        break;
+      case 5:
+        if (pick(4) == 0) manager().deleteAllOf(owners[pick(int(owners.size()))].thing);
+        break;
+    }
+    entries.clear();
+    for (Constraint* c = manager().first(nullptr); c != nullptr; c = manager().next(c, nullptr))
+      entries.push_back(c);
+    for (int kind = -1; kind <= ConstraintType::kNameCount; ++kind) {
+      ConstraintType type(kind);
+      const Constraint* after = nullptr;
+      if (int choice = pick(4); choice == 1) after = &stranger;
+      else if (choice > 1 && !entries.empty()) after = entries[pick(int(entries.size()))];
+      const Layout* layout = layouts[pick(3)];
+      Constraint* expected = manager().next(after, layout);
+      while (expected != nullptr && expected->kindCode() != kind)
+        expected = manager().next(expected, layout);
+      ASSERT_EQ(manager().findKind(type, after, layout), expected)
+          << "step " << step << " kind " << kind;
+    }
+  }
 }
 
 TEST_F(ManagerTest, MisuseIsFatal) {

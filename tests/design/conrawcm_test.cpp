@@ -1,7 +1,9 @@
 // Raw constraints: targets and layout restrictions, the value shapes parsed from netlist
 // properties, texts, clones, and the block's list of records.
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,192 @@ TEST_F(RawListTest, ARecordDestroyedInTheListLeavesIt) {
   delete b;
   EXPECT_EQ(names(), (std::vector<std::string>{"C", "A"}));
   EXPECT_EQ(list().count(), 2);
+}
+
+
+// The finds answer what a plain walk of the list answers, while records come and go, move
+// between lists and change their types and targets in place.
+class RawListIndexTest : public RawListTest {
+protected:
+  Block otherBlock;
+  RawConstraintList& other() { return otherBlock.rawConstraints(); }
+  // The records of each list, newest first, as the test put them there.
+  std::vector<RawConstraint*> mine, theirs;
+  std::vector<std::unique_ptr<RawConstraint>> loose;
+  std::mt19937 random;
+
+  // Types that share the slot of invalid types among them, and kinds outside the table.
+  const std::vector<int> types{ConstraintType::LOC, ConstraintType::RLOC, ConstraintType::GROUP,
+                               ConstraintType::GLOBAL, ConstraintType::UNKNOWN,
+                               ConstraintType::NONE, 40, -3};
+  const std::vector<int> kinds{NamedType::PRIM, NamedType::NET, NamedType::INSTANCE,
+                               NamedType::LAYOUT, NamedType::BLOCK, 12};
+  const std::vector<const char*> targetNames{"A", "a", "B", "AB"};
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+  ConstraintType anyType() { return ConstraintType(types[pick(int(types.size()))]); }
+  NamedType anyKind() { return NamedType(kinds[pick(int(kinds.size()))]); }
+  String anyName() { return String(targetNames[pick(int(targetNames.size()))]); }
+
+  RawConstraint* fresh() {
+    RawConstraint* r = record(anyType().value());
+    int targets = pick(3);   // none, one, or a layout and an object
+    for (int i = 0; i < targets; ++i) r->setTarget(anyKind(), anyName());
+    return r;
+  }
+
+  // A record of either list, one in no list, or none, to continue a find after.
+  const RawConstraint* anyAfter() {
+    switch (pick(5)) {
+      case 0: return nullptr;
+      case 1: return theirs.empty() ? nullptr : theirs[pick(int(theirs.size()))];
+      case 2:
+        loose.emplace_back(fresh());
+        return loose.back().get();
+      default: return mine.empty() ? nullptr : mine[pick(int(mine.size()))];
+    }
+  }
+
+  static bool onTarget(const RawConstraint* r, NamedType kind, const String& name) {
+    return r->targetKind() != nullptr && r->targetKind()->equals(kind) &&
+           *r->targetName() == name;
+  }
+  // The plain walk: on from the record's successor, in whatever list that is.
+  template <class Match>
+  static RawConstraint* walk(const RawConstraintList& list, const RawConstraint* after,
+                             Match match) {
+    for (RawConstraint* r = after != nullptr ? after->next() : list.next(nullptr); r != nullptr;
+         r = r->next())
+      if (match(r)) return r;
+    return nullptr;
+  }
+
+  void checkFinds() {
+    ASSERT_EQ(list().count(), int(mine.size()));
+    std::vector<RawConstraint*> walked;
+    for (RawConstraint* r = list().next(nullptr); r != nullptr; r = list().next(r))
+      walked.push_back(r);
+    ASSERT_EQ(walked, mine);
+    for (int i = 0; i < 12; ++i) {
+      ConstraintType type = anyType();
+      NamedType kind = anyKind();
+      String name = anyName();
+      const RawConstraint* after = anyAfter();
+      auto ofType = [&](const RawConstraint* r) { return r->type().equals(type); };
+      auto ofTarget = [&](const RawConstraint* r) { return onTarget(r, kind, name); };
+      auto ofBoth = [&](const RawConstraint* r) { return ofType(r) && ofTarget(r); };
+      ASSERT_EQ(list().findByType(type, after), walk(list(), after, ofType));
+      ASSERT_EQ(list().findByTarget(kind, name, after), walk(list(), after, ofTarget));
+      ASSERT_EQ(list().findByTypeAndTarget(type, kind, name, after),
+                walk(list(), after, ofBoth));
+    }
+    // Whole continuations, as the callers loop.
+    ConstraintType type = anyType();
+    NamedType kind = anyKind();
+    String name = anyName();
+    std::vector<RawConstraint*> found, expected;
+    for (RawConstraint* r = list().findByTypeAndTarget(type, kind, name); r != nullptr;
+         r = list().findByTypeAndTarget(type, kind, name, r))
+      found.push_back(r);
+    for (RawConstraint* r : mine)
+      if (r->type().equals(type) && onTarget(r, kind, name)) expected.push_back(r);
+    ASSERT_EQ(found, expected);
+  }
+
+  void step() {
+    RawConstraint* victim = mine.empty() ? nullptr : mine[pick(int(mine.size()))];
+    switch (pick(9)) {
+      case 0:
+      case 1: {
+        RawConstraint* r = fresh();
+        if (list().canAdd(r)) {
+          list().add(r);
+          mine.insert(mine.begin(), r);
+        } else {
+          delete r;
+        }
+        break;
+      }
+      case 2:   // to the other list, or destroyed
+        if (victim == nullptr) break;
+        mine.erase(std::find(mine.begin(), mine.end(), victim));
+        list().remove(victim);
+        if (pick(2) == 0) {
+          other().add(victim);
+          theirs.insert(theirs.begin(), victim);
+        } else {
+          delete victim;
+        }
+        break;
+      case 3:   // back from the other list
+        if (theirs.empty()) break;
+        victim = theirs[pick(int(theirs.size()))];
+        theirs.erase(std::find(theirs.begin(), theirs.end(), victim));
+        other().remove(victim);
+        list().add(victim);
+        mine.insert(mine.begin(), victim);
+        break;
+      case 4:
+        if (victim != nullptr) victim->setTarget(anyKind(), anyName());
+        break;
+      case 5:
+        if (victim != nullptr) victim->setType(anyType());
+        break;
+      case 6:
+        if (victim != nullptr && pick(4) == 0) victim->reset();
+        break;
+      case 7: {
+        NamedType kind = anyKind();
+        String name = anyName();
+        mine.erase(std::remove_if(mine.begin(), mine.end(),
+                                  [&](RawConstraint* r) { return onTarget(r, kind, name); }),
+                   mine.end());
+        list().removeForTarget(kind, name);
+        break;
+      }
+      case 8:   // destroyed while in the list
+        if (victim == nullptr || pick(2) == 0) break;
+        mine.erase(std::find(mine.begin(), mine.end(), victim));
+        delete victim;
+        break;
+    }
+  }
+};
+
+TEST_F(RawListIndexTest, FindsAgreeWithAPlainWalk) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    random.seed(seed);
+    for (int i = 0; i < 1500; ++i) {
+      step();
+      ASSERT_NO_FATAL_FAILURE(checkFinds());
+    }
+    list().deleteAll();
+    other().deleteAll();
+    mine.clear();
+    theirs.clear();
+  }
+}
+
+TEST_F(RawListIndexTest, RetargetingInListOrderKeepsTheOrder) {
+  // As a replacement turns an instance's records into the primitive's: each record, found
+  // by its old target, takes the new one, and the records stay in list order under it.
+  std::vector<RawConstraint*> records;
+  for (int i = 0; i < 6; ++i) {
+    records.insert(records.begin(), add(ConstraintType::LOC, kInstance, "X"));
+    add(ConstraintType::LOC, kPrim, i % 2 ? "X" : "Y");
+  }
+  for (RawConstraint* r = list().findByTarget(kInstance, String("X")); r != nullptr;) {
+    RawConstraint* next = list().findByTarget(kInstance, String("X"), r);
+    r->setTarget(kPrim, String("X"));
+    r = next;
+  }
+  EXPECT_EQ(list().findByTarget(kInstance, String("X")), nullptr);
+  std::vector<RawConstraint*> walked;
+  for (RawConstraint* r = list().findByTarget(kPrim, String("X")); r != nullptr;
+       r = list().findByTarget(kPrim, String("X"), r))
+    if (std::find(records.begin(), records.end(), r) != records.end()) walked.push_back(r);
+  EXPECT_EQ(walked, records);
 }
 
 }  // namespace
