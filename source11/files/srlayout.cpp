@@ -164,8 +164,15 @@ void Layout::writeHeader(int& status, std::ostream& out, int indent) {
   writeIndent(out, indent);
   out << "(LAYOUT " << name();
   TypedListIterator<InstanceRef> it = instanceIterator();
-  for (InstanceRef* reference = it.first(); reference != nullptr; reference = it.next())
+  for (InstanceRef* reference = it.first(); reference != nullptr; reference = it.next()) {
+    // An entry made after the design was opened (a new default layout's) is not bound yet;
+    // binding it keeps its placement in the file.
+    Instance* instance = reference->instance();
+    if (reference->layout() == nullptr && instance != nullptr &&
+        dynamic_cast<LayoutBlock*>(instance->block()) != nullptr)
+      reference->resolveLayout(this);
     reference->writeThing(status, out, indent + 1);
+  }
   topTile_->writeThing(status, out, indent + 1);
   out << ')';
 }

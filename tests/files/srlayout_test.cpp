@@ -2,10 +2,12 @@
 // text written for a layout, a routed layout saved and read back, and the references a
 // reader must refuse (reported with the file and line, then skipped).
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "design/siob.h"
+#include "design/sprim.h"
 #include "design/spad.h"
 #include "device/edgemux.h"
 #include "device/lowtile.h"
@@ -16,8 +18,13 @@
 #include "device/phiob.h"
 #include "device/phpad.h"
 #include "device/routmxcd.h"
+#include "config/confset.h"
+#include "files/desopen.h"
 #include "files/phread.h"
 #include "files/reader.h"
+#include "files/srdesign.h"
+#include "files/toplay.h"
+#include "filestest.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "layouttest.h"
@@ -362,17 +369,19 @@ TEST_F(LayoutRecordTest, IllegalReferencesAreReportedAndSkipped) {
     } else {
       EXPECT_TRUE(reports().empty());
     }
-    for (const test::Report& r : reports())
-      if (r.id == 49950 || r.id == 49904)
-        EXPECT_NE(r.text.find("line 2 of adder.cfg"), std::string::npos) << r.text;
+    for (const test::Report& r : reports()) {
+      if (r.id != 49950 && r.id != 49904) continue;
+      EXPECT_NE(r.text.find("line 2 of adder.cfg"), std::string::npos) << r.text;
+    }
     Layout* read = a.block->findLayout(String("FAST"));
     ASSERT_NE(read, nullptr);
     HighTile& top = *read->topTile();
     // Nothing refused was attached or mapped, and the record after it was read.
     PhConn* north0 = top.objectAt(RouteMuxCoord(Point(6, 10), L0, N));
     PhInput* input = nullptr;
-    if (north0 != nullptr && north0->peekInput(input, 0) && input != nullptr)
+    if (north0 != nullptr && north0->peekInput(input, 0) && input != nullptr) {
       EXPECT_FALSE(input->isDriven());
+    }
     SObject* mapped = nullptr;
     const IobCoord iobAt(Side::BOTTOM, 6);
     const PadCoord padAt(Side::BOTTOM, 6);
@@ -409,6 +418,7 @@ TEST_F(LayoutRecordTest, InstanceEntriesAndTheLayoutRecordItself) {
 
   // Without a part the layout is not read, and nothing after it in the block either.
   Design none;
+  none.setPartName(String("NOPART"));
   LayoutBlock* block = addBlockTo(none, "ADDER");
   clearReports();
   status = readLayouts(block, "(LAYOUT DEFAULT (TOPTILE 3 (TILE 3 0 0)))"
@@ -523,6 +533,156 @@ TEST_F(LayoutRecordTest, SavingWritesOnlyTheTilesInUse) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(a.top().cellAt(Point(40, 40)), nullptr);
   EXPECT_NE(a.top().cellAt(Point(6, 11)), nullptr);
+}
+
+// ---- a design saved and opened again -------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+class LayoutReopenTest : public test::FilesTest {
+protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    resetDevice();
+    setEditSession(&session_);
+  }
+  void TearDown() override {
+    setEditSession(nullptr);
+    resetDevice();
+    FilesTest::TearDown();
+  }
+  static void resetDevice() {
+    resetPartList();
+    resetDieState();
+    resetPackagePinMap();
+    delayParameters().reset();
+    resetConfigSettings();
+  }
+  static std::unique_ptr<TopLayout> open(const std::string& dir) {
+    auto design = std::make_unique<TopLayout>();
+    design->setName(String("adder"));
+    design->setDirectory(String(dir.c_str()));
+    if (!design->load()) design.reset();
+    return design;
+  }
+  std::string reportLog() const {
+    std::string log;
+    for (const test::Report& r : reports())
+      log += std::to_string(r.severity) + " " + std::to_string(r.id) + " " + r.text + "\n";
+    return log;
+  }
+
+  EditSession session_;
+};
+
+// The fixture design opened, its top layout placed and routed by hand, saved, and opened
+// again: the same places, connections and use counts.
+TEST_F(LayoutReopenTest, APlacedAndRoutedLayoutSurvivesSaveAndOpen) {
+  std::string dir = test::scratchDirectory("srlayout-reopen");
+  const std::string fixture = std::string(TW_TEST_SOURCE_DIR) + "/tests/files/data/adder";
+  for (const auto& entry : fs::directory_iterator(fixture))
+    fs::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+
+  std::unique_ptr<TopLayout> design = open(dir);
+  ASSERT_NE(design, nullptr) << reportLog();
+  auto* top = static_cast<LayoutBlock*>(design->topBlock());
+  Layout* layout = top->findLayout(String("DEFAULT"));
+  ASSERT_NE(layout, nullptr);
+  HighTile& tile = *layout->topTile();
+
+  // Two function units, the pad PA and the IOB that serves it, the instance H1.
+  TypedListIterator<SFu> units = top->functionUnitIterator();
+  SFu* first = units.first();
+  SFu* second = units.next();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(layout->placeObject(first, PfuCoord(Point(6, 11)), false));
+  ASSERT_TRUE(layout->placeObject(second, PfuCoord(Point(6, 10)), false));
+  SObject* iob = top->findPrimitive(String("IA"))->holder();
+  SPad* pad = top->findPad(String("PA"));
+  ASSERT_NE(iob, nullptr);
+  CoordPtr iobAt;
+  for (int p = 0; p < 20 && iobAt == nullptr; ++p) {
+    if (!layout->placeObject(pad, PadCoord(Side::BOTTOM, p), false)) continue;
+    PhObject* padSite = nullptr;
+    ASSERT_TRUE(layout->findPlacement(pad, padSite));
+    iobAt = padIob(*padSite)->coord()->clone();
+  }
+  ASSERT_NE(iobAt, nullptr);
+  ASSERT_TRUE(layout->placeObject(iob, *iobAt, false));
+  InstanceRef* h1 = layout->instanceIterator().first();
+  ASSERT_NE(h1, nullptr);
+  ASSERT_TRUE(layout->placeInstance(h1, Point(20, 20), false));
+  clearReports();
+
+  // Connections, each from a driver that reaches its input.
+  auto connect = [&](PhOutput* driver, PhInput* input) {
+    PhOutput* reached = driver;
+    ASSERT_TRUE(input->reachFromDriver(reached, true)) << input->describe().c_str();
+    layout->attachDriver(input, reached, false);
+  };
+  PhConn* unit = tile.objectCreate(PfuCoord(Point(6, 10)));
+  PhConn* north = tile.objectCreate(RouteMuxCoord(Point(6, 10), L0, N));
+  PhConn* x1 = tile.objectCreate(PfuMuxCoord(Point(6, 11), 0));
+  PhConn* cell = tile.objectCreate(PfuCoord(Point(6, 11)));
+  PhConn* clk = tile.objectCreate(GlobalCoord(GlobalSignal::GLOBAL_CLK));
+  auto* site = static_cast<PhIob*>(tile.objectCreate(*iobAt));
+  connect(unit->outputAt(0), north->inputAt(0));
+  connect(north->outputAt(0), x1->inputAt(0));
+  connect(x1->outputAt(0), cell->inputAt(PhFu::X1));
+  connect(clk->outputAt(0), cell->inputAt(PhFu::CLK));
+  PhInput* wireIn = site->outputAt(PhIob::DATA)->destinationIterator().first();
+  ASSERT_NE(wireIn, nullptr);
+  site->outputAt(PhIob::DATA)->release(1);
+  connect(site->outputAt(PhIob::DATA), wireIn);
+  CoordPtr wireAt = wireIn->owner()->constCoord()->clone();
+  int wireIndex = wireIn->owner()->inputIndex(wireIn);
+
+  ASSERT_TRUE(design->releasePreparedLayouts());
+  ASSERT_TRUE(saveDesign(design.get(), true)) << reportLog();
+  const std::string saved = fileText(dir + "/adder.cfg");
+  EXPECT_NE(saved.find("(FUNIN X1 (MUXOUT " + fields(PfuMuxCoord(Point(6, 11), 0)) + " ))"),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("(INSTREF H1 DEFAULT (AT 20 20))"), std::string::npos) << saved;
+  const String firstName = first->name(), secondName = second->name(), iobName = iob->name();
+  design.reset();
+  resetDevice();
+
+  clearReports();
+  std::unique_ptr<TopLayout> again = open(dir);
+  ASSERT_NE(again, nullptr) << reportLog();
+  for (int id : {49244, 49245, 49248, 49250, 49283, 49544, 49904, 49950, 49951})
+    EXPECT_FALSE(sawReport(id)) << reportLog();
+  auto* readTop = static_cast<LayoutBlock*>(again->topBlock());
+  Layout* read = readTop->findLayout(String("DEFAULT"));
+  ASSERT_NE(read, nullptr);
+  HighTile& readTile = *read->topTile();
+  PhObject* placed = nullptr;
+  ASSERT_TRUE(read->findPlacement(readTop->findFunctionUnit(firstName), placed));
+  EXPECT_TRUE(placed->constCoord()->equals(PfuCoord(Point(6, 11))));
+  ASSERT_TRUE(read->findPlacement(readTop->findFunctionUnit(secondName), placed));
+  EXPECT_TRUE(placed->constCoord()->equals(PfuCoord(Point(6, 10))));
+  ASSERT_TRUE(read->findPlacement(readTop->findIob(iobName), placed));
+  EXPECT_TRUE(placed->constCoord()->equals(*iobAt));
+  EXPECT_TRUE(read->isPlaced(readTop->findPad(String("PA"))));
+  EXPECT_EQ(read->instanceIterator().first()->position(), Point(20, 20));
+
+  auto driverOf = [&](const PhCoord& at, int input) {
+    PhConn* owner = readTile.objectAt(at);
+    return owner != nullptr ? owner->inputAt(input)->driver() : nullptr;
+  };
+  PhOutput* readUnit = readTile.objectAt(PfuCoord(Point(6, 10)))->outputAt(0);
+  EXPECT_EQ(driverOf(RouteMuxCoord(Point(6, 10), L0, N), 0), readUnit);
+  EXPECT_EQ(readUnit->useCount(), 1);
+  EXPECT_EQ(driverOf(PfuMuxCoord(Point(6, 11), 0), 0),
+            readTile.objectAt(RouteMuxCoord(Point(6, 10), L0, N))->outputAt(0));
+  EXPECT_EQ(driverOf(PfuCoord(Point(6, 11)), PhFu::X1),
+            readTile.objectAt(PfuMuxCoord(Point(6, 11), 0))->outputAt(0));
+  PhOutput* readClk = readTile.objectAt(GlobalCoord(GlobalSignal::GLOBAL_CLK))->outputAt(0);
+  EXPECT_EQ(driverOf(PfuCoord(Point(6, 11)), PhFu::CLK), readClk);
+  PhOutput* readData = readTile.objectAt(*iobAt)->outputAt(PhIob::DATA);
+  EXPECT_EQ(driverOf(*wireAt, wireIndex), readData);
+  EXPECT_EQ(readData->useCount(), 1);
 }
 
 }  // namespace
