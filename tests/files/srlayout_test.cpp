@@ -416,6 +416,19 @@ TEST_F(LayoutRecordTest, InstanceEntriesAndTheLayoutRecordItself) {
   // A TILE record makes its tile and every tile on the way.
   EXPECT_NE(read->topTile()->cellAt(Point(30, 20)), nullptr);
 
+  // A site holds one object, and an object sits on one site.
+  clearReports();
+  status = readLayouts(a.block,
+                       "(LAYOUT TWICE (TOPTILE 3 (TILE 3 0 0 (TILE 0 6 11 (FUNREF U1) (FUNREF U2))"
+                       " (TILE 0 7 11 (FUNREF U1)) (IOBREF PIN_A TOP 3) (IOBREF PIN_A TOP 4))))");
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(reportsOf(49951), 3);
+  HighTile& twice = *a.block->findLayout(String("TWICE"))->topTile();
+  SObject* mapped = nullptr;
+  EXPECT_TRUE(twice.siteAt(PfuCoord(Point(6, 11)))->mappedObject(mapped) && mapped == a.u1);
+  EXPECT_FALSE(twice.siteAt(PfuCoord(Point(7, 11)))->mappedObject(mapped));
+  EXPECT_FALSE(twice.siteAt(IobCoord(Side::TOP, 4))->mappedObject(mapped));
+
   // Without a part the layout is not read, and nothing after it in the block either.
   Design none;
   none.setPartName(String("NOPART"));
