@@ -22,8 +22,6 @@
 
 namespace tw {
 
-String distinctFileName(const String& name, std::unordered_set<std::string>& taken);
-
 namespace {
 
 String lineText(int line) { return String::format("%d", line); }

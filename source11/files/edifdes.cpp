@@ -548,8 +548,6 @@ void EdifDesign::applyPartProperty() {
 
 // ---- names a file can carry -------------------------------------------------------------------
 
-// A name a block file reads back as written, distinct from every name in `taken`, which
-// receives it.
 String distinctFileName(const String& name, std::unordered_set<std::string>& taken) {
   std::string base;
   for (char c : name.view()) {

@@ -23,7 +23,9 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "design/block.h"
 #include "design/design.h"
@@ -250,6 +252,10 @@ void skipEdifList(std::istream& in);
 // A block file carries the name back as written: a symbol of the tokenizer, no leading
 // digit, no path separator.
 bool isFileSafeName(const String& name);
+// A file-safe name made from `name` (other characters become "_", a leading digit gets an
+// "N" before it, a taken name a "_2", "_3", ... after it) that is in none of `taken`, which
+// receives it.
+String distinctFileName(const String& name, std::unordered_set<std::string>& taken);
 
 // PAD, PRIM or INSTANCE (a global buffer) for a library cell's name; false for other names.
 bool classifyCell(const String& cellName, NamedType& kind);
