@@ -340,6 +340,8 @@ bool EdifDesign::readEdifFile() {
     return false;
   }
   String path = name() + fileExtension();
+  // A netlist copied from a system whose file names ignore case may carry ".EDN".
+  if (!fileExists(path) && fileExists(name() + ".EDN")) path = name() + ".EDN";
   std::ifstream in(path.c_str());
   if (!in) {
     reportMessage(Severity::Error, MessageModule::EdifReader, name(), 49183,

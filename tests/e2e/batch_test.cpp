@@ -91,6 +91,14 @@ TEST_F(BatchTest, FailedOpensExitWithOne) {
   EXPECT_FALSE(fs::exists(directory_ + "/notop.des"));
 }
 
+TEST_F(BatchTest, AnExtensionInCapitalsOpensAlike) {
+  fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/latch4.edn",
+                directory_ + "/LATCH4.EDN");
+  DriverRun result = run("LATCH4.EDN");
+  EXPECT_EQ(result.exitCode, 0) << result.log;
+  EXPECT_TRUE(fs::exists(directory_ + "/LATCH4.des"));
+}
+
 TEST_F(BatchTest, OneFailureAmongSeveralFilesStillOpensTheOthers) {
   copyExample("counter8.edn");
   write("notop.edn", "(edif notop (library D (cell TOP (view V))))");
