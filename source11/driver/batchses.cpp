@@ -1,9 +1,12 @@
 #include "driver/batchses.h"
 
+#include <ostream>
+
 #include "files/edifdes.h"
 #include "files/toplay.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
+#include "script/journal.h"
 
 namespace tw {
 
@@ -18,7 +21,35 @@ BatchSession::~BatchSession() = default;
 
 void BatchSession::closeDesign() { design_.reset(); }
 
+namespace {
+
+// The journal's line for an open: a script line that opens the same file again. The path
+// is written as a quoted script text, so a quote or backslash in it cannot end the text.
+void journalOpen(const String& path) {
+  bool open = false;
+  std::ostream& out = journalStream(open);
+  if (!open) return;
+  out << "open(\"";
+  for (char c : path.view()) {
+    if (c == '\n') {
+      out << "\\n";
+      continue;
+    }
+    if (c == '"' || c == '\\') out << '\\';
+    out << c;
+  }
+  out << "\");\n";
+  out.flush();
+}
+
+}  // namespace
+
 bool BatchSession::openFile(const String& path) {
+  journalOpen(path);
+  return openFileUnjournaled(path);
+}
+
+bool BatchSession::openFileUnjournaled(const String& path) {
   String directory;
   if (!fullDirectoryName(normalizeSeparators(path), directory)) {
     reportMessage(Severity::Warning, MessageModule::System, kOpenFile, 49346, path);
@@ -44,7 +75,9 @@ bool BatchSession::openFile(const String& path) {
   }
   if (extension == "edn") {
     if (!importEdif(directory, name)) return false;
-    return openFile(joinPath(directory, name + ".des"));
+    // The design written is opened as part of this request: a replayed journal imports and
+    // opens once.
+    return openFileUnjournaled(joinPath(directory, name + ".des"));
   }
   if (extension == "des") return openDesignFile(directory, name);
   reportMessage(Severity::Error, MessageModule::System, kOpenFile, 49349, extension);

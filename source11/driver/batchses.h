@@ -20,7 +20,8 @@ public:
   BatchSession(const BatchSession&) = delete;
   BatchSession& operator=(const BatchSession&) = delete;
 
-  // True when the file was opened (or imported and its design opened).
+  // True when the file was opened (or imported and its design opened). The request is
+  // journaled as "open" with the path.
   bool openFile(const String& path);
   // The netlist `name`.edn in `directory` into `name`.des and its block files.
   bool importEdif(const String& directory, const String& name);
@@ -32,6 +33,8 @@ public:
   TopLayout* design() const { return design_.get(); }
 
 private:
+  bool openFileUnjournaled(const String& path);
+
   std::unique_ptr<TopLayout> design_;
 };
 

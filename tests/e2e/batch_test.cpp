@@ -119,6 +119,7 @@ TEST_F(BatchTest, CheckAndJournalOptionsStillWork) {
   std::ifstream journal(directory_ + "/journal.log");
   std::ostringstream text;
   text << journal.rdbuf();
+  EXPECT_NE(text.str().find("open(\"notop.edn\");\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("Cannot find top level block"), std::string::npos) << text.str();
   EXPECT_EQ(run("--no-such-option").exitCode, 2);
 }
