@@ -137,19 +137,25 @@ void checkIoStandards(Design* design, int& status) {
 
 namespace {
 
+void bindSubLayouts(Layout* layout) {
+  TypedListIterator<InstanceRef> refs = layout->instanceIterator();
+  for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next()) ref->resolveLayout(layout);
+}
+
 // Every block's layouts bind their sub-layouts, the block gets its default layout, and what
 // is left of its raw constraints becomes typed constraints.
 void prepareBlockLayouts(Design* design, int& status) {
   TypedListIterator<Block> it = design->blockIterator();
   for (Block* block = it.first(); block != nullptr; block = it.next()) {
     if (auto* layouts = dynamic_cast<LayoutBlock*>(block)) {
+      bool hadLayouts = layouts->layoutIterator().first() != nullptr;
       TypedListIterator<Layout> each = layouts->layoutIterator();
-      for (Layout* layout = each.first(); layout != nullptr; layout = each.next()) {
-        TypedListIterator<InstanceRef> refs = layout->instanceIterator();
-        for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next())
-          ref->resolveLayout(layout);
-      }
-      layouts->findOrCreateLayout(String());
+      for (Layout* layout = each.first(); layout != nullptr; layout = each.next())
+        bindSubLayouts(layout);
+      Layout* fallback = layouts->findOrCreateLayout(String());
+      // A default layout made here binds its entries too: an entry without its layout would
+      // not be saved.
+      if (!hadLayouts) bindSubLayouts(fallback);
     }
     if (!block->convertRawConstraints()) raiseStatus(status, 3);
   }

@@ -1,6 +1,7 @@
 // Opening a design from its files: the design file, the block files of the hierarchy, the
 // checks, the mapping and the size check, on an authored part.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -17,6 +18,7 @@
 #include "device/ensmngr.h"
 #include "device/pkgmap.h"
 #include "files/desopen.h"
+#include "files/srdesign.h"
 #include "files/toplay.h"
 #include "filestest.h"
 #include "foundation/paths.h"
@@ -111,6 +113,13 @@ protected:
       if (r.text.find(fragment) != std::string::npos) return true;
     return false;
   }
+  static std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
   std::string reportLog() const {
     std::string log;
     for (const test::Report& r : reports())
@@ -196,12 +205,12 @@ TEST_F(OpenDesignTest, EachFaultFailsTheOpenWithItsMessage) {
   };
   const std::string kReadback = "CONSTRAINT PHYSICAL SCHEMATICS REQUIRED";
   const Case cases[] = {
-      {"a block file is missing", {{"half.cfg", ""}}, 3, "Reader: ADDER: Cannot open file half.cfg"},
+      {"a block file is missing", {{"half.cfg", ""}}, 3, "Reader: adder: Cannot open file half.cfg"},
       {"the top block's file is missing", {{"adder.cfg", ""}}, 3,
-       "Reader: ADDER: Cannot open file adder.cfg"},
+       "Reader: adder: Cannot open file adder.cfg"},
       {"no part can be chosen",
        {{"adder.des", replaced("adder", "adder.des", "(PARTNAME 8403TQ144-2)", "")}}, 3,
-       "Reader: ADDER: No part set in constraints or .ini file.  It must be specified before "
+       "Reader: adder: No part set in constraints or .ini file.  It must be specified before "
        "you can proceed."},
       // Only a warning of its own, but a block read with one is not trusted.
       {"the top block file holds an unknown record",
@@ -212,7 +221,7 @@ TEST_F(OpenDesignTest, EachFaultFailsTheOpenWithItsMessage) {
        "Reader: Block HALF: Unrecognized input WIDGET"},
       {"a block instances the block above it",
        {{"half.cfg", withRecords("adder", "half.cfg", " (INSTANCE ADDER BACK)")}}, 3,
-       "Reader: ADDER: Block ADDER is instanced inside itself"},
+       "Reader: adder: Block ADDER is instanced inside itself"},
       {"a block file name would leave the design's directory",
        {{"adder.des", replaced("adder", "adder.des", "(BLOCK SPARE)", "(BLOCK SUB/../../OUT)")},
         {"adder.cfg", withRecords("adder", "adder.cfg", " (INSTANCE SUB/../../OUT U9)")}},
@@ -258,7 +267,7 @@ TEST_F(OpenDesignTest, EachFaultFailsTheOpenWithItsMessage) {
       {"two blocks choose an I/O standard",
        {{"adder.cfg", withRecords("adder", "adder.cfg", " (" + kReadback + " CMOS)")},
         {"half.cfg", withRecords("adder", "half.cfg", " (" + kReadback + " TTL)")}},
-       3, "Constraints: ADDER: Conflicting CMOS/TTL attributes in block(s) ADDER, HALF"},
+       3, "Constraints: adder: Conflicting CMOS/TTL attributes in block(s) ADDER, HALF"},
       // The TTL choice is made before the pin check fails: it must not outlive the open.
       {"a LOC names no pin, in a design that asks for TTL inputs",
        {{"half.cfg", withRecords("adder", "half.cfg", " (" + kReadback + " TTL)")},
@@ -372,6 +381,30 @@ TEST_F(OpenDesignTest, TheDesignMustFitThePart) {
       EXPECT_FALSE(opened->findBlock(String("LEAF"))->isInstancedOnce());
     }
   }
+}
+
+// An opened design saved as it stands (mapped, weighed, with its default layouts) opens
+// again to the same files.
+TEST_F(OpenDesignTest, AnOpenedDesignSavedOpensAgain) {
+  std::unique_ptr<TopLayout> first = open(designCopy("adder"), "adder");
+  ASSERT_NE(first, nullptr) << reportLog();
+  std::string saved = test::scratchDirectory("open-saved");
+  first->setDirectory(String(saved));
+  ASSERT_TRUE(saveDesign(first.get(), true)) << reportLog();
+
+  clearReports();
+  std::unique_ptr<TopLayout> second = open(saved, "adder");
+  ASSERT_NE(second, nullptr) << reportLog();
+  EXPECT_EQ(errorCount(), 0) << reportLog();
+  std::string again = test::scratchDirectory("open-saved-again");
+  second->setDirectory(String(again));
+  ASSERT_TRUE(saveDesign(second.get(), true)) << reportLog();
+  // The same records; constraints of one net may come back in another order.
+  for (const char* file : {"adder.des", "adder.cfg", "half.cfg"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(sortedLines(fileText(again + "/" + file)), sortedLines(fileText(saved + "/" + file)));
+  }
+  EXPECT_NE(fileText(saved + "/adder.cfg").find("(INSTREF H1 DEFAULT)"), std::string::npos);
 }
 
 }  // namespace
