@@ -1,6 +1,8 @@
 // The completion of a block read from its file: what it ties, weighs and accepts. (Its
 // refusals are exercised through whole designs in the opening tests.)
 
+#include <vector>
+
 #include "design/conman.h"
 #include "design/constrnt.h"
 #include "design/design.h"
@@ -70,6 +72,17 @@ TEST_F(BlockCompletionTest, AProtectedRegisterNeedsOnlyItsClock) {
       read("(BLOCK C (PORT IN D D) (PORT OUT Q Q) (PRIM REG R1 (D D) (Q Q))" + kProtect + ")");
   EXPECT_EQ(status, 3);
   EXPECT_TRUE(sawReport(49262));
+
+  // Unprotected, the same register is warned of and tied low.
+  clearReports();
+  EXPECT_EQ(read("(BLOCK U (PORT IN K K) (PORT OUT Q Q) (PRIM REG R1 (CLK K) (Q Q)))"), 0);
+  std::vector<std::string> warnings;
+  for (const test::Report& r : reports())
+    if (r.severity == 2) warnings.push_back(r.text);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "Reader: Block U: Primitive R1 has no clear, tying low",
+                          "Reader: Block U: Missing input D on Primitive R1"}));
+  EXPECT_NE(block().findGlobalBlock(GlobalSignal::GLOBAL_ZERO), nullptr);
 }
 
 TEST_F(BlockCompletionTest, TheFirstDefaultWeightOfANetStays) {
