@@ -1,6 +1,8 @@
 // The completion of a block read from its file: what it ties, weighs and accepts. (Its
 // refusals are exercised through whole designs in the opening tests.)
 
+#include <vector>
+
 #include "design/conman.h"
 #include "design/constrnt.h"
 #include "design/design.h"
@@ -15,7 +17,7 @@ namespace tw {
 namespace {
 
 class BlockCompletionTest : public test::FilesTest {
-protected:
+ protected:
   // A block of the design, read from the text as its file; answers the read status.
   int read(const std::string& text) {
     block_ = design_.newBlock();
@@ -59,17 +61,28 @@ TEST_F(BlockCompletionTest, RegisterClearsWithoutNetAreTiedToTheBlocksZero) {
 
 TEST_F(BlockCompletionTest, AProtectedRegisterNeedsOnlyItsClock) {
   const std::string kProtect = " (CONSTRAINT PHYSICAL SCHEMATICS REQUIRED PROTECT (PRIM R1))";
-  EXPECT_EQ(read("(BLOCK B (PORT IN K K) (PORT OUT Q Q) (PRIM REG R1 (CLK K) (Q Q))" + kProtect +
-                 ")"),
-            0);
+  EXPECT_EQ(
+      read("(BLOCK B (PORT IN K K) (PORT OUT Q Q) (PRIM REG R1 (CLK K) (Q Q))" + kProtect + ")"),
+      0);
   EXPECT_TRUE(reports().empty()) << reports().front().text;
   EXPECT_EQ(block().findGlobalBlock(GlobalSignal::GLOBAL_ZERO), nullptr);
 
   clearReports();
-  int status = read("(BLOCK C (PORT IN D D) (PORT OUT Q Q) (PRIM REG R1 (D D) (Q Q))" +
-                    kProtect + ")");
+  int status =
+      read("(BLOCK C (PORT IN D D) (PORT OUT Q Q) (PRIM REG R1 (D D) (Q Q))" + kProtect + ")");
   EXPECT_EQ(status, 3);
   EXPECT_TRUE(sawReport(49262));
+
+  // Unprotected, the same register is warned of and tied low.
+  clearReports();
+  EXPECT_EQ(read("(BLOCK U (PORT IN K K) (PORT OUT Q Q) (PRIM REG R1 (CLK K) (Q Q)))"), 0);
+  std::vector<std::string> warnings;
+  for (const test::Report& r : reports())
+    if (r.severity == 2) warnings.push_back(r.text);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "Reader: Block U: Primitive R1 has no clear, tying low",
+                          "Reader: Block U: Missing input D on Primitive R1"}));
+  EXPECT_NE(block().findGlobalBlock(GlobalSignal::GLOBAL_ZERO), nullptr);
 }
 
 TEST_F(BlockCompletionTest, TheFirstDefaultWeightOfANetStays) {
@@ -80,9 +93,9 @@ TEST_F(BlockCompletionTest, TheFirstDefaultWeightOfANetStays) {
                  " (PRIM OBUF OB (I CK) (EN Q) (O PO)))"),
             0);
   EXPECT_EQ(weightOf("CK"), 56);
-  EXPECT_EQ(weightOf("D"), 53);    // an input buffer's output
-  EXPECT_EQ(weightOf("Q"), 53);    // an output buffer's enable
-  EXPECT_EQ(weightOf("PI"), 0);    // pad nets are not weighed
+  EXPECT_EQ(weightOf("D"), 53);  // an input buffer's output
+  EXPECT_EQ(weightOf("Q"), 53);  // an output buffer's enable
+  EXPECT_EQ(weightOf("PI"), 0);  // pad nets are not weighed
 }
 
 TEST_F(BlockCompletionTest, GlobalNetBlocksWeighTheirNets) {
@@ -92,8 +105,8 @@ TEST_F(BlockCompletionTest, GlobalNetBlocksWeighTheirNets) {
                  " (GLOBLOCK GZ GLOBAL_ZERO (OUT LOW)))"),
             0)
       << (reports().empty() ? "" : reports().front().text);
-  EXPECT_EQ(weightOf("CKIN"), 53);   // the input buffer's output comes first
-  EXPECT_EQ(weightOf("LOW"), 56);    // so does the register's clear
+  EXPECT_EQ(weightOf("CKIN"), 53);  // the input buffer's output comes first
+  EXPECT_EQ(weightOf("LOW"), 56);   // so does the register's clear
   clearReports();
   EXPECT_EQ(read("(BLOCK C (PORT IN A A) (PORT OUT Q Q) (PORT OUT Q2 Q2)"
                  " (PRIM BUF G (I G1) (O Q)) (PRIM BUF H (I LOW) (O Q2))"
@@ -107,12 +120,13 @@ TEST_F(BlockCompletionTest, GlobalNetBlocksWeighTheirNets) {
 TEST_F(BlockCompletionTest, WhatTheIoBufferChecksAccept) {
   // A pull-up beside the input buffer of its pad, and a control buffer with a signal
   // constraint.
-  EXPECT_EQ(read("(BLOCK B (PAD P1 (PAD PA)) (PORT OUT Q Q)"
-                 " (PRIM IBUF IA (I PA) (O A)) (PRIM PULLUP PU (I PA))"
-                 " (PRIM CBUF CB (I A) (O Q))"
-                 " (PORT IN K K) (PORT OUT Q2 Q2) (PRIM REG R1 (D A) (CLK K) (CLR K) (Q Q2))"
-                 " (CONSTRAINT PHYSICAL SCHEMATICS REQUIRED RSIGNAL (PRIM CB) (STRING \"RDEN:R1\")))"),
-            0)
+  EXPECT_EQ(
+      read("(BLOCK B (PAD P1 (PAD PA)) (PORT OUT Q Q)"
+           " (PRIM IBUF IA (I PA) (O A)) (PRIM PULLUP PU (I PA))"
+           " (PRIM CBUF CB (I A) (O Q))"
+           " (PORT IN K K) (PORT OUT Q2 Q2) (PRIM REG R1 (D A) (CLK K) (CLR K) (Q Q2))"
+           " (CONSTRAINT PHYSICAL SCHEMATICS REQUIRED RSIGNAL (PRIM CB) (STRING \"RDEN:R1\")))"),
+      0)
       << (reports().empty() ? "" : reports().front().text);
   EXPECT_FALSE(sawReport(49465));
   EXPECT_FALSE(sawReport(49446));
@@ -126,10 +140,10 @@ TEST_F(BlockCompletionTest, ABlockReadWithAWarningIsNotCompleted) {
                  " (PRIM AND G (I0 NOSRC) (O N2)))"),
             1);
   EXPECT_TRUE(sawReport(49251));
-  EXPECT_EQ(block().findInstance(String("S1"))->block(), nullptr);   // not resolved, not read
+  EXPECT_EQ(block().findInstance(String("S1"))->block(), nullptr);  // not resolved, not read
   EXPECT_FALSE(sawReport(49183));
-  EXPECT_FALSE(sawReport(49227));   // nets not checked
-  EXPECT_FALSE(sawReport(49262));   // primitives not checked
+  EXPECT_FALSE(sawReport(49227));  // nets not checked
+  EXPECT_FALSE(sawReport(49262));  // primitives not checked
 }
 
 TEST_F(BlockCompletionTest, AGlobalConstraintOnANetMakesItAGlobalNet) {
@@ -146,7 +160,8 @@ TEST_F(BlockCompletionTest, AGlobalConstraintOnANetMakesItAGlobalNet) {
   EXPECT_EQ(block().findGlobalNetBlock(net("N")), nullptr);
   TypedListIterator<GlobalBlock> it = block().globalNetBlockIterator();
   int feeding = 0;
-  for (GlobalBlock* g = it.first(); g != nullptr; g = it.next()) feeding += g->inputNet(0) == net("N");
+  for (GlobalBlock* g = it.first(); g != nullptr; g = it.next())
+    feeding += g->inputNet(0) == net("N");
   EXPECT_EQ(feeding, 1);
 }
 

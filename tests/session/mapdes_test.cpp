@@ -22,7 +22,7 @@ namespace tw {
 namespace {
 
 class MapDesignTest : public test::EngineTest {
-protected:
+ protected:
   // A block of the design holding the records, read as records only (no completion).
   Block* block(const std::string& name, const std::string& records) {
     Block* b = design_.newBlock();
@@ -51,11 +51,12 @@ protected:
 };
 
 TEST_F(MapDesignTest, ConstantsJoinTheGlobalLinesUnlessFixed) {
-  Block* b = block("B", "(PRIM ZERO Z (GROUND N0)) (PRIM ONE V (VCC N1))"
-                        " (PRIM ZERO ZL (GROUND NL)) (PRIM ONE VP (VCC NP))"
-                        " (PRIM AND G (I0 N0) (I1 N1) (O Q))"
-                        " (CONSTRAINT PHYSICAL SCHEMATICS REQUIRED RLOC (PRIM ZL) (PAIR 1 1))"
-                        " (CONSTRAINT PHYSICAL SCHEMATICS REQUIRED PRESERVE (PRIM VP))");
+  Block* b = block("B",
+                   "(PRIM ZERO Z (GROUND N0)) (PRIM ONE V (VCC N1))"
+                   " (PRIM ZERO ZL (GROUND NL)) (PRIM ONE VP (VCC NP))"
+                   " (PRIM AND G (I0 N0) (I1 N1) (O Q))"
+                   " (CONSTRAINT PHYSICAL SCHEMATICS REQUIRED RLOC (PRIM ZL) (PAIR 1 1))"
+                   " (CONSTRAINT PHYSICAL SCHEMATICS REQUIRED PRESERVE (PRIM VP))");
   int status = 0;
   EXPECT_TRUE(mapGlobalNets(b, status));
   EXPECT_EQ(status, 0);
