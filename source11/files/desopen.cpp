@@ -56,7 +56,13 @@ Block* Design::resolveInstanceBlock(int& status, Instance* instance) {
 bool readBlockFile(Design* design, int& status, Block* block) {
   if (block->isLoaded()) return true;
   DirectoryGuard guard;
-  if (!design->directory().isEmpty() && !changeDirectory(design->directory())) return false;
+  if (!design->directory().isEmpty() && !changeDirectory(design->directory())) {
+    // Said, and counted as a failed read: an instance's block must not stay silently unread.
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49346,
+                  design->directory());
+    raiseStatus(status, 3);
+    return false;
+  }
   String lowerName = block->name();
   lowerName.toLower();
   String file;

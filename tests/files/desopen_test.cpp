@@ -390,6 +390,26 @@ TEST_F(OpenDesignTest, ADesignWithoutTopBlockIsRefused) {
   EXPECT_FALSE(openDesign(&unread));
 }
 
+TEST_F(OpenDesignTest, ABlockFileReadFailsOnItsStatus) {
+  TopLayout design;
+  design.setName(String("gone"));
+  design.setDirectory(String(scratch() + "/missing"));
+  Block* block = design.newBlock();
+  block->setName(String("TOP"));
+  design.addBlock(block);
+  int status = 0;
+  EXPECT_FALSE(readBlockFile(&design, status, block));
+  EXPECT_EQ(status, 3);
+  EXPECT_TRUE(sawReport(49346));
+  EXPECT_FALSE(block->isLoaded());
+
+  // A loaded block is never read again.
+  block->setLoaded();
+  status = 0;
+  EXPECT_TRUE(readBlockFile(&design, status, block));
+  EXPECT_EQ(status, 0);
+}
+
 // The 8403 offers 48 x 48 function units: a design of exactly that many opens, one more is
 // too large. LEAF holds 48 units, MID 48 instances of LEAF.
 TEST_F(OpenDesignTest, TheDesignMustFitThePart) {
