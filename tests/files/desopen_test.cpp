@@ -20,6 +20,7 @@
 #include "files/desopen.h"
 #include "files/srdesign.h"
 #include "files/toplay.h"
+#include "devicestate.h"
 #include "filestest.h"
 #include "foundation/paths.h"
 #include "timing/dlyparam.h"
@@ -43,13 +44,7 @@ class OpenDesignTest : public test::FilesTest {
     resetDevice();
     FilesTest::TearDown();
   }
-  static void resetDevice() {
-    resetPartList();
-    resetDieState();
-    resetPackagePinMap();
-    delayParameters().reset();
-    resetConfigSettings();
-  }
+  static void resetDevice() { test::resetDeviceState(); }
 
   // An empty directory of this test's own: the tests may run at the same time.
   static std::string scratch() {
@@ -439,7 +434,7 @@ TEST_F(OpenDesignTest, TheDesignMustFitThePart) {
     std::unique_ptr<TopLayout> opened = open(dir, "chip");
     EXPECT_EQ(opened == nullptr, oneMore) << reportLog();
     EXPECT_EQ(
-        sawReportText(3, "Package File: 8403TQ144-2: Design CHIP is too large for this part."),
+        sawReportText(3, "Package File: 8403TQ144-2: Design chip is too large for this part."),
         oneMore)
         << reportLog();
     if (opened != nullptr) {
@@ -473,6 +468,17 @@ TEST_F(OpenDesignTest, AnOpenedDesignSavedOpensAgain) {
     EXPECT_EQ(sortedLines(fileText(again + "/" + file)), sortedLines(fileText(saved + "/" + file)));
   }
   EXPECT_NE(fileText(saved + "/adder.cfg").find("(INSTREF H1 DEFAULT)"), std::string::npos);
+}
+
+// A design record spelt in another case than its file saves back into the file it came from.
+TEST_F(OpenDesignTest, ASaveWritesTheFileTheDesignCameFrom) {
+  std::string dir =
+      designCopy("adder", {{"adder.des", replaced("adder", "adder.des", "(DESIGN adder", "(DESIGN ADDER")}});
+  std::unique_ptr<TopLayout> design = open(dir, "adder");
+  ASSERT_NE(design, nullptr) << reportLog();
+  ASSERT_TRUE(saveDesign(design.get(), true)) << reportLog();
+  EXPECT_FALSE(fs::exists(dir + "/ADDER.des"));
+  EXPECT_NE(fileText(dir + "/adder.des").find("(DESIGN adder"), std::string::npos);
 }
 
 }  // namespace
