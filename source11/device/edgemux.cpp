@@ -76,7 +76,7 @@ PhConn* EdgeMuxCoord::makePhysical(AObject* tile) const {
 }
 
 PhEdgeMux::PhEdgeMux(Level level, Direction d, int position, AObject* siteTile)
-    : PhMux(siteTile), coord_(EdgeMuxCoord::fromDirection(level, d, position)) {}
+    : CoordMux(siteTile, EdgeMuxCoord::fromDirection(level, d, position)) {}
 
 String PhEdgeMux::describe() const {
   return String::format("%s %s at %s", coord_.level().name(), coord_.direction().name().c_str(),

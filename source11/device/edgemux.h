@@ -13,7 +13,7 @@
 
 namespace tw {
 
-class PhEdgeMux : public PhMux {
+class PhEdgeMux : public CoordMux<PhMux, EdgeMuxCoord> {
 public:
   PhEdgeMux(Level level, Direction d, int position, AObject* siteTile);
 
@@ -24,18 +24,12 @@ public:
   // By level and the kind of driver (see edgemux.cpp); the constant line ONE always
   // arrives inverted. A null driver means the driver of the input.
   bool isInvertingFrom(PhOutput* driver) override;
-  PhCoord* coord() override { return &coord_; }
-  const PhCoord* constCoord() const override { return &coord_; }
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;
   // The chip-edge table by level and direction, the chain entries' own table.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return coord_.level(); }
-  int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
-  Direction direction() const override { return coord_.direction(); }
-  Level level() const override { return coord_.level(); }
-  int position() const override { return coord_.position(); }
   Side side() const override { return coord_.side(); }
   void setSelect(uint8_t code) override;
   uint8_t select() override;
@@ -58,9 +52,6 @@ public:
 
   // The chip-edge byte that holds the multiplexer's i-th byte; -1 past the last.
   int edgeByteOf(int index) const;
-
-private:
-  EdgeMuxCoord coord_;
 };
 
 }  // namespace tw

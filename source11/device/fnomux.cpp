@@ -67,7 +67,7 @@ bool PhBlockEndMux::pairedWithReverse(PhOutput* candidate) { return sharesSelect
 // ---- PhFarMux ----------------------------------------------------------------------------
 
 PhFarMux::PhFarMux(const Point& p, Direction d, AObject* siteTile)
-    : PhBlockEndMux(siteTile), coord_(p, d) {}
+    : CoordMux(siteTile, p, d) {}
 
 String PhFarMux::describe() const {
   return String::format("Switch %s at %s", coord_.direction().name().c_str(),
@@ -157,7 +157,7 @@ PhMux* PhFarMux::partner() {
 // ---- PhNearMux ---------------------------------------------------------------------------
 
 PhNearMux::PhNearMux(const Point& p, Direction d, AObject* siteTile)
-    : PhBlockEndMux(siteTile), coord_(p, d) {}
+    : CoordMux(siteTile, p, d) {}
 
 String PhNearMux::describe() const {
   return String::format("%s %s at %s", coord_.level().name(), coord_.direction().name().c_str(),
@@ -214,7 +214,7 @@ PhMux* PhNearMux::partner() {
 // ---- PhOutMux ----------------------------------------------------------------------------
 
 PhOutMux::PhOutMux(const Point& p, Direction d, AObject* siteTile)
-    : PhMux(siteTile), coord_(p, d) {}
+    : CoordMux(siteTile, p, d) {}
 
 String PhOutMux::describe() const {
   return String::format("SwitchOut %s %s at %s", coord_.level().name(),

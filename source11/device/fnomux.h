@@ -38,15 +38,13 @@ private:
 // at once. The coordinates are those of the drivers' owners.
 bool isExpectedWireSource(Direction d, const PhCoord& user, const PhCoord& source);
 
-class PhFarMux : public PhBlockEndMux {
+class PhFarMux : public CoordMux<PhBlockEndMux, FarMuxCoord> {
 public:
   PhFarMux(const Point& p, Direction d, AObject* siteTile);
 
   String describe() const override;   // "Switch NORTH at (3,7)"
   // Inverts unless the driver is the constant line ONE.
   bool isInvertingFrom(PhOutput* driver) override;
-  PhCoord* coord() override { return &coord_; }
-  const PhCoord* constCoord() const override { return &coord_; }
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;
@@ -54,10 +52,6 @@ public:
   // the forward wire they stand for.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return 0; }
-  int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
-  Direction direction() const override { return coord_.direction(); }
-  Level level() const override { return coord_.level(); }
-  int position() const override { return coord_.position(); }
   // Three bits: 0-1 in the cell's field 0, 2 in the edge byte. select answers the two that
   // are the far multiplexer's alone: the third is the output multiplexer's code.
   void setSelect(uint8_t code) override;
@@ -75,28 +69,20 @@ public:
 
   PhMux* partner() override;
 
-private:
-  FarMuxCoord coord_;
 };
 
-class PhNearMux : public PhBlockEndMux {
+class PhNearMux : public CoordMux<PhBlockEndMux, NearMuxCoord> {
 public:
   PhNearMux(const Point& p, Direction d, AObject* siteTile);
 
   String describe() const override;   // "Local NORTH at (3,7)"
   // Inverts unless the driver is the cell's function unit.
   bool isInvertingFrom(PhOutput* driver) override;
-  PhCoord* coord() override { return &coord_; }
-  const PhCoord* constCoord() const override { return &coord_; }
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return coord_.level(); }
-  int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
-  Direction direction() const override { return coord_.direction(); }
-  Level level() const override { return coord_.level(); }
-  int position() const override { return coord_.position(); }
   // Two bits in the cell's field 0.
   void setSelect(uint8_t code) override;
   uint8_t select() override;
@@ -112,27 +98,19 @@ public:
 
   PhMux* partner() override;
 
-private:
-  NearMuxCoord coord_;
 };
 
-class PhOutMux : public PhMux {
+class PhOutMux : public CoordMux<PhMux, OutMuxCoord> {
 public:
   PhOutMux(const Point& p, Direction d, AObject* siteTile);
 
   String describe() const override;   // "SwitchOut Local NORTH at (3,7)"
-  PhCoord* coord() override { return &coord_; }
-  const PhCoord* constCoord() const override { return &coord_; }
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;
   // 0 from the near multiplexer, 1 from the far one; nothing else can drive it.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return coord_.level(); }
-  int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
-  Direction direction() const override { return coord_.direction(); }
-  Level level() const override { return coord_.level(); }
-  int position() const override { return coord_.position(); }
   // One bit in the edge byte.
   void setSelect(uint8_t code) override;
   uint8_t select() override;
@@ -147,8 +125,6 @@ public:
   uint8_t usedByte(int index) override;
   void markUsed(bool used) override;
 
-private:
-  OutMuxCoord coord_;
 };
 
 }  // namespace tw

@@ -15,6 +15,7 @@
 // cannot be selected. The tables live in mux.cpp, each once.
 
 #include <cstdint>
+#include <utility>
 
 #include "device/phconn.h"
 #include "foundation/directn.h"
@@ -155,6 +156,27 @@ protected:
   void reportUnknownSelect(uint8_t code) const;
   // Attaches input 0 to output 0 of the resource at the coordinate, made when missing.
   void attachFrom(const PhCoord& driverCoord);
+};
+
+// A multiplexer named by a coordinate of its own kind, which answers its direction, level
+// and position; the wire it drives is classed by its direction. `Base` is PhMux or a kind
+// derived from it; the arguments after the site tile make the coordinate.
+template <class Base, class Coord>
+class CoordMux : public Base {
+public:
+  template <class... CoordArgs>
+  explicit CoordMux(AObject* siteTile, CoordArgs&&... args)
+      : Base(siteTile), coord_(std::forward<CoordArgs>(args)...) {}
+
+  PhCoord* coord() override { return &coord_; }
+  const PhCoord* constCoord() const override { return &coord_; }
+  int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
+  Direction direction() const override { return coord_.direction(); }
+  Level level() const override { return coord_.level(); }
+  int position() const override { return coord_.position(); }
+
+protected:
+  Coord coord_;
 };
 
 }  // namespace tw

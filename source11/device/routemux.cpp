@@ -29,7 +29,7 @@ PhConn* RouteMuxCoord::makePhysical(AObject* tile) const {
 }
 
 PhRouteMux::PhRouteMux(const Point& p, Level level, Direction d, AObject* siteTile)
-    : PhMux(siteTile), coord_(p, level, d) {}
+    : CoordMux(siteTile, p, level, d) {}
 
 String PhRouteMux::describe() const {
   return String::format("%s %s at %s", coord_.level().name(), coord_.direction().name().c_str(),

@@ -22,15 +22,13 @@
 
 namespace tw {
 
-class PhRouteMux : public PhMux {
+class PhRouteMux : public CoordMux<PhMux, RouteMuxCoord> {
 public:
   PhRouteMux(const Point& p, Level level, Direction d, AObject* siteTile);
 
   // "Length 4 NORTH at (6,11)": the level's name, the direction's, the cell.
   String describe() const override;
   bool isInvertingFrom(PhOutput* driver) override;
-  PhCoord* coord() override { return &coord_; }
-  const PhCoord* constCoord() const override { return &coord_; }
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;
@@ -39,10 +37,6 @@ public:
   // it stands for.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return coord_.level(); }
-  int outClass(PhInput*, PhOutput*) override { return coord_.direction(); }
-  Direction direction() const override { return coord_.direction(); }
-  Level level() const override { return coord_.level(); }
-  int position() const override { return coord_.position(); }
   void setSelect(uint8_t code) override;
   // The code as setSelect was given it; an N_CLOCK code whose first stage is not 0 reads
   // back with the high nibble F (its second stage does not count).
@@ -73,7 +67,6 @@ private:
   CoordPtr compassDriver(int driverClass, int driverCode) const;
   CoordPtr chainDriver(int driverClass, int driverCode) const;
 
-  RouteMuxCoord coord_;
 };
 
 }  // namespace tw
