@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <istream>
 #include <new>
+#include <ostream>
 
 #include "device/die.h"
 #include "device/edgemxcd.h"
@@ -233,6 +234,21 @@ String PhCoord::pointText() const { return shortPoint().text(); }
 
 String PhCoord::sideText() const {
   return String::format("%s, %d", side().name(), position());
+}
+
+std::ostream& SideCoord::writeFields(std::ostream& out) const {
+  return out << side() << ' ' << position();
+}
+
+bool SideCoord::readFields(std::istream& in) {
+  Side s = Side::NONE;
+  in >> s;
+  in.clear(in.rdstate() & ~std::ios::failbit);
+  setSide(s);
+  int position = 0;
+  if (!readCoordInteger(in, position)) return false;
+  setPosition(position);
+  return s != Side::NONE;
 }
 
 // ---- MuxCoord ----------------------------------------------------------------------------

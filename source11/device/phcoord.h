@@ -220,6 +220,27 @@ protected:
   int16_t b_ = 0;
 };
 
+// ---- SideCoord ---------------------------------------------------------------------------
+
+// The coordinate of a site on the chip's perimeter: a side and a position along it, written
+// "LEFT 12" in layout files.
+class SideCoord : public PhCoord {
+public:
+  void setSide(Side side) override { a_ = static_cast<int16_t>(side.value()); }
+  Side side() const override { return Side(a_); }
+  void setPosition(int position) override { b_ = static_cast<int16_t>(position); }
+  int position() const override { return b_; }
+  std::ostream& writeFields(std::ostream& out) const override;
+  // A side (name or letter, any case; one that does not parse leaves side NONE) and a
+  // position; false unless both are there.
+  bool readFields(std::istream& in) override;
+  bool readTagged(std::istream& in) override { return readFields(in); }
+
+protected:
+  SideCoord() : PhCoord(Side::NONE, 0) {}
+  SideCoord(Side side, int position) : PhCoord(side, position) {}
+};
+
 // ---- MuxCoord ----------------------------------------------------------------------------
 
 // The coordinate of a multiplexer inside a cell: the cell's x and y.

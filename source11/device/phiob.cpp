@@ -24,13 +24,9 @@ namespace tw {
 static_assert(sizeof(IobCoord) <= kCoordCellSize, "a coordinate fits one pool cell");
 
 GlobalSignal IobCoord::globalSignal() const {
-  switch (specialPin().value()) {
-    case SpecialPin::G1: return GlobalSignal::GLOBAL_G1;
-    case SpecialPin::G2: return GlobalSignal::GLOBAL_G2;
-    case SpecialPin::GCLK: return GlobalSignal::GLOBAL_CLK;
-    case SpecialPin::GCLR: return GlobalSignal::GLOBAL_CLR;
-  }
-  return GlobalSignal::NONE;
+  GlobalSignal signal = GlobalSignal::NONE;
+  specialPin().globalSignalOf(signal);
+  return signal;
 }
 
 bool IobCoord::isOffChip() const {
@@ -39,21 +35,6 @@ bool IobCoord::isOffChip() const {
 
 bool IobCoord::equals(const PhCoord& other) const {
   return other.isIob() && other.side() == side() && other.position() == position();
-}
-
-std::ostream& IobCoord::writeFields(std::ostream& out) const {
-  return out << side() << ' ' << position();
-}
-
-bool IobCoord::readFields(std::istream& in) {
-  Side s = Side::NONE;
-  in >> s;
-  in.clear(in.rdstate() & ~std::ios::failbit);
-  setSide(s);
-  int position = 0;
-  if (!readCoordInteger(in, position)) return false;
-  setPosition(position);
-  return s != Side::NONE;
 }
 
 std::ostream& IobCoord::writeTagged(std::ostream& out) const {

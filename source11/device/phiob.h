@@ -10,16 +10,12 @@
 
 namespace tw {
 
-class IobCoord : public PhCoord {
+class IobCoord : public SideCoord {
 public:
-  IobCoord() : PhCoord(Side::NONE, 0) {}
-  IobCoord(Side side, int position) : PhCoord(side, position) {}
+  IobCoord() = default;
+  IobCoord(Side side, int position) : SideCoord(side, position) {}
 
   Point gridPoint() const override { return sideGridPoint(); }
-  void setSide(Side side) override { a_ = static_cast<int16_t>(side.value()); }
-  Side side() const override { return Side(a_); }
-  void setPosition(int position) override { b_ = static_cast<int16_t>(position); }
-  int position() const override { return b_; }
   // The global signal of the special pin at this place; NONE when there is no pin or it
   // carries none.
   GlobalSignal globalSignal() const override;
@@ -27,12 +23,7 @@ public:
   bool isSameKind(const PhCoord& other) const override { return other.isIob(); }
   bool equals(const PhCoord& other) const override;
   bool isIob() const override { return true; }
-  std::ostream& writeFields(std::ostream& out) const override;   // "LEFT 12"
-  // A side (name or letter, any case) and a position; a side that does not parse leaves
-  // side NONE. False unless both are there.
-  bool readFields(std::istream& in) override;
   std::ostream& writeTagged(std::ostream& out) const override;   // "PIOB LEFT 12"
-  bool readTagged(std::istream& in) override { return readFields(in); }
   // Along its own side only (canMoveAlongSide); otherwise an unmoved copy, not ok.
   CoordPtr translated(const Point& offset, bool asDriver, bool& ok) const override;
   // The position less the origin's x on the bottom and top, its y on the left and right.

@@ -35,21 +35,6 @@ bool PadCoord::equals(const PhCoord& other) const {
   return other.isPad() && other.side() == side() && other.position() == position();
 }
 
-std::ostream& PadCoord::writeFields(std::ostream& out) const {
-  return out << side() << ' ' << position();
-}
-
-bool PadCoord::readFields(std::istream& in) {
-  Side s = Side::NONE;
-  in >> s;
-  in.clear(in.rdstate() & ~std::ios::failbit);
-  setSide(s);
-  int position = 0;
-  if (!readCoordInteger(in, position)) return false;
-  setPosition(position);
-  return s != Side::NONE;
-}
-
 std::ostream& PadCoord::writeTagged(std::ostream& out) const {
   out << "PAD ";
   return writeFields(out);

@@ -8,27 +8,18 @@
 
 namespace tw {
 
-class PadCoord : public PhCoord {
+class PadCoord : public SideCoord {
 public:
-  PadCoord() : PhCoord(Side::NONE, 0) {}
-  PadCoord(Side side, int position) : PhCoord(side, position) {}
+  PadCoord() = default;
+  PadCoord(Side side, int position) : SideCoord(side, position) {}
 
   // The grid point of the pad's IOB; a pad whose die record names no IOB is a fatal report.
   Point gridPoint() const override;
-  void setSide(Side side) override { a_ = static_cast<int16_t>(side.value()); }
-  Side side() const override { return Side(a_); }
-  void setPosition(int position) override { b_ = static_cast<int16_t>(position); }
-  int position() const override { return b_; }
   bool isOffChip() const override;
   bool isSameKind(const PhCoord& other) const override { return other.isPad(); }
   bool equals(const PhCoord& other) const override;
   bool isPad() const override { return true; }
-  std::ostream& writeFields(std::ostream& out) const override;   // "TOP 7"
-  // A side (name or letter, any case; none gives side NONE) and a position; false unless
-  // both are there.
-  bool readFields(std::istream& in) override;
   std::ostream& writeTagged(std::ostream& out) const override;   // "PAD TOP 7"
-  bool readTagged(std::istream& in) override { return readFields(in); }
   // Moves the pad through its IOB: the IOB moved along its side, then that IOB's pad. Not
   // ok (an unmoved copy) when either link is missing or the IOB cannot move.
   CoordPtr translated(const Point& offset, bool asDriver, bool& ok) const override;
