@@ -1,6 +1,8 @@
-// Conversion of a block's raw constraints: a netlist's worth of placement, grouping and
-// width constraints, converted into the block's typed chain. The time must grow with the
-// number of constraints, not with its square.
+// Constraints at netlist scale: a block's raw constraints converted into its typed chain,
+// a netlist's properties handed to a block one lookup each, records moved and dropped by
+// object, and lookups by type, by target and by kind in lists and chains of 50,000
+// primitives' constraints. The time must grow with the number of constraints, not with its
+// square.
 
 #include <benchmark/benchmark.h>
 
@@ -113,16 +115,18 @@ std::vector<String> primitiveNames(int count) {
   return names;
 }
 
-// Every primitive's properties, each guarded by a lookup; the PART property of the design's
-// top cell arrives first, so it ends up as the oldest record.
-void importProperties(RawConstraintList& list, const std::vector<String>& names) {
+// Every primitive's properties, each guarded by a lookup unless `guarded` is false (the
+// records are the same); the PART property of the design's top cell arrives first, so it
+// ends up as the oldest record.
+void importProperties(RawConstraintList& list, const std::vector<String>& names,
+                      bool guarded = true) {
   RawConstraint* part = record(ConstraintType::PART, NamedType::BLOCK, String("BENCH"));
   part->setString(String("8410PG100"));
   list.add(part);
   for (const String& name : names)
     for (int type : kPropertyTypes)
-      if (list.findByTypeAndTarget(ConstraintType(type), NamedType(NamedType::PRIM), name) ==
-          nullptr)
+      if (!guarded || list.findByTypeAndTarget(ConstraintType(type),
+                                               NamedType(NamedType::PRIM), name) == nullptr)
         list.add(record(type, NamedType::PRIM, name));
 }
 
@@ -152,7 +156,7 @@ void BM_MoveRecordsByTarget(benchmark::State& state) {
     state.PauseTiming();
     RawConstraintList from;
     RawConstraintList to;
-    importProperties(from, names);
+    importProperties(from, names, false);
     state.ResumeTiming();
     for (const String& name : names) {
       RawConstraint* r = from.findByTarget(prim, name);
@@ -176,7 +180,7 @@ void BM_RemoveRecordsForTargets(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     RawConstraintList list;
-    importProperties(list, names);
+    importProperties(list, names, false);
     state.ResumeTiming();
     for (const String& name : names) list.removeForTarget(prim, name);
     if (list.count() != 1) state.SkipWithError("records left behind");
@@ -194,7 +198,7 @@ BENCHMARK(BM_RemoveRecordsForTargets)
 class LookupFixture {
 public:
   explicit LookupFixture(int count) : names_(primitiveNames(count)) {
-    importProperties(list_, names_);
+    importProperties(list_, names_, false);
   }
   RawConstraintList list_;
   std::vector<String> names_;

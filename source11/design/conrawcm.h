@@ -139,7 +139,9 @@ private:
 
   // The list's own links and its indexes, kept by the list while the record is in it: the
   // chain of the record's type and that of its target (none without a target), each in list
-  // order, and the record's age, which orders the records of a list as the list does.
+  // order, and the record's age, which orders the records of a list as the list does. So the
+  // type and the target of a record in a list change only through setType, setTarget and
+  // reset (the record reader fills records before they join a list).
   RawConstraint* next_ = nullptr;
   RawConstraint* prev_ = nullptr;
   RawConstraintList* list_ = nullptr;
@@ -228,7 +230,6 @@ private:
   };
 
   static int typeSlot(ConstraintType type);
-  RawConstraintChain& typeChain(ConstraintType type) { return typeChains_[typeSlot(type)]; }
   const RawConstraintChain* findTargetChain(NamedType kind, const String& name) const;
   // The first record of the chain that stands after `after` (a record of this list) in list
   // order; `inChain` says that `after` is itself in the chain.
