@@ -52,6 +52,7 @@ struct OutputSettings {
   bool nameSet = false;
   bool ral = false;
   bool compensationOff = false;
+  bool useTtl = false;
 };
 
 OutputSettings& output() {
@@ -315,6 +316,8 @@ bool ralEnabled() { return output().ral; }
 void setRalEnabled(bool enabled) { output().ral = enabled; }
 void disableInversionCompensation() { output().compensationOff = true; }
 bool isInversionCompensationDisabled() { return output().compensationOff; }
+void bitweaveSetUseTtl(bool useTtl) { output().useTtl = useTtl; }
+bool bitweaveUseTtl() { return output().useTtl; }
 
 bool writeConfigFiles(const String&) { return false; }
 bool closeConfigFiles() { return true; }

@@ -93,6 +93,10 @@ void setRalEnabled(bool enabled);
 // settings.
 void disableInversionCompensation();
 bool isInversionCompensationDisabled();
+// The input level of the device's I/O blocks: TTL when set, else CMOS. Opening a design
+// takes it from the block that names one.
+void bitweaveSetUseTtl(bool useTtl);
+bool bitweaveUseTtl();
 
 // Opens the writers of one output for the stem in the current directory; false when the
 // output writer cannot be opened. No output format has a file writer yet: false.

@@ -313,7 +313,7 @@ Iterator* Block::sobjectIterator() const {
 
 // ---- pads ---------------------------------------------------------------------------------------
 
-void Block::collectPadObjects(int&) {
+void Block::markIoNets(int&) {
   std::vector<Net*> found;
   std::unordered_set<const Net*> seen;
   auto gather = [&](Net* net) {

@@ -49,6 +49,27 @@ public:
   // REPLACED record); an opening "(" and keyword before the name mark the block loaded.
   void readBegin(int& status, std::istream& in, Thing* context) override;
   void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // The completion of a block read from its file (files/blkcomp): the replacement records
+  // applied, the instantiated blocks found (and read), the nets at the pads made IO nets,
+  // instance connections bound to ports, the raw constraints converted, GLOBAL nets given
+  // their global-net blocks, every net, primitive and free IO buffer checked, register
+  // clears tied low, default weights on clock, clear and IO nets, and the IOB directions
+  // and global-net drivers settled. Faults are reported in the block's name and raise the
+  // status. Nothing happens for a block that was not read from its own file, for a replaced
+  // copy, or after anything but a clean read.
+  void readEnd(int& status, Thing* context) override;
+  // The steps of the completion that the netlist import runs too. Each is false when it
+  // reported an ERROR (and raised the status to 3).
+  // Finds the block of every instance through the design (reading its file when needed).
+  bool resolveInstances(int& status, Design* design);
+  // Binds each port of an instantiated block to the instance's connection of that name; an
+  // output port's connection becomes its net's source.
+  bool bindInstancePorts(int& status);
+  // Every connection still bound to no port names a port its block lacks.
+  bool checkInstanceConnections(int& status);
+  // Free IBUF, OBUF, PULLUP and PULLDOWN primitives need their pad-side net, and a pull
+  // element needs an IBUF or OBUF on its net. True when the status is 0 afterwards.
+  bool checkFreeIoBuffers(int& status);
   // The comment header and "(BLOCK " (neither for a replaced copy), then the name.
   void writeHeader(int& status, std::ostream& out, int indent) override;
   // The records, then the closing.
@@ -203,7 +224,7 @@ public:
   void markIoNet(Net* net);
   // Makes IO nets of the nets at the pads: each IOB's pad net, each IBUF's input, each
   // OBUF's output and each pad's net. (The status is not raised.)
-  void collectPadObjects(int& status);
+  void markIoNets(int& status);
   // Deletes its typed constraints, takes it out of the block, detaches every endpoint and
   // deletes it.
   void deleteNet(Net* net);
@@ -316,6 +337,11 @@ private:
   bool isReplacedCopy_ = false;
 };
 
+// Attaches a W constraint of the value to the net unless the net has one of its own or the
+// block's constraint manager refuses it; whether one was attached. The first weight a net
+// gets stays.
+bool addDefaultWeight(Net* net, int value, Block* block);
+
 // The name by which timing reports name a register: its REGNAME text (else its name), and
 // "[n]" for a REGBIT value n.
 String registerDisplayName(const Primitive* reg);
@@ -327,8 +353,16 @@ public:
   ~LayoutBlock() override;
 
   bool hasLayouts() const override;
+  // LAYOUT records (files/srlayout); the others as Block. Once the status is 3 every record
+  // is skipped unread.
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // The block's end of reading, then, unless the status is 3, the set-up of every layout.
+  void readEnd(int& status, Thing* context) override;
   // The records, then the layouts and the closing.
   void writeBody(int& status, std::ostream& out, int indent) override;
+  // The default layout lets go of the tiles and resources it does not use, so that only
+  // those in use are written; then as Block. A block without layouts is given none.
+  void writeFile(int& status) override;
   // Runs the configuration generator on the layout (config/adhgen); whether it succeeded.
   bool generateBitstream(Layout* layout);
   // Every record but the structural ones is handled and goes, converted or not; records

@@ -33,15 +33,6 @@ bool Design::loadBlocks(PtrList& list) {
   return true;
 }
 
-// The design file's reader belongs to the design files; a design without one has nothing
-// to read and is complete only when it was built in memory.
-bool Design::readAll() { return loaded_; }
-
-Block* Design::resolveInstanceBlock(int&, Instance* instance) {
-  if (instance->block() == nullptr) instance->setBlock(findBlock(instance->blockName()));
-  return instance->block();
-}
-
 // ---- blocks ----------------------------------------------------------------------------------
 
 Block* Design::findBlock(const String& name) const {

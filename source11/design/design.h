@@ -43,10 +43,13 @@ public:
   // Reads the design file first when it is not loaded (false when that fails), then
   // appends every block to the list.
   virtual bool loadBlocks(PtrList& list);
-  // Reads the design file and then the block files.
-  virtual bool readAll();
+  // Opens the design: reads the design file, the block files of the hierarchy below the
+  // top block, then checks, maps and sizes it (files/desopen). False after a report when
+  // any of it fails; the caller then discards the design.
+  virtual bool load();
   // The instance's block: recorded, else the design's block of the instance's block name,
-  // which is then recorded in the instance.
+  // read from its file when not yet loaded (a failed read raises the status), then recorded
+  // in the instance. Null when the design has no block of that name.
   virtual Block* resolveInstanceBlock(int& status, Instance* instance);
 
   // ---- blocks ------------------------------------------------------------------------------

@@ -125,7 +125,7 @@ void flattenAndRemoveInstance(Block* parent, Instance* instance) {
   parent->removeInstance(instance);
   delete instance;
   int status = 0;
-  parent->collectPadObjects(status);
+  parent->markIoNets(status);
 }
 
 void flattenInstance(Block* parent, Instance* instance) {

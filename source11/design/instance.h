@@ -78,6 +78,13 @@ public:
   // " (unplaced)" or " at " and the position.
   String describe() const override;
 
+  // The INSTREF record of a layout (files/srlayout): "(INSTREF U1 DEFAULT (AT 4 8))".
+  // Reading takes the block as context; an instance the block lacks is reported and the
+  // entry keeps none. Only an entry with an instance and a bound layout is written.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+
   Instance* instance() const { return instance_; }
   // The bound layout, without resolving it.
   Layout* layout() const { return layout_; }

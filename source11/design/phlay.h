@@ -71,6 +71,13 @@ public:
 
   String describe() const override;   // "<block description>: Layout <name>"
 
+  // The LAYOUT record of the block file (files/srlayout): the name, the instance entries,
+  // then the top tile. Reading takes the block as context; the header writes the whole
+  // record.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+
   // Gives the layout one entry per instance of its block: entries it has keep their
   // positions, missing instances get one, entries of instances the block no longer has
   // go (taken out of the tiles first). Once the layout has counted its unplaced items,

@@ -18,6 +18,9 @@ public:
   PhEdgeMux(Level level, Direction d, int position, AObject* siteTile);
 
   String describe() const override;   // "Length 4 NORTH at BOTTOM, 9"
+  // "(MUXIN " and the fields, as input and as driver (files/phread).
+  void writeInputRef(int& status, std::ostream& out, PhInput* input) override;
+  void writeOutputRef(int& status, std::ostream& out, PhOutput* output) override;
   // By level and the kind of driver (see edgemux.cpp); the constant line ONE always
   // arrives inverted. A null driver means the driver of the input.
   bool isInvertingFrom(PhOutput* driver) override;

@@ -60,6 +60,12 @@ public:
 
   // ---- Thing ----
   void mustOverride() override;   // a fatal report: the top tile has no parent
+  // The TOPTILE record (files/srlayout): IOBREF, PADREF and the I/O-block connection
+  // records here, the others as every tile. The header opens "(TOPTILE 3 (TILE 3 0 0"; the
+  // body writes the I/O blocks, the pads, the chip-edge multiplexers, the children and "))".
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
   // Asks every child, I/O block, pad, global line and edge multiplexer (all are asked);
   // with mode 0 those that agree go. Clears the count of destination lists.
   bool release(int mode) override;

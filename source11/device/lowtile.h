@@ -37,6 +37,10 @@ public:
   // Mode 0 deletes the function unit and the multiplexers that agree (the array goes when
   // all went); other modes only ask. True when all agreed.
   bool release(int mode) override;
+  // The cell's records (files/srlayout, files/phread): FUNREF and FUNIN here, the others as
+  // every tile. The body writes the function unit, the multiplexers in slot order and ")".
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
 
   int muxCount() const { return muxCount_; }
   // The cell's function-unit site, null until made; fuCreate makes it on first use.

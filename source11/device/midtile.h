@@ -18,6 +18,8 @@ public:
 
   // Agrees when every child agrees; with mode 0 each child that agreed leaves and goes.
   bool release(int mode) override;
+  // The existing children's records, then ")" (files/srlayout).
+  void writeBody(int& status, std::ostream& out, int indent) override;
 
   NewTile* detachFromParent() override;
   // The top tile's chip-edge multiplexers.

@@ -237,19 +237,6 @@ uint32_t cellConfigAddress(const Point& cell, int offset) {
 
 String PhMux::describe() const { TW_FATAL(); }
 
-// The connection records of layout files name a multiplexer by its designator fields.
-void PhMux::writeInputRef(int&, std::ostream& out, PhInput*) {
-  out << "(MUXIN ";
-  constCoord()->writeFields(out);
-  out << ' ';
-}
-
-void PhMux::writeOutputRef(int&, std::ostream& out, PhOutput*) {
-  out << "(MUXOUT ";
-  constCoord()->writeFields(out);
-  out << ' ';
-}
-
 bool PhMux::inputDriver(PhOutput*& driver) {
   PhInput* input = peekInput0();
   driver = input != nullptr ? input->driver() : nullptr;

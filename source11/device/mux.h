@@ -79,9 +79,12 @@ public:
   // Every kind names itself; the base is a fatal report.
   String describe() const override;
   bool copyStateFrom(const PhConn&) override { return true; }
-  // The connection records of layout files.
+  // The connection records of layout files (files/phread): a tile multiplexer is named
+  // "(MUXOUT " and its fields as input and as driver alike; the header writes the record of
+  // a driven input 0, "(MUXOUT 0 6 10 0 NORTH 6 (FUNOUT 0))".
   void writeInputRef(int& status, std::ostream& out, PhInput* input) override;
   void writeOutputRef(int& status, std::ostream& out, PhOutput* output) override;
+  void writeHeader(int& status, std::ostream& out, int indent) override;
   int inputCount() const override { return 1; }
   int outputCount() const override { return 1; }
   // The driver of input 0 when it exists and is driven.

@@ -46,6 +46,13 @@ public:
   // ---- Thing ----
   // Detaches the tile from its parent (detachFromParent).
   void mustOverride() override;
+  // The records inside a TILE record of a layout (files/srlayout, files/phread): TILE,
+  // which names its tile by level and origin (made with the tiles on the way), MUXOUT and
+  // MUXIN; they are read with this tile as context, whatever context is given.
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // "(TILE level x y"; the kinds write their contents and the closing.
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;   // a fatal report
 
   // ---- the tile tree ----
   // Takes the tile out of its parent and answers it; the top tile has none to leave.

@@ -59,6 +59,13 @@ public:
 
   // The owner's name for this input.
   String describe() const override;
+  // One driver reference inside a connection record of a layout file (files/phread): the
+  // driver it names is attached when the device's wiring lets it drive this input and the
+  // input has no driver yet; a refused or malformed reference is reported and skipped.
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // The record of a driven input is its driver's reference and ")"; no header.
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
   // Agrees only when mode is 0 and the input has no driver; mode 2 clears the search mark
   // and refuses; other modes refuse.
   bool release(int mode) override;

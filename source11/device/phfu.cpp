@@ -404,8 +404,6 @@ bool PhFu::outputIndexByName(const char* name, int& index) {
   return false;
 }
 
-void PhFu::writeInputRef(int&, std::ostream&, PhInput*) { TW_FATAL(); }
-void PhFu::writeOutputRef(int&, std::ostream&, PhOutput*) { TW_FATAL(); }
 
 SObject* PhFu::mappedObjectCreate() {
   SObject* object = nullptr;

@@ -137,6 +137,15 @@ public:
   // and X3), when both selectors are set; the real drivers of the inputs join the set.
   void adjustInputSelectors(DriverSet& sources);
 
+  // ---- the layout file (files/srlayout, files/phread) -----------------------------------------
+  // FUNREF: the name of the mapped unit, looked up in the layout's block; a name the block
+  // lacks is reported and leaves the site unmapped. No keyword belongs inside.
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // "(FUNREF U1)" when a unit is mapped; the body writes a FUNIN record per driven input.
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
+
   // ---- PhObject -----------------------------------------------------------------------------
   String describe() const override;   // "PFU(x,y)"
   // Takes over the instance reference of the other function-unit site, then the settings

@@ -134,8 +134,6 @@ bool PhGlobal::outputIndexByName(const char* name, int& index) {
   return false;
 }
 
-void PhGlobal::writeInputRef(int&, std::ostream&, PhInput*) { TW_FATAL(); }
-void PhGlobal::writeOutputRef(int&, std::ostream&, PhOutput*) { TW_FATAL(); }
 
 SObject* PhGlobal::mappedObjectCreate() {
   SObject* object = nullptr;

@@ -368,8 +368,6 @@ bool PhIob::outputIndexByName(const char* name, int& index) {
   return false;
 }
 
-void PhIob::writeInputRef(int&, std::ostream&, PhInput*) { TW_FATAL(); }
-void PhIob::writeOutputRef(int&, std::ostream&, PhOutput*) { TW_FATAL(); }
 
 SObject* PhIob::mappedObjectCreate() {
   SObject* object = nullptr;

@@ -107,6 +107,12 @@ public:
   // device image must be rebuilt. The real drivers of the inputs join the set.
   bool checkInversions(DriverSet& sources);
 
+  // ---- the layout file (files/srlayout, files/phread) -----------------------------------------
+  // "(IOBREF PIN_A BOTTOM 6)" when an IOB is mapped; the body writes a record per driven
+  // input (ENTOPADA as IOBENTOPADA_B while the enable is inverted).
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
+
   // ---- PhObject -----------------------------------------------------------------------------
   // "IOB at LEFT,12", or the mapped IOB's description in place of "IOB".
   String describe() const override;

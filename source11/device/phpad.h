@@ -46,6 +46,8 @@ public:
       : PhObject(1, 1, siteTile), coord_(side, position) {}
 
   bool copyStateFrom(const PhConn&) override { return true; }
+  // "(PADREF P_A BOTTOM 6)" when a pad is mapped (files/srlayout).
+  void writeHeader(int& status, std::ostream& out, int indent) override;
   // A pad is never named as the input of a connection record.
   void writeInputRef(int&, std::ostream&, PhInput*) override {}
   void writeOutputRef(int& status, std::ostream& out, PhOutput* output) override;   // "(PADOUT TOP 7"

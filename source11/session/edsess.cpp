@@ -1,10 +1,15 @@
 #include "session/edsess.h"
 
+#include "design/block.h"
+#include "design/design.h"
+#include "design/iomap.h"
+#include "design/sfumap.h"
 #include "design/undo.h"
 #include "device/ensmngr.h"
 #include "foundation/profile.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
+#include "placer/pglobnet.h"
 
 namespace tw {
 
@@ -83,6 +88,19 @@ bool EditSession::partName(String& out) {
   }
   out = String();
   return false;
+}
+
+bool mapDesignBlocks(Design* design, int& status) {
+  bool ok = true;
+  TypedListIterator<Block> it = design->blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next()) {
+    // Not short-circuited: a block that fails still gets the later passes, so that every
+    // fault of every block is reported at once.
+    ok = mapGlobalNets(block, status) && ok;
+    ok = mapBlockIobs(block, status) && ok;
+    ok = mapSfuGroups(block, status) && ok;
+  }
+  return ok;
 }
 
 }  // namespace tw

@@ -15,6 +15,7 @@
 
 namespace tw {
 
+class Design;
 class UndoPlaceRecord;
 
 class CommandSession {
@@ -64,6 +65,12 @@ public:
   // Messenger's question ("Yes" takes the part, "No" offers the next, "Cancel" gives none).
   bool partName(String& out) override;
 };
+
+// The technology mapping of a freshly read design: for every block in the design's order,
+// the global-net pass, the IOB pass and the function-unit pass, each with the shared status.
+// False when any pass of any block failed (each reports itself); every pass still runs for
+// every block.
+bool mapDesignBlocks(Design* design, int& status);
 
 // The one session of the program; null until the program makes it.
 EditSession* getEditSession();

@@ -15,6 +15,22 @@
 
 namespace tw::test {
 
+// Forwards a block's record reading, all but its completion.
+class RecordsOnly : public Thing {
+public:
+  explicit RecordsOnly(Block& block) : block_(block) {}
+  void readBegin(int& status, std::istream& in, Thing* context) override {
+    block_.readBegin(status, in, context);
+  }
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override {
+    block_.readKeyword(status, keyword, in, context);
+  }
+  void readEnd(int&, Thing*) override {}
+
+private:
+  Block& block_;
+};
+
 class FilesTest : public EngineTest {
 protected:
   void SetUp() override {
@@ -38,6 +54,21 @@ protected:
     int status = 0;
     readThing(&block, status, in, context);
     return status;
+  }
+
+  // Reads a whole block file's text into the block as the file holds it: the completion that
+  // follows a block's last record (checks, defaults, reading the blocks it instantiates) is
+  // left out. Answers the read status.
+  static int readBlockRecords(Block& block, std::istream& in, Thing* context = nullptr) {
+    RecordsOnly records(block);
+    int status = 0;
+    readThing(&records, status, in, context);
+    return status;
+  }
+  static int readBlockRecords(Block& block, const std::string& text, Thing* context = nullptr) {
+    std::istringstream in(text);
+    setLineNumber(1);
+    return readBlockRecords(block, in, context);
   }
 
   // Reads the records in the text (each "(KEYWORD ...)") as the block's records.

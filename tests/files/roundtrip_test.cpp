@@ -26,7 +26,8 @@ protected:
     manager.attach(constraint);
   }
 
-  // Reads every block's file into the design, as opening does.
+  // Reads every block's file into the design as the files hold them (the checks and
+  // defaults of a completed block would add to what is written back).
   static void readBlockFiles(Design& design) {
     TypedListIterator<Block> it = design.blockIterator();
     for (Block* block = it.first(); block != nullptr; block = it.next()) {
@@ -34,9 +35,7 @@ protected:
       std::ifstream in(path);
       ASSERT_TRUE(in) << path;
       ReaderPosition position{String(path)};
-      int status = 0;
-      readThing(block, status, in, &design);
-      EXPECT_EQ(status, 0) << path;
+      EXPECT_EQ(readBlockRecords(*block, in, &design), 0) << path;
     }
   }
 

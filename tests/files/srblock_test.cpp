@@ -135,7 +135,7 @@ TEST_F(BlockFileTest, ABlockFileReadsBackToTheSameText) {
                            " (INSTANCE HALF H2)\n"
                            "\n)\n";
   LayoutBlock adder;
-  EXPECT_EQ(readBlock(adder, text), 0);
+  EXPECT_EQ(readBlockRecords(adder, text), 0);
   EXPECT_TRUE(reports().empty());
   EXPECT_TRUE(adder.isLoaded());
   EXPECT_EQ(adder.name(), "ADDER");
