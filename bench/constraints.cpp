@@ -100,6 +100,38 @@ void BM_AttachAndDeleteRouteLists(benchmark::State& state) {
 BENCHMARK(BM_AttachAndDeleteRouteLists)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 
+// A block converted again after each instance it flattens: its FLATTEN records, one per
+// instance, stay in the list throughout, while each flattened instance brings two records.
+void BM_ConvertAfterEachFlatten(benchmark::State& state) {
+  resetMessenger();
+  messenger().display = [](int, const String&, int) {};
+  int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto block = std::make_unique<LayoutBlock>();
+    block->setName(String("BENCH"));
+    for (int i = 0; i < count; ++i) {
+      String name = String::format("I%d", i);
+      addRaw(*block, record(ConstraintType::FLATTEN, NamedType::INSTANCE, name));
+      block->findOrCreatePrimitive(name, ElementType::AND);
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < count; ++i) {
+      String name = String::format("I%d", i);
+      addRaw(*block, record(ConstraintType::PRESERVE, NamedType::PRIM, name));
+      addRaw(*block, record(ConstraintType::RECONFIG, NamedType::PRIM, name));
+      block->convertRawConstraints();
+    }
+    state.PauseTiming();
+    if (block->rawConstraints().count() != count) state.SkipWithError("records left behind");
+    block.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ConvertAfterEachFlatten)->Arg(2000)->Arg(8000)->Arg(25000)->Unit(
+    benchmark::kMillisecond);
+
 // ---- raw-constraint lookups at netlist scale ------------------------------------------------
 //
 // A netlist import hands every property of a primitive to its block only when the block has no
