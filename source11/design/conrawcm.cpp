@@ -18,6 +18,10 @@ constexpr int kCannotInterpret = 49509;
 constexpr int kTypeChain = 0;
 constexpr int kTargetChain = 1;
 constexpr int kNonStructuralChain = 2;
+
+bool isStructuralType(ConstraintType type) {
+  return type == ConstraintType::FLATTEN || type == ConstraintType::REPLACE;
+}
 constexpr int kNext = 0;
 constexpr int kPrevious = 1;
 
@@ -148,9 +152,7 @@ bool RawConstraint::targetIsLayout() const {
   return hasTarget_ && targetKind_ == NamedType::LAYOUT;
 }
 
-bool RawConstraint::isStructural() const {
-  return type_ == ConstraintType::FLATTEN || type_ == ConstraintType::REPLACE;
-}
+bool RawConstraint::isStructural() const { return isStructuralType(type_); }
 
 bool RawConstraint::isCritical() const {
   return isStructural() || type_ == ConstraintType::PART || type_ == ConstraintType::CSIGNAL ||
@@ -347,10 +349,10 @@ bool RawConstraint::isValidFor(const Block* block) const {
 //
 // Besides the list itself, every record of the list is in the chain of its type, when it has
 // a target in the chain of that target, and when it is not structural in the chain of such
-// records; every chain keeps list order. Records only join
-// at the front, so a record's age (the count of additions when it joined) falls along the
-// list: a record whose type or target changes in the list finds its place in its new chain
-// by age, and so does a find that continues after a record outside the chain asked for.
+// records; every chain keeps list order. Records only join at the front, so a record's age
+// (the count of additions when it joined) falls along the list: a record whose type or
+// target changes in the list finds its place in its new chain by age, and so does a find
+// that continues after a record outside the chain asked for.
 
 RawConstraintList::~RawConstraintList() { deleteAll(); }
 
@@ -429,12 +431,6 @@ void RawConstraintList::unindexTarget(RawConstraint* record) {
   if (chain->count == 0)
     targetChains_.erase(TargetKey{record->targetKind_.value(), record->targetName_});
 }
-
-namespace {
-bool isStructuralType(ConstraintType type) {
-  return type == ConstraintType::FLATTEN || type == ConstraintType::REPLACE;
-}
-}  // namespace
 
 void RawConstraintList::changeType(RawConstraint* record, ConstraintType type) {
   bool wasStructural = record->isStructural();
