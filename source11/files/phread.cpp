@@ -48,6 +48,12 @@ String blockText(const PhConn& resource) {
   return layout != nullptr ? layout->block()->describe() : String();
 }
 
+// The cell of a resource as "(x,y)"; a resource of no cell by its own text.
+String placeText(const PhConn& resource) {
+  const PhCoord& at = *resource.constCoord();
+  return at.isPfu() || at.isTileMux() ? at.pointText() : at.text();
+}
+
 // The I/O-block input records, by keyword: the input, and the enable polarity the keyword
 // states (-1: none).
 struct IobInputRecord {
@@ -80,7 +86,7 @@ void reportRefused(PhInput& input, DriverKind kind, const char* keyword, int lin
     case DriverKind::FunctionUnit:
       reportMessage(Severity::Warning, MessageModule::Reader, blockText(owner), 49250,
                     String::format("CFG reader : Illegal connection at %s, line %d",
-                                   owner.constCoord()->pointText().c_str(), line));
+                                   placeText(owner).c_str(), line));
       break;
     case DriverKind::Global:
       reportMessage(Severity::Warning, MessageModule::Reader, blockText(owner), 49250,

@@ -61,6 +61,25 @@ bool isTileOrigin(HighTile& top, int level, const Point& p) {
   return p.x % size == 0 && p.y % size == 0;
 }
 
+// Maps the object of a site reference onto its site. A site holds one object, and an object
+// sits on one site: a reference against either is refused (ERROR 49951). The placement table
+// records the site as it goes, so that a second reference to the object is seen; the layout's
+// set-up fills the table afresh.
+void mapFromRecord(PhObject& site, SObject* object, int& status) {
+  Layout* layout = site.layout();
+  SObject* held = nullptr;
+  PhObject* placed = nullptr;
+  if ((site.mappedObject(held) && held != object) ||
+      (layout->findPlacement(object, placed) && placed != &site)) {
+    raiseStatus(status, 3);
+    reportMessage(Severity::Error, MessageModule::Reader, layout->describe(), 49951,
+                  object->describe(), currentLineNumber(), readerFileName());
+    return;
+  }
+  site.setMapped(object);
+  layout->setPlacement(object, &site);
+}
+
 // IOBREF and PADREF: the logical object's name and the site's side and position.
 void readSiteReference(HighTile& top, bool pad, int& status, std::istream& in) {
   const char* keyword = pad ? "PADREF" : "IOBREF";
@@ -85,15 +104,7 @@ void readSiteReference(HighTile& top, bool pad, int& status, std::istream& in) {
     reportMessage(Severity::Error, MessageModule::Reader, layout->describe(), pad ? 49283 : 49245,
                   name, block->describe());
   } else {
-    PhObject* site = top.siteCreate(coord);
-    SObject* held = nullptr;
-    if (site->mappedObject(held) && held != object) {
-      raiseStatus(status, 3);
-      reportMessage(Severity::Error, MessageModule::Reader, layout->describe(), 49951,
-                    object->describe(), currentLineNumber(), readerFileName());
-    } else {
-      site->setMapped(object);
-    }
+    mapFromRecord(*top.siteCreate(coord), object, status);
   }
   skipToListEnd(in);
 }
@@ -164,8 +175,15 @@ void Layout::writeHeader(int& status, std::ostream& out, int indent) {
   writeIndent(out, indent);
   out << "(LAYOUT " << name();
   TypedListIterator<InstanceRef> it = instanceIterator();
-  for (InstanceRef* reference = it.first(); reference != nullptr; reference = it.next())
+  for (InstanceRef* reference = it.first(); reference != nullptr; reference = it.next()) {
+    // An entry made after the design was opened (a new default layout's) is not bound yet;
+    // binding it keeps its placement in the file.
+    Instance* instance = reference->instance();
+    if (reference->layout() == nullptr && instance != nullptr &&
+        dynamic_cast<LayoutBlock*>(instance->block()) != nullptr)
+      reference->resolveLayout(this);
     reference->writeThing(status, out, indent + 1);
+  }
   topTile_->writeThing(status, out, indent + 1);
   out << ')';
 }
@@ -295,16 +313,11 @@ void PhFu::readBegin(int& status, std::istream& in, Thing*) {
   name.toUpper();
   LayoutBlock* block = layoutBlock();
   SFu* unit = block->findFunctionUnit(name);
-  SObject* held = nullptr;
   if (unit == nullptr) {
     raiseStatus(status, 3);
     reportMessage(Severity::Error, MessageModule::Reader, block->name(), 49248, name);
-  } else if (mappedObject(held) && held != unit) {
-    raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, layout()->describe(), 49951,
-                  unit->describe(), currentLineNumber(), readerFileName());
   } else {
-    setMapped(unit);
+    mapFromRecord(*this, unit, status);
   }
 }
 
