@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Runs the headless driver on the bundled example.
+# Imports the bundled example netlist with the headless driver and opens the design it writes.
 set -euo pipefail
 build=${1:-build/release}
 here=$(cd "$(dirname "$0")/.." && pwd)
-echo "== Tarnwell demo: reading the bundled example's keyword records"
-"$build/tarnwell-batch" --check "$here/data/examples/counter8.edn"
-echo "== Netlist import, placement and routing are not available yet in this build."
+work=$here/build/demo
+mkdir -p "$work"
+cp "$here/data/examples/counter8.edn" "$work/counter8.edn"
+echo "== Tarnwell demo: importing counter8.edn (an 8-bit counter written by yosys)"
+"$build/tarnwell-batch" "$work/counter8.edn"
+echo "== Written beside the netlist:"
+(cd "$work" && ls counter8.des *.cfg)
+echo "== Opening the written design again"
+"$build/tarnwell-batch" "$work/counter8.des"
+echo "== Done: the design opened. Placement and routing are not available yet in this build."

@@ -1,24 +1,33 @@
-// tarnwell-batch: the headless driver. Runs design files, netlists and scripts against the
-// engine with no window; reports go to standard error and questions take their default.
+// tarnwell-batch: the headless driver, the windowless front of the command session. Opens
+// design files and netlists as the session does, prints every report on standard error in
+// the Session Log's form, and answers every question with its default.
+//
+// Exit code: 0 when every file opened, 1 when one did not (or a FATAL report ended the run),
+// 2 for a command line it cannot use.
 
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "driver/batchses.h"
 #include "files/reader.h"
 #include "foundation/paths.h"
-#include "foundation/profile.h"
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
 #include "foundation/util.h"
 #include "script/journal.h"
+#include "session/edsess.h"
 
 namespace {
 
 void usage() {
-  std::cerr << "usage: tarnwell-batch [-l journal] [--check FILE]...\n"
-               "  --check FILE   read FILE's keyword records and report what is wrong\n";
+  std::cerr << "usage: tarnwell-batch [-l journal] [--check FILE] [FILE.edn | FILE.des]...\n"
+               "  FILE.edn       import the netlist, write its .des and .cfg files beside it\n"
+               "                 and open the design\n"
+               "  FILE.des       open the design\n"
+               "  --check FILE   read FILE's keyword records and report what is wrong\n"
+               "  -l FILE        journal the session into FILE\n";
 }
 
 // Reads every top-level record of a file through the generic reader.
@@ -34,7 +43,6 @@ int checkRecords(const char* path) {
   char keyword[tw::kKeywordSize];
   int records = 0;
   while (tw::nextKeyword(in, keyword)) {
-    tw::Thing record;
     tw::readUnknownKeyword(status, keyword, in, &file);
     ++records;
   }
@@ -49,7 +57,13 @@ int main(int argc, char** argv) {
   tw::messenger().display = [](int severity, const tw::String& text, int id) {
     std::cerr << tw::sessionLogLine(severity, text, id) << "\n";
   };
+  // No one to ask: every question takes its default answer.
+  tw::messenger().question = [](const tw::String&, int) { return 0; };
   std::cerr << "Tarnwell " << tw::buildVersion() << " (headless)\n";
+  // The program's one edit session: the design's part is asked of it.
+  tw::EditSession editSession;
+  tw::setEditSession(&editSession);
+  tw::BatchSession session;
   int result = 0;
   for (int i = 1; i < argc; ++i) {
     if ((std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0) && i + 1 < argc) {
@@ -59,12 +73,17 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
       usage();
       return 0;
+    } else if (argv[i][0] == '-') {
+      std::cerr << "tarnwell-batch: unknown option " << argv[i] << "\n";
+      usage();
+      return 2;
     } else {
-      std::cerr << "tarnwell-batch: netlist import and design opening are not available yet: "
-                << argv[i] << "\n";
-      result = 2;
+      // One design at a time, as in the session: each file is closed before the next.
+      if (!session.openFile(tw::String(argv[i]))) result |= 1;
+      session.closeDesign();
     }
   }
   tw::closeJournal();
+  tw::setEditSession(nullptr);
   return result;
 }

@@ -126,8 +126,8 @@ void checkPrimitive(Block* block, Primitive* p, int& status) {
     else
       reportError(block, status, 49262, inputPinName(p, free.index()), p->describe());
   }
-  if (p->firstOutputNet() == nullptr && type != ElementType::CBUF &&
-      type != ElementType::PULLUP && type != ElementType::PULLDOWN)
+  if (p->firstOutputNet() == nullptr && type != ElementType::CBUF && type != ElementType::PULLUP &&
+      type != ElementType::PULLDOWN)
     reportWarning(block, 49263, p->describe());
   if (type == ElementType::CBUF &&
       p->findOwnConstraint(ConstraintType::CSIGNAL, nullptr, nullptr) == nullptr &&
@@ -140,7 +140,8 @@ void checkPrimitives(Block* block, int& status) {
   // Tying a clear low may add a global-net block and a net, never a primitive; the lists
   // are walked as they stand.
   TypedListIterator<Primitive> logic = block->primitiveIterator();
-  for (Primitive* p = logic.first(); p != nullptr; p = logic.next()) checkPrimitive(block, p, status);
+  for (Primitive* p = logic.first(); p != nullptr; p = logic.next())
+    checkPrimitive(block, p, status);
   TypedListIterator<Primitive> buffers = block->ioBufferIterator();
   for (Primitive* p = buffers.first(); p != nullptr; p = buffers.next())
     checkPrimitive(block, p, status);
@@ -181,8 +182,8 @@ void settleGlobalBlocks(Block* block, int& status) {
 bool addDefaultWeight(Net* net, int value, Block* block) {
   if (net == nullptr || net->findOwnConstraint(ConstraintType::W, nullptr, nullptr) != nullptr)
     return false;
-  auto* weight = new ValueConstraint(net, NamedType(NamedType::NET),
-                                     ConstraintType(ConstraintType::W), value);
+  auto* weight =
+      new ValueConstraint(net, NamedType(NamedType::NET), ConstraintType(ConstraintType::W), value);
   ConstraintManager& manager = block->constraints();
   if (!manager.canAttach(weight)) {
     delete weight;
@@ -213,7 +214,8 @@ void Block::readEnd(int& status, Thing* context) {
   checkPrimitives(this, status);
   checkFreeIoBuffers(status);
   TypedListIterator<SIob> iobs = iobIterator();
-  for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next()) iob->configureDirection(status, this);
+  for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next())
+    iob->configureDirection(status, this);
   settleGlobalBlocks(this, status);
 }
 
@@ -221,8 +223,8 @@ bool Block::resolveInstances(int& status, Design* design) {
   bool ok = true;
   TypedListIterator<Instance> it = instanceIterator();
   for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
-    Block* block = design != nullptr ? design->resolveInstanceBlock(status, instance)
-                                     : instance->block();
+    Block* block =
+        design != nullptr ? design->resolveInstanceBlock(status, instance) : instance->block();
     if (block != nullptr) continue;
     String what = instance->blockName().isEmpty()
                       ? instance->describe()
@@ -287,15 +289,16 @@ bool Block::checkFreeIoBuffers(int& status) {
     ElementType type = p->elementType();
     bool pull = type == ElementType::PULLUP || type == ElementType::PULLDOWN;
     bool buffer = type == ElementType::IBUF || type == ElementType::OBUF;
-    if (p->holder() != nullptr || (!pull && !buffer)) continue;
+    bool inIob = p->holder() != nullptr && p->holder()->isSIob();
+    if (inIob || (!pull && !buffer)) continue;
     Net* padNet = type == ElementType::OBUF ? p->firstOutputNet() : p->inputNet(0);
     if (padNet == nullptr) {
       status = 3;
       if (type == ElementType::OBUF)
         reportMessage(Severity::Error, MessageModule::Reader, describe(), 49263, p->describe());
       else
-        reportMessage(Severity::Error, MessageModule::Reader, describe(), 49262,
-                      inputPinName(p, 0), p->describe());
+        reportMessage(Severity::Error, MessageModule::Reader, describe(), 49262, inputPinName(p, 0),
+                      p->describe());
       continue;
     }
     bool& hasBuffer = buffered[padNet->name().str()];

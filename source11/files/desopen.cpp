@@ -56,7 +56,13 @@ Block* Design::resolveInstanceBlock(int& status, Instance* instance) {
 bool readBlockFile(Design* design, int& status, Block* block) {
   if (block->isLoaded()) return true;
   DirectoryGuard guard;
-  if (!design->directory().isEmpty() && !changeDirectory(design->directory())) return false;
+  if (!design->directory().isEmpty() && !changeDirectory(design->directory())) {
+    // Said, and counted as a failed read: an instance's block must not stay silently unread.
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49346,
+                  design->directory());
+    raiseStatus(status, 3);
+    return false;
+  }
   String lowerName = block->name();
   lowerName.toLower();
   String file;
@@ -92,11 +98,12 @@ void flattenTopBlock(Design* design) {
 
 void checkAllBlockPads(Design* design, int& status) {
   TypedListIterator<Block> it = design->blockIterator();
-  for (Block* block = it.first(); block != nullptr; block = it.next()) checkBlockPads(block, status);
+  for (Block* block = it.first(); block != nullptr; block = it.next())
+    checkBlockPads(block, status);
 }
 
 void checkIoStandards(Design* design, int& status) {
-  String names;   // the blocks naming a standard, a block once for each standard it names
+  String names;  // the blocks naming a standard, a block once for each standard it names
   int entries = 0;
   bool cmos = false;
   auto append = [&](const Block* block) {
@@ -137,19 +144,26 @@ void checkIoStandards(Design* design, int& status) {
 
 namespace {
 
+void bindSubLayouts(Layout* layout) {
+  TypedListIterator<InstanceRef> refs = layout->instanceIterator();
+  for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next())
+    ref->resolveLayout(layout);
+}
+
 // Every block's layouts bind their sub-layouts, the block gets its default layout, and what
 // is left of its raw constraints becomes typed constraints.
 void prepareBlockLayouts(Design* design, int& status) {
   TypedListIterator<Block> it = design->blockIterator();
   for (Block* block = it.first(); block != nullptr; block = it.next()) {
     if (auto* layouts = dynamic_cast<LayoutBlock*>(block)) {
+      bool hadLayouts = layouts->layoutIterator().first() != nullptr;
       TypedListIterator<Layout> each = layouts->layoutIterator();
-      for (Layout* layout = each.first(); layout != nullptr; layout = each.next()) {
-        TypedListIterator<InstanceRef> refs = layout->instanceIterator();
-        for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next())
-          ref->resolveLayout(layout);
-      }
-      layouts->findOrCreateLayout(String());
+      for (Layout* layout = each.first(); layout != nullptr; layout = each.next())
+        bindSubLayouts(layout);
+      Layout* fallback = layouts->findOrCreateLayout(String());
+      // A default layout made here binds its entries too: an entry without its layout would
+      // not be saved.
+      if (!hadLayouts) bindSubLayouts(fallback);
     }
     if (!block->convertRawConstraints()) raiseStatus(status, 3);
   }
@@ -184,23 +198,26 @@ bool openDesign(Design* design) {
   if (!design->isLoaded()) return false;
   Block* top = design->topBlock();
   if (top == nullptr) {
-    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49250,
-                  String::format("Could not find top level block in %s",
-                                 design->filePath().c_str()));
+    reportMessage(
+        Severity::Error, MessageModule::Reader, design->name(), 49250,
+        String::format("Could not find top level block in %s", design->filePath().c_str()));
     return false;
   }
   int status = 0;
   if (!readBlockFile(design, status, top) || status != 0) return false;
+  // The I/O standard is the program's, not the design's: a design that fails to open must
+  // not leave its choice behind.
+  bool useTtl = bitweaveUseTtl();
   int total = -1;
   runOpeningSteps(design, status, total);
   long long cells = static_cast<long long>(Die::cellsPerSide()) * Die::cellsPerSide();
   if (total > cells) {
     Part* part = currentPart();
     reportMessage(Severity::Error, MessageModule::PackageFile,
-                  part != nullptr ? part->name() : String("Unknown Part"), 49543,
-                  design->name());
+                  part != nullptr ? part->name() : String("Unknown Part"), 49543, design->name());
     status = 3;
   }
+  if (status != 0) bitweaveSetUseTtl(useTtl);
   return status == 0;
 }
 

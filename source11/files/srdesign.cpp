@@ -156,11 +156,20 @@ bool readDesignFile(Design* design) {
   if (!fileExists(file)) return false;
   std::ifstream in(file.c_str());
   int status = 0;
+  const String openedName = design->name();
   {
     ReaderPosition position(file);
     reportMessage(Severity::Info, MessageModule::Reader, design->name(), 49233, file);
     readThing(design, status, in, design);
   }
+  // The record's name decides the file a save writes. Where it differs from the file's name
+  // only in case, keep the file's: on a case-sensitive file system the record's spelling
+  // would save into a second file beside the one the user opened.
+  String recordName = design->name();
+  String openedUpper = openedName;
+  recordName.toUpper();
+  openedUpper.toUpper();
+  if (recordName == openedUpper && !openedName.isEmpty()) design->setName(openedName);
   if (status != 0) {
     reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49171, file);
     return false;

@@ -24,8 +24,8 @@ bool staysOutsideGlobalLines(const Primitive* primitive) {
 void markRouteAtTop(Block* block, Net* net) {
   if (net == nullptr || net->findOwnConstraint(ConstraintType::RTTOP, nullptr, nullptr) != nullptr)
     return;
-  auto* rttop = new FlagConstraint(net, NamedType(NamedType::NET),
-                                   ConstraintType(ConstraintType::RTTOP));
+  auto* rttop =
+      new FlagConstraint(net, NamedType(NamedType::NET), ConstraintType(ConstraintType::RTTOP));
   rttop->setOriginator(Originator(Originator::MAPPING));
   ConstraintManager& manager = block->constraints();
   if (manager.canAttach(rttop))

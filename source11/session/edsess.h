@@ -5,8 +5,9 @@
 // newest first and redo oldest first, and the next command discards them.
 // EditSession: the session of the interactive program, reached through getEditSession.
 //
-// Only the question for a part name and the undoable-command machinery so far; the
-// commands, the journal lines and the views' hooks come with the session itself.
+// Only the question for a part name, the undoable-command machinery and the mapping of a
+// freshly read design so far; the commands, the journal lines and the views' hooks come
+// with the session itself.
 
 #include <vector>
 

@@ -12,6 +12,7 @@
 #include "device/ensmngr.h"
 #include "device/pkgmap.h"
 #include "device/specpin.h"
+#include "devicestate.h"
 #include "testsupport.h"
 #include "timing/dlyparam.h"
 
@@ -110,12 +111,6 @@ private:
   std::string saved_;
 };
 
-inline void resetDeviceState() {
-  resetPartList();
-  resetDieState();
-  resetPackagePinMap();
-  delayParameters().reset();
-}
 
 class DeviceTest : public EngineTest {
 protected:

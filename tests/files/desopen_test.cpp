@@ -1,6 +1,7 @@
 // Opening a design from its files: the design file, the block files of the hierarchy, the
 // checks, the mapping and the size check, on an authored part.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -17,7 +18,9 @@
 #include "device/ensmngr.h"
 #include "device/pkgmap.h"
 #include "files/desopen.h"
+#include "files/srdesign.h"
 #include "files/toplay.h"
+#include "devicestate.h"
 #include "filestest.h"
 #include "foundation/paths.h"
 #include "timing/dlyparam.h"
@@ -32,7 +35,7 @@ using Files = std::map<std::string, std::string>;
 const std::string kFixtures = std::string(TW_TEST_SOURCE_DIR) + "/tests/files/data/";
 
 class OpenDesignTest : public test::FilesTest {
-protected:
+ protected:
   void SetUp() override {
     FilesTest::SetUp();
     resetDevice();
@@ -41,18 +44,18 @@ protected:
     resetDevice();
     FilesTest::TearDown();
   }
-  static void resetDevice() {
-    resetPartList();
-    resetDieState();
-    resetPackagePinMap();
-    delayParameters().reset();
-    resetConfigSettings();
+  static void resetDevice() { test::resetDeviceState(); }
+
+  // An empty directory of this test's own: the tests may run at the same time.
+  static std::string scratch() {
+    return test::scratchDirectory(std::string("open-") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
 
   // A scratch copy of a fixture design, with some files replaced (an empty text removes the
   // file).
   std::string designCopy(const std::string& fixture, const Files& changes = {}) {
-    std::string dir = test::scratchDirectory("open-" + fixture);
+    std::string dir = scratch();
     for (const auto& entry : fs::directory_iterator(kFixtures + fixture))
       fs::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
     for (const auto& [name, text] : changes) {
@@ -64,6 +67,31 @@ protected:
       }
     }
     return dir;
+  }
+
+  static std::string fixtureText(const std::string& fixture, const std::string& file) {
+    return fileText(kFixtures + fixture + "/" + file);
+  }
+  // The fixture's file with records added before the record's closing parenthesis.
+  static std::string withRecords(const std::string& fixture, const std::string& file,
+                                 const std::string& records) {
+    std::string text = fixtureText(fixture, file);
+    text.insert(text.rfind(')'), records + "\n");
+    return text;
+  }
+  static std::string replaced(const std::string& fixture, const std::string& file,
+                              const std::string& from, const std::string& to) {
+    std::string text = fixtureText(fixture, file);
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  }
+
+  bool sawReportText(int severity, const std::string& text) const {
+    for (const test::Report& r : reports())
+      if (r.severity == severity && r.text == text) return true;
+    return false;
   }
 
   // Opens the design as the command layer does: a failed open leaves no design.
@@ -79,6 +107,13 @@ protected:
     for (const test::Report& r : reports())
       if (r.text.find(fragment) != std::string::npos) return true;
     return false;
+  }
+  static std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
   }
   std::string reportLog() const {
     std::string log;
@@ -152,6 +187,298 @@ TEST_F(OpenDesignTest, ATwoLevelDesignOpensMapsAndSizes) {
   EXPECT_NE(layouts->findLayout(String("DEFAULT")), nullptr);
   EXPECT_NE(dynamic_cast<LayoutBlock*>(half)->findLayout(String("DEFAULT")), nullptr);
   EXPECT_GT(top->functionUnitTotal(), 0);
+}
+
+// Every fault of the files fails the open with its message, leaves no design and restores
+// the current directory and the tokenizer's file name.
+TEST_F(OpenDesignTest, EachFaultFailsTheOpenWithItsMessage) {
+  struct Case {
+    const char* what;
+    Files changes;
+    int severity;
+    std::string text;
+  };
+  const std::string kReadback = "CONSTRAINT PHYSICAL SCHEMATICS REQUIRED";
+  const Case cases[] = {
+      {"a block file is missing",
+       {{"half.cfg", ""}},
+       3,
+       "Reader: adder: Cannot open file half.cfg"},
+      {"the top block's file is missing",
+       {{"adder.cfg", ""}},
+       3,
+       "Reader: adder: Cannot open file adder.cfg"},
+      {"no part can be chosen",
+       {{"adder.des", replaced("adder", "adder.des", "(PARTNAME 8403TQ144-2)", "")}},
+       3,
+       "Reader: adder: No part set in constraints or .ini file.  It must be specified before "
+       "you can proceed."},
+      // Only a warning of its own, but a block read with one is not trusted.
+      {"the top block file holds an unknown record",
+       {{"adder.cfg", withRecords("adder", "adder.cfg", " (WIDGET 1)")}},
+       2,
+       "Reader: Block ADDER: Unrecognized input WIDGET"},
+      {"a sub-block file holds an unknown record",
+       {{"half.cfg", withRecords("adder", "half.cfg", " (WIDGET 1)")}},
+       2,
+       "Reader: Block HALF: Unrecognized input WIDGET"},
+      {"a block instances the block above it",
+       {{"half.cfg", withRecords("adder", "half.cfg", " (INSTANCE ADDER BACK)")}},
+       3,
+       "Reader: adder: Block ADDER is instanced inside itself"},
+      {"a block file name would leave the design's directory",
+       {{"adder.des", replaced("adder", "adder.des", "(BLOCK SPARE)", "(BLOCK SUB/../../OUT)")},
+        {"adder.cfg", withRecords("adder", "adder.cfg", " (INSTANCE SUB/../../OUT U9)")}},
+       3,
+       "System: : File name sub/../../out.cfg would leave the design's directory"},
+      {"an instance names an unknown block",
+       {{"adder.cfg", withRecords("adder", "adder.cfg", " (INSTANCE NOSUCH U2)")}},
+       3,
+       "Reader: Block ADDER: Cannot load Instance U2 of NOSUCH"},
+      {"an instance names no block",
+       {{"adder.cfg", withRecords("adder", "adder.cfg", " (INSTANCE)")}},
+       3,
+       "Reader: Block ADDER: Cannot load Instance "},
+      {"an input port of an instance is not connected",
+       {{"adder.cfg", replaced("adder", "adder.cfg", "(CONNECT X A)", "")}},
+       3,
+       "Reader: Block ADDER: Port X is unconnected on Instance H1"},
+      {"a connection names a port the block lacks",
+       {{"adder.cfg",
+         replaced("adder", "adder.cfg", "(CONNECT X A)", "(CONNECT X A) (CONNECT Z A)")}},
+       3,
+       "Reader: Block ADDER: Net A connects to unknown port Z on Block HALF"},
+      {"a net has no source",
+       {{"adder.cfg",
+         withRecords("adder", "adder.cfg", " (PRIM AND G9 (I0 NOSRC) (I1 A) (O G9O))")}},
+       3,
+       "Reader: Block ADDER: Net NOSRC has no source"},
+      {"an input port feeds an output port directly",
+       {{"half.cfg", withRecords("adder", "half.cfg", " (PORT OUT P X)")}},
+       3,
+       "Reader: Block HALF: Net X is connected to both input and output ports. Please revise "
+       "your net list to remove this connection"},
+      {"a gate lacks an input",
+       {{"adder.cfg", withRecords("adder", "adder.cfg", " (PRIM AND G9 (I0 A) (O G9O))")}},
+       3,
+       "Reader: Block ADDER: Missing input I1 on Primitive G9"},
+      {"a register has no clock",
+       {{"adder.cfg", replaced("adder", "adder.cfg", "(D C) (CLK CK)", "(D C)")}},
+       3,
+       "Reader: Block ADDER: Missing input CLK on Primitive RC"},
+      {"a control buffer has no signal constraint",
+       {{"adder.cfg", withRecords("adder", "adder.cfg", " (PRIM CBUF CB (I A) (O CBO))")}},
+       3,
+       "Reader: Block ADDER: Control buffer Primitive CB must have a constraint"},
+      {"a free output buffer has no pad net",
+       {{"adder.cfg", withRecords("adder", "adder.cfg", " (PRIM OBUF O9 (I A))")}},
+       3,
+       "Reader: Block ADDER: Primitive O9 has no output"},
+      {"a pull-up sits alone on its net",
+       {{"adder.cfg",
+         withRecords("adder", "adder.cfg", " (PRIM PULLUP PU (I PK2)) (PAD P9 (PAD PK2))")}},
+       3,
+       "Reader: Block ADDER: Pullup or pulldown symbol PU is badly connected"},
+      {"a LOC names no pin of the package",
+       {{"adder.cfg", withRecords("adder", "adder.cfg",
+                                  " (" + kReadback + " LOC (PRIM IA) (STRING \"P999\"))")}},
+       3,
+       "Package File: Block ADDER: Unrecognised pin constraint P999 attached to IA"},
+      {"two blocks choose an I/O standard",
+       {{"adder.cfg", withRecords("adder", "adder.cfg", " (" + kReadback + " CMOS)")},
+        {"half.cfg", withRecords("adder", "half.cfg", " (" + kReadback + " TTL)")}},
+       3,
+       "Constraints: adder: Conflicting CMOS/TTL attributes in block(s) ADDER, HALF"},
+      // The TTL choice is made before the pin check fails: it must not outlive the open.
+      {"a LOC names no pin, in a design that asks for TTL inputs",
+       {{"half.cfg", withRecords("adder", "half.cfg", " (" + kReadback + " TTL)")},
+        {"adder.cfg", withRecords("adder", "adder.cfg",
+                                  " (" + kReadback +
+                                      " LOC (PRIM IA) (STRING \"P999\"))"
+                                      " (" +
+                                      kReadback + " LOC (PRIM IB) (STRING \"P998\"))")}},
+       3,
+       "Package File: Block ADDER: Unrecognised pin constraint P998 attached to IB"},
+  };
+  String home;
+  ASSERT_TRUE(currentDirectory(home));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearReports();
+    resetDevice();
+    std::string dir = designCopy("adder", c.changes);
+    String readerName = readerFileName();
+    EXPECT_EQ(open(dir, "adder"), nullptr);
+    EXPECT_TRUE(sawReportText(c.severity, c.text)) << reportLog();
+    String now;
+    ASSERT_TRUE(currentDirectory(now));
+    EXPECT_EQ(now, home);
+    EXPECT_EQ(readerFileName(), readerName);
+    EXPECT_FALSE(bitweaveUseTtl());
+  }
+  // Nothing of the failed opens stands in the way of the next.
+  clearReports();
+  EXPECT_NE(open(designCopy("adder"), "adder"), nullptr) << reportLog();
+}
+
+// What only warns, or informs, leaves the design open.
+TEST_F(OpenDesignTest, WarningsLeaveTheDesignOpen) {
+  const std::string kSchematic = "CONSTRAINT PHYSICAL SCHEMATICS REQUIRED";
+  struct Case {
+    const char* what;
+    Files changes;
+    int id;
+    bool ttlBefore;  // the TTL option: a design without a standard leaves it alone
+    bool ttlAfter;
+  };
+  const Case cases[] = {
+      {"a block of an older version",
+       {{"half.cfg", replaced("adder", "half.cfg", "(VERSION 1 2)", "(VERSION 1 1)")}},
+       49500,
+       true,
+       true},
+      {"an output port of an instance left open",
+       {{"half.cfg", withRecords("adder", "half.cfg", " (PORT OUT C2 C)")}},
+       49260,
+       false,
+       false},
+      {"one block asks for TTL inputs",
+       {{"half.cfg", withRecords("adder", "half.cfg", " (" + kSchematic + " TTL)")}},
+       0,
+       false,
+       true},
+      {"one block asks for CMOS inputs",
+       {{"half.cfg", withRecords("adder", "half.cfg", " (" + kSchematic + " CMOS)")}},
+       0,
+       true,
+       false},
+      {"a LOC names a pin of the package",
+       {{"adder.cfg",
+         withRecords("adder", "adder.cfg", " (" + kSchematic + " LOC (PRIM IA) (STRING \"P1\"))")}},
+       0,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearReports();
+    resetDevice();
+    bitweaveSetUseTtl(c.ttlBefore);
+    std::unique_ptr<TopLayout> design = open(designCopy("adder", c.changes), "adder");
+    EXPECT_NE(design, nullptr) << reportLog();
+    EXPECT_EQ(errorCount(), 0) << reportLog();
+    if (c.id != 0) EXPECT_TRUE(sawReport(c.id)) << reportLog();
+    EXPECT_EQ(bitweaveUseTtl(), c.ttlAfter);
+  }
+}
+
+TEST_F(OpenDesignTest, ADesignWithoutTopBlockIsRefused) {
+  TopLayout design;
+  design.setName(String("lost"));
+  design.setDirectory(String("/work/lost"));
+  design.setLoaded();
+  EXPECT_FALSE(openDesign(&design));
+  EXPECT_TRUE(sawReportText(
+      3, "Reader: lost: Internal Error: Could not find top level block in /work/lost/lost.des"))
+      << reportLog();
+  TopLayout unread;
+  EXPECT_FALSE(openDesign(&unread));
+}
+
+TEST_F(OpenDesignTest, ABlockFileReadFailsOnItsStatus) {
+  TopLayout design;
+  design.setName(String("gone"));
+  design.setDirectory(String(scratch() + "/missing"));
+  Block* block = design.newBlock();
+  block->setName(String("TOP"));
+  design.addBlock(block);
+  int status = 0;
+  EXPECT_FALSE(readBlockFile(&design, status, block));
+  EXPECT_EQ(status, 3);
+  EXPECT_TRUE(sawReport(49346));
+  EXPECT_FALSE(block->isLoaded());
+
+  // A loaded block is never read again.
+  block->setLoaded();
+  status = 0;
+  EXPECT_TRUE(readBlockFile(&design, status, block));
+  EXPECT_EQ(status, 0);
+}
+
+// The 8403 offers 48 x 48 function units: a design of exactly that many opens, one more is
+// too large. LEAF holds 48 units, MID 48 instances of LEAF.
+TEST_F(OpenDesignTest, TheDesignMustFitThePart) {
+  std::string leaf = "(BLOCK LEAF\n (PORT IN X X)\n";
+  for (int i = 0; i < 48; ++i)
+    leaf += " (PRIM BUF B" + std::to_string(i) + " (I X) (O Y" + std::to_string(i) + "))\n";
+  leaf += ")\n";
+  std::string mid = "(BLOCK MID\n (PORT IN X X)\n";
+  for (int i = 0; i < 48; ++i) mid += " (INSTANCE LEAF L" + std::to_string(i) + " (CONNECT X X))\n";
+  mid += ")\n";
+  const std::string design =
+      "(DESIGN CHIP (BLOCK CHIP) (BLOCK MID) (BLOCK LEAF) (TOPBLOCK CHIP) (PARTNAME 8403TQ144-2))";
+  const std::string top = "(BLOCK CHIP (PORT IN A A) (INSTANCE MID M (CONNECT X A))";
+  for (bool oneMore : {false, true}) {
+    SCOPED_TRACE(oneMore ? "one unit more" : "exactly full");
+    clearReports();
+    resetDevice();
+    std::string dir = scratch();
+    for (const auto& [name, text] :
+         Files{{"chip.des", design},
+               {"leaf.cfg", leaf},
+               {"mid.cfg", mid},
+               {"chip.cfg", top + (oneMore ? " (PRIM BUF EXTRA (I A) (O E)))" : ")")}}) {
+      std::ofstream out(dir + "/" + name);
+      out << text;
+    }
+    std::unique_ptr<TopLayout> opened = open(dir, "chip");
+    EXPECT_EQ(opened == nullptr, oneMore) << reportLog();
+    EXPECT_EQ(
+        sawReportText(3, "Package File: 8403TQ144-2: Design chip is too large for this part."),
+        oneMore)
+        << reportLog();
+    if (opened != nullptr) {
+      EXPECT_EQ(opened->topBlock()->functionUnitTotal(), 48 * 48);
+      // Instanced many times: neither block is instanced once.
+      EXPECT_TRUE(opened->findBlock(String("MID"))->isInstancedOnce());
+      EXPECT_FALSE(opened->findBlock(String("LEAF"))->isInstancedOnce());
+    }
+  }
+}
+
+// An opened design saved as it stands (mapped, weighed, with its default layouts) opens
+// again to the same files.
+TEST_F(OpenDesignTest, AnOpenedDesignSavedOpensAgain) {
+  std::unique_ptr<TopLayout> first = open(designCopy("adder"), "adder");
+  ASSERT_NE(first, nullptr) << reportLog();
+  std::string saved = test::scratchDirectory("open-saved");
+  first->setDirectory(String(saved));
+  ASSERT_TRUE(saveDesign(first.get(), true)) << reportLog();
+
+  clearReports();
+  std::unique_ptr<TopLayout> second = open(saved, "adder");
+  ASSERT_NE(second, nullptr) << reportLog();
+  EXPECT_EQ(errorCount(), 0) << reportLog();
+  std::string again = test::scratchDirectory("open-saved-again");
+  second->setDirectory(String(again));
+  ASSERT_TRUE(saveDesign(second.get(), true)) << reportLog();
+  // The same records; constraints of one net may come back in another order.
+  for (const char* file : {"adder.des", "adder.cfg", "half.cfg"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(sortedLines(fileText(again + "/" + file)), sortedLines(fileText(saved + "/" + file)));
+  }
+  EXPECT_NE(fileText(saved + "/adder.cfg").find("(INSTREF H1 DEFAULT)"), std::string::npos);
+}
+
+// A design record spelt in another case than its file saves back into the file it came from.
+TEST_F(OpenDesignTest, ASaveWritesTheFileTheDesignCameFrom) {
+  std::string dir =
+      designCopy("adder", {{"adder.des", replaced("adder", "adder.des", "(DESIGN adder", "(DESIGN ADDER")}});
+  std::unique_ptr<TopLayout> design = open(dir, "adder");
+  ASSERT_NE(design, nullptr) << reportLog();
+  ASSERT_TRUE(saveDesign(design.get(), true)) << reportLog();
+  EXPECT_FALSE(fs::exists(dir + "/ADDER.des"));
+  EXPECT_NE(fileText(dir + "/adder.des").find("(DESIGN adder"), std::string::npos);
 }
 
 }  // namespace

@@ -564,13 +564,7 @@ protected:
     resetDevice();
     FilesTest::TearDown();
   }
-  static void resetDevice() {
-    resetPartList();
-    resetDieState();
-    resetPackagePinMap();
-    delayParameters().reset();
-    resetConfigSettings();
-  }
+  static void resetDevice() { test::resetDeviceState(); }
   static std::unique_ptr<TopLayout> open(const std::string& dir) {
     auto design = std::make_unique<TopLayout>();
     design->setName(String("adder"));

@@ -13,6 +13,7 @@
 #include "design/phlay.h"
 #include "design/sfu.h"
 #include "design/sobject.h"
+#include "devicestate.h"
 #include "device/die.h"
 #include "device/ensmngr.h"
 #include "device/hightile.h"
@@ -40,12 +41,7 @@ protected:
     EngineTest::TearDown();
   }
 
-  static void resetDevice() {
-    resetPartList();
-    resetDieState();
-    resetPackagePinMap();
-    delayParameters().reset();
-  }
+  static void resetDevice() { test::resetDeviceState(); }
 
   // The lines of the die: every site its own IOB and pad, the special pins along the sides.
   static std::vector<std::string> dieLines() {

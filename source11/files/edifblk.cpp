@@ -1,0 +1,579 @@
+// EDIF libraries, cells, views, ports and nets, and the completion of a cell: its instances
+// bound to their cells, its properties targeted, a source for every net, unconnected ports
+// dropped and latch cells built out of gates.
+
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "design/conrawcm.h"
+#include "design/primtype.h"
+#include "design/sfu.h"
+#include "design/sfumap.h"
+#include "design/sprim.h"
+#include "files/edifdes.h"
+#include "files/edifrec.h"
+#include "files/reader.h"
+#include "foundation/sexpr.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+namespace {
+
+String lineText(int line) { return String::format("%d", line); }
+
+// ---- temporary records -----------------------------------------------------------------------
+
+class EdifDirection : public Thing, public EdifPropertyHolder {
+public:
+  explicit EdifDirection(int line) : EdifPropertyHolder(line) {}
+  void readBegin(int& status, std::istream& in, Thing* context) override {
+    auto* port = static_cast<EdifPort*>(context);
+    String word;
+    readSymbol(in, word);
+    word.toUpper();
+    if (word == "INPUT" || word == "OEM") {
+      port->setDirection(Port::kIn);
+    } else if (word == "OUTPUT") {
+      port->setDirection(Port::kOut);
+    } else if (word == "INOUT") {
+      port->setDirection(Port::kInout);
+    } else {
+      reportMessage(Severity::Error, MessageModule::EdifReader, port->describe(), 49237,
+                    lineText(line()), word);
+      raiseStatus(status, 3);
+    }
+  }
+  String describe() const override { return String(); }
+};
+
+class EdifInterface : public Thing, public EdifPropertyHolder {
+public:
+  explicit EdifInterface(int line) : EdifPropertyHolder(line) {}
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  String describe() const override { return String(); }
+};
+
+class EdifContents : public Thing, public EdifPropertyHolder {
+public:
+  explicit EdifContents(int line) : EdifPropertyHolder(line) {}
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  String describe() const override { return String(); }
+};
+
+class EdifView : public Thing, public EdifPropertyHolder {
+public:
+  explicit EdifView(int line) : EdifPropertyHolder(line) {}
+  void readBegin(int&, std::istream& in, Thing*) override { readEdifName(in, name_); }
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override {
+    if (std::strcmp(keyword, "INTERFACE") == 0) {
+      EdifInterface interface(currentLineNumber());
+      readThing(&interface, status, in, context);
+      moveAllFrom(interface);
+    } else if (std::strcmp(keyword, "CONTENTS") == 0) {
+      EdifContents contents(currentLineNumber());
+      readThing(&contents, status, in, context);
+      moveAllFrom(contents);
+    } else {
+      readCommonKeyword(status, keyword, in, context);
+    }
+  }
+  String describe() const override { return String::format("Edif View %s", name_.c_str()); }
+
+private:
+  String name_;
+};
+
+void EdifInterface::readKeyword(int& status, const char* keyword, std::istream& in,
+                                Thing* context) {
+  if (std::strcmp(keyword, "PORT") != 0) {
+    readCommonKeyword(status, keyword, in, context);
+    return;
+  }
+  auto* block = static_cast<EdifBlock*>(context);
+  auto* port = static_cast<EdifPort*>(block->createPort());
+  readThing(port, status, in, context);
+  block->setHasInterfacePort();
+  Port* first = block->findInterfacePort(port->name());
+  if (first == nullptr) {
+    block->addInterfacePort(port);
+    return;
+  }
+  reportMessage(Severity::Info, MessageModule::EdifReader, block->describe(), 49234,
+                lineText(this->line()), port->describe());
+  if (first->direction() != port->direction()) {
+    reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(), 49235,
+                  lineText(this->line()), port->describe());
+    raiseStatus(status, 3);
+  }
+  delete port;
+}
+
+void EdifContents::readKeyword(int& status, const char* keyword, std::istream& in,
+                               Thing* context) {
+  auto* block = static_cast<EdifBlock*>(context);
+  if (std::strcmp(keyword, "INSTANCE") == 0) {
+    Instance* instance = block->createInstance();
+    readThing(instance, status, in, context);
+    block->addInstance(instance);
+    block->setConvertible();
+  } else if (std::strcmp(keyword, "NET") == 0) {
+    auto* net = new EdifNet(currentLineNumber());
+    block->addNet(net);
+    block->setConvertible();
+    readThing(net, status, in, context);
+  } else {
+    readCommonKeyword(status, keyword, in, context);
+  }
+}
+
+class EdifInstanceRef : public Thing, public EdifPropertyHolder {
+public:
+  explicit EdifInstanceRef(int line) : EdifPropertyHolder(line) {}
+  void readBegin(int& status, std::istream& in, Thing* context) override {
+    auto* block = static_cast<Block*>(context);
+    String name;
+    readEdifReference(in, name);
+    instance = block->findInstance(name);
+    if (instance == nullptr) {
+      reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(), 49241,
+                    lineText(line()), name);
+      raiseStatus(status, 3);
+    }
+  }
+  String describe() const override { return String(); }
+
+  Instance* instance = nullptr;
+};
+
+class EdifPortRef : public Thing, public EdifPropertyHolder {
+public:
+  explicit EdifPortRef(int line) : EdifPropertyHolder(line) {}
+  void readBegin(int&, std::istream& in, Thing*) override { readEdifReference(in, portName); }
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override {
+    if (std::strcmp(keyword, "INSTANCEREF") == 0) {
+      EdifInstanceRef reference(currentLineNumber());
+      readThing(&reference, status, in, context);
+      instance = reference.instance;
+      hasInstanceRef = true;
+      return;
+    }
+    readCommonKeyword(status, keyword, in, context);
+  }
+  String describe() const override { return String(); }
+
+  String portName;
+  Instance* instance = nullptr;
+  bool hasInstanceRef = false;
+};
+
+class EdifJoined : public Thing, public EdifPropertyHolder {
+public:
+  EdifJoined(Net* net, int line) : EdifPropertyHolder(line), net_(net) {}
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  String describe() const override { return String(); }
+
+private:
+  Net* net_;
+};
+
+void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
+                             Thing* context) {
+  if (std::strcmp(keyword, "PORTREF") != 0) {
+    readCommonKeyword(status, keyword, in, context);
+    return;
+  }
+  auto* block = static_cast<EdifBlock*>(context);
+  EdifPortRef reference(currentLineNumber());
+  readThing(&reference, status, in, context);
+  if (reference.instance != nullptr) {
+    InstanceConnection* connection = reference.instance->newConnection();
+    connection->setPortName(reference.portName);
+    connection->setNet(net_);
+    net_->addSinkConnection(connection);
+    return;
+  }
+  // An instance reference that named no instance has been reported; the pin goes nowhere.
+  if (reference.hasInstanceRef) return;
+  Port* port = block->findInterfacePort(reference.portName);
+  if (port == nullptr) {
+    reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(), 49240,
+                  lineText(line()), reference.portName);
+    raiseStatus(status, 3);
+    return;
+  }
+  port->setNet(net_);
+  switch (port->direction()) {
+    case Port::kIn:
+      net_->setSourcePort(port);
+      break;
+    case Port::kOut:
+      net_->addSinkPort(port);
+      break;
+    case Port::kInout:
+      net_->setSourcePort(port);
+      net_->addSinkPort(port);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+// ---- LIBRARY and EXTERNAL --------------------------------------------------------------------
+
+String EdifLibrary::describe() const { return String::format("Edif Library %s", name_.c_str()); }
+
+void EdifLibrary::readBegin(int&, std::istream& in, Thing*) { readEdifName(in, name_); }
+
+void EdifLibrary::readKeyword(int& status, const char* keyword, std::istream& in,
+                              Thing* context) {
+  if (std::strcmp(keyword, "CELL") != 0) {
+    readCommonKeyword(status, keyword, in, context);
+    return;
+  }
+  auto* design = static_cast<Design*>(context);
+  Block* block = design->newBlock();
+  readThing(block, status, in, context);
+  design->addBlock(block);
+}
+
+// ---- PORT ------------------------------------------------------------------------------------
+
+String EdifPort::describe() const { return String::format("Edif Port %s", name().c_str()); }
+
+void EdifPort::readBegin(int& status, std::istream& in, Thing* context) {
+  String name;
+  readRecordName(status, in, "PORT", context, name);
+  setName(name);
+}
+
+void EdifPort::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
+  if (std::strcmp(keyword, "DIRECTION") == 0) {
+    EdifDirection direction(currentLineNumber());
+    readThing(&direction, status, in, this);
+    return;
+  }
+  readCommonKeyword(status, keyword, in, context);
+}
+
+void EdifPort::readEnd(int&, Thing* context) {
+  String blockText = context ? context->describe() : String();
+  if (direction() == kUnset) {
+    // The text names the port itself, the context the cell it belongs to.
+    if (!isPullName(name()))
+      reportMessage(Severity::Warning, MessageModule::EdifReader, blockText, 49236,
+                    lineText(line()), describe());
+    setDirection(kIn);
+  }
+  // The other properties go back to the front one by one, so they end up reversed.
+  std::vector<RawConstraint*> kept;
+  while (RawConstraint* raw = takeProperty()) {
+    if (raw->type() != ConstraintType::UNKNOWN) {
+      kept.push_back(raw);
+      continue;
+    }
+    if (raw->stringValue() != nullptr && *raw->stringValue() == "INV")
+      inverted_ = true;
+    else
+      reportMessage(Severity::Warning, MessageModule::EdifReader, blockText, 49242,
+                    raw->describe(), describe());
+    delete raw;
+  }
+  for (RawConstraint* raw : kept) addProperty(raw);
+}
+
+// ---- NET -------------------------------------------------------------------------------------
+
+String EdifNet::describe() const { return String::format("Edif Net %s", name().c_str()); }
+
+void EdifNet::readBegin(int& status, std::istream& in, Thing* context) {
+  String name;
+  readRecordName(status, in, "NET", context, name);
+  static_cast<Block*>(context)->renameNet(this, name);
+}
+
+void EdifNet::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
+  if (std::strcmp(keyword, "JOINED") == 0) {
+    EdifJoined joined(this, currentLineNumber());
+    readThing(&joined, status, in, context);
+    return;
+  }
+  readCommonKeyword(status, keyword, in, context);
+}
+
+// ---- CELL ------------------------------------------------------------------------------------
+
+String EdifBlock::describe() const { return String::format("Edif Block %s", name().c_str()); }
+
+Instance* EdifBlock::createInstance() { return new EdifInstance(this, currentLineNumber()); }
+
+Port* EdifBlock::createPort() { return new EdifPort(currentLineNumber()); }
+
+void EdifBlock::readBegin(int& status, std::istream& in, Thing* context) {
+  String name;
+  readRecordName(status, in, "CELL", context, name);
+  setName(name);
+  setLoaded();
+  setDesign(static_cast<Design*>(context));
+}
+
+void EdifBlock::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
+  if (std::strcmp(keyword, "VIEW") == 0) {
+    EdifView view(currentLineNumber());
+    readThing(&view, status, in, this);
+    moveAllFrom(view);
+    return;
+  }
+  readCommonKeyword(status, keyword, in, context);
+}
+
+Port* EdifBlock::findInterfacePort(const String& name) const {
+  auto found = interfacePorts_.find(std::string(name.view()));
+  return found == interfacePorts_.end() ? nullptr : found->second;
+}
+
+void EdifBlock::addInterfacePort(Port* port) {
+  addPort(port);
+  interfacePorts_.emplace(std::string(port->name().view()), port);
+}
+
+String EdifBlock::mappedPortName(const String& netlistName) const {
+  auto found = portNameMap_.find(std::string(netlistName.view()));
+  return found == portNameMap_.end() ? netlistName : found->second;
+}
+
+void EdifBlock::readEnd(int& status, Thing* context) {
+  auto* design = static_cast<Design*>(context);
+  // Ports are looked up by their netlist names only while the cell is read.
+  interfacePorts_.clear();
+  if (!resolveInstances(status, design)) {
+    raiseStatus(status, 3);
+    return;
+  }
+  if (isConvertible()) mapNamesForFile();
+  markLibraryCell();
+  attachProperties();
+  if (!bindInstancePorts(status) || !checkInstanceConnections(status) ||
+      !assignNetSources(status)) {
+    raiseStatus(status, 3);
+    return;
+  }
+  dropUnmatchedReplaceConstraints();
+  if (isConvertible()) {
+    std::vector<Port*> unconnected;
+    TypedListIterator<Port> ports = portIterator();
+    for (Port* port = ports.first(); port != nullptr; port = ports.next()) {
+      if (port->net() != nullptr) continue;
+      reportMessage(Severity::Error, MessageModule::EdifReader, describe(), 49466,
+                    port->describe());
+      unconnected.push_back(port);
+    }
+    for (Port* port : unconnected) {
+      removePort(port);
+      delete port;
+    }
+  }
+  expandLatch(status);
+}
+
+// ---- net sources -----------------------------------------------------------------------------
+
+bool EdifBlock::assignNetSources(int& status) {
+  TypedListIterator<Net> nets = netIterator();
+  for (Net* net = nets.first(); net != nullptr; net = nets.next()) {
+    if (net->source() != nullptr) continue;
+    std::vector<Thing*> drivers;
+    TypedListIterator<NetSink> sinks = net->sinkIterator();
+    for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
+      if (Port* port = sink->port()) {
+        if (port->direction() == Port::kIn) {
+          net->setSourcePort(port);
+          drivers.push_back(port);
+        } else if (port->direction() == Port::kInout) {
+          net->setSourcePort(port);
+        }
+      } else if (InstanceConnection* connection = sink->connection()) {
+        Port* bound = connection->port();
+        if (bound == nullptr) continue;
+        if (bound->direction() == Port::kOut) {
+          net->setSourceConnection(connection);
+          drivers.push_back(connection);
+        } else if (bound->direction() == Port::kInout) {
+          net->setSourceConnection(connection);
+        }
+      }
+    }
+    if (net->source() == nullptr && net->hasInoutEndpoints()) net->useFirstInoutAsSource();
+    if (net->source() == nullptr) {
+      reportMessage(Severity::Error, MessageModule::EdifReader, describe(), 49227,
+                    net->describe());
+      raiseStatus(status, 3);
+    }
+    for (Thing* driver : drivers) net->removeSinksOf(driver);
+  }
+  return status == 0;
+}
+
+// ---- latches ---------------------------------------------------------------------------------
+
+void EdifBlock::expandLatch(int& status) {
+  int kind;
+  if (!latchKind(name(), kind)) return;
+  setConvertible();
+  Primitive* a = findOrCreatePrimitive(String("a"), ElementType(ElementType::AND));
+  Net* aQ = a->inputNetOrNamed(String("q"), 0);
+  Net* gate = a->inputNetOrNamed(String("g"), 1);
+  a->outputNetOrNamed(String("a"), 0);
+  Primitive* b = findOrCreatePrimitive(String("b"), ElementType(ElementType::AND));
+  b->inputNetOrNamed(String("g"), 0);
+  Net* data = b->inputNetOrNamed(String("d"), 1);
+  Net* bOut = b->outputNetOrNamed(String("b"), 0);
+  Primitive* c = findOrCreatePrimitive(String("c"), ElementType(ElementType::OR));
+  c->inputNetOrNamed(String("a"), 0);
+  c->inputNetOrNamed(String("b"), 1);
+  c->outputNetOrNamed(String("q"), 0);
+  getOrCreatePort(Port::kIn, String("G"), gate);
+  getOrCreatePort(Port::kIn, String("D"), data);
+  getOrCreatePort(Port::kOut, String("Q"), aQ);
+  if (kind == 1)
+    a->setPinInverted(PinIndex(1));
+  else
+    b->setPinInverted(PinIndex(0));
+  for (Primitive* p : {a, b, c}) mapPrimitiveToFunctionUnit(this, p, nullptr);
+
+  int gateOnA = 0;
+  if (SFu* unit = a->functionUnit()) unit->findInputNet(gate, gateOnA);
+  std::vector<int> gateOnB;
+  if (SFu* unit = b->functionUnit()) {
+    for (int pin = 0; pin < unit->inputCount(); ++pin) {
+      if (unit->inputNet(pin) != gate) continue;
+      TW_CHECK(gateOnB.size() < 2);
+      gateOnB.push_back(pin);
+    }
+  }
+  // Mapped onto a single input, the gate's two branches share it.
+  while (gateOnB.size() < 2) gateOnB.push_back(gateOnB.empty() ? 0 : gateOnB.front());
+
+  auto make = [&](int domain, int type) {
+    return new RawConstraint(Domain(domain), Originator(Originator::SCHEMATICS),
+                             Gravity(Gravity::REQUIRED), ConstraintType(type));
+  };
+  RawConstraintList& list = rawConstraints();
+  auto hand = [&](RawConstraint* raw) {
+    if (list.canAdd(raw))
+      list.add(raw);
+    else
+      delete raw;
+  };
+  const struct {
+    const char* name;
+    int x;
+  } kPlaces[] = {{"a", 1}, {"b", 0}, {"c", 2}};
+  for (const auto& place : kPlaces) {
+    RawConstraint* rloc = make(Domain::STRUCTURAL, ConstraintType::RLOC);
+    rloc->setTarget(NamedType(NamedType::PRIM), String(place.name));
+    rloc->setPair(place.x, 0);
+    hand(rloc);
+  }
+  RawConstraint* route = make(Domain::PHYSICAL, ConstraintType::ROUTE);
+  route->setTarget(NamedType(NamedType::NET), gate->name());
+  route->setString(String::format(
+      "b1n1,x1y0i%d,x1y0i%d;b1n1,x1y0w1,x0y0i%d,x0y0i%d;b1n1,x1y0w1,x0y0i%d,x0y0i%d", gateOnA,
+      gateOnA, gateOnB[0], gateOnB[0], gateOnB[1], gateOnB[1]));
+  hand(route);
+  RawConstraint* defer = make(Domain::PHYSICAL, ConstraintType::RTDEFER);
+  defer->setTarget(NamedType(NamedType::NET), bOut->name());
+  hand(defer);
+  (void)status;
+}
+
+// ---- names a block file can carry -----------------------------------------------------------
+
+void EdifBlock::mapNamesForFile() {
+  // Ports: unique already (a second declaration is dropped), so only their characters count.
+  {
+    std::unordered_set<std::string> taken;
+    std::vector<Port*> renamed;
+    TypedListIterator<Port> it = portIterator();
+    for (Port* port = it.first(); port != nullptr; port = it.next()) {
+      if (isFileSafeName(port->name()) && taken.insert(std::string(port->name().view())).second)
+        continue;
+      renamed.push_back(port);
+    }
+    for (Port* port : renamed) {
+      String fresh = distinctFileName(port->name(), taken);
+      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), 49990, port->describe(),
+                    fresh);
+      portNameMap_[std::string(port->name().view())] = fresh;
+      port->setName(fresh);
+    }
+  }
+  {
+    std::unordered_set<std::string> taken;
+    std::vector<Net*> renamed;
+    TypedListIterator<Net> it = netIterator();
+    // The nets stand newest first; the first-read of two equal names keeps it.
+    std::vector<Net*> nets;
+    for (Net* net = it.first(); net != nullptr; net = it.next()) nets.push_back(net);
+    for (auto n = nets.rbegin(); n != nets.rend(); ++n) {
+      Net* net = *n;
+      if (isFileSafeName(net->name()) && taken.insert(std::string(net->name().view())).second)
+        continue;
+      renamed.push_back(net);
+    }
+    for (Net* net : renamed) {
+      String fresh = distinctFileName(net->name(), taken);
+      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), 49990, net->describe(),
+                    fresh);
+      renameNet(net, fresh);
+    }
+  }
+  {
+    std::unordered_set<std::string> taken;
+    std::vector<Instance*> renamed;
+    TypedListIterator<Instance> it = instanceIterator();
+    for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
+      if (isFileSafeName(instance->name()) &&
+          taken.insert(std::string(instance->name().view())).second)
+        continue;
+      renamed.push_back(instance);
+    }
+    for (Instance* instance : renamed) {
+      String fresh = distinctFileName(instance->name(), taken);
+      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), 49990,
+                    instance->describe(), fresh);
+      renameInstance(instance, fresh);
+    }
+  }
+  // The pins of instances of cells whose ports were renamed follow them.
+  TypedListIterator<Instance> it = instanceIterator();
+  for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
+    auto* cell = static_cast<EdifBlock*>(instance->block());
+    if (cell == nullptr || cell->portNameMap_.empty()) continue;
+    TypedListIterator<InstanceConnection> connections = instance->connectionIterator();
+    for (InstanceConnection* c = connections.first(); c != nullptr; c = connections.next())
+      c->setPortName(cell->mappedPortName(c->portName()));
+  }
+}
+
+// ---- the block file --------------------------------------------------------------------------
+
+void EdifBlock::writeHeader(int& status, std::ostream& out, int indent) {
+  if (!isConvertible() && !hasReplaceConstraint()) return;
+  Block::writeHeader(status, out, indent);
+}
+
+void EdifBlock::writeBody(int& status, std::ostream& out, int indent) {
+  if (!isConvertible() && !hasReplaceConstraint()) return;
+  writeBodyRecords(status, out, indent + 1);
+  out << "\n)\n";
+  out.flush();
+}
+
+}  // namespace tw

@@ -1,0 +1,660 @@
+// The EDIF reader's frame: the top record, names and renames, the common handling of
+// properties, the design's completion and the writing of the imported design.
+
+#include "files/edifdes.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+
+#include "design/conrawcm.h"
+#include "design/primtype.h"
+#include "files/conwrite.h"
+#include "files/edifrec.h"
+#include "files/reader.h"
+#include "foundation/hashtab.h"
+#include "foundation/paths.h"
+#include "foundation/sexpr.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+// ---- the rename table ------------------------------------------------------------------------
+
+namespace {
+
+class EdifRename : public NamedThing {
+public:
+  EdifRename(const String& identifier, const String& text) : NamedThing(identifier), text_(text) {}
+  const String& text() const { return text_; }
+
+private:
+  String text_;
+};
+
+// Lives for one read of one file.
+struct RenameTable {
+  NameHashTable table;
+  PtrList entries;
+  ~RenameTable() { entries.deleteAll(); }
+};
+
+std::unique_ptr<RenameTable>& renameTable() {
+  static std::unique_ptr<RenameTable> table;
+  return table;
+}
+
+}  // namespace
+
+void addRename(const String& identifier, const String& text) {
+  if (!renameTable()) renameTable() = std::make_unique<RenameTable>();
+  auto* entry = new EdifRename(identifier, text);
+  renameTable()->table.insert(entry);
+  renameTable()->entries.append(entry);
+}
+
+bool lookupRename(const String& identifier, String& out) {
+  if (renameTable()) {
+    if (auto* entry = static_cast<EdifRename*>(renameTable()->table.find(identifier))) {
+      out = entry->text();
+      return true;
+    }
+  }
+  out = identifier;
+  return false;
+}
+
+void clearRenames() { renameTable().reset(); }
+
+// ---- names -----------------------------------------------------------------------------------
+
+bool stripNameEscape(String& name) {
+  std::string_view text = name.view();
+  if (text.size() >= 2 && text[0] == '&' && std::isdigit(static_cast<unsigned char>(text[1]))) {
+    name = String(std::string(text.substr(1)).c_str());
+    return true;
+  }
+  return false;
+}
+
+void skipEdifList(std::istream& in) {
+  // A quoted text may hold unbalanced parentheses; it is taken whole.
+  int depth = 1;
+  while (depth > 0) {
+    int c = in.get();
+    if (c == EOF) break;
+    if (c == '"') {
+      while ((c = in.get()) != EOF && c != '"')
+        if (c == '\n') setLineNumber(currentLineNumber() + 1);
+      if (c == EOF) break;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == '\n') {
+      setLineNumber(currentLineNumber() + 1);
+    }
+  }
+}
+
+namespace {
+
+bool readIdentifier(std::istream& in, String& out) {
+  if (!readSymbol(in, out)) return false;
+  stripNameEscape(out);
+  out.toUpper();
+  return true;
+}
+
+}  // namespace
+
+bool readEdifName(std::istream& in, String& out) {
+  int c = skipBlanks(in);
+  if (c != '(') {
+    if (c != ' ') in.putback(static_cast<char>(c));
+    return readIdentifier(in, out);
+  }
+  char keyword[kKeywordSize];
+  if (!scanKeyword(in, keyword)) {
+    // Outside the accepted subset: the list is taken whole and yields no name.
+    skipEdifList(in);
+    return false;
+  }
+  if (std::strcmp(keyword, "STRING") == 0) {
+    bool read = readQuotedString(in, out);
+    if (read) out.toUpper();
+    skipEdifList(in);
+    return read;
+  }
+  if (std::strcmp(keyword, "RENAME") == 0) {
+    String identifier, text;
+    if (!readIdentifier(in, identifier) || !readQuotedString(in, text)) {
+      // A RENAME with a display list or without its text is outside the subset.
+      skipEdifList(in);
+      return false;
+    }
+    text.toUpper();
+    out = text;
+    skipEdifList(in);
+    addRename(identifier, text);
+    return true;
+  }
+  // ARRAY, MEMBER, NAME with a display and the like: outside the subset.
+  skipEdifList(in);
+  return false;
+}
+
+void readRecordName(int& status, std::istream& in, const char* record, Thing* context,
+                    String& out) {
+  int line = currentLineNumber();
+  if (readEdifName(in, out)) return;
+  reportMessage(Severity::Error, MessageModule::EdifReader,
+                context ? context->describe() : String(), 49991, String::format("%d", line),
+                record);
+  raiseStatus(status, 3);
+}
+
+bool readEdifReference(std::istream& in, String& out) {
+  String identifier;
+  int c = skipBlanks(in);
+  if (c != ' ') in.putback(static_cast<char>(c));
+  if (c == '(') {
+    // A MEMBER or other list form of reference is outside the subset: taken whole.
+    in.get();
+    skipEdifList(in);
+    out = String();
+    return false;
+  }
+  if (!readIdentifier(in, identifier)) {
+    out = String();
+    return false;
+  }
+  return lookupRename(identifier, out);
+}
+
+bool isFileSafeName(const String& name) {
+  std::string_view text = name.view();
+  if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u)) continue;
+    if (c == '/' || c == '\\' || std::strchr("$&*[]_~", c) == nullptr || c == '\0') return false;
+  }
+  return true;
+}
+
+bool classifyCell(const String& cellName, NamedType& kind) {
+  if (isPadName(cellName)) {
+    kind = NamedType(NamedType::PAD);
+    return true;
+  }
+  if (isKnownPrimitiveName(cellName)) {
+    kind = NamedType(NamedType::PRIM);
+    return true;
+  }
+  if (isGlobalBuffer(cellName)) {
+    kind = NamedType(NamedType::INSTANCE);
+    return true;
+  }
+  return false;
+}
+
+// ---- the property holder ---------------------------------------------------------------------
+
+EdifPropertyHolder::~EdifPropertyHolder() {
+  while (Thing* property = properties_.popHead()) delete property;
+}
+
+void EdifPropertyHolder::readCommonKeyword(int& status, const char* keyword, std::istream& in,
+                                           Thing* context) {
+  if (std::strcmp(keyword, "PROPERTY") == 0) {
+    EdifProperty property(currentLineNumber());
+    readThing(&property, status, in, context);
+    if (RawConstraint* raw = property.takeConstraint()) appendProperty(raw);
+  } else if (std::strcmp(keyword, "USERDATA") == 0) {
+    EdifUserData userData(currentLineNumber());
+    readThing(&userData, status, in, context);
+    if (RawConstraint* raw = userData.takeConstraint()) appendProperty(raw);
+  } else {
+    skipEdifList(in);
+  }
+}
+
+RawConstraint* EdifPropertyHolder::takeProperty() {
+  return static_cast<RawConstraint*>(properties_.popHead());
+}
+
+void EdifPropertyHolder::addProperty(RawConstraint* property) { properties_.prepend(property); }
+
+void EdifPropertyHolder::appendProperty(RawConstraint* property) { properties_.append(property); }
+
+void EdifPropertyHolder::removeProperty(RawConstraint* property) {
+  properties_.remove(property);
+}
+
+void EdifPropertyHolder::moveAllFrom(EdifPropertyHolder& from) {
+  while (RawConstraint* property = from.takeProperty()) addProperty(property);
+}
+
+// ---- the EDIF record -------------------------------------------------------------------------
+
+EdifDesign::EdifDesign(int line) : EdifPropertyHolder(line) { setLineNumber(line); }
+
+EdifDesign::~EdifDesign() { libraries_.deleteAll(); }
+
+String EdifDesign::describe() const { return String::format("Edif Design %s", name().c_str()); }
+
+Block* EdifDesign::newBlock() { return new EdifBlock(this, currentLineNumber()); }
+
+const String& EdifDesign::fileExtension() const {
+  static const String* const extension = new String(".edn");
+  return *extension;
+}
+
+void EdifDesign::readBegin(int& status, std::istream& in, Thing*) {
+  String keyword;   // normally EDIF; not compared
+  nextKeywordString(in, keyword);
+  readEdifName(in, edifName_);
+  setLoaded();
+}
+
+namespace {
+
+// EDIFVERSION and EDIFLEVEL: whole numbers; any sub-list is unrecognised.
+class EdifNumbers : public Thing {
+public:
+  EdifNumbers(int* values, int count) : values_(values), count_(count) {}
+  void readBegin(int&, std::istream& in, Thing*) override {
+    for (int i = 0; i < count_; ++i) {
+      int value;
+      if (!readInteger(in, value)) break;
+      values_[i] = value;
+    }
+  }
+
+private:
+  int* values_;
+  int count_;
+};
+
+// The DESIGN record: the top cell's reference.
+class EdifDesignRecord : public Thing, public EdifPropertyHolder {
+public:
+  explicit EdifDesignRecord(int line) : EdifPropertyHolder(line) {}
+  void readBegin(int&, std::istream& in, Thing*) override {
+    String discarded;
+    readEdifReference(in, discarded);
+  }
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override {
+    if (std::strcmp(keyword, "CELLREF") == 0) {
+      EdifCellRef cellRef(currentLineNumber());
+      readThing(&cellRef, status, in, context);
+      cellName = cellRef.cellName();
+      hasCellRef = true;
+      return;
+    }
+    readCommonKeyword(status, keyword, in, context);
+  }
+  String describe() const override { return String(); }
+
+  String cellName;
+  bool hasCellRef = false;
+};
+
+}  // namespace
+
+void EdifDesign::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
+  if (std::strcmp(keyword, "LIBRARY") == 0 || std::strcmp(keyword, "EXTERNAL") == 0) {
+    auto* library = new EdifLibrary(currentLineNumber());
+    libraries_.append(library);
+    readThing(library, status, in, context);
+  } else if (std::strcmp(keyword, "EDIFVERSION") == 0) {
+    EdifNumbers numbers(version_, 3);
+    readThing(&numbers, status, in, context);
+  } else if (std::strcmp(keyword, "EDIFLEVEL") == 0) {
+    EdifNumbers numbers(&level_, 1);
+    readThing(&numbers, status, in, context);
+  } else if (std::strcmp(keyword, "DESIGN") == 0) {
+    // Read with the design as context, so that reports about its properties name the design.
+    EdifDesignRecord record(currentLineNumber());
+    readThing(&record, status, in, this);
+    if (topBlock() == nullptr && record.hasCellRef) setTopBlockName(record.cellName);
+    moveAllFrom(record);
+  } else {
+    readCommonKeyword(status, keyword, in, context);
+  }
+}
+
+bool EdifDesign::readEdifFile() {
+  if (isLoaded()) return false;
+  // The caller's directory comes back afterwards, whatever happens.
+  DirectoryGuard back;
+  if (!directory().isEmpty() && !changeDirectory(directory())) {
+    reportMessage(Severity::Error, MessageModule::EdifReader, name(), 49230, directory());
+    return false;
+  }
+  String path = name() + fileExtension();
+  // A netlist copied from a system whose file names ignore case may carry ".EDN".
+  if (!fileExists(path) && fileExists(name() + ".EDN")) path = name() + ".EDN";
+  std::ifstream in(path.c_str());
+  if (!in) {
+    reportMessage(Severity::Error, MessageModule::EdifReader, name(), 49183,
+                  String::format("%s in %s", path.c_str(), directory().c_str()));
+    return false;
+  }
+  clearRenames();
+  renameTable() = std::make_unique<RenameTable>();
+  reportMessage(Severity::Info, MessageModule::EdifReader, name(), 49233, path);
+  int status = 0;
+  {
+    ReaderPosition position(path);
+    setLineNumber(line());
+    // The file opens with its first record's "(": consumed here so that readBegin meets the
+    // keyword.
+    int c = skipBlanks(in);
+    if (c == '(') {
+      in.putback('(');
+      readThing(this, status, in, this);
+    } else {
+      reportMessage(Severity::Error, MessageModule::EdifReader, name(), 49902,
+                    c == ' ' ? "end of file" : String::format("%c", c), currentLineNumber(),
+                    path);
+      raiseStatus(status, 3);
+    }
+  }
+  clearRenames();
+  if (status == 0) setModified();
+  return status == 0;
+}
+
+bool EdifDesign::collectBlocks(PtrList& out) {
+  TypedListIterator<Block> it = blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next()) {
+    auto* edif = static_cast<EdifBlock*>(block);
+    if (edif->isConvertible() || block->hasReplaceConstraint()) out.append(block);
+  }
+  return true;
+}
+
+Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
+  if (instance->block() != nullptr) return instance->block();
+  Block* block = findBlock(instance->blockName());
+  if (block == nullptr) return nullptr;
+  instance->setBlock(block);
+  auto* edif = static_cast<EdifBlock*>(block);
+  const String& name = block->name();
+  if (edif->isConvertible() || isKnownPrimitiveName(name) || isLatchName(name) ||
+      isPadName(name) || isGlobalBuffer(name))
+    return block;
+  status = 3;
+  return nullptr;
+}
+
+// ---- the design's completion ----------------------------------------------------------------
+
+void EdifDesign::readEnd(int& status, Thing*) {
+  auto* top = static_cast<EdifBlock*>(findBlock(topBlockName()));
+  if (top == nullptr || !(top->isConvertible() || top->hasInterfacePort())) {
+    reportMessage(Severity::Error, MessageModule::EdifReader, name(), 49473, topBlockName());
+    status = 3;
+    return;
+  }
+  if (status != 0) return;
+  checkGlobalBuffers(status);
+  assignDefaultGlobals(status);
+  applyPartProperty();
+  while (RawConstraint* property = takeProperty()) {
+    if (top->rawConstraints().canAdd(property))
+      top->rawConstraints().add(property);
+    else
+      delete property;
+  }
+  if (status == 0) mapBlockNamesForFiles();
+}
+
+namespace {
+
+// The first GLOBAL raw constraint of the block on the instance, by its cell's kind.
+RawConstraint* globalConstraintOf(Block* block, Instance* instance) {
+  NamedType kind;
+  if (!classifyCell(instance->blockName(), kind)) return nullptr;
+  return block->rawConstraints().findByTypeAndTarget(ConstraintType(ConstraintType::GLOBAL),
+                                                     kind, instance->name());
+}
+
+bool isGlobalBufferInstance(const Instance* instance) {
+  return instance->block() != nullptr && isGlobalBuffer(instance->block()->name());
+}
+
+}  // namespace
+
+bool EdifDesign::checkGlobalBuffers(int& status) {
+  struct Taken {
+    bool taken = false;
+    Block* block = nullptr;
+  };
+  Taken table[GlobalSignal::GLOBAL_ONE + 1];
+  bool result = true;
+  TypedListIterator<Block> blocks = blockIterator();
+  for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
+    TypedListIterator<Instance> instances = block->instanceIterator();
+    for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next()) {
+      if (!isGlobalBufferInstance(instance)) continue;
+      TypedListIterator<InstanceConnection> connections = instance->connectionIterator();
+      for (InstanceConnection* c = connections.first(); c != nullptr; c = connections.next()) {
+        Port* port = instance->block()->findPort(c->portName());
+        if (port == nullptr || port->direction() != Port::kIn) continue;
+        RawConstraint* raw = globalConstraintOf(block, instance);
+        if (raw == nullptr) continue;
+        const String* text = raw->stringValue();
+        GlobalSignal signal = text ? GlobalSignal::parseName(*text) : GlobalSignal();
+        if (text == nullptr || !signal.isSignal()) {
+          reportMessage(Severity::Warning, MessageModule::EdifReader, block->describe(), 49242,
+                        text ? *text : String("<missing string>"), "GLOBAL");
+          block->rawConstraints().remove(raw);
+          delete raw;
+          continue;
+        }
+        // The register-access signals have no buffer of their own to share: only the six
+        // signals a buffer can drive are checked.
+        if (signal.value() > GlobalSignal::GLOBAL_ONE) continue;
+        Taken& entry = table[signal.value()];
+        if (entry.taken) {
+          reportMessage(Severity::Error, MessageModule::EdifReader, entry.block->describe(), 49490,
+                        signal.longName(), block->describe());
+          status = 3;
+          result = false;
+          continue;
+        }
+        entry.taken = true;
+        entry.block = block;
+      }
+    }
+  }
+  return result;
+}
+
+bool EdifDesign::pickDefaultGlobal(GlobalSignal& out) const {
+  bool named[3] = {false, false, false};
+  static const int kDefaults[3] = {GlobalSignal::GLOBAL_G1, GlobalSignal::GLOBAL_G2,
+                                   GlobalSignal::GLOBAL_CLK};
+  TypedListIterator<Block> blocks = blockIterator();
+  for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
+    TypedListIterator<Instance> instances = block->instanceIterator();
+    for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next()) {
+      if (!isGlobalBufferInstance(instance)) continue;
+      GlobalSignal signal;
+      if (!static_cast<EdifInstance*>(instance)->globalAttribute(signal)) continue;
+      for (int i = 0; i < 3; ++i)
+        if (signal.value() == kDefaults[i]) named[i] = true;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!named[i]) {
+      out = GlobalSignal(kDefaults[i]);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool EdifDesign::assignDefaultGlobals(int& status) {
+  bool result = true;
+  TypedListIterator<Block> blocks = blockIterator();
+  for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
+    TypedListIterator<Instance> instances = block->instanceIterator();
+    for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next()) {
+      if (!isGlobalBuffer(instance->blockName())) continue;
+      if (globalConstraintOf(block, instance) != nullptr) continue;
+      GlobalSignal signal;
+      if (!pickDefaultGlobal(signal)) {
+        reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(), 49412,
+                      instance->describe());
+        raiseStatus(status, 3);
+        result = false;
+        continue;
+      }
+      auto* raw = new RawConstraint(Domain(Domain::STRUCTURAL), Originator(Originator::SCHEMATICS),
+                                    Gravity(Gravity::REQUIRED),
+                                    ConstraintType(ConstraintType::GLOBAL));
+      raw->setTarget(NamedType(NamedType::INSTANCE), instance->name());
+      raw->setString(signal.shortName());
+      if (block->rawConstraints().canAdd(raw)) {
+        block->rawConstraints().add(raw);
+        reportMessage(Severity::Info, MessageModule::EdifReader, block->name(), 49471,
+                      instance->name(), signal.shortName());
+      } else {
+        delete raw;
+      }
+    }
+  }
+  return result;
+}
+
+void EdifDesign::applyPartProperty() {
+  TypedListIterator<Block> blocks = blockIterator();
+  for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
+    RawConstraint* raw = block->rawConstraints().findByType(ConstraintType(ConstraintType::PART));
+    if (raw != nullptr && raw->stringValue() != nullptr) {
+      setPart(*raw->stringValue());
+      return;
+    }
+  }
+}
+
+// ---- names a file can carry -------------------------------------------------------------------
+
+String distinctFileName(const String& name, std::unordered_set<std::string>& taken) {
+  std::string base;
+  for (char c : name.view()) {
+    unsigned char u = static_cast<unsigned char>(c);
+    bool keep = std::isalnum(u) || (c != '\0' && std::strchr("$&*[]_~", c) != nullptr);
+    base += keep ? static_cast<char>(std::toupper(u)) : '_';
+  }
+  if (base.empty() || std::isdigit(static_cast<unsigned char>(base[0]))) base = "N" + base;
+  std::string candidate = base;
+  for (int n = 2; taken.count(candidate) != 0; ++n) candidate = base + "_" + std::to_string(n);
+  taken.insert(candidate);
+  return String(candidate.c_str());
+}
+
+void EdifDesign::mapBlockNamesForFiles() {
+  PtrList written;
+  collectBlocks(written);
+  std::unordered_set<std::string> taken;
+  std::unordered_set<const Block*> renamed;
+  TypedListIterator<Block> it(written);
+  // Names that stay are taken first, so that a mapped name never takes one of them.
+  for (Block* block = it.first(); block != nullptr; block = it.next()) {
+    if (isFileSafeName(block->name()) && taken.insert(std::string(block->name().view())).second)
+      continue;
+    renamed.insert(block);
+  }
+  for (Block* block = it.first(); block != nullptr; block = it.next()) {
+    if (renamed.count(block) == 0) continue;
+    String old = block->name();
+    String fresh = distinctFileName(old, taken);
+    reportMessage(Severity::Info, MessageModule::EdifReader, name(), 49990, block->describe(),
+                  fresh);
+    bool wasTop = old == topBlockName() && findBlock(old) == block;
+    block->setName(fresh);
+    if (wasTop) setTopBlockName(fresh);
+    // Instances name their block: those bound to it follow.
+    TypedListIterator<Block> all = blockIterator();
+    for (Block* parent = all.first(); parent != nullptr; parent = all.next()) {
+      TypedListIterator<Instance> instances = parent->instanceIterator();
+      for (Instance* i = instances.first(); i != nullptr; i = instances.next())
+        if (i->block() == block) i->setBlockName(fresh);
+    }
+  }
+}
+
+// ---- the design file and the import ----------------------------------------------------------
+
+void EdifDesign::writeBody(int& status, std::ostream& out, int indent) {
+  writeIndent(out, indent);
+  out << "(VERSION " << static_cast<std::int16_t>(Design::versionMajor()) << ' '
+      << static_cast<std::int16_t>(Design::versionMinor()) << ')';
+  PtrList written;
+  collectBlocks(written);
+  TypedListIterator<Block> it(written);
+  for (Block* block = it.first(); block != nullptr; block = it.next()) {
+    writeIndent(out, indent);
+    out << "(BLOCK " << block->name();
+    writeWorkbenchConstraints(*block, status, out, indent + 1);
+    out << ')';
+  }
+  if (!topBlockName().isEmpty()) out << "(TOPBLOCK " << topBlockName() << ")\n";
+  if (!scriptName().isEmpty()) out << "(SCRIPT " << scriptName() << ")\n";
+  String part;
+  if (partName(part) && !part.isEmpty()) out << "(PARTNAME " << part << ")\n";
+  out << "\n)\n";
+}
+
+bool writeImportedDesign(EdifDesign* design, int& status) {
+  DirectoryGuard back;
+  if (!design->directory().isEmpty() && !changeDirectory(design->directory())) {
+    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49346,
+                  design->directory());
+    raiseStatus(status, 3);
+    return false;
+  }
+  // The design file of the import: the netlist's name with ".des", never the netlist itself.
+  String file;
+  if (!designFileName(String(), design->name(), ".des", file)) {
+    raiseStatus(status, 3);
+    return false;
+  }
+  std::ostringstream text;
+  design->writeThing(status, text, 0);
+  if (!writeFileAtomically(file, text.str())) {
+    raiseStatus(status, 3);
+    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49351, file);
+    return false;
+  }
+  reportMessage(Severity::Info, MessageModule::CfgWriter, design->name(), 49154, file);
+  PtrList blocks;
+  design->collectBlocks(blocks);
+  TypedListIterator<Block> it(blocks);
+  for (Block* block = it.first(); block != nullptr; block = it.next()) block->writeFile(status);
+  if (status != 0) return false;
+  design->clearModified();
+  return true;
+}
+
+bool importEdifNetlist(const String& directory, const String& name) {
+  EdifDesign design(1);
+  design.setDirectory(directory);
+  design.setName(name);
+  if (!design.readEdifFile()) return false;
+  int status = 0;
+  return writeImportedDesign(&design, status);
+}
+
+}  // namespace tw

@@ -1,0 +1,263 @@
+#pragma once
+// The EDIF netlist reader. An EdifDesign reads an EDIF 2 0 0 file (".edn") into blocks of the
+// design database and writes them as the program's design file and block files.
+//
+// Every construct of the accepted subset is read by a Thing through readThing: the design,
+// its blocks, ports, instances and nets are EDIF subclasses of the database classes; the
+// constructs that only carry names, references or values are short-lived records that hand
+// their result to the object being built. Every name stored is upper-cased. A RENAME
+// declares an identifier for a quoted text; every later reference to the identifier, in any
+// library or cell, resolves to that text.
+//
+// Properties whose name is a constraint keyword (or PARAM, LEVEL) become raw constraints,
+// collected on the record that holds them and handed to a block with their target when the
+// cell is complete. A cell is completed when its record ends, so an instance can only use a
+// cell defined earlier in the file; the design is completed when the file ends.
+//
+// Names that a block file cannot carry back (characters outside the tokenizer's symbols, a
+// leading digit) and names that would coincide within one block's namespace are mapped at
+// cell completion to distinct names that read back as written, each mapping reported.
+//
+// Read status: 0 clean, 1 an unrecognised keyword in a strict record, 3 an error; the read
+// succeeds only when it ends at 0.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "design/block.h"
+#include "design/design.h"
+#include "design/globsig.h"
+#include "design/instance.h"
+#include "design/netobj.h"
+#include "foundation/ptrlist.h"
+#include "foundation/thing.h"
+
+namespace tw {
+
+class EdifDesign;
+class NamedType;
+class RawConstraint;
+
+// The second base of every EDIF record: the line where its object was made and the raw
+// constraints made from its PROPERTY and USERDATA sub-lists. The holder owns them.
+class EdifPropertyHolder {
+public:
+  explicit EdifPropertyHolder(int line) : line_(line) {}
+  ~EdifPropertyHolder();
+  EdifPropertyHolder(const EdifPropertyHolder&) = delete;
+  EdifPropertyHolder& operator=(const EdifPropertyHolder&) = delete;
+
+  int line() const { return line_; }
+  void setLine(int line) { line_ = line; }
+
+  // PROPERTY and USERDATA collect a raw constraint; every other sub-list is skipped without
+  // a message.
+  void readCommonKeyword(int& status, const char* keyword, std::istream& in, Thing* context);
+
+  // The first entry, taken out; null when there is none.
+  RawConstraint* takeProperty();
+  // At the front.
+  void addProperty(RawConstraint* property);
+  void appendProperty(RawConstraint* property);
+  // Takes the entry out; the caller owns it.
+  void removeProperty(RawConstraint* property);
+  // Takes every entry of `from`, front first, and puts each at the front of this holder.
+  void moveAllFrom(EdifPropertyHolder& from);
+  bool hasProperties() const { return !properties_.isEmpty(); }
+  const PtrList& properties() const { return properties_; }
+
+private:
+  int line_;
+  PtrList properties_;
+};
+
+// A LIBRARY or EXTERNAL record. Its cells go to the design; its properties are not used.
+class EdifLibrary : public Thing, public EdifPropertyHolder {
+public:
+  explicit EdifLibrary(int line) : EdifPropertyHolder(line) {}
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  String describe() const override;   // "Edif Library %s"
+  const String& name() const { return name_; }
+
+private:
+  String name_;
+};
+
+class EdifPort : public Port, public EdifPropertyHolder {
+public:
+  explicit EdifPort(int line) : EdifPropertyHolder(line) {}
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // Defaults the direction and takes the port's inversion parameter.
+  void readEnd(int& status, Thing* context) override;
+  String describe() const override;   // "Edif Port %s"
+
+  bool isInverted() const { return inverted_; }
+  void setInverted() { inverted_ = true; }
+
+private:
+  bool inverted_ = false;
+};
+
+class EdifNet : public Net, public EdifPropertyHolder {
+public:
+  explicit EdifNet(int line) : Net(String()), EdifPropertyHolder(line) {}
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  String describe() const override;   // "Edif Net %s"
+};
+
+class EdifInstance : public Instance, public EdifPropertyHolder {
+public:
+  EdifInstance(Block* parent, int line) : Instance(parent), EdifPropertyHolder(line) {}
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  void readEnd(int& status, Thing* context) override;
+  // An instance of a block with contents (or a REPLACE constraint) writes its INSTANCE
+  // record; an instance of a library cell writes a PRIM, PAD or GLOBLOCK record.
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
+  String describe() const override;   // "Edif Instance %s"
+
+  // The STRING of the parent's first REPLACE constraint on this instance (INSTANCE or PRIM).
+  bool replacementName(String& out) const;
+  // The parent's first GLOBAL constraint on this instance naming a real global signal.
+  bool globalAttribute(GlobalSignal& out) const;
+
+private:
+  // Written as an INSTANCE record rather than a primitive record.
+  bool writesInstanceRecord() const;
+};
+
+class EdifBlock : public Block, public EdifPropertyHolder {
+public:
+  EdifBlock(Design* design, int line) : Block(design), EdifPropertyHolder(line) {}
+
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // The cell's completion.
+  void readEnd(int& status, Thing* context) override;
+  // Only a convertible block, or one with a REPLACE constraint, writes anything.
+  void writeHeader(int& status, std::ostream& out, int indent) override;
+  void writeBody(int& status, std::ostream& out, int indent) override;
+  String describe() const override;   // "Edif Block %s"
+  Instance* createInstance() override;   // an EdifInstance at the current line
+  Port* createPort() override;           // an EdifPort at the current line
+
+  // 0 an ordinary cell, 1 marked "MORVEL" (its constraints pass to its instances), 2 marked
+  // "MMORVEL".
+  unsigned libraryKind() const { return libraryKind_; }
+  bool hasInterfacePort() const { return hasInterfacePort_; }
+  void setHasInterfacePort() { hasInterfacePort_ = true; }
+  bool isConvertible() const { return convertible_; }
+  void setConvertible() { convertible_ = true; }
+
+  // Steps of the completion.
+  void markLibraryCell();
+  void attachProperties();
+  bool copyLibraryConstraint(const RawConstraint* raw, NamedType kind, const String& name);
+  bool dropUnmatchedReplaceConstraints();
+  bool assignNetSources(int& status);
+  void expandLatch(int& status);
+  // The interface port of that netlist name, through an index: a top cell may declare
+  // thousands of ports, each named again by the nets that join it.
+  Port* findInterfacePort(const String& name) const;
+  // A new port of the interface: added and indexed.
+  void addInterfacePort(Port* port);
+  // The name a port of this block was given in place of its netlist name, else the name.
+  String mappedPortName(const String& netlistName) const;
+  // Gives ports, nets and instances that a block file cannot carry back distinct names that
+  // it can, reporting each (INFO); connections of the instances follow their cells' ports.
+  void mapNamesForFile();
+
+private:
+  std::unordered_map<std::string, String> portNameMap_;
+  std::unordered_map<std::string, Port*> interfacePorts_;
+  unsigned libraryKind_ = 0;
+  bool hasInterfacePort_ = false;
+  bool convertible_ = false;
+};
+
+class EdifDesign : public Design, public EdifPropertyHolder {
+public:
+  // An empty design; the tokenizer's line counter starts at `line`.
+  explicit EdifDesign(int line);
+  ~EdifDesign() override;
+
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  // The design's completion.
+  void readEnd(int& status, Thing* context) override;
+  // The design file lists only the blocks that get block files.
+  void writeBody(int& status, std::ostream& out, int indent) override;
+  String describe() const override;   // "Edif Design %s"
+  Block* newBlock() override;         // an EdifBlock at the current line
+  const String& fileExtension() const override;   // ".edn"
+  Block* resolveInstanceBlock(int& status, Instance* instance) override;
+
+  // Reads the design's name with ".edn" in the design's directory, which stays the current
+  // directory afterwards. True when the read ended clean.
+  bool readEdifFile();
+  // Appends the blocks that get block files, in the design's order.
+  bool collectBlocks(PtrList& out);
+
+  bool checkGlobalBuffers(int& status);
+  bool assignDefaultGlobals(int& status);
+  bool pickDefaultGlobal(GlobalSignal& out) const;
+  void applyPartProperty();
+
+  const String& edifName() const { return edifName_; }
+  int versionMajor() const { return version_[0]; }
+  int edifLevel() const { return level_; }
+  const PtrList& libraries() const { return libraries_; }
+
+private:
+  // Gives written blocks with names a file cannot carry (or that coincide) distinct names.
+  void mapBlockNamesForFiles();
+
+  int version_[3] = {-1, -1, -1};
+  int level_ = -1;
+  String edifName_;
+  PtrList libraries_;
+};
+
+// Blocks of a design written by the import: the design file (name and ".des") and the block
+// file of every collected block, in the design's directory.
+bool writeImportedDesign(EdifDesign* design, int& status);
+// The import of `name`.edn in `directory`: read, complete and written as design and block
+// files. False, with nothing written, when the read failed.
+bool importEdifNetlist(const String& directory, const String& name);
+
+// ---- names -------------------------------------------------------------------------------------
+// A defining name: an identifier, a STRING list or a RENAME list (which is recorded).
+bool readEdifName(std::istream& in, String& out);
+// A reference: an identifier, resolved through the rename table; true when it was renamed.
+bool readEdifReference(std::istream& in, String& out);
+// readEdifName for the name of a CELL, PORT, INSTANCE or NET record: a name outside the
+// accepted forms (an ARRAY, a MEMBER, a RENAME with a display) is an ERROR at the record's
+// line, raising the status to 3.
+void readRecordName(int& status, std::istream& in, const char* record, Thing* context,
+                    String& out);
+// Removes a leading "&" before a decimal digit.
+bool stripNameEscape(String& name);
+void addRename(const String& identifier, const String& text);
+bool lookupRename(const String& identifier, String& out);
+void clearRenames();
+// Skips to the end of the current list, taking quoted strings whole.
+void skipEdifList(std::istream& in);
+// A block file carries the name back as written: a symbol of the tokenizer, no leading
+// digit, no path separator.
+bool isFileSafeName(const String& name);
+// A file-safe name made from `name` (other characters become "_", a leading digit gets an
+// "N" before it, a taken name a "_2", "_3", ... after it) that is in none of `taken`, which
+// receives it.
+String distinctFileName(const String& name, std::unordered_set<std::string>& taken);
+
+// PAD, PRIM or INSTANCE (a global buffer) for a library cell's name; false for other names.
+bool classifyCell(const String& cellName, NamedType& kind);
+
+}  // namespace tw

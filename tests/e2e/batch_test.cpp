@@ -1,0 +1,128 @@
+// The headless driver end to end: netlists imported and opened, design files opened, the
+// Session Log form on standard error and the exit codes.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "testsupport.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DriverRun {
+  int exitCode;
+  std::string log;   // standard error
+};
+
+class BatchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    directory_ = scratchDirectory(
+        std::string("batch-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  // Runs the driver in the scratch directory with the arguments; the test settings file
+  // comes from the environment ctest gives.
+  DriverRun run(const std::string& arguments) const {
+    std::string logFile = directory_ + "/stderr.txt";
+    std::string command = "cd '" + directory_ + "' && '" + std::string(TW_TEST_BINARY_DIR) +
+                          "/tarnwell-batch' " + arguments + " 2> '" + logFile + "' > /dev/null";
+    int raw = std::system(command.c_str());
+    DriverRun result;
+    result.exitCode = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    std::ifstream in(logFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    result.log = text.str();
+    return result;
+  }
+
+  void copyExample(const std::string& name) const {
+    fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/" + name,
+                  directory_ + "/" + name, fs::copy_options::overwrite_existing);
+  }
+
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(directory_ + "/" + name) << text;
+  }
+
+  std::string directory_;
+};
+
+TEST_F(BatchTest, EveryExampleNetlistImportsAndOpens) {
+  for (const char* name :
+       {"adder16", "counter8", "latch4", "lfsr16", "mult4x4", "seqdet", "shiftreg8"}) {
+    copyExample(std::string(name) + ".edn");
+    DriverRun imported = run(std::string(name) + ".edn");
+    EXPECT_EQ(imported.exitCode, 0) << name << "\n" << imported.log;
+    EXPECT_EQ(imported.log.find("ERROR:"), std::string::npos) << name << "\n" << imported.log;
+    EXPECT_NE(imported.log.find("INFO: 49233: EDIF reader: " + std::string(name) + ": Reading"),
+              std::string::npos)
+        << imported.log;
+    EXPECT_TRUE(fs::exists(directory_ + "/" + name + ".des")) << name;
+    EXPECT_TRUE(fs::exists(directory_ + "/" + name + ".cfg")) << name;
+
+    DriverRun reopened = run(std::string(name) + ".des");
+    EXPECT_EQ(reopened.exitCode, 0) << name << "\n" << reopened.log;
+  }
+}
+
+TEST_F(BatchTest, FailedOpensExitWithOne) {
+  write("broken.edn", "(edif broken (library D (cell TOP (view V (contents (instance U1");
+  write("notop.edn", "(edif notop (library D (cell TOP (view V))))");
+  write("strange.txt", "text");
+  for (const char* file : {"broken.edn", "notop.edn", "missing.des", "strange.txt"}) {
+    DriverRun result = run(file);
+    EXPECT_EQ(result.exitCode, 1) << file << "\n" << result.log;
+  }
+  DriverRun notop = run("notop.edn");
+  EXPECT_NE(notop.log.find("ERROR: 49473: EDIF reader: notop: Cannot find top level block"),
+            std::string::npos)
+      << notop.log;
+  EXPECT_FALSE(fs::exists(directory_ + "/notop.des"));
+}
+
+TEST_F(BatchTest, AnExtensionInCapitalsOpensAlike) {
+  fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/latch4.edn",
+                directory_ + "/LATCH4.EDN");
+  DriverRun result = run("LATCH4.EDN");
+  EXPECT_EQ(result.exitCode, 0) << result.log;
+  EXPECT_TRUE(fs::exists(directory_ + "/LATCH4.des"));
+}
+
+TEST_F(BatchTest, OneFailureAmongSeveralFilesStillOpensTheOthers) {
+  copyExample("counter8.edn");
+  write("notop.edn", "(edif notop (library D (cell TOP (view V))))");
+  DriverRun result = run("notop.edn counter8.edn");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(fs::exists(directory_ + "/counter8.des"));
+  EXPECT_NE(result.log.find("counter8: Reading counter8.des"), std::string::npos) << result.log;
+}
+
+TEST_F(BatchTest, CheckAndJournalOptionsStillWork) {
+  copyExample("counter8.edn");
+  DriverRun check = run("--check counter8.edn");
+  EXPECT_EQ(check.exitCode, 0) << check.log;
+  EXPECT_NE(check.log.find("counter8.edn: 1 record(s)"), std::string::npos) << check.log;
+  write("notop.edn", "(edif notop (library D (cell TOP (view V))))");
+  DriverRun journaled = run("-l journal.log notop.edn");
+  EXPECT_EQ(journaled.exitCode, 1);
+  std::ifstream journal(directory_ + "/journal.log");
+  std::ostringstream text;
+  text << journal.rdbuf();
+  EXPECT_NE(text.str().find("open(\"notop.edn\");\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("Cannot find top level block"), std::string::npos) << text.str();
+  EXPECT_EQ(run("--no-such-option").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -1,0 +1,681 @@
+// The EDIF reader: names and renames, the accepted subset and its strictness, ports,
+// instances, nets, properties, the cell and design completion, the names mapped for block
+// files, and the design and block files an import writes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "design/block.h"
+#include "design/conrawcm.h"
+#include "design/sprim.h"
+#include "files/edifdes.h"
+#include "files/srdesign.h"
+#include "filestest.h"
+#include "foundation/paths.h"
+#include "foundation/sexpr.h"
+
+namespace tw::test {
+namespace {
+
+// The library cells the fixtures use, as a synthesis tool declares them.
+const char kLibrary[] = R"(
+  (external LIB
+    (cell AND2B1 (cellType GENERIC) (view V (viewType NETLIST) (interface
+      (port I0 (direction INPUT)) (port I1 (direction INPUT)) (port O (direction OUTPUT)))))
+    (cell NAND2 (view V (interface
+      (port I0 (direction INPUT)) (port I1 (direction INPUT)) (port O (direction OUTPUT)))))
+    (cell INV (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))
+    (cell FDC (view V (interface (port C (direction INPUT)) (port CLR (direction INPUT))
+      (port D (direction INPUT)) (port Q (direction OUTPUT)))))
+    (cell BUFGP (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))
+    (cell IBUF (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))
+    (cell IPAD (view V (interface (port PAD (direction OUTPUT)))))
+    (cell PULLUP (view V (interface (port O (direction OUTPUT)))))
+    (cell LD_1 (view V (interface (port D (direction INPUT)) (port G (direction INPUT))
+      (port Q (direction OUTPUT)))))
+  ))";
+
+// A netlist of the library and the given design cells, whose top is `top`.
+std::string netlist(const std::string& cells, const std::string& top = "TOP",
+                    const std::string& designExtra = "") {
+  return "(edif t (edifVersion 2 0 0) (edifLevel 0)" + std::string(kLibrary) +
+         "\n  (library DESIGN\n" + cells + "\n  )\n  (design t (cellRef " + top +
+         " (libraryRef DESIGN))" + designExtra + "))\n";
+}
+
+// A cell TOP with input A, output Y and the given extra interface, contents and properties.
+std::string topCell(const std::string& contents, const std::string& interface = "",
+                    const std::string& cellExtra = "") {
+  return "(cell TOP (view V (interface (port A (direction INPUT)) (port Y (direction OUTPUT))" +
+         interface + ")\n (contents " + contents + "))" + cellExtra + ")";
+}
+
+class EdifTest : public FilesTest {
+protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    // Tests run in parallel: each gets a directory of its own.
+    directory_ = scratchDirectory(
+        std::string("edif-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  // Writes the netlist as t.edn and reads it into a fresh design.
+  bool import(const std::string& text) {
+    std::ofstream(directory_ + "/t.edn") << text;
+    design_ = std::make_unique<EdifDesign>(1);
+    design_->setDirectory(String(directory_));
+    design_->setName(String("t"));
+    return design_->readEdifFile();
+  }
+
+  EdifBlock* block(const char* name) const {
+    return static_cast<EdifBlock*>(design_->findBlock(String(name)));
+  }
+
+  // The block file text of a block.
+  static std::string blockText(Block* block) {
+    std::ostringstream out;
+    int status = 0;
+    block->writeThing(status, out, 0);
+    return out.str();
+  }
+
+  static int countRaw(Block* block, int type) {
+    int n = 0;
+    RawConstraintList& list = block->rawConstraints();
+    for (RawConstraint* r = list.findByType(ConstraintType(type)); r != nullptr;
+         r = list.findByType(ConstraintType(type), r))
+      ++n;
+    return n;
+  }
+
+  std::string reportText(int id) const {
+    for (const Report& r : reports())
+      if (r.id == id) return r.text;
+    return std::string();
+  }
+
+  std::string directory_;
+  std::unique_ptr<EdifDesign> design_;
+};
+
+const char kBuffer[] =
+    "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+    "(net A (joined (portRef A) (portRef I (instanceRef U1))))"
+    "(net Y (joined (portRef Y) (portRef O (instanceRef U1))))";
+
+// ---- names -------------------------------------------------------------------------------------
+
+TEST_F(EdifTest, NamesAndReferences) {
+  struct Case {
+    const char* text;
+    bool reference;
+    const char* name;
+    bool result;
+  };
+  const Case cases[] = {
+      {"top", false, "TOP", true},
+      {"&12", false, "12", true},
+      {"&AB", false, "&AB", true},
+      {"(string \"x y\") next", false, "X Y", true},
+      {"(rename N_1 \"a(1)\")", false, "A[1]", true},
+      {"N_1", true, "A[1]", true},   // the rename above
+      {"&12", true, "12", false},
+      {"(array A 4)", false, "", false},
+  };
+  clearRenames();
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    String name;
+    bool result = c.reference ? readEdifReference(in, name) : readEdifName(in, name);
+    EXPECT_EQ(result, c.result) << c.text;
+    if (c.result) EXPECT_EQ(std::string(name.c_str()), c.name) << c.text;
+  }
+  clearRenames();
+}
+
+TEST_F(EdifTest, KeywordsInAnyCaseAndRenamedCells) {
+  std::string text = netlist(
+      "(cell (rename N_1 \"a(1)\") (view V (interface (port I (direction INPUT)) "
+      "(port O (direction OUTPUT))) (contents "
+      "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(net I (joined (portRef I) (portRef I (instanceRef U1))))"
+      "(net O (joined (portRef O) (portRef O (instanceRef U1)))))))"
+      "(CELL TOP (VIEW V (INTERFACE (PORT A (DIRECTION INPUT)) (PORT Y (DIRECTION OUTPUT)))"
+      "(CONTENTS (INSTANCE X1 (VIEWREF V (CELLREF N_1 (LIBRARYREF DESIGN))))"
+      "(NET A (JOINED (PORTREF A) (PORTREF I (INSTANCEREF X1))))"
+      "(NET Y (JOINED (PORTREF Y) (PORTREF O (INSTANCEREF X1)))))))");
+  ASSERT_TRUE(import(text));
+  EXPECT_EQ(std::string(design_->edifName().c_str()), "T");
+  Instance* x1 = block("TOP")->findInstance(String("X1"));
+  ASSERT_NE(x1, nullptr);
+  ASSERT_NE(x1->block(), nullptr);
+  EXPECT_EQ(std::string(x1->block()->name().c_str()), "A[1]");
+  EXPECT_FALSE(design_->readEdifFile()) << "a design is read once";
+}
+
+TEST_F(EdifTest, UnrecognisedListsAreSkippedOrFailByRecord) {
+  ASSERT_TRUE(import(
+      netlist(topCell(std::string(kBuffer) + "(comment \"a (b\")", "", "(comment x)"))));
+  EXPECT_FALSE(sawReport(49251));
+  const char* strict[] = {
+      "(port B (direction INPUT (comment x)))",
+  };
+  for (const char* port : strict) {
+    clearReports();
+    EXPECT_FALSE(import(netlist(topCell(kBuffer, port)))) << port;
+    EXPECT_TRUE(sawReport(49251)) << port;
+  }
+  clearReports();
+  EXPECT_FALSE(import("(edif t (edifVersion 2 0 0 (comment x)) (library D))"));
+  EXPECT_TRUE(sawReport(49251));
+}
+
+TEST_F(EdifTest, TopBlockMustExistWithContentsOrPorts) {
+  EXPECT_FALSE(import(netlist(topCell(kBuffer), "MISSING")));
+  EXPECT_TRUE(sawReport(49473));
+  clearReports();
+  // Ports only: accepted as the top.
+  EXPECT_TRUE(import(netlist("(cell TOP (view V (interface (port A (direction INPUT)))))")));
+  clearReports();
+  EXPECT_FALSE(import(netlist("(cell TOP (view V))")));
+  EXPECT_TRUE(sawReport(49473));
+  clearReports();
+  EXPECT_FALSE(import("(edif t (library D " + topCell(kBuffer) + "))"));
+  EXPECT_TRUE(sawReport(49473));
+}
+
+TEST_F(EdifTest, MalformedNetlistsFailWithoutHarm) {
+  const char* texts[] = {
+      "",
+      "not edif at all",
+      "(edif t (library D (cell TOP (view V (contents (instance U1",
+      "(edif t (library D (cell (rename) (view V))))",
+      "(edif t (design t (cellRef (member A 1))))",
+  };
+  for (const char* text : texts) {
+    clearReports();
+    EXPECT_FALSE(import(text)) << text;
+  }
+  EXPECT_FALSE(design_->readEdifFile());
+  clearReports();
+  EXPECT_FALSE(import(netlist(topCell(kBuffer, "(port (array B 4) (direction INPUT))"))));
+  EXPECT_TRUE(sawReport(49991));
+  design_ = std::make_unique<EdifDesign>(1);
+  design_->setDirectory(String(directory_));
+  design_->setName(String("absent"));
+  EXPECT_FALSE(design_->readEdifFile());
+  EXPECT_TRUE(sawReport(49183));
+}
+
+// ---- ports -------------------------------------------------------------------------------------
+
+TEST_F(EdifTest, PortDeclarationsAndDirections) {
+  EXPECT_FALSE(import(netlist(topCell(kBuffer, "(port A (direction OUTPUT))"))));
+  EXPECT_TRUE(sawReport(49234));
+  EXPECT_TRUE(sawReport(49235));
+  EXPECT_EQ(block("TOP")->findPort(String("A"))->direction(), Port::kIn);
+
+  clearReports();
+  EXPECT_TRUE(import(netlist(topCell(kBuffer, "(port A (direction INPUT))"))));
+  EXPECT_TRUE(sawReport(49234));
+  EXPECT_FALSE(sawReport(49235));
+
+  clearReports();
+  EXPECT_FALSE(import(netlist(topCell(kBuffer, "(port B (direction SIDEWAYS))"))));
+  EXPECT_TRUE(sawReport(49237));
+
+  clearReports();
+  // Instances before the nets that name them.
+  std::string contents = std::string(kBuffer) +
+                         "(instance U2 (viewRef V (cellRef NAND2 (libraryRef LIB))))"
+                         "(net B (joined (portRef B) (portRef I0 (instanceRef U2))))"
+                         "(net P (joined (portRef PULLUP) (portRef I1 (instanceRef U2))))"
+                         "(net Z (joined (portRef O (instanceRef U2))))";
+  EXPECT_TRUE(import(netlist(topCell(contents, "(port B (direction OEM)) (port PULLUP)"))));
+  EdifBlock* top = block("TOP");
+  EXPECT_EQ(top->findPort(String("B"))->direction(), Port::kIn);
+  EXPECT_EQ(top->findPort(String("PULLUP"))->direction(), Port::kIn);
+  EXPECT_FALSE(sawReport(49236));
+}
+
+TEST_F(EdifTest, PortWithoutDirectionIsNamedInTheWarning) {
+  EXPECT_TRUE(import(netlist(topCell(std::string(kBuffer) +
+                                         "(net B (joined (portRef B) (portRef A)))",
+                                     "(port B)"))));
+  ASSERT_TRUE(sawReport(49236));
+  EXPECT_NE(reportText(49236).find("Edif Port B"), std::string::npos) << reportText(49236);
+}
+
+TEST_F(EdifTest, InversionParameterOfACellPort) {
+  std::string cells =
+      "(cell GATE (view V (interface (port I0 (direction INPUT)) (port I1 (direction INPUT)"
+      " (property LEVEL (string \"inv\"))) (port I2 (direction INPUT) (property PARAM "
+      "(string \"INV2\"))) (port O (direction OUTPUT)))))" +
+      topCell(kBuffer);
+  ASSERT_TRUE(import(netlist(cells)));
+  auto* gate = block("GATE");
+  EXPECT_TRUE(static_cast<EdifPort*>(gate->findPort(String("I1")))->isInverted());
+  EXPECT_FALSE(static_cast<EdifPort*>(gate->findPort(String("I2")))->isInverted());
+  EXPECT_TRUE(sawReport(49242));
+  EXPECT_TRUE(gate->rawConstraints().isEmpty());
+}
+
+// ---- instances and primitive records -----------------------------------------------------------
+
+TEST_F(EdifTest, InstancesOfUnknownOrLaterCellsAreRefused) {
+  EXPECT_FALSE(import(netlist(topCell(
+      "(instance U1 (viewRef V (cellRef LATER (libraryRef DESIGN))))"
+      "(net A (joined (portRef A) (portRef I (instanceRef U1))))"
+      "(net Y (joined (portRef Y) (portRef O (instanceRef U1))))") +
+      "(cell LATER (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))"
+      " (contents (net X (joined (portRef I) (portRef O))))))")));
+  EXPECT_TRUE(sawReport(49259));
+  clearReports();
+  EXPECT_FALSE(import(netlist(
+      "(cell INV2 (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))" +
+      topCell("(instance U1 (viewRef V (cellRef INV2 (libraryRef DESIGN))))"
+              "(net A (joined (portRef A) (portRef I (instanceRef U1))))"
+              "(net Y (joined (portRef Y) (portRef O (instanceRef U1))))"))));
+  EXPECT_TRUE(sawReport(49259));
+  clearReports();
+  EXPECT_FALSE(import(netlist(topCell(std::string(kBuffer) +
+                                      "(instance U9 (viewRef V))"))));
+  EXPECT_TRUE(sawReport(61218));
+}
+
+TEST_F(EdifTest, PrimitiveRecordsCarryPinsInversionsAndSignals) {
+  std::string contents =
+      "(instance U1 (viewRef V (cellRef AND2B1 (libraryRef LIB))))"
+      "(instance U2 (viewRef V (cellRef NAND2 (libraryRef LIB))))"
+      "(instance U3 (viewRef V (cellRef NAND2 (libraryRef LIB))))"
+      "(instance P1 (viewRef V (cellRef IPAD (libraryRef LIB))))"
+      "(instance G1 (viewRef V (cellRef BUFGP (libraryRef LIB))) (property GLOBAL (string "
+      "\"GLOBAL_G2\")))"
+      "(instance R1 (viewRef V (cellRef PULLUP (libraryRef LIB))))"
+      "(net D (joined (portRef PAD (instanceRef P1)) (portRef I (instanceRef G1))))"
+      "(net E (joined (portRef O (instanceRef G1)) (portRef I0 (instanceRef U1)) (portRef I0 "
+      "(instanceRef U2)) (portRef I0 (instanceRef U3))))"
+      "(net A (joined (portRef A) (portRef I1 (instanceRef U1))))"
+      "(net C (joined (portRef O (instanceRef U1)) (portRef I1 (instanceRef U2)) (portRef I1 "
+      "(instanceRef U3))))"
+      "(net Y (joined (portRef Y) (portRef O (instanceRef U2))))"
+      "(net F (joined (portRef O (instanceRef U3))))"
+      "(net PU (joined (portRef O (instanceRef R1))))";
+  ASSERT_TRUE(import(netlist(topCell(contents))));
+  std::string text = blockText(block("TOP"));
+  EXPECT_NE(text.find("(PRIM AND U1 (I0_B E) (I1 A) (O C) (ETYPE AND2B1))"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("(PRIM AND U2 (I0 E) (I1 C) (O_B Y) (ETYPE NAND2))"), std::string::npos);
+  EXPECT_NE(text.find("(PRIM AND U3 (I0 E) (I1 C) (O_B F) (ETYPE NAND2))"), std::string::npos);
+  EXPECT_NE(text.find("(PAD P1 (PAD D))"), std::string::npos);
+  EXPECT_NE(text.find("(GLOBLOCK G1 GLOBAL_G2 (IN D) (OUT E))"), std::string::npos);
+  EXPECT_NE(text.find("(PRIM PULLUP R1 (I PU) (ETYPE PULLUP))"), std::string::npos);
+  EXPECT_EQ(text.find("GLOBAL "), std::string::npos) << "no GLOBAL constraint record";
+  EXPECT_TRUE(static_cast<EdifPort*>(block("AND2B1")->findPort(String("I0")))->isInverted());
+}
+
+// ---- nets --------------------------------------------------------------------------------------
+
+TEST_F(EdifTest, NetSourcesFromPortsAndPins) {
+  std::string contents =
+      std::string(kBuffer) +
+      "(instance U2 (viewRef V (cellRef NAND2 (libraryRef LIB))))"
+      "(instance U3 (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(net N (joined (portRef I0 (instanceRef U2)) (portRef O (instanceRef U3)) (portRef I1 "
+      "(instanceRef U2))))"
+      "(net M (joined (portRef O (instanceRef U2)) (portRef I (instanceRef U3))))";
+  ASSERT_TRUE(import(netlist(topCell(contents))));
+  EdifBlock* top = block("TOP");
+  Net* a = top->findNet(String("A"));
+  ASSERT_NE(a->source(), nullptr);
+  EXPECT_EQ(a->source()->port(), top->findPort(String("A")));
+  EXPECT_EQ(a->sinkCount(), 1);
+  Net* n = top->findNet(String("N"));
+  ASSERT_NE(n->source()->connection(), nullptr);
+  EXPECT_EQ(n->source()->connection()->portName(), String("O"));
+  EXPECT_EQ(n->sinkCount(), 2);
+
+  clearReports();
+  EXPECT_FALSE(import(netlist(topCell(std::string(kBuffer) +
+                                      "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
+                                      "(net Z (joined (portRef I (instanceRef U2))))"))));
+  EXPECT_TRUE(sawReport(49227));
+
+  clearReports();
+  EXPECT_FALSE(import(netlist(topCell(std::string(kBuffer) +
+                                      "(net Z (joined (portRef I (instanceRef NOPE)) (portRef "
+                                      "NOPORT)))"))));
+  EXPECT_TRUE(sawReport(49241));
+  EXPECT_TRUE(sawReport(49240)) << "the reference after the bad one is still read";
+}
+
+TEST_F(EdifTest, InoutPortDrivesANetWithoutOtherSource) {
+  ASSERT_TRUE(import(netlist(topCell(std::string(kBuffer) +
+                                         "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
+                                         "(net B (joined (portRef B) (portRef I (instanceRef U2))))"
+                                         "(net Z (joined (portRef O (instanceRef U2))))",
+                                     "(port B (direction INOUT))"))));
+  EdifBlock* top = block("TOP");
+  Net* b = top->findNet(String("B"));
+  ASSERT_NE(b->source(), nullptr);
+  EXPECT_EQ(b->source()->port(), top->findPort(String("B")));
+}
+
+// ---- properties ---------------------------------------------------------------------------------
+
+TEST_F(EdifTest, PropertiesBecomeTargetedRawConstraints) {
+  std::string contents =
+      std::string(kBuffer) +
+      "(instance R1 (viewRef V (cellRef FDC (libraryRef LIB))) (property LOC (string \"X3Y4\"))"
+      " (property COLOR (string \"red\")) (property INIT (integer 1)))"
+      "(net Q (joined (portRef Q (instanceRef R1)) (portRef D (instanceRef R1)) (portRef C "
+      "(instanceRef R1)) (portRef CLR (instanceRef R1))) (property FAST (boolean (true))))"
+      "(net K (joined (portRef A)) (userData U (property RLOC (string \"X1Y1\")) (property "
+      "PRESERVE (string \"\"))))";
+  ASSERT_TRUE(import(netlist(topCell(contents))));
+  RawConstraintList& list = block("TOP")->rawConstraints();
+  RawConstraint* loc = list.findByTypeAndTarget(ConstraintType(ConstraintType::LOC),
+                                                NamedType(NamedType::PRIM), String("R1"));
+  ASSERT_NE(loc, nullptr);
+  ASSERT_NE(loc->pairValue(), nullptr);
+  EXPECT_EQ(loc->pairValue()->x, 3);
+  EXPECT_EQ(loc->pairValue()->y, 4);
+  RawConstraint* init = list.findByTypeAndTarget(ConstraintType(ConstraintType::INIT),
+                                                 NamedType(NamedType::PRIM), String("R1"));
+  ASSERT_NE(init, nullptr);
+  EXPECT_FALSE(init->hasValue());
+  RawConstraint* fast = list.findByTypeAndTarget(ConstraintType(ConstraintType::FAST),
+                                                 NamedType(NamedType::NET), String("Q"));
+  ASSERT_NE(fast, nullptr);
+  EXPECT_EQ(fast->value(), 1);
+  EXPECT_EQ(countRaw(block("TOP"), ConstraintType::RLOC), 0) << "only the last userData property";
+  EXPECT_EQ(countRaw(block("TOP"), ConstraintType::PRESERVE), 1);
+  EXPECT_TRUE(reports().empty() || !sawReport(49242));
+}
+
+TEST_F(EdifTest, PropertyValueErrors) {
+  ASSERT_TRUE(import(netlist(topCell(std::string(kBuffer),  "",
+                                     "(property FAST (string \"yes\"))"))));
+  EXPECT_TRUE(sawReport(49242));
+  EXPECT_EQ(countRaw(block("TOP"), ConstraintType::FAST), 0);
+  clearReports();
+  EXPECT_FALSE(import(netlist(topCell(std::string(kBuffer), "", "(property FAST (boolean))"))));
+  EXPECT_TRUE(sawReport(49417));
+}
+
+TEST_F(EdifTest, MarkedLibraryCellsPassTheirConstraintsOn) {
+  // A marked cell must itself be usable: INV carries the mark here, so its instances inherit.
+  std::string lib = netlist(topCell(
+      "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))) (property RLOC (string "
+      "\"X5Y5\")))"
+      "(net A (joined (portRef A) (portRef I (instanceRef U1))))"
+      "(net B (joined (portRef O (instanceRef U1)) (portRef I (instanceRef U2))))"
+      "(net Y (joined (portRef Y) (portRef O (instanceRef U2))))"));
+  std::string marked = lib;
+  marked.replace(marked.find("(cell INV (view V"), 17,
+                 "(cell INV (property LEVEL (string \"morvel\")) (property RLOC (string "
+                 "\"X1Y2\")) (property GLOBAL (string \"G1\")) (property W (string \"5\")) "
+                 "(view V");
+  ASSERT_TRUE(import(marked));
+  RawConstraintList& list = block("TOP")->rawConstraints();
+  RawConstraint* u1 = list.findByTypeAndTarget(ConstraintType(ConstraintType::RLOC),
+                                               NamedType(NamedType::PRIM), String("U1"));
+  ASSERT_NE(u1, nullptr);
+  EXPECT_EQ(u1->pairValue()->x, 1);
+  RawConstraint* u2 = list.findByTypeAndTarget(ConstraintType(ConstraintType::RLOC),
+                                               NamedType(NamedType::PRIM), String("U2"));
+  ASSERT_NE(u2, nullptr);
+  EXPECT_EQ(u2->pairValue()->x, 5);
+  EXPECT_EQ(list.findByTypeAndTarget(ConstraintType(ConstraintType::RLOC),
+                                     NamedType(NamedType::PRIM), String("U2"), u2),
+            nullptr);
+  EXPECT_EQ(countRaw(block("TOP"), ConstraintType::GLOBAL), 0);
+  EXPECT_EQ(countRaw(block("TOP"), ConstraintType::W), 0);
+
+  std::string unmarked = marked;
+  unmarked.replace(unmarked.find("morvel"), 6, "MMORVEL");
+  ASSERT_TRUE(import(unmarked));
+  EXPECT_EQ(block("TOP")->rawConstraints().findByTypeAndTarget(
+                ConstraintType(ConstraintType::RLOC), NamedType(NamedType::PRIM), String("U1")),
+            nullptr);
+}
+
+TEST_F(EdifTest, ReplaceOnAMarkedCellsPortPassesToItsInstances) {
+  std::string text = netlist(topCell(
+      "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))) (property REPLACE (string "
+      "\"NAND2\")))"
+      "(net A (joined (portRef A) (portRef I (instanceRef U1))))"
+      "(net B (joined (portRef O (instanceRef U1)) (portRef I (instanceRef U2))))"
+      "(net Y (joined (portRef Y) (portRef O (instanceRef U2))))"));
+  text.replace(text.find("(cell INV (view V (interface (port I (direction INPUT))"), 55,
+               "(cell INV (property LEVEL (string \"MORVEL\")) (view V (interface (port I "
+               "(direction INPUT) (property REPLACE (string \"BUF\")))");
+  ASSERT_TRUE(import(text));
+  RawConstraintList& list = block("TOP")->rawConstraints();
+  const ConstraintType replace(ConstraintType::REPLACE);
+  RawConstraint* u1 = list.findByTypeAndTarget(replace, NamedType(NamedType::PRIM), String("U1"));
+  ASSERT_NE(u1, nullptr);
+  EXPECT_EQ(*u1->stringValue(), String("BUF"));
+  RawConstraint* u2 = list.findByTypeAndTarget(replace, NamedType(NamedType::PRIM), String("U2"));
+  ASSERT_NE(u2, nullptr);
+  EXPECT_EQ(*u2->stringValue(), String("NAND2"));
+  EXPECT_EQ(list.findByTypeAndTarget(replace, NamedType(NamedType::PRIM), String("U2"), u2),
+            nullptr);
+}
+
+// ---- the cell's and the design's completion ------------------------------------------------------
+
+std::string buffers(int count, const std::string& firstProperty = "",
+                    const std::string& secondProperty = "") {
+  std::string contents;
+  for (int i = 1; i <= count; ++i) {
+    std::string n = std::to_string(i);
+    std::string property = i == 1 ? firstProperty : i == 2 ? secondProperty : "";
+    contents += "(instance G" + n + " (viewRef V (cellRef BUFGP (libraryRef LIB)))" + property +
+                ")(net I" + n + " (joined (portRef A) (portRef I (instanceRef G" + n +
+                "))))(net O" + n + " (joined (portRef O (instanceRef G" + n + "))))";
+  }
+  return contents + "(net Y (joined (portRef Y) (portRef A)))";
+}
+
+TEST_F(EdifTest, GlobalBuffersGetDefaultSignalsInTurn) {
+  ASSERT_TRUE(import(netlist(topCell(buffers(3)))));
+  std::string text = blockText(block("TOP"));
+  EXPECT_NE(text.find("(GLOBLOCK G1 GLOBAL_G1"), std::string::npos) << text;
+  EXPECT_NE(text.find("(GLOBLOCK G2 GLOBAL_G2"), std::string::npos);
+  EXPECT_NE(text.find("(GLOBLOCK G3 GLOBAL_CLK"), std::string::npos);
+  int infos = 0;
+  for (const Report& r : reports()) infos += r.id == 49471;
+  EXPECT_EQ(infos, 3);
+
+  clearReports();
+  EXPECT_FALSE(import(netlist(topCell(buffers(4)))));
+  EXPECT_TRUE(sawReport(49412));
+
+  clearReports();
+  ASSERT_TRUE(import(netlist(topCell(buffers(2, "(property GLOBAL (string \"G2\"))")))));
+  text = blockText(block("TOP"));
+  EXPECT_NE(text.find("(GLOBLOCK G2 GLOBAL_G1"), std::string::npos) << text;
+
+  clearReports();
+  const std::string gclk = "(property GLOBAL (string \"GCLK\"))";
+  EXPECT_FALSE(import(netlist(topCell(buffers(2, gclk, gclk)))));
+  EXPECT_TRUE(sawReport(49490));
+  EXPECT_NE(reportText(49490).find("GLOBAL_CLK"), std::string::npos);
+
+  clearReports();
+  ASSERT_TRUE(import(netlist(topCell(buffers(1, "(property GLOBAL (string \"CLOCK\"))")))));
+  EXPECT_TRUE(sawReport(49242));
+  EXPECT_NE(reportText(49242).find("CLOCK"), std::string::npos);
+  EXPECT_NE(blockText(block("TOP")).find("(GLOBLOCK G1 GLOBAL_G1"), std::string::npos);
+}
+
+TEST_F(EdifTest, LatchCellIsBuiltOutOfGates) {
+  ASSERT_TRUE(import(netlist(topCell(
+      "(instance L1 (viewRef V (cellRef LD_1 (libraryRef LIB))))"
+      "(net A (joined (portRef A) (portRef D (instanceRef L1)) (portRef G (instanceRef L1))))"
+      "(net Y (joined (portRef Y) (portRef Q (instanceRef L1))))"))));
+  EdifBlock* latch = block("LD_1");
+  ASSERT_TRUE(latch->isConvertible());
+  for (const char* p : {"a", "b", "c"}) EXPECT_NE(latch->findPrimitive(String(p)), nullptr) << p;
+  for (const char* p : {"G", "D", "Q"}) EXPECT_NE(latch->findPort(String(p)), nullptr) << p;
+  EXPECT_EQ(countRaw(latch, ConstraintType::RLOC), 3);
+  EXPECT_EQ(countRaw(latch, ConstraintType::ROUTE), 1);
+  EXPECT_EQ(countRaw(latch, ConstraintType::RTDEFER), 1);
+  RawConstraint* route = latch->rawConstraints().findByType(ConstraintType(ConstraintType::ROUTE));
+  EXPECT_EQ(*route->targetName(), latch->findPort(String("G"))->net()->name());
+  RawConstraint* defer =
+      latch->rawConstraints().findByType(ConstraintType(ConstraintType::RTDEFER));
+  EXPECT_EQ(*defer->targetName(), String("B"));
+  // Q = (Q and G) or (not G and D): input 0 of b inverted.
+  EXPECT_NE(blockText(latch).find("(PRIM AND b (I0_B G) (I1 D) (O B))"), std::string::npos)
+      << blockText(latch);
+  PtrList written;
+  design_->collectBlocks(written);
+  EXPECT_TRUE(written.findNode(latch) != nullptr);
+  std::string top = blockText(block("TOP"));
+  EXPECT_NE(top.find("(INSTANCE LD_1 L1"), std::string::npos) << top;
+}
+
+TEST_F(EdifTest, UnconnectedPortOfAConvertibleCellIsRemoved) {
+  ASSERT_TRUE(import(netlist(topCell(kBuffer, "(port SPARE (direction INPUT))"))));
+  EXPECT_TRUE(sawReport(49466));
+  EXPECT_EQ(block("TOP")->findPort(String("SPARE")), nullptr);
+}
+
+TEST_F(EdifTest, PartPropertyOfACellSetsThePart) {
+  ASSERT_TRUE(import(netlist(topCell(kBuffer, "", "(property PART (string \"8406\"))"))));
+  String part;
+  ASSERT_TRUE(design_->partName(part));
+  EXPECT_EQ(part, String("8406"));
+
+  ASSERT_TRUE(import(netlist(topCell(kBuffer), "TOP", "(property PART (string \"8406\"))")));
+  EXPECT_FALSE(design_->partName(part));
+  EXPECT_EQ(countRaw(block("TOP"), ConstraintType::PART), 1);
+}
+
+TEST_F(EdifTest, DesignPropertyReportsNameTheDesign) {
+  EXPECT_TRUE(import(netlist(topCell(kBuffer), "TOP", "(property FAST (string \"x\"))")));
+  ASSERT_TRUE(sawReport(49242));
+  EXPECT_NE(reportText(49242).find("Edif Design t"), std::string::npos) << reportText(49242);
+}
+
+// ---- names mapped for block files -------------------------------------------------------------------
+
+TEST_F(EdifTest, NamesABlockFileCannotCarryAreMappedApart) {
+  std::string contents =
+      "(instance (rename u_1 \"u.1\") (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(instance (rename u_2 \"u 1\") (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(net A (joined (portRef A) (portRef I (instanceRef u_1)) (portRef I (instanceRef u_2))))"
+      "(net (rename n1 \"1x\") (joined (portRef O (instanceRef u_1)) (portRef Y)))"
+      "(net (rename n2 \"a-b\") (joined (portRef O (instanceRef u_2))))"
+      "(net clk (joined (portRef CLK)))"
+      "(net CLK (joined (portRef CLK2)))";
+  ASSERT_TRUE(import(netlist(
+      topCell(contents, "(port CLK (direction INPUT)) (port CLK2 (direction INPUT))"))));
+  EXPECT_TRUE(sawReport(49990));
+  EdifBlock* top = block("TOP");
+  std::vector<std::string> names;
+  TypedListIterator<Net> nets = top->netIterator();
+  for (Net* n = nets.first(); n != nullptr; n = nets.next()) {
+    EXPECT_TRUE(isFileSafeName(n->name())) << n->name().c_str();
+    names.push_back(n->name().c_str());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "no two nets merge";
+  EXPECT_EQ(names.size(), 5u);
+  TypedListIterator<Instance> instances = top->instanceIterator();
+  Instance* first = instances.first();
+  Instance* second = instances.next();
+  EXPECT_TRUE(isFileSafeName(first->name()));
+  EXPECT_NE(first->name(), second->name());
+
+  // The block file reads back with the same nets and objects.
+  std::string text = blockText(top);
+  Block copy;
+  EXPECT_EQ(readBlock(copy, text), 0) << text;
+  int count = 0;
+  TypedListIterator<Net> copied = copy.netIterator();
+  for (Net* n = copied.first(); n != nullptr; n = copied.next()) ++count;
+  EXPECT_EQ(count, 5);
+  EXPECT_NE(copy.findPrimitive(first->name()), nullptr);
+  EXPECT_NE(copy.findPrimitive(second->name()), nullptr);
+}
+
+TEST_F(EdifTest, MappedPortNamesFollowIntoParentsAndFilesStayInTheDirectory) {
+  std::string cells =
+      "(cell (rename sub \"../sub\") (view V (interface (port (rename p1 \"in.0\") (direction "
+      "INPUT)) (port O (direction OUTPUT))) (contents "
+      "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(net I (joined (portRef p1) (portRef I (instanceRef U1))))"
+      "(net O (joined (portRef O) (portRef O (instanceRef U1)))))))" +
+      topCell("(instance S (viewRef V (cellRef sub (libraryRef DESIGN))))"
+              "(net A (joined (portRef A) (portRef p1 (instanceRef S))))"
+              "(net Y (joined (portRef Y) (portRef O (instanceRef S))))");
+  ASSERT_TRUE(import(netlist(cells)));
+  Instance* s = block("TOP")->findInstance(String("S"));
+  ASSERT_NE(s->block(), nullptr);
+  String mapped = s->block()->name();
+  EXPECT_TRUE(isFileSafeName(mapped)) << mapped.c_str();
+  EXPECT_EQ(s->blockName(), mapped);
+  std::string top = blockText(block("TOP"));
+  EXPECT_NE(top.find("(CONNECT IN_0 A)"), std::string::npos) << top;
+
+  int status = 0;
+  ASSERT_TRUE(writeImportedDesign(design_.get(), status));
+  String lower = mapped;
+  lower.toLower();
+  EXPECT_TRUE(std::filesystem::exists(directory_ + "/" + lower.c_str() + ".cfg"));
+  EXPECT_FALSE(std::filesystem::exists(directory_ + "/../sub.cfg"));
+}
+
+// ---- the written design -----------------------------------------------------------------------------
+
+TEST_F(EdifTest, ImportWritesTheDesignAndBlockFilesBesideTheNetlist) {
+  std::filesystem::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/latch4.edn",
+                             directory_ + "/latch4.edn");
+  std::string netlistBefore = fileText(directory_ + "/latch4.edn");
+  ASSERT_TRUE(importEdifNetlist(String(directory_), String("latch4")));
+  EXPECT_EQ(fileText(directory_ + "/latch4.edn"), netlistBefore);
+  for (const char* f : {"latch4.des", "latch4.cfg", "ld.cfg", "ld_1.cfg"})
+    EXPECT_TRUE(std::filesystem::exists(directory_ + "/" + f)) << f;
+  EXPECT_FALSE(std::filesystem::exists(directory_ + "/ibuf.cfg"));
+
+  Design design;
+  design.setName(String("latch4"));
+  design.setDirectory(String(directory_));
+  ASSERT_TRUE(readDesignFile(&design));
+  EXPECT_EQ(design.blockCount(), 3);
+  EXPECT_NE(design.topBlock(), nullptr);
+  EXPECT_EQ(design.topBlockName(), String("LATCH4"));
+  TypedListIterator<Block> it = design.blockIterator();
+  for (Block* b = it.first(); b != nullptr; b = it.next()) {
+    Block copy;
+    EXPECT_EQ(readBlock(copy, fileText(directory_ + "/" + b->fileName().c_str()), &design), 0)
+        << b->name().c_str();
+  }
+}
+
+TEST_F(EdifTest, ExampleNetlistsImportCleanly) {
+  for (const char* name :
+       {"adder16", "counter8", "latch4", "lfsr16", "mult4x4", "seqdet", "shiftreg8"}) {
+    clearReports();
+    std::filesystem::copy_file(
+        std::string(TW_TEST_SOURCE_DIR) + "/data/examples/" + name + ".edn",
+        directory_ + "/" + name + ".edn", std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(importEdifNetlist(String(directory_), String(name))) << name;
+    for (const Report& r : reports()) EXPECT_LT(r.severity, 3) << name << ": " << r.text;
+  }
+}
+
+}  // namespace
+}  // namespace tw::test
