@@ -1,6 +1,8 @@
-// Conversion of a block's raw constraints: a netlist's worth of placement, grouping and
-// width constraints, converted into the block's typed chain. The time must grow with the
-// number of constraints, not with its square.
+// Constraints at netlist scale: a block's raw constraints converted into its typed chain,
+// a netlist's properties handed to a block one lookup each, records moved and dropped by
+// object, and lookups by type, by target and by kind in lists and chains of 50,000
+// primitives' constraints. The time must grow with the number of constraints, not with its
+// square.
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +100,38 @@ void BM_AttachAndDeleteRouteLists(benchmark::State& state) {
 BENCHMARK(BM_AttachAndDeleteRouteLists)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 
+// A block converted again after each instance it flattens: its FLATTEN records, one per
+// instance, stay in the list throughout, while each flattened instance brings two records.
+void BM_ConvertAfterEachFlatten(benchmark::State& state) {
+  resetMessenger();
+  messenger().display = [](int, const String&, int) {};
+  int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto block = std::make_unique<LayoutBlock>();
+    block->setName(String("BENCH"));
+    for (int i = 0; i < count; ++i) {
+      String name = String::format("I%d", i);
+      addRaw(*block, record(ConstraintType::FLATTEN, NamedType::INSTANCE, name));
+      block->findOrCreatePrimitive(name, ElementType::AND);
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < count; ++i) {
+      String name = String::format("I%d", i);
+      addRaw(*block, record(ConstraintType::PRESERVE, NamedType::PRIM, name));
+      addRaw(*block, record(ConstraintType::RECONFIG, NamedType::PRIM, name));
+      block->convertRawConstraints();
+    }
+    state.PauseTiming();
+    if (block->rawConstraints().count() != count) state.SkipWithError("records left behind");
+    block.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ConvertAfterEachFlatten)->Arg(2000)->Arg(8000)->Arg(25000)->Unit(
+    benchmark::kMillisecond);
+
 // ---- raw-constraint lookups at netlist scale ------------------------------------------------
 //
 // A netlist import hands every property of a primitive to its block only when the block has no
@@ -113,16 +147,18 @@ std::vector<String> primitiveNames(int count) {
   return names;
 }
 
-// Every primitive's properties, each guarded by a lookup; the PART property of the design's
-// top cell arrives first, so it ends up as the oldest record.
-void importProperties(RawConstraintList& list, const std::vector<String>& names) {
+// Every primitive's properties, each guarded by a lookup unless `guarded` is false (the
+// records are the same); the PART property of the design's top cell arrives first, so it
+// ends up as the oldest record.
+void importProperties(RawConstraintList& list, const std::vector<String>& names,
+                      bool guarded = true) {
   RawConstraint* part = record(ConstraintType::PART, NamedType::BLOCK, String("BENCH"));
   part->setString(String("8410PG100"));
   list.add(part);
   for (const String& name : names)
     for (int type : kPropertyTypes)
-      if (list.findByTypeAndTarget(ConstraintType(type), NamedType(NamedType::PRIM), name) ==
-          nullptr)
+      if (!guarded || list.findByTypeAndTarget(ConstraintType(type),
+                                               NamedType(NamedType::PRIM), name) == nullptr)
         list.add(record(type, NamedType::PRIM, name));
 }
 
@@ -152,7 +188,7 @@ void BM_MoveRecordsByTarget(benchmark::State& state) {
     state.PauseTiming();
     RawConstraintList from;
     RawConstraintList to;
-    importProperties(from, names);
+    importProperties(from, names, false);
     state.ResumeTiming();
     for (const String& name : names) {
       RawConstraint* r = from.findByTarget(prim, name);
@@ -176,7 +212,7 @@ void BM_RemoveRecordsForTargets(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     RawConstraintList list;
-    importProperties(list, names);
+    importProperties(list, names, false);
     state.ResumeTiming();
     for (const String& name : names) list.removeForTarget(prim, name);
     if (list.count() != 1) state.SkipWithError("records left behind");
@@ -194,7 +230,7 @@ BENCHMARK(BM_RemoveRecordsForTargets)
 class LookupFixture {
 public:
   explicit LookupFixture(int count) : names_(primitiveNames(count)) {
-    importProperties(list_, names_);
+    importProperties(list_, names_, false);
   }
   RawConstraintList list_;
   std::vector<String> names_;

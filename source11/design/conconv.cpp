@@ -185,13 +185,15 @@ Constraint* RawConstraint::makeConstraint(ConstrainedThing* target, Block* block
 
 // A plain block converts what it can place now: the records restricted to a layout and
 // those whose object it lacks wait for the block's own conversion once its layouts exist.
+// Structural records stay for flattening and replacement; the walks pass them by without
+// visiting them, since a block is converted again after each instance it flattens.
 bool Block::convertRawConstraints() {
   bool ok = true;
   RawConstraintList& raw = rawConstraints();
   RawConstraint* following = nullptr;
-  for (RawConstraint* r = raw.next(nullptr); r != nullptr; r = following) {
-    following = raw.next(r);
-    if (r->isStructural() || r->layoutName() != nullptr) continue;
+  for (RawConstraint* r = raw.nextNonStructural(nullptr); r != nullptr; r = following) {
+    following = raw.nextNonStructural(r);
+    if (r->layoutName() != nullptr) continue;
     targetBlockByDefault(r, this);
     ConstrainedThing* target = findConstraintTarget(*r->targetName(), *r->targetKind(), this);
     if (target == nullptr) continue;
@@ -215,9 +217,8 @@ bool LayoutBlock::convertRawConstraints() {
   bool ok = true;
   RawConstraintList& raw = rawConstraints();
   RawConstraint* following = nullptr;
-  for (RawConstraint* r = raw.next(nullptr); r != nullptr; r = following) {
-    following = raw.next(r);
-    if (r->isStructural()) continue;
+  for (RawConstraint* r = raw.nextNonStructural(nullptr); r != nullptr; r = following) {
+    following = raw.nextNonStructural(r);
     targetBlockByDefault(r, this);
     ConstrainedThing* target =
         r->targetIsLayout() ? findLayout(*r->targetName())

@@ -14,9 +14,14 @@ namespace {
 
 constexpr int kCannotInterpret = 49509;
 
-// The two chains a record of a list is in, and the two directions of each.
+// The chains a record of a list is in, and the two directions of each.
 constexpr int kTypeChain = 0;
 constexpr int kTargetChain = 1;
+constexpr int kNonStructuralChain = 2;
+
+bool isStructuralType(ConstraintType type) {
+  return type == ConstraintType::FLATTEN || type == ConstraintType::REPLACE;
+}
 constexpr int kNext = 0;
 constexpr int kPrevious = 1;
 
@@ -147,9 +152,7 @@ bool RawConstraint::targetIsLayout() const {
   return hasTarget_ && targetKind_ == NamedType::LAYOUT;
 }
 
-bool RawConstraint::isStructural() const {
-  return type_ == ConstraintType::FLATTEN || type_ == ConstraintType::REPLACE;
-}
+bool RawConstraint::isStructural() const { return isStructuralType(type_); }
 
 bool RawConstraint::isCritical() const {
   return isStructural() || type_ == ConstraintType::PART || type_ == ConstraintType::CSIGNAL ||
@@ -344,11 +347,12 @@ bool RawConstraint::isValidFor(const Block* block) const {
 
 // ---- RawConstraintList ---------------------------------------------------------------------------
 //
-// Besides the list itself, every record of the list is in the chain of its type and, when it
-// has a target, in the chain of that target; both chains keep list order. Records only join
-// at the front, so a record's age (the count of additions when it joined) falls along the
-// list: a record whose type or target changes in the list finds its place in its new chain
-// by age, and so does a find that continues after a record outside the chain asked for.
+// Besides the list itself, every record of the list is in the chain of its type, when it has
+// a target in the chain of that target, and when it is not structural in the chain of such
+// records; every chain keeps list order. Records only join at the front, so a record's age
+// (the count of additions when it joined) falls along the list: a record whose type or
+// target changes in the list finds its place in its new chain by age, and so does a find
+// that continues after a record outside the chain asked for.
 
 RawConstraintList::~RawConstraintList() { deleteAll(); }
 
@@ -429,6 +433,11 @@ void RawConstraintList::unindexTarget(RawConstraint* record) {
 }
 
 void RawConstraintList::changeType(RawConstraint* record, ConstraintType type) {
+  bool wasStructural = record->isStructural();
+  if (wasStructural && !isStructuralType(type))
+    linkInChain(nonStructural_, kNonStructuralChain, record);
+  else if (!wasStructural && isStructuralType(type))
+    unlinkFromChain(nonStructural_, kNonStructuralChain, record);
   int from = typeSlot(record->type_);
   int to = typeSlot(type);
   if (from == to) return;
@@ -507,6 +516,16 @@ RawConstraint* RawConstraintList::findByTypeAndTarget(ConstraintType type, Named
   return nullptr;
 }
 
+RawConstraint* RawConstraintList::nextNonStructural(const RawConstraint* after) const {
+  if (after != nullptr && !contains(after)) {
+    for (RawConstraint* r = after->next_; r != nullptr; r = r->next_)
+      if (!r->isStructural()) return r;
+    return nullptr;
+  }
+  bool inChain = after != nullptr && !after->isStructural();
+  return firstInChainAfter(nonStructural_, kNonStructuralChain, after, inChain);
+}
+
 bool RawConstraintList::canAdd(const RawConstraint* record) const {
   if (record == nullptr) return false;
   if (record->isStructural() && !record->isValidFor(owner_)) return false;
@@ -526,6 +545,7 @@ void RawConstraintList::add(RawConstraint* record) {
   // The newest record: the front of both its chains.
   record->age_ = ++lastAge_;
   linkInChain(typeChains_[typeSlot(record->type_)], kTypeChain, record);
+  if (!record->isStructural()) linkInChain(nonStructural_, kNonStructuralChain, record);
   indexTarget(record);
 }
 
@@ -533,6 +553,7 @@ void RawConstraintList::remove(RawConstraint* record) {
   if (!contains(record)) fatalError("conrawcm", 150);
   unindexTarget(record);
   unlinkFromChain(typeChains_[typeSlot(record->type_)], kTypeChain, record);
+  if (!record->isStructural()) unlinkFromChain(nonStructural_, kNonStructuralChain, record);
   if (record->prev_ != nullptr)
     record->prev_->next_ = record->next_;
   else

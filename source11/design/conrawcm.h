@@ -138,12 +138,15 @@ private:
   friend class RawConstraintList;
 
   // The list's own links and its indexes, kept by the list while the record is in it: the
-  // chain of the record's type and that of its target (none without a target), each in list
-  // order, and the record's age, which orders the records of a list as the list does.
+  // chain of the record's type, that of its target (none without a target) and that of the
+  // records that are not structural, each in list order, and the record's age, which orders
+  // the records of a list as the list does. So the
+  // type and the target of a record in a list change only through setType, setTarget and
+  // reset (the record reader fills records before they join a list).
   RawConstraint* next_ = nullptr;
   RawConstraint* prev_ = nullptr;
   RawConstraintList* list_ = nullptr;
-  RawConstraint* chainLinks_[2][2] = {};   // [type or target][next or previous]
+  RawConstraint* chainLinks_[3][2] = {};   // [type, target or not structural][next or previous]
   RawConstraintChain* targetChain_ = nullptr;
   std::uint64_t age_ = 0;
   Domain domain_ = Domain(Domain::STRUCTURAL);
@@ -200,6 +203,10 @@ public:
                               const RawConstraint* after = nullptr) const;
   RawConstraint* findByTypeAndTarget(ConstraintType type, NamedType kind, const String& name,
                                      const RawConstraint* after = nullptr) const;
+  // The first record after `after` (null: from the first) that is not structural: the walk
+  // of a conversion, which leaves FLATTEN and REPLACE records where they are however many
+  // the list holds.
+  RawConstraint* nextNonStructural(const RawConstraint* after) const;
   bool contains(const RawConstraint* record) const { return record && record->list_ == this; }
 
   // False for a structural record that its validity check refuses (reported there), and for
@@ -228,7 +235,6 @@ private:
   };
 
   static int typeSlot(ConstraintType type);
-  RawConstraintChain& typeChain(ConstraintType type) { return typeChains_[typeSlot(type)]; }
   const RawConstraintChain* findTargetChain(NamedType kind, const String& name) const;
   // The first record of the chain that stands after `after` (a record of this list) in list
   // order; `inChain` says that `after` is itself in the chain.
@@ -248,6 +254,7 @@ private:
   std::uint64_t lastAge_ = 0;
   // One chain per type; the last slot holds every invalid type.
   RawConstraintChain typeChains_[ConstraintType::kNameCount];
+  RawConstraintChain nonStructural_;
   std::unordered_map<TargetKey, RawConstraintChain, TargetKeyHash> targetChains_;
 };
 

@@ -333,10 +333,13 @@ protected:
   std::vector<std::unique_ptr<RawConstraint>> loose;
   std::mt19937 random;
 
-  // Types that share the slot of invalid types among them, and kinds outside the table.
-  const std::vector<int> types{ConstraintType::LOC, ConstraintType::RLOC, ConstraintType::GROUP,
-                               ConstraintType::GLOBAL, ConstraintType::UNKNOWN,
-                               ConstraintType::NONE, 40, -3};
+  // Structural types, types that share the slot of invalid types among them, and kinds
+  // outside the table.
+  const std::vector<int> types{ConstraintType::LOC,     ConstraintType::RLOC,
+                               ConstraintType::GROUP,   ConstraintType::GLOBAL,
+                               ConstraintType::FLATTEN, ConstraintType::REPLACE,
+                               ConstraintType::UNKNOWN, ConstraintType::NONE,
+                               40,                      -3};
   const std::vector<int> kinds{NamedType::PRIM, NamedType::NET, NamedType::INSTANCE,
                                NamedType::LAYOUT, NamedType::BLOCK, 12};
   const std::vector<const char*> targetNames{"A", "a", "B", "AB"};
@@ -397,6 +400,8 @@ protected:
       ASSERT_EQ(list().findByTarget(kind, name, after), walk(list(), after, ofTarget));
       ASSERT_EQ(list().findByTypeAndTarget(type, kind, name, after),
                 walk(list(), after, ofBoth));
+      ASSERT_EQ(list().nextNonStructural(after),
+                walk(list(), after, [](const RawConstraint* r) { return !r->isStructural(); }));
     }
     // Whole continuations, as the callers loop.
     ConstraintType type = anyType();
@@ -429,7 +434,7 @@ protected:
         if (victim == nullptr) break;
         mine.erase(std::find(mine.begin(), mine.end(), victim));
         list().remove(victim);
-        if (pick(2) == 0) {
+        if (pick(2) == 0 && other().canAdd(victim)) {
           other().add(victim);
           theirs.insert(theirs.begin(), victim);
         } else {
@@ -441,8 +446,12 @@ protected:
         victim = theirs[pick(int(theirs.size()))];
         theirs.erase(std::find(theirs.begin(), theirs.end(), victim));
         other().remove(victim);
-        list().add(victim);
-        mine.insert(mine.begin(), victim);
+        if (list().canAdd(victim)) {
+          list().add(victim);
+          mine.insert(mine.begin(), victim);
+        } else {
+          delete victim;
+        }
         break;
       case 4:
         if (victim != nullptr) victim->setTarget(anyKind(), anyName());
