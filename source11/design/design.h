@@ -34,6 +34,8 @@ public:
   void readEnd(int& status, Thing* context) override;
   void writeHeader(int& status, std::ostream& out, int indent) override;
   void writeBody(int& status, std::ostream& out, int indent) override;
+  // The body with the BLOCK records of the given blocks only.
+  void writeBodyWith(int& status, std::ostream& out, int indent, TypedListIterator<Block> blocks);
 
   // ---- virtual operations ------------------------------------------------------------------
   // A new block of this design, in no list yet.

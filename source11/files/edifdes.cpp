@@ -18,6 +18,7 @@
 #include "files/conwrite.h"
 #include "files/edifrec.h"
 #include "files/reader.h"
+#include "files/srdesign.h"
 #include "foundation/hashtab.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
@@ -598,52 +599,20 @@ void EdifDesign::mapBlockNamesForFiles() {
 // ---- the design file and the import ----------------------------------------------------------
 
 void EdifDesign::writeBody(int& status, std::ostream& out, int indent) {
-  writeIndent(out, indent);
-  out << "(VERSION " << static_cast<std::int16_t>(Design::versionMajor()) << ' '
-      << static_cast<std::int16_t>(Design::versionMinor()) << ')';
   PtrList written;
   collectBlocks(written);
-  TypedListIterator<Block> it(written);
-  for (Block* block = it.first(); block != nullptr; block = it.next()) {
-    writeIndent(out, indent);
-    out << "(BLOCK " << block->name();
-    writeWorkbenchConstraints(*block, status, out, indent + 1);
-    out << ')';
-  }
-  if (!topBlockName().isEmpty()) out << "(TOPBLOCK " << topBlockName() << ")\n";
-  if (!scriptName().isEmpty()) out << "(SCRIPT " << scriptName() << ")\n";
-  String part;
-  if (partName(part) && !part.isEmpty()) out << "(PARTNAME " << part << ")\n";
-  out << "\n)\n";
+  writeBodyWith(status, out, indent, TypedListIterator<Block>(written));
 }
 
 bool writeImportedDesign(EdifDesign* design, int& status) {
-  DirectoryGuard back;
-  if (!design->directory().isEmpty() && !changeDirectory(design->directory())) {
-    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49346,
-                  design->directory());
-    raiseStatus(status, 3);
-    return false;
-  }
   // The design file of the import: the netlist's name with ".des", never the netlist itself.
-  String file;
-  if (!designFileName(String(), design->name(), ".des", file)) {
+  if (!writeDesignFileAs(design, status, ".des")) {
     raiseStatus(status, 3);
     return false;
   }
-  std::ostringstream text;
-  design->writeThing(status, text, 0);
-  if (!writeFileAtomically(file, text.str())) {
-    raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49351, file);
-    return false;
-  }
-  reportMessage(Severity::Info, MessageModule::CfgWriter, design->name(), 49154, file);
   PtrList blocks;
   design->collectBlocks(blocks);
-  TypedListIterator<Block> it(blocks);
-  for (Block* block = it.first(); block != nullptr; block = it.next()) block->writeFile(status);
-  if (status != 0) return false;
+  if (!writeBlockFiles(design, status, blocks)) return false;
   design->clearModified();
   return true;
 }

@@ -121,12 +121,16 @@ void Design::writeHeader(int&, std::ostream& out, int indent) {
 }
 
 void Design::writeBody(int& status, std::ostream& out, int indent) {
+  // The blocks held, not loadBlocks: writing must never start a read of the file it is
+  // about to replace.
+  writeBodyWith(status, out, indent, blockIterator());
+}
+
+void Design::writeBodyWith(int& status, std::ostream& out, int indent,
+                           TypedListIterator<Block> it) {
   writeIndent(out, indent);
   out << "(VERSION " << static_cast<std::int16_t>(versionMajor()) << ' '
       << static_cast<std::int16_t>(versionMinor()) << ')';
-  // The blocks held, not loadBlocks: writing must never start a read of the file it is
-  // about to replace.
-  TypedListIterator<Block> it = blockIterator();
   for (Block* block = it.first(); block != nullptr; block = it.next()) {
     writeIndent(out, indent);
     out << "(BLOCK " << block->name();
@@ -181,6 +185,13 @@ bool readDesignFile(Design* design) {
 
 bool writeDesignFile(Design* design, int& status, bool force) {
   if (!design->isModified() && !force) return true;
+  if (!writeDesignFileAs(design, status, design->fileExtension().c_str())) return false;
+  if (status != 0) return false;
+  design->clearModified();
+  return true;
+}
+
+bool writeDesignFileAs(Design* design, int& status, const char* extension) {
   DesignDirectory directory(design);
   if (!directory.ok()) {
     reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49346,
@@ -188,7 +199,7 @@ bool writeDesignFile(Design* design, int& status, bool force) {
     return false;
   }
   String file;
-  if (!designFileName(String(), design->name(), design->fileExtension().c_str(), file)) {
+  if (!designFileName(String(), design->name(), extension, file)) {
     raiseStatus(status, 3);
     return false;
   }
@@ -200,8 +211,6 @@ bool writeDesignFile(Design* design, int& status, bool force) {
     return false;
   }
   reportMessage(Severity::Info, MessageModule::CfgWriter, design->name(), 49154, file);
-  if (status != 0) return false;
-  design->clearModified();
   return true;
 }
 
@@ -212,6 +221,19 @@ bool writeModifiedBlockFiles(Design* design, int& status, bool force) {
     for (Block* block = it.first(); block != nullptr; block = it.next())
       if (block->isModified() || force) block->writeFile(status);
   }
+  return status == 0;
+}
+
+bool writeBlockFiles(Design* design, int& status, const PtrList& blocks) {
+  DesignDirectory directory(design);
+  if (!directory.ok()) {
+    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49346,
+                  design->directory());
+    raiseStatus(status, 3);
+    return false;
+  }
+  TypedListIterator<Block> it(blocks);
+  for (Block* block = it.first(); block != nullptr; block = it.next()) block->writeFile(status);
   return status == 0;
 }
 

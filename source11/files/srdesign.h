@@ -17,6 +17,11 @@ bool readDesignFile(Design* design);
 // Writes the design file when the design is modified or `force` is set; false when it could
 // not be written or the status ended above 0.
 bool writeDesignFile(Design* design, int& status, bool force);
+// The design file under the design's name with the extension, whether or not the design is
+// modified; true when the file was written, whatever the status ends as.
+bool writeDesignFileAs(Design* design, int& status, const char* extension);
+// In the design's directory: the block file of every block of the list.
+bool writeBlockFiles(Design* design, int& status, const PtrList& blocks);
 // In the design's directory: every modified block's file (every block's with `force`).
 bool writeModifiedBlockFiles(Design* design, int& status, bool force);
 // In the current directory: the block file of each entry's block (DesignEntry), except the
