@@ -188,20 +188,8 @@ void GlobalBlock::readKeyword(int& status, const char* keyword, std::istream& in
 
 void GlobalBlock::readEnd(int& status, Thing*) {
   bool failed = false;
-  for (ListNode* node = outputs_.headNode(); node != nullptr; node = node->next) {
-    auto* net = static_cast<Net*>(node->item);
-    NetSource* source = net->source();
-    if (source == nullptr) continue;
-    Thing* driver = source->object();
-    bool own = driver == this ||
-               (source->kind() == kPinEndpoint && members_.findNode(driver) != nullptr);
-    if (!own) {
-      reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), 49226,
-                    net->describe());
-      raiseStatus(status, 3);
-      failed = true;
-    }
-  }
+  for (ListNode* node = outputs_.headNode(); node != nullptr; node = node->next)
+    failed |= !checkOwnSource(static_cast<Net*>(node->item), members_, status);
   if (!failed) connectPins(owner());
 }
 

@@ -308,20 +308,7 @@ void SIob::readKeyword(int& status, const char* keyword, std::istream& in, Thing
 
 void SIob::readEnd(int& status, Thing*) {
   bool failed = false;
-  for (int i = 0; i < outputCount(); ++i) {
-    Net* net = outputNet(i);
-    NetSource* source = net != nullptr ? net->source() : nullptr;
-    if (source == nullptr) continue;
-    Thing* driver = source->object();
-    bool own = driver == this ||
-               (source->kind() == kPinEndpoint && members_.findNode(driver) != nullptr);
-    if (!own) {
-      reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), 49226,
-                    net->describe());
-      raiseStatus(status, 3);
-      failed = true;
-    }
-  }
+  for (int i = 0; i < outputCount(); ++i) failed |= !checkOwnSource(outputNet(i), members_, status);
   if (!failed) connectPins(owner());
 }
 

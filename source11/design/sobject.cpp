@@ -11,6 +11,18 @@
 
 namespace tw {
 
+bool SObject::checkOwnSource(const Net* net, const PtrList& members, int& status) const {
+  NetSource* source = net != nullptr ? net->source() : nullptr;
+  if (source == nullptr) return true;
+  Thing* driver = source->object();
+  if (driver == this || (source->kind() == kPinEndpoint && members.findNode(driver) != nullptr))
+    return true;
+  reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), 49226,
+                net->describe());
+  raiseStatus(status, 3);
+  return false;
+}
+
 namespace {
 
 std::uint32_t serialCounter = 0;

@@ -133,6 +133,11 @@ protected:
   friend class Block;
   void assignName(const String& name) { NamedThing::setName(name); }
 
+  // For holders of member primitives (IOBs, global-net blocks) on reading: whether the
+  // net's source, when it has one, is the holder itself or a pin of one of its members.
+  // Another driver is an ERROR 49226 naming the net, with the status raised to 3.
+  bool checkOwnSource(const Net* net, const PtrList& members, int& status) const;
+
 private:
   Block* owner_;
   PtrList* extras_ = nullptr;
