@@ -303,6 +303,13 @@ bool DieReader::completeTables() {
       pad.bytes[DieIobRecord::PAIR_POSITION] = static_cast<std::uint8_t>(position);
     }
   }
+  // A site without a pad of its own is configured through the IOB it names, which must
+  // have one: a chain of pad-less sites could lead back to itself.
+  for (const DieIobRecord& site : s_.iobs) {
+    if (site.hasPad() || !site.hasIob()) continue;
+    if (!record(site[DieIobRecord::IOB_SIDE], site[DieIobRecord::IOB_POSITION]).hasPad())
+      return false;
+  }
   for (int code = 0; code < SpecialPin::kCount; ++code) {
     const DiePinRecord& pin = s_.pins[code];
     if (!pin.isPlaced()) continue;

@@ -28,7 +28,7 @@ protected:
     LayoutTest::SetUp();
     std::vector<std::string> lines = dieLines();
     setIobLine(lines, "B5", "IOB B5 B5 B6");
-    setIobLine(lines, "B6", "IOB B6 B6 NONE");
+    setIobLine(lines, "B6", "IOB B6 B5 NONE");
     readDie(lines);
 
     sub = addBlock("SUB");
