@@ -15,6 +15,7 @@
 #include "design/sglobal.h"
 #include "design/sprim.h"
 #include "foundation/hashtab.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -138,7 +139,8 @@ namespace {
 
 // Reports a block that is instanced inside itself.
 void reportCycle(const Design& design, const Block* block, int& status) {
-  reportMessage(Severity::Error, MessageModule::Reader, design.name(), 49944, block->describe());
+  reportMessage(Severity::Error, MessageModule::Reader, design.name(), kMsgInstancedInsideItself,
+                block->describe());
   raiseStatus(status, 3);
 }
 
@@ -159,8 +161,8 @@ void checkGlobalNets(const Design& design, const Block* block, NameHashTable& so
   for (GlobalBlock* g = globals.first(); g != nullptr; g = globals.next()) {
     Net* out = g->firstOutputNet();
     if (out != nullptr && sources.find(out->name()) == nullptr) {
-      reportMessage(Severity::Error, MessageModule::Reader, design.name(), 49434,
-                    block->describe(), out->name());
+      reportMessage(Severity::Error, MessageModule::Reader, design.name(),
+                    kMsgGlobalSinkBeforeSource, block->describe(), out->name());
       raiseStatus(status, 3);
     }
   }
@@ -224,7 +226,8 @@ void Block::checkPositionConstraints() {
   const ConstraintManager& manager = constraints();
   if (manager.findKind(ConstraintType(ConstraintType::LOC), nullptr, nullptr) != nullptr) {
     if (!isTop() && !instancedOnce_)
-      reportMessage(Severity::Warning, MessageModule::PlaceConstraints, describe(), 49942);
+      reportMessage(Severity::Warning, MessageModule::PlaceConstraints, describe(),
+                    kMsgLocBlockInstancedTwice);
     anchoredX_ = true;
     anchoredY_ = true;
   }
@@ -238,8 +241,8 @@ void Block::checkPositionConstraints() {
     else if (side->value() == Side::TOP || side->value() == Side::BOTTOM)
       anchoredY_ = true;
     else
-      reportMessage(Severity::Warning, MessageModule::PlaceConstraints, describe(), 49943,
-                    c->ownerName());
+      reportMessage(Severity::Warning, MessageModule::PlaceConstraints, describe(),
+                    kMsgIncorrectRloc, c->ownerName());
   }
   // The sub-blocks' flags as they stand: one whose turn comes later passes nothing up yet.
   TypedListIterator<Instance> it = instanceIterator();

@@ -1,5 +1,6 @@
 #include "design/combcfg.h"
 
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
 #include "foundation/util.h"
@@ -105,8 +106,8 @@ int CombConfig::parse(const String& text, int& status, const Thing* context) {
   if (find(text, config)) return config;
   raiseStatus(status, 3);
   reportMessage(Severity::Error, MessageModule::Reader,
-                context != nullptr ? context->describe() : String(), 49920, text,
-                currentLineNumber(), readerFileName());
+                context != nullptr ? context->describe() : String(), kMsgUnrecognisedConfiguration,
+                text, currentLineNumber(), readerFileName());
   return UndefinedConfig;
 }
 

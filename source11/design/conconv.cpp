@@ -15,6 +15,7 @@
 #include "design/sprim.h"
 #include "device/sdparse.h"
 #include "device/specpin.h"
+#include "foundation/msgids.h"
 #include "foundation/transfrm.h"
 #include "foundation/util.h"
 
@@ -22,12 +23,9 @@ namespace tw {
 
 namespace {
 
-constexpr int kCannotProcess = 49545;   // "Design cannot be processed due to error in %s"
-constexpr int kBadInitValue = 49459;    // "Bad initial register value on %s"
-
 void reportCannotProcess(const Block* block, const RawConstraint* r) {
-  reportMessage(Severity::Error, MessageModule::Constraints, block->describe(), kCannotProcess,
-                r->describe());
+  reportMessage(Severity::Error, MessageModule::Constraints, block->describe(),
+                kMsgCannotProcessDesign, r->describe());
 }
 
 // Attaches c, or destroys it when the manager refuses it. False when a critical record's
@@ -256,7 +254,7 @@ void applyInitConstraints(Block* block) {
     int value = c->value() != nullptr ? *c->value() : -1;
     if (value != 0 && value != 1) {
       reportMessage(Severity::Error, MessageModule::Constraints, block->describe(),
-                    kBadInitValue, c->owner()->describe());
+                    kMsgBadInitialValue, c->owner()->describe());
       value = 0;
     }
     if (c->ownerKind() != NamedType::PRIM) continue;

@@ -2,14 +2,12 @@
 
 #include "design/block.h"
 #include "design/constrnt.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
 
 namespace {
-
-constexpr int kAlreadyApplied = 49188;   // "Cannot apply %s - this constraint type has ..."
-constexpr int kConflicts = 49542;        // "Cannot add %s to %s - conflicts with existing %s"
 
 bool appliesTo(const Constraint* c, const Layout* layout) {
   return layout == nullptr || c->layout() == nullptr || c->layout() == layout;
@@ -101,7 +99,7 @@ bool ConstraintManager::findPlace(Constraint* c, Constraint*& previous) {
       if (e->originator().value() == originator.value()) {
         if (allowsMany(kind)) break;
         reportMessage(Severity::Warning, MessageModule::Constraints, block_->describe(),
-                      kAlreadyApplied, c->describe());
+                      kMsgConstraintTypeAlreadyApplied, c->describe());
         return false;
       }
       if (e->originator() > originator.value()) break;
@@ -116,7 +114,7 @@ bool ConstraintManager::findPlace(Constraint* c, Constraint*& previous) {
     if (excluded < 0) break;
     if (owner->findOwnConstraint(excluded, nullptr, layout) != nullptr) {
       reportMessage(Severity::Warning, MessageModule::Constraints, block_->describe(),
-                    kConflicts, kind.name(), c->ownerLabel(),
+                    kMsgConstraintConflicts, kind.name(), c->ownerLabel(),
                     ConstraintType(excluded).name());
       return false;
     }

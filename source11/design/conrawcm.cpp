@@ -5,14 +5,13 @@
 #include <string_view>
 
 #include "design/block.h"
+#include "foundation/msgids.h"
 #include "foundation/transfrm.h"
 #include "foundation/util.h"
 
 namespace tw {
 
 namespace {
-
-constexpr int kCannotInterpret = 49509;
 
 // The chains a record of a list is in, and the two directions of each.
 constexpr int kTypeChain = 0;
@@ -332,7 +331,7 @@ void RawConstraint::reportNotApplied(const String& context, const String* offend
     reportMessage(Severity::Warning, MessageModule::Constraints, context, type_.messageId(),
                   describe());
   else
-    reportMessage(Severity::Error, MessageModule::Constraints, context, kCannotInterpret,
+    reportMessage(Severity::Error, MessageModule::Constraints, context, kMsgCannotInterpret,
                   *offending);
 }
 

@@ -12,6 +12,7 @@
 #include "device/sdparse.h"
 #include "device/sdstring.h"
 #include "device/specpin.h"
+#include "foundation/msgids.h"
 #include "foundation/transfrm.h"
 #include "foundation/util.h"
 
@@ -19,7 +20,6 @@ namespace tw {
 
 namespace {
 
-constexpr int kTextMessage = 49411;   // "%s"
 // The room a list's text has in messages and summaries.
 constexpr int kListTextBudget = 512;
 
@@ -347,9 +347,9 @@ String ListConstraint::valueText() const {
   }
   if (budget <= 0) {
     reportMessage(Severity::Info, MessageModule::Constraints,
-                  owner() != nullptr ? owner()->describe() : String(), kTextMessage,
-                  String::format("%s string exceeds maximum size (%d) - curtailed",
-                                 kind().name(), kListTextBudget));
+                  owner() != nullptr ? owner()->describe() : String(), kMsgText,
+                  String::format("%s string exceeds maximum size (%d) - curtailed", kind().name(),
+                                 kListTextBudget));
     result += "...";
   }
   return String(std::string_view(result));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -28,18 +29,24 @@ struct KindRow {
 // Every id reads "Cannot apply %s"; they differ so that Help on each opens its own topic.
 // 49519 belongs to no kind.
 constexpr KindRow kKinds[ConstraintType::kNameCount] = {
-    {"BBOX", 49510},     {"RLOC", 49511},     {"LOC", 49512},      {"ALIGN", 49513},
-    {"GLOBAL", 49514},   {"RTMAX", 49515},    {"RTDEFER", 49516},  {"W", 49517},
-    {"ROUTE", 49518},    {"RTTOP", 49520},    {"PART", 49521},     {"REGNAME", 49522},
-    {"REGBIT", 49523},   {"PROTECT", 49524},  {"INIT", 49525},     {"ADDRESS", 49526},
-    {"CMOS", 49527},     {"TTL", 49528},      {"CSIGNAL", 49472},  {"RSIGNAL", 49529},
-    {"TFORM", 49530},    {"NODELAY", 49531},  {"MIDDELAY", 49532}, {"FAST", 49533},
-    {"FASTPIN", 49534},  {"PRESERVE", 49535}, {"GROUP", 49536},    {"MAPGROUP", 49537},
-    {"FLATTEN", 49538},  {"RESERVE", 49539},  {"REPLACE", 49444},  {"OVERLAP", 49540},
-    {"RECONFIG", 49541}, {kUnknownType, 49509}, {kUnknownType, 49509}};
-
-constexpr int kCannotInterpret = 49509;
-constexpr int kInternalError = 49250;
+    {"BBOX", kMsgCannotApplyBbox},         {"RLOC", kMsgCannotApplyRloc},
+    {"LOC", kMsgCannotApplyLoc},           {"ALIGN", kMsgCannotApplyAlign},
+    {"GLOBAL", kMsgCannotApplyGlobal},     {"RTMAX", kMsgCannotApplyRtmax},
+    {"RTDEFER", kMsgCannotApplyRtdefer},   {"W", kMsgCannotApplyW},
+    {"ROUTE", kMsgCannotApplyRoute},       {"RTTOP", kMsgCannotApplyRttop},
+    {"PART", kMsgCannotApplyPart},         {"REGNAME", kMsgCannotApplyRegname},
+    {"REGBIT", kMsgCannotApplyRegbit},     {"PROTECT", kMsgCannotApplyProtect},
+    {"INIT", kMsgCannotApplyInit},         {"ADDRESS", kMsgCannotApplyAddress},
+    {"CMOS", kMsgCannotApplyCmos},         {"TTL", kMsgCannotApplyTtl},
+    {"CSIGNAL", kMsgCannotApplyCsignal},   {"RSIGNAL", kMsgCannotApplyRsignal},
+    {"TFORM", kMsgCannotApplyTform},       {"NODELAY", kMsgCannotApplyNodelay},
+    {"MIDDELAY", kMsgCannotApplyMiddelay}, {"FAST", kMsgCannotApplyFast},
+    {"FASTPIN", kMsgCannotApplyFastpin},   {"PRESERVE", kMsgCannotApplyPreserve},
+    {"GROUP", kMsgCannotApplyGroup},       {"MAPGROUP", kMsgCannotApplyMapgroup},
+    {"FLATTEN", kMsgCannotApplyFlatten},   {"RESERVE", kMsgCannotApplyReserve},
+    {"REPLACE", kMsgCannotApplyReplace},   {"OVERLAP", kMsgCannotApplyOverlap},
+    {"RECONFIG", kMsgCannotApplyReconfig}, {kUnknownType, kMsgCannotInterpret},
+    {kUnknownType, kMsgCannotInterpret}};
 
 template <int N>
 const char* nameIn(const char* const (&names)[N], int index) {
@@ -57,7 +64,7 @@ void writeName(const char* enumeration, const char* name, int value, std::ostrea
     return;
   }
   reportMessage(Severity::Warning, MessageModule::Constraints, String(enumeration),
-                kInternalError, String::format("Value %d", value));
+                kMsgInternalError, String::format("Value %d", value));
   out << "IGNORE";
 }
 
@@ -79,7 +86,7 @@ const char* ConstraintType::name() const {
 }
 
 int ConstraintType::messageId() const {
-  return index_ >= 0 && index_ < kNameCount ? kKinds[index_].messageId : kCannotInterpret;
+  return index_ >= 0 && index_ < kNameCount ? kKinds[index_].messageId : kMsgCannotInterpret;
 }
 
 ConstraintType ConstraintType::parse(const char* text) {

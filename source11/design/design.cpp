@@ -7,6 +7,7 @@
 #include "design/phlay.h"
 #include "device/ensmngr.h"
 #include "files/srdesign.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
 #include "session/edsess.h"
@@ -76,7 +77,7 @@ void Design::setPart(const String& name) {
   if (partSet_ && partName_ == name) return;
   partName_ = name;
   partSet_ = true;
-  reportMessage(Severity::Info, MessageModule::Reader, this->name(), 49411,
+  reportMessage(Severity::Info, MessageModule::Reader, this->name(), kMsgText,
                 String::format("Part set to %s", name.c_str()));
   partConfirmed_ = true;
   modified_ = true;

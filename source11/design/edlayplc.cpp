@@ -11,6 +11,7 @@
 #include "device/phglob.h"
 #include "device/phiob.h"
 #include "device/phobject.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "session/edsess.h"
 
@@ -114,19 +115,19 @@ bool Layout::canPlaceObject(SObject* object, const PhCoord& coord) {
     return false;
   };
   if (!coord.isPfu() && !coord.isIob() && !coord.isPad()) fatalError("edlayplc", 504);
-  if (!topTile_->isValidCoord(coord)) return refuse(49290, nullptr);
-  if (!siteSuits(object, coord)) return refuse(49970, nullptr);
+  if (!topTile_->isValidCoord(coord)) return refuse(kMsgPlaceOutOfRange, nullptr);
+  if (!siteSuits(object, coord)) return refuse(kMsgSiteOfAnotherKind, nullptr);
   SObject* occupant = nullptr;
 
   PhObject* site = topTile_->siteCreate(coord);
   if (coord.isPad()) {
-    if (!hasPadIob(*site)) return refuse(49285, nullptr);
-    if (site->mappedObject(occupant) && occupant != object) return refuse(49286, occupant);
+    if (!hasPadIob(*site)) return refuse(kMsgNoPadHere, nullptr);
+    if (site->mappedObject(occupant) && occupant != object) return refuse(kMsgSiteInUse, occupant);
     return occupant == nullptr;
   }
 
   if (site->mappedObject(occupant)) {
-    if (coord.isPfu() || occupant != object) return refuse(49286, occupant);
+    if (coord.isPfu() || occupant != object) return refuse(kMsgSiteInUse, occupant);
     return false;
   }
   if (coord.isPfu()) return true;
@@ -154,7 +155,7 @@ bool Layout::canPlaceObject(SObject* object, const PhCoord& coord) {
     for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next())
       if (sink->kind() == kPinEndpoint && padAllows(sink)) return true;
   }
-  if (paired) return refuse(49289, nullptr);
+  if (paired) return refuse(kMsgIobPadPlacedElsewhere, nullptr);
   return true;
 }
 

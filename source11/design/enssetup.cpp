@@ -7,6 +7,7 @@
 #include "design/netobj.h"
 #include "design/phlay.h"
 #include "design/sglobal.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -106,7 +107,7 @@ int EnsembleManager::countPortSinks(const Net* net, PtrList& path, Layout* sub, 
       case kPortEndpoint:
         // The netlist passes the signal straight through the sub-block; this connection
         // cannot be routed, the rest can.
-        reportMessage(Severity::Error, MessageModule::System, sub->describe(), 49250,
+        reportMessage(Severity::Error, MessageModule::System, sub->describe(), kMsgInternalError,
                       String::format("Net %s is connected to both input and output ports. "
                                      "Please revise your net list to remove this connection",
                                      net->name().c_str()));

@@ -8,6 +8,7 @@
 #include "design/instance.h"
 #include "design/netobj.h"
 #include "design/sprim.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -325,7 +326,7 @@ void ConstraintCarrier::carryOverlap(RawConstraint* record, bool onInstance,
 }
 
 void ConstraintCarrier::reportReserve() {
-  reportMessage(Severity::Info, MessageModule::Constraints, parent_->describe(), 49411,
+  reportMessage(Severity::Info, MessageModule::Constraints, parent_->describe(), kMsgText,
                 String::format("No support for flattening RESERVE constraint in instance %s",
                                instance_->name().c_str()));
 }

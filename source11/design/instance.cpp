@@ -3,6 +3,7 @@
 #include "design/block.h"
 #include "design/constrnt.h"
 #include "design/phlay.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -109,7 +110,7 @@ TypedListIterator<Layout> InstanceRef::blockLayoutIterator() const {
 Layout* InstanceRef::resolveLayout(Layout* parent) {
   if (layout_ != nullptr) return layout_;
   if (instance_ == nullptr || instance_->block() == nullptr) {
-    reportMessage(Severity::Fatal, MessageModule::System, describe(), 49903,
+    reportMessage(Severity::Fatal, MessageModule::System, describe(), kMsgNoBlockFor,
                   instance_ != nullptr ? instance_->describe() : String("??"));
     TW_FATAL();   // not reached: a FATAL report ends the program
   }

@@ -16,6 +16,7 @@
 #include "device/die.h"
 #include "device/pkgmap.h"
 #include "device/specpin.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -184,8 +185,8 @@ void IobMapper::mapLocated(Primitive* p) {
         side = pin.isValid() ? pin.dieSide() : Side(Side::NONE);
         position = pin.isValid() ? pin.diePosition() : -1;
         if (!isOnDie(side, position)) {
-          reportMessage(Severity::Warning, MessageModule::Map, block_->describe(), 49960,
-                        c->valueText(), p->name());
+          reportMessage(Severity::Warning, MessageModule::Map, block_->describe(),
+                        kMsgIoLocationNotPad, c->valueText(), p->name());
           fail();
           return;
         }
@@ -215,7 +216,7 @@ void IobMapper::mapLocated(Primitive* p) {
         if (pin.isValid() && pin.isKind4()) {
           // That pad only takes input.
           if (c->kind() == ConstraintType::LOC) {
-            reportMessage(Severity::Warning, MessageModule::Map, block_->describe(), 49191,
+            reportMessage(Severity::Warning, MessageModule::Map, block_->describe(), kMsgCannotLoc,
                           p->name(), locationText(side, position));
             addFree(p);
           } else {
@@ -240,8 +241,8 @@ void IobMapper::mapLocated(Primitive* p) {
 
 bool IobMapper::locate(const Primitive* p, const Constraint* c, Side& side, int& position) {
   if (iobLocation(c, side, position) && isOnDie(side, position)) return true;
-  reportMessage(Severity::Warning, MessageModule::Map, block_->describe(), 49960, c->valueText(),
-                p->name());
+  reportMessage(Severity::Warning, MessageModule::Map, block_->describe(), kMsgIoLocationNotPad,
+                c->valueText(), p->name());
   return false;
 }
 
@@ -305,7 +306,8 @@ bool IobMapper::placeAt(Primitive* p, Side side, int position) {
     addIobToNetGroups(groups_, iob);
     return true;
   }
-  reportMessage(Severity::Warning, MessageModule::Map, block_->describe(), 49430, p->name());
+  reportMessage(Severity::Warning, MessageModule::Map, block_->describe(), kMsgProblemInMapping,
+                p->name());
   return false;
 }
 
@@ -346,7 +348,7 @@ void IobMapper::mapPull(Primitive* pull, Primitive* partner) {
   SIob* iob = holder != nullptr && holder->isSIob() ? static_cast<SIob*>(holder) : nullptr;
   if (iob == nullptr && pull->inputNet(0) != nullptr) iob = iobOnPadNet(pull->inputNet(0));
   if (iob == nullptr) {
-    reportMessage(Severity::Warning, MessageModule::Map, block_->describe(), 49430,
+    reportMessage(Severity::Warning, MessageModule::Map, block_->describe(), kMsgProblemInMapping,
                   pull->name());
     fail();
     return;

@@ -18,6 +18,7 @@
 #include "device/phcoord.h"
 #include "device/phiob.h"
 #include "device/phobject.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
 #include "router/routeopt.h"
@@ -137,8 +138,8 @@ bool Layout::selectionExtent(Box& box, bool withRoutes) {
           if (driver == source) break;
           PhConn* owner = driver->owner();
           if (!owner->constCoord()->isMux()) {
-            reportMessage(Severity::Warning, MessageModule::Route, describe(), 49501,
-                          owner->constCoord()->text());
+            reportMessage(Severity::Warning, MessageModule::Route, describe(),
+                          kMsgInvalidConnection, owner->constCoord()->text());
             break;
           }
           in = nullptr;

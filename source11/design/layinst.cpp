@@ -14,6 +14,7 @@
 #include "design/phlay.h"
 #include "device/hightile.h"
 #include "device/laytrans.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "router/layclean.h"
 #include "router/routeopt.h"
@@ -53,7 +54,8 @@ int Layout::instantiateInstance(InstanceRef* reference) {
     bound->topTile()->transfer(context);
     return s0;
   }
-  reportMessage(Severity::Info, MessageModule::Place, describe(), 49173, reference->describe());
+  reportMessage(Severity::Info, MessageModule::Place, describe(), kMsgPlacementConflictUnplace,
+                reference->describe());
   LayoutActionRecord unroute(LayoutActionRecord::kUnroute);
   runInstanceAction(this, unroute, reference->instance());
   bound->uninstantiate();

@@ -6,6 +6,7 @@
 #include "design/netobj.h"
 #include "design/sfu.h"
 #include "design/sprim.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -188,8 +189,8 @@ bool SFu::absorbPrimitive(Primitive* p) {
   ElementType type = p->elementType();
   if (!type.isFunctionUnitType()) {
     // An undefined primitive read from a file, or an IO buffer: no cell implements it.
-    reportMessage(Severity::Warning, MessageModule::Map, blockText(this), 49921,
-                  p->describe());
+    reportMessage(Severity::Warning, MessageModule::Map, blockText(this),
+                  kMsgCannotMapIntoFunctionUnit, p->describe());
     return false;
   }
   previousConfig_ = config_;
@@ -264,8 +265,9 @@ int SFu::fastConfiguration(const Primitive* p) {
       bool pin1Fast = p->inputNet(1) != nullptr && p->inputNet(1) == fast;
       if (!pin0Fast && !pin1Fast) {
         // The constraint names a net the gate does not read: no input can be the fast one.
-        reportMessage(Severity::Warning, MessageModule::MapConstraints, blockText(this), 49922,
-                      fast != nullptr ? fast->name() : String(), p->describe());
+        reportMessage(Severity::Warning, MessageModule::MapConstraints, blockText(this),
+                      kMsgFastpinNotInput, fast != nullptr ? fast->name() : String(),
+                      p->describe());
         return kRefused;
       }
       // A is the operand on the fast pin.
@@ -291,8 +293,8 @@ int SFu::fastConfiguration(const Primitive* p) {
       regOnOut_ = 1;
       return C::Zerof;
     default:
-      reportMessage(Severity::Warning, MessageModule::Map, blockText(this), 49921,
-                    p->describe());
+      reportMessage(Severity::Warning, MessageModule::Map, blockText(this),
+                    kMsgCannotMapIntoFunctionUnit, p->describe());
       return kRefused;
   }
 }

@@ -15,6 +15,7 @@
 #include "design/netobj.h"
 #include "design/sfu.h"
 #include "design/sprim.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -313,8 +314,8 @@ bool SfuMapper::seedUnit(Primitive* p) {
   if (mapPrimitiveToFunctionUnit(block_, p, nullptr)) return true;
   // The unit itself reports what no cell can implement; a cell type it refuses silently.
   if (p->elementType().isFunctionUnitType())
-    reportMessage(Severity::Warning, MessageModule::Map, blockText(block_), 49921,
-                  p->describe());
+    reportMessage(Severity::Warning, MessageModule::Map, blockText(block_),
+                  kMsgCannotMapIntoFunctionUnit, p->describe());
   refused_.insert(p);
   failed_ = true;
   return false;
@@ -350,8 +351,9 @@ void SfuMapper::mapFastPin(Primitive* p) {
   block_->addFunctionUnit(unit);
   const Constraint* group = ownConstraint(p, ConstraintType::MAPGROUP);
   if (group != nullptr)
-    reportMessage(Severity::Warning, MessageModule::MapConstraints, blockText(block_), 49495,
-                  p->name(), group->text() != nullptr ? *group->text() : String());
+    reportMessage(Severity::Warning, MessageModule::MapConstraints, blockText(block_),
+                  kMsgCannotMapIntoMapgroup, p->name(),
+                  group->text() != nullptr ? *group->text() : String());
 }
 
 // ---- map groups -------------------------------------------------------------------------------
@@ -422,8 +424,8 @@ void SfuMapper::mapGroup(const Group& group) {
       mapped.push_front(head);
     } else if (seedUnit(head)) {
       mapped.push_front(head);
-      reportMessage(Severity::Warning, MessageModule::MapConstraints, blockText(block_), 49495,
-                    head->name(), group.text);
+      reportMessage(Severity::Warning, MessageModule::MapConstraints, blockText(block_),
+                    kMsgCannotMapIntoMapgroup, head->name(), group.text);
     }
   }
 }

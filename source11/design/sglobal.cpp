@@ -9,6 +9,7 @@
 #include "design/netobj.h"
 #include "design/sprim.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -124,8 +125,8 @@ bool readRecordName(int& status, const char* keyword, std::istream& in, const Bl
   int line = currentLineNumber();
   if (readSymbol(in, name)) return true;
   raiseStatus(status, 3);
-  reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49923, keyword, line,
-                readerFileName());
+  reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgMissingNetName,
+                keyword, line, readerFileName());
   return false;
 }
 
@@ -139,14 +140,15 @@ void GlobalBlock::readBegin(int& status, std::istream& in, Thing* context) {
   // The file's signal name is taken as written: a name in another letter case is unknown.
   GlobalSignal signal = GlobalSignal::parseLongName(text);
   if (!signal.isSignal()) {
-    reportMessage(Severity::Warning, MessageModule::Reader, owner()->describe(), 49254, text);
+    reportMessage(Severity::Warning, MessageModule::Reader, owner()->describe(), kMsgUnknownGlobal,
+                  text);
     raiseStatus(status, 3);
     return;
   }
   signal_ = signal;
   GlobalBlock* other = owner()->findGlobalBlock(signal);
   if (other != nullptr && other != this) {
-    reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), 49427,
+    reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), kMsgDuplicateGlobal,
                   describe());
     raiseStatus(status, 3);
   }
@@ -174,8 +176,8 @@ void GlobalBlock::readKeyword(int& status, const char* keyword, std::istream& in
         if (!hasMember(p)) members_.append(p);
         p->setHolder(this);
       } else {
-        reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49253,
-                      describe(), name);
+        reportMessage(Severity::Error, MessageModule::Reader, block->describe(),
+                      kMsgCouldntFindPrimitive, describe(), name);
         raiseStatus(status, 3);
       }
     }
@@ -233,8 +235,8 @@ void GlobalBlock::checkDriver(int& status, Thing* context) {
     // MIDDELAY goes first: the manager would refuse NODELAY beside it.
     if (Constraint* middelay =
             ibuf->findOwnConstraint(ConstraintType::MIDDELAY, nullptr, nullptr)) {
-      reportMessage(Severity::Warning, MessageModule::Reader, owner()->describe(), 49297,
-                    ibuf->name());
+      reportMessage(Severity::Warning, MessageModule::Reader, owner()->describe(),
+                    kMsgRemovingIllegalMiddelay, ibuf->name());
       delete manager.detach(middelay);
     }
     if (!carries(ibuf, ConstraintType::NODELAY)) {
@@ -245,8 +247,8 @@ void GlobalBlock::checkDriver(int& status, Thing* context) {
         // A refusal is reported by the manager; only an attached constraint is announced.
         if (manager.canAttach(nodelay)) {
           manager.attach(nodelay);
-          reportMessage(Severity::Info, MessageModule::Reader, owner()->describe(), 49492,
-                        ibuf->describe());
+          reportMessage(Severity::Info, MessageModule::Reader, owner()->describe(),
+                        kMsgAddedNodelay, ibuf->describe());
         } else {
           delete nodelay;
         }
@@ -257,7 +259,7 @@ void GlobalBlock::checkDriver(int& status, Thing* context) {
   }
   if (illegal) {
     reportMessage(Severity::Warning, MessageModule::Reader,
-                  context != nullptr ? context->describe() : String(), 49295, name());
+                  context != nullptr ? context->describe() : String(), kMsgDrivenIllegally, name());
     raiseStatus(status, 3);
   }
 }

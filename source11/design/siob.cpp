@@ -12,6 +12,7 @@
 #include "design/sprim.h"
 #include "device/specpin.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -104,7 +105,7 @@ void SIob::collectConstraints(PtrList& list) const {
 }
 
 void SIob::reportConflict(const Primitive* member, const Primitive* offered) const {
-  reportMessage(Severity::Warning, MessageModule::Map, owner()->describe(), 49940,
+  reportMessage(Severity::Warning, MessageModule::Map, owner()->describe(), kMsgCannotShareIob,
                 member != nullptr ? member->describe() : describe(), offered->describe());
 }
 
@@ -213,7 +214,7 @@ void SIob::configureDirection(int&, Block* block) {
   if (inputNet(kEnablePin) == nullptr) {
     bool output = inputNet(kDataToPad) != nullptr;
     reportMessage(Severity::Info, MessageModule::Reader, block->describe(),
-                  output ? 49463 : 49464, describe());
+                  output ? kMsgConfiguringForOutput : kMsgConfiguringForInput, describe());
     Net* zero = block->globalBlockFor(GlobalSignal::GLOBAL_ZERO)->ensureOutputNet();
     setInputNet(kEnablePin, block->addSinkToNamedNet(zero->name(), this, kEnablePin));
     // An input IOB never drives its pad: its enable is the inverted zero.
@@ -279,8 +280,8 @@ void SIob::readKeyword(int& status, const char* keyword, std::istream& in, Thing
   String name;
   int line = currentLineNumber();
   if (!readSymbol(in, name)) {
-    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49923, keyword,
-                  line, readerFileName());
+    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgMissingNetName,
+                  keyword, line, readerFileName());
     raiseStatus(status, 3);
   } else if (isPin) {
     Net* net = block->getOrCreateNet(name);
@@ -298,8 +299,8 @@ void SIob::readKeyword(int& status, const char* keyword, std::istream& in, Thing
       if (!hasMember(p)) members_.append(p);
       p->setHolder(this);
     } else {
-      reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49253,
-                    describe(), name);
+      reportMessage(Severity::Error, MessageModule::Reader, block->describe(),
+                    kMsgCouldntFindPrimitive, describe(), name);
       raiseStatus(status, 3);
     }
   }

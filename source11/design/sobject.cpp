@@ -6,6 +6,7 @@
 #include "design/constrnt.h"
 #include "design/netobj.h"
 #include "design/sprim.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -17,8 +18,8 @@ bool SObject::checkOwnSource(const Net* net, const PtrList& members, int& status
   Thing* driver = source->object();
   if (driver == this || (source->kind() == kPinEndpoint && members.findNode(driver) != nullptr))
     return true;
-  reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), 49226,
-                net->describe());
+  reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(),
+                kMsgAttemptToRespecifySource, net->describe());
   raiseStatus(status, 3);
   return false;
 }
@@ -316,8 +317,8 @@ void printNamedType(std::ostream& out, const NamedType& kind) {
     out << kind.name();
     return;
   }
-  reportMessage(Severity::Warning, MessageModule::Constraints, String("NamedType"), 49250,
-                String::format("Value %d", kind.value()));
+  reportMessage(Severity::Warning, MessageModule::Constraints, String("NamedType"),
+                kMsgInternalError, String::format("Value %d", kind.value()));
   out << "IGNORE";
 }
 

@@ -10,6 +10,7 @@
 #include "design/sglobal.h"
 #include "design/sprim.h"
 #include "device/pkgmap.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -28,8 +29,8 @@ void SPad::readKeyword(int& status, const char* keyword, std::istream& in, Thing
   if (readPadNetName(in, netName)) {
     net_ = owner()->getOrCreateNet(netName);
   } else {
-    reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), 49923, keyword,
-                  line, readerFileName());
+    reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), kMsgMissingNetName,
+                  keyword, line, readerFileName());
     raiseStatus(status, 3);
   }
 }
@@ -119,7 +120,7 @@ bool checkBlockPads(Block* block, int& status) {
   for (SPad* pad = it.first(); pad != nullptr; pad = it.next()) {
     if (padIsWired(pad)) continue;
     String context = pad->net() == nullptr ? block->name() : block->describe();
-    reportMessage(Severity::Error, MessageModule::Reader, context, 49941, pad->name());
+    reportMessage(Severity::Error, MessageModule::Reader, context, kMsgPadNeedsBuffer, pad->name());
     status = 3;
   }
   return status != 3;

@@ -5,6 +5,7 @@
 #include "design/block.h"
 #include "design/netobj.h"
 #include "design/sfu.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -51,7 +52,8 @@ void Primitive::readBegin(int& status, std::istream& in, Thing* context) {
   readObjectName(status, in, context);
   if (!known) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), 49252, name());
+    reportMessage(Severity::Error, MessageModule::Reader, describeOf(context),
+                  kMsgUnrecognizedPrimitiveType, name());
   }
 }
 
@@ -79,8 +81,8 @@ bool readNetName(int& status, const char* keyword, std::istream& in, const Thing
   int line = currentLineNumber();
   if (readSymbol(in, name)) return true;
   raiseStatus(status, 3);
-  reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), 49923, keyword,
-                line, readerFileName());
+  reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgMissingNetName,
+                keyword, line, readerFileName());
   return false;
 }
 
@@ -112,8 +114,8 @@ void Primitive::readOutputPin(int& status, const char* keyword, bool inverted,
     net = owner()->findNet(netName);
     if (net != nullptr && net->source() != nullptr && !net->isSourceObject(this)) {
       raiseStatus(status, 3);
-      reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), 49226,
-                    net->name());
+      reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(),
+                    kMsgAttemptToRespecifySource, net->name());
     } else {
       net = owner()->setSourceOfNamedNet(netName, this, 0);
     }
@@ -132,7 +134,7 @@ void Primitive::readLibraryCell(int& status, std::istream& in, Thing* context) {
   raiseStatus(status, 3);
   Block* block = owner();
   reportMessage(Severity::Error, MessageModule::Reader,
-                block ? block->describe() : describeOf(context), 49506, name());
+                block ? block->describe() : describeOf(context), kMsgUnrecognisedEdifType, name());
 }
 
 void Primitive::readEnd(int&, Thing*) {}

@@ -8,6 +8,7 @@
 #include "config/confset.h"
 #include "device/ensmngr.h"
 #include "device/specpin.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
@@ -153,12 +154,12 @@ public:
 
 private:
   void dieError(const char* text) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, fileName_, 49250,
+    reportMessage(Severity::Error, MessageModule::PackageFile, fileName_, kMsgInternalError,
                   String::format("Line %d: %s", currentLineNumber(), text));
   }
   // The clock-buffer reader's complaints carry the file and line in their text.
   void bufferError(const std::string& text) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, fileName_, 49250,
+    reportMessage(Severity::Error, MessageModule::PackageFile, fileName_, kMsgInternalError,
                   text + ", at " + fileName_.str() + ":" + std::to_string(currentLineNumber()));
   }
   String nextToken() {
@@ -195,9 +196,9 @@ bool DieReader::readHeader() {
   }
   if (!readSymbol(in_, word)) {
     // The file is named with the line where the name was expected.
-    reportMessage(Severity::Error, MessageModule::PackageFile, String(), 49250,
-                  String::format("Missing name of die in %s:%d", fileName_.c_str(),
-                                 currentLineNumber()));
+    reportMessage(
+        Severity::Error, MessageModule::PackageFile, String(), kMsgInternalError,
+        String::format("Missing name of die in %s:%d", fileName_.c_str(), currentLineNumber()));
     return false;
   }
   if (!moreOnDieLine(in_)) {
@@ -404,7 +405,8 @@ bool readDieFile(const String& directory, const Part* part) {
   String path = joinPath(normalizeSeparators(directory), file);
   std::ifstream in(path.c_str(), std::ios::binary);
   if (!fileExists(path) || !in) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, path, 49183, "die file");
+    reportMessage(Severity::Error, MessageModule::PackageFile, path, kMsgCannotOpenFile,
+                  "die file");
     return false;
   }
   ReaderPosition position(path);

@@ -5,6 +5,7 @@
 
 #include "device/die.h"
 #include "device/pkgmap.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/profile.h"
 #include "foundation/ptrlist.h"
@@ -93,7 +94,7 @@ bool readPartList(std::istream& in, const String& fileName, PtrList& parts) {
     parts.append(part);
     if (partStatus != 0) {
       raiseStatus(status, partStatus);
-      reportMessage(Severity::Error, MessageModule::PackageFile, fileName, 49250,
+      reportMessage(Severity::Error, MessageModule::PackageFile, fileName, kMsgInternalError,
                     String::format("Line %d: Incomplete part; expected a device, a die file, a "
                                    "package, a package file, a speed grade and a delay file",
                                    currentLineNumber()));
@@ -117,7 +118,8 @@ bool loadPartList(PtrList& list) {
     String fileName = partListFileName();
     std::ifstream in(fileName.c_str(), std::ios::binary);
     if (!in) {
-      reportMessage(Severity::Error, MessageModule::PackageFile, "Part File", 49183, fileName);
+      reportMessage(Severity::Error, MessageModule::PackageFile, "Part File", kMsgCannotOpenFile,
+                    fileName);
       return false;
     }
     // A list read before without success is read again in full; its records stay alive
@@ -136,7 +138,7 @@ bool findPart(const String& name) {
   PartState& s = partState();
   PtrList parts;
   if (!loadPartList(parts)) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, String(), 49424, name);
+    reportMessage(Severity::Error, MessageModule::PackageFile, String(), kMsgNoPartCalled, name);
     return false;
   }
   String directory = dataDirectory();
@@ -150,7 +152,7 @@ bool findPart(const String& name) {
     }
   }
   if (part == nullptr) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, String(), 49424, name);
+    reportMessage(Severity::Error, MessageModule::PackageFile, String(), kMsgNoPartCalled, name);
     return false;
   }
   if (s.current != nullptr && s.current->sameName(*part)) return true;
@@ -158,9 +160,11 @@ bool findPart(const String& name) {
   s.current = nullptr;
   bool ok = readDieFile(directory, part);
   if (!ok) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, directory, 49171, "die file");
+    reportMessage(Severity::Error, MessageModule::PackageFile, directory, kMsgProblemReading,
+                  "die file");
   } else if (!(ok = loadPackagePinMap(directory, part))) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, directory, 49171, "package file");
+    reportMessage(Severity::Error, MessageModule::PackageFile, directory, kMsgProblemReading,
+                  "package file");
   } else {
     ok = readDelayParameters(directory, part->delayFile());
   }

@@ -6,6 +6,7 @@
 #include "device/lowtile.h"
 #include "device/phobject.h"
 #include "device/routmxcd.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -90,8 +91,8 @@ int HighTile::transfer(TransferContext& context) {
   for (LowTile* cell = cells.firstCell(); cell != nullptr; cell = cells.nextCell())
     cell->transfer(context);
   if (context.status != 0 && context.problemNoted) {
-    reportMessage(Severity::Info, MessageModule::System, layoutText(context.targetLayout()), 49432,
-                  context.problemText);
+    reportMessage(Severity::Info, MessageModule::System, layoutText(context.targetLayout()),
+                  kMsgTransferProblem, context.problemText);
     context.problemText = String();
     context.problemNoted = false;
   }

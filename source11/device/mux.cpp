@@ -7,6 +7,7 @@
 #include "device/hightile.h"
 #include "device/lowtile.h"
 #include "device/phcoord.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -334,7 +335,8 @@ PhInput* PhMux::peekInput0() const {
 }
 
 void PhMux::reportUnknownSelect(uint8_t code) const {
-  reportMessage(Severity::Error, MessageModule::Bitweave, describe(), 49930, int(code));
+  reportMessage(Severity::Error, MessageModule::Bitweave, describe(), kMsgSelectCodeNamesNoDriver,
+                int(code));
 }
 
 void PhMux::attachFrom(const PhCoord& driverCoord) {

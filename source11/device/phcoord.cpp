@@ -12,6 +12,7 @@
 #include "device/phfumux.h"
 #include "device/phglob.h"
 #include "device/routmxcd.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -407,7 +408,7 @@ namespace {
 
 void reportBadDesignator(int blockLevel, int x, int y, int level, const String& word, int k) {
   String text = String::format("%d %d %d %d %s %d", blockLevel, x, y, level, word.c_str(), k);
-  reportMessage(Severity::Error, MessageModule::Reader, String(), 49904, text,
+  reportMessage(Severity::Error, MessageModule::Reader, String(), kMsgInvalidMuxDesignator, text,
                 currentLineNumber(), readerFileName());
 }
 

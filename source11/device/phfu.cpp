@@ -22,6 +22,7 @@
 #include "device/phfumux.h"
 #include "device/routmxcd.h"
 #include "foundation/iterator.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -228,13 +229,15 @@ bool PhFu::setFromFunctionUnit(const SFu& unit) {
   String context = owner != nullptr ? owner->describe() : String();
   const SelectorRow* row = selectorRow(unit.configuration());
   if (row == nullptr) {
-    reportMessage(Severity::Error, MessageModule::Reader, context, 49498, describe());
+    reportMessage(Severity::Error, MessageModule::Reader, context, kMsgMuxSettingsMismatch,
+                  describe());
     return false;
   }
   uint8_t regVal = 0;
   bool regValGiven = unit.regVal(regVal);
   if (!passesCheck(*row, unit, regValGiven, regVal))
-    reportMessage(Severity::Warning, MessageModule::Reader, context, 49498, describe());
+    reportMessage(Severity::Warning, MessageModule::Reader, context, kMsgMuxSettingsMismatch,
+                  describe());
 
   setY2Select(row->y2);
   setY3Select(row->y3);

@@ -10,6 +10,7 @@
 #include "device/phfu.h"
 #include "device/phfumux.h"
 #include "device/phiob.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -83,7 +84,7 @@ bool PhIob::checkInversions(DriverSet& sources) {
         Net* net = mappedNet(i, true);
         LayoutBlock* block = layoutBlock();
         reportMessage(Severity::Warning, MessageModule::System,
-                      block != nullptr ? block->describe() : String(), 49425,
+                      block != nullptr ? block->describe() : String(), kMsgRoutingContainsInversion,
                       net != nullptr ? net->describe() : String(" "), driver->describe(),
                       input->describe());
         clean = false;
@@ -156,8 +157,10 @@ bool checkInversionGroups(PtrList& groups, DriverSet& sources, bool clock) {
     for (InversionSink* sink = firstSink; sink != nullptr; sink = it.next())
       if (sink->isInverted() != first) consistent = false;
     int id = 0;
-    if (!consistent) id = clock ? 49439 : 49447;
-    else if (first && !s->owner()->invertOutput()) id = 49438;
+    if (!consistent)
+      id = clock ? kMsgClockInversionConflict : kMsgClearInversionConflict;
+    else if (first && !s->owner()->invertOutput())
+      id = kMsgCannotInvertOutput;
     if (id != 0) {
       PhConn* owner = s->owner();
       Layout* layout = owner->layout();

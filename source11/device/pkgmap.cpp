@@ -7,6 +7,7 @@
 
 #include "device/die.h"
 #include "device/ensmngr.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
@@ -39,7 +40,7 @@ bool equalNoCase(const char* a, const char* b) {
 }
 
 void mapError(const char* path, const String& text) {
-  reportMessage(Severity::Error, MessageModule::PackageFile, path, 49250, text);
+  reportMessage(Severity::Error, MessageModule::PackageFile, path, kMsgInternalError, text);
 }
 
 // A keyword of the file; a character that starts no symbol stands for itself in messages.
@@ -122,7 +123,8 @@ bool loadPackagePinMap(const String& directory, Part* part) {
 bool readPackageFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, path, 49183, "this package file");
+    reportMessage(Severity::Error, MessageModule::PackageFile, path, kMsgCannotOpenFile,
+                  "this package file");
     return false;
   }
   PinMapState& m = pinMap();

@@ -12,6 +12,7 @@
 
 #include "driver/batchses.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
@@ -34,7 +35,8 @@ void usage() {
 int checkRecords(const char* path) {
   std::ifstream in(tw::normalizeSeparators(tw::String(path)).c_str());
   if (!in) {
-    tw::reportMessage(tw::Severity::Error, tw::MessageModule::Reader, tw::String(), 49183, path);
+    tw::reportMessage(tw::Severity::Error, tw::MessageModule::Reader, tw::String(),
+                      tw::kMsgCannotOpenFile, path);
     return 1;
   }
   tw::ReaderPosition position{tw::String(path)};

@@ -4,6 +4,7 @@
 
 #include "files/edifdes.h"
 #include "files/toplay.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
 #include "script/journal.h"
@@ -52,24 +53,27 @@ bool BatchSession::openFile(const String& path) {
 bool BatchSession::openFileUnjournaled(const String& path) {
   String directory;
   if (!fullDirectoryName(normalizeSeparators(path), directory)) {
-    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, 49346, path);
+    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgNoDirectoryInPath, path);
     return false;
   }
   String file;
   baseFileName(path, file);
   DirectoryGuard back;
   if (!changeDirectory(directory)) {
-    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, 49230, directory);
+    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgErrorOpeningDirectory,
+                  directory);
     return false;
   }
   String extension, name;
   if (!splitFileName(file, extension, name) || !fileExists(file)) {
-    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, 49347, file, directory);
+    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgCouldntOpenIn, file,
+                  directory);
     return false;
   }
   if (extension == "edn" || extension == "des") {
     if (design_) {
-      reportMessage(Severity::Error, MessageModule::System, kOpenFile, 49348, design_->name());
+      reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOnlyOneDesignOpen,
+                    design_->name());
       return false;
     }
   }
@@ -80,7 +84,7 @@ bool BatchSession::openFileUnjournaled(const String& path) {
     return openFileUnjournaled(joinPath(directory, name + ".des"));
   }
   if (extension == "des") return openDesignFile(directory, name);
-  reportMessage(Severity::Error, MessageModule::System, kOpenFile, 49349, extension);
+  reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgUnknownFileType, extension);
   return false;
 }
 

@@ -19,6 +19,7 @@
 #include "design/sglobal.h"
 #include "design/siob.h"
 #include "design/sprim.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -64,14 +65,14 @@ void checkNets(Block* block, int& status) {
   for (Net* net = it.first(); net != nullptr; net = it.next()) {
     NetSource* source = net->source();
     if (source == nullptr) {
-      reportError(block, status, 49227, net->describe());
+      reportError(block, status, kMsgNoSource, net->describe());
       continue;
     }
     if (!isPortEndpoint(source)) continue;
     TypedListIterator<NetSink> sinks = net->sinkIterator();
     for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
       if (sink->kind() == kPortEndpoint) {
-        reportError(block, status, 49507, net->describe());
+        reportError(block, status, kMsgConnectedToInputAndOutput, net->describe());
         break;
       }
     }
@@ -83,7 +84,7 @@ void checkNets(Block* block, int& status) {
 void checkRegisterInputs(Block* block, Primitive* reg, int& status) {
   bool isProtected = reg->findOwnConstraint(ConstraintType::PROTECT, nullptr, nullptr) != nullptr;
   if (reg->inputNet(kRegClr) == nullptr && !isProtected) {
-    reportWarning(block, 49445, reg->describe());
+    reportWarning(block, kMsgNoClearTyingLow, reg->describe());
     GlobalBlock* zero = block->globalBlockFor(GlobalSignal::GLOBAL_ZERO);
     Net* low = zero->outputNetOrNew(0);
     reg->setInputNet(kRegClr, low);
@@ -95,8 +96,9 @@ void checkRegisterInputs(Block* block, Primitive* reg, int& status) {
     }
   }
   if (reg->inputNet(kRegD) == nullptr && !isProtected)
-    reportWarning(block, 49262, "D", reg->describe());
-  if (reg->inputNet(kRegClk) == nullptr) reportError(block, status, 49262, "CLK", reg->describe());
+    reportWarning(block, kMsgMissingInput, "D", reg->describe());
+  if (reg->inputNet(kRegClk) == nullptr)
+    reportError(block, status, kMsgMissingInput, "CLK", reg->describe());
 }
 
 void addDefaultWeights(Block* block, Primitive* p) {
@@ -124,15 +126,15 @@ void checkPrimitive(Block* block, Primitive* p, int& status) {
     if (type == ElementType::REG)
       checkRegisterInputs(block, p, status);
     else
-      reportError(block, status, 49262, inputPinName(p, free.index()), p->describe());
+      reportError(block, status, kMsgMissingInput, inputPinName(p, free.index()), p->describe());
   }
   if (p->firstOutputNet() == nullptr && type != ElementType::CBUF && type != ElementType::PULLUP &&
       type != ElementType::PULLDOWN)
-    reportWarning(block, 49263, p->describe());
+    reportWarning(block, kMsgNoOutput, p->describe());
   if (type == ElementType::CBUF &&
       p->findOwnConstraint(ConstraintType::CSIGNAL, nullptr, nullptr) == nullptr &&
       p->findOwnConstraint(ConstraintType::RSIGNAL, nullptr, nullptr) == nullptr)
-    reportError(block, status, 49446, p->describe());
+    reportError(block, status, kMsgControlBufferNeedsConstraint, p->describe());
   addDefaultWeights(block, p);
 }
 
@@ -230,7 +232,7 @@ bool Block::resolveInstances(int& status, Design* design) {
                       ? instance->describe()
                       : String::format("%s of %s", instance->describe().c_str(),
                                        instance->blockName().c_str());
-    reportError(this, status, 49259, what);
+    reportError(this, status, kMsgCannotLoad, what);
     ok = false;
   }
   return ok;
@@ -252,10 +254,10 @@ bool Block::bindInstancePorts(int& status) {
       }
       if (port->net() == nullptr) continue;
       if (port->direction() == Port::kIn) {
-        reportError(this, status, 49260, port->describe(), instance->describe());
+        reportError(this, status, kMsgPortUnconnected, port->describe(), instance->describe());
         ok = false;
       } else if (port->direction() == Port::kOut) {
-        reportWarning(this, 49260, port->describe(), instance->describe());
+        reportWarning(this, kMsgPortUnconnected, port->describe(), instance->describe());
       }
     }
   }
@@ -273,7 +275,7 @@ bool Block::checkInstanceConnections(int& status) {
       String block = instance->block() != nullptr
                          ? instance->block()->describe()
                          : String::format("Block %s", instance->blockName().c_str());
-      reportError(this, status, 49261, net, c->portName(), block);
+      reportError(this, status, kMsgConnectsToUnknownPort, net, c->portName(), block);
       ok = false;
     }
   }
@@ -295,10 +297,11 @@ bool Block::checkFreeIoBuffers(int& status) {
     if (padNet == nullptr) {
       status = 3;
       if (type == ElementType::OBUF)
-        reportMessage(Severity::Error, MessageModule::Reader, describe(), 49263, p->describe());
-      else
-        reportMessage(Severity::Error, MessageModule::Reader, describe(), 49262, inputPinName(p, 0),
+        reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgNoOutput,
                       p->describe());
+      else
+        reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgMissingInput,
+                      inputPinName(p, 0), p->describe());
       continue;
     }
     bool& hasBuffer = buffered[padNet->name().str()];
@@ -309,7 +312,8 @@ bool Block::checkFreeIoBuffers(int& status) {
     Net* padNet = p->inputNet(0);
     if (buffered[padNet->name().str()]) continue;
     status = 3;
-    reportMessage(Severity::Error, MessageModule::Reader, describe(), 49465, p->name());
+    reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgPullBadlyConnected,
+                  p->name());
   }
   return status == 0;
 }

@@ -19,6 +19,7 @@
 #include "device/pkgmap.h"
 #include "files/reader.h"
 #include "files/srdesign.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
@@ -58,7 +59,7 @@ bool readBlockFile(Design* design, int& status, Block* block) {
   DirectoryGuard guard;
   if (!design->directory().isEmpty() && !changeDirectory(design->directory())) {
     // Said, and counted as a failed read: an instance's block must not stay silently unread.
-    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49346,
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgNoDirectoryInPath,
                   design->directory());
     raiseStatus(status, 3);
     return false;
@@ -73,7 +74,7 @@ bool readBlockFile(Design* design, int& status, Block* block) {
   }
   std::ifstream in(file.c_str());
   if (!in) {
-    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49183, file);
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgCannotOpenFile, file);
     raiseStatus(status, 3);
     return false;
   }
@@ -89,7 +90,9 @@ void checkDesignVersions(Design* design) {
   TypedListIterator<Block> it = design->blockIterator();
   for (Block* block = it.first(); block != nullptr && !old; block = it.next())
     old = !isCurrentVersion(block->versionMajor(), block->versionMinor());
-  if (old) reportMessage(Severity::Warning, MessageModule::Reader, design->name(), 49500);
+  if (old)
+    reportMessage(Severity::Warning, MessageModule::Reader, design->name(),
+                  kMsgCompiledWithEarlierVersion);
 }
 
 void flattenTopBlock(Design* design) {
@@ -127,8 +130,8 @@ void checkIoStandards(Design* design, int& status) {
       Side side;
       int position;
       if (PackagePinMap::findPin(pin->c_str(), side, position)) continue;
-      reportMessage(Severity::Error, MessageModule::PackageFile, block->describe(), 49493, *pin,
-                    c->ownerName());
+      reportMessage(Severity::Error, MessageModule::PackageFile, block->describe(),
+                    kMsgUnrecognisedPinConstraint, *pin, c->ownerName());
       raiseStatus(status, 3);
     }
   }
@@ -136,7 +139,8 @@ void checkIoStandards(Design* design, int& status) {
     bitweaveSetUseTtl(!cmos);
   } else if (entries > 1) {
     status = 3;
-    reportMessage(Severity::Error, MessageModule::Constraints, design->name(), 49456, names);
+    reportMessage(Severity::Error, MessageModule::Constraints, design->name(),
+                  kMsgConflictingCmosTtl, names);
   }
 }
 
@@ -173,7 +177,7 @@ void prepareBlockLayouts(Design* design, int& status) {
 void runOpeningSteps(Design* design, int& status, int& total) {
   if (!design->ensurePart()) {
     status = 3;
-    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49426, ".ini");
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgNoPartSet, ".ini");
     return;
   }
   checkDesignVersions(design);
@@ -199,7 +203,7 @@ bool openDesign(Design* design) {
   Block* top = design->topBlock();
   if (top == nullptr) {
     reportMessage(
-        Severity::Error, MessageModule::Reader, design->name(), 49250,
+        Severity::Error, MessageModule::Reader, design->name(), kMsgInternalError,
         String::format("Could not find top level block in %s", design->filePath().c_str()));
     return false;
   }
@@ -214,7 +218,8 @@ bool openDesign(Design* design) {
   if (total > cells) {
     Part* part = currentPart();
     reportMessage(Severity::Error, MessageModule::PackageFile,
-                  part != nullptr ? part->name() : String("Unknown Part"), 49543, design->name());
+                  part != nullptr ? part->name() : String("Unknown Part"), kMsgDesignTooLarge,
+                  design->name());
     status = 3;
   }
   if (status != 0) bitweaveSetUseTtl(useTtl);

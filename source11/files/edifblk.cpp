@@ -17,6 +17,7 @@
 #include "files/edifdes.h"
 #include "files/edifrec.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -43,8 +44,8 @@ public:
     } else if (word == "INOUT") {
       port->setDirection(Port::kInout);
     } else {
-      reportMessage(Severity::Error, MessageModule::EdifReader, port->describe(), 49237,
-                    lineText(line()), word);
+      reportMessage(Severity::Error, MessageModule::EdifReader, port->describe(),
+                    kMsgLineUnrecognizedPortType, lineText(line()), word);
       raiseStatus(status, 3);
     }
   }
@@ -103,11 +104,11 @@ void EdifInterface::readKeyword(int& status, const char* keyword, std::istream& 
     block->addInterfacePort(port);
     return;
   }
-  reportMessage(Severity::Info, MessageModule::EdifReader, block->describe(), 49234,
-                lineText(this->line()), port->describe());
+  reportMessage(Severity::Info, MessageModule::EdifReader, block->describe(),
+                kMsgLineMultipleDefinition, lineText(this->line()), port->describe());
   if (first->direction() != port->direction()) {
-    reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(), 49235,
-                  lineText(this->line()), port->describe());
+    reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
+                  kMsgLineMultipleDefinitionTypes, lineText(this->line()), port->describe());
     raiseStatus(status, 3);
   }
   delete port;
@@ -140,8 +141,8 @@ public:
     readEdifReference(in, name);
     instance = block->findInstance(name);
     if (instance == nullptr) {
-      reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(), 49241,
-                    lineText(line()), name);
+      reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
+                    kMsgLineCouldntFindInstance, lineText(line()), name);
       raiseStatus(status, 3);
     }
   }
@@ -201,8 +202,8 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
   if (reference.hasInstanceRef) return;
   Port* port = block->findInterfacePort(reference.portName);
   if (port == nullptr) {
-    reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(), 49240,
-                  lineText(line()), reference.portName);
+    reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
+                  kMsgLineCouldntFindPort, lineText(line()), reference.portName);
     raiseStatus(status, 3);
     return;
   }
@@ -267,7 +268,7 @@ void EdifPort::readEnd(int&, Thing* context) {
   if (direction() == kUnset) {
     // The text names the port itself, the context the cell it belongs to.
     if (!isPullName(name()))
-      reportMessage(Severity::Warning, MessageModule::EdifReader, blockText, 49236,
+      reportMessage(Severity::Warning, MessageModule::EdifReader, blockText, kMsgLineNoDirection,
                     lineText(line()), describe());
     setDirection(kIn);
   }
@@ -281,8 +282,8 @@ void EdifPort::readEnd(int&, Thing* context) {
     if (raw->stringValue() != nullptr && *raw->stringValue() == "INV")
       inverted_ = true;
     else
-      reportMessage(Severity::Warning, MessageModule::EdifReader, blockText, 49242,
-                    raw->describe(), describe());
+      reportMessage(Severity::Warning, MessageModule::EdifReader, blockText,
+                    kMsgBadConstraintParameter, raw->describe(), describe());
     delete raw;
   }
   for (RawConstraint* raw : kept) addProperty(raw);
@@ -370,7 +371,7 @@ void EdifBlock::readEnd(int& status, Thing* context) {
     TypedListIterator<Port> ports = portIterator();
     for (Port* port = ports.first(); port != nullptr; port = ports.next()) {
       if (port->net() != nullptr) continue;
-      reportMessage(Severity::Error, MessageModule::EdifReader, describe(), 49466,
+      reportMessage(Severity::Error, MessageModule::EdifReader, describe(), kMsgRemovingUnconnected,
                     port->describe());
       unconnected.push_back(port);
     }
@@ -411,7 +412,7 @@ bool EdifBlock::assignNetSources(int& status) {
     }
     if (net->source() == nullptr && net->hasInoutEndpoints()) net->useFirstInoutAsSource();
     if (net->source() == nullptr) {
-      reportMessage(Severity::Error, MessageModule::EdifReader, describe(), 49227,
+      reportMessage(Severity::Error, MessageModule::EdifReader, describe(), kMsgNoSource,
                     net->describe());
       raiseStatus(status, 3);
     }
@@ -508,8 +509,8 @@ void EdifBlock::mapNamesForFile() {
     }
     for (Port* port : renamed) {
       String fresh = distinctFileName(port->name(), taken);
-      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), 49990, port->describe(),
-                    fresh);
+      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), kMsgRenamedForBlockFile,
+                    port->describe(), fresh);
       portNameMap_[std::string(port->name().view())] = fresh;
       port->setName(fresh);
     }
@@ -529,8 +530,8 @@ void EdifBlock::mapNamesForFile() {
     }
     for (Net* net : renamed) {
       String fresh = distinctFileName(net->name(), taken);
-      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), 49990, net->describe(),
-                    fresh);
+      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), kMsgRenamedForBlockFile,
+                    net->describe(), fresh);
       renameNet(net, fresh);
     }
   }
@@ -546,7 +547,7 @@ void EdifBlock::mapNamesForFile() {
     }
     for (Instance* instance : renamed) {
       String fresh = distinctFileName(instance->name(), taken);
-      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), 49990,
+      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), kMsgRenamedForBlockFile,
                     instance->describe(), fresh);
       renameInstance(instance, fresh);
     }

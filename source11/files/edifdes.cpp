@@ -20,6 +20,7 @@
 #include "files/reader.h"
 #include "files/srdesign.h"
 #include "foundation/hashtab.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
@@ -156,8 +157,8 @@ void readRecordName(int& status, std::istream& in, const char* record, Thing* co
   int line = currentLineNumber();
   if (readEdifName(in, out)) return;
   reportMessage(Severity::Error, MessageModule::EdifReader,
-                context ? context->describe() : String(), 49991, String::format("%d", line),
-                record);
+                context ? context->describe() : String(), kMsgLineNameNotAccepted,
+                String::format("%d", line), record);
   raiseStatus(status, 3);
 }
 
@@ -337,7 +338,8 @@ bool EdifDesign::readEdifFile() {
   // The caller's directory comes back afterwards, whatever happens.
   DirectoryGuard back;
   if (!directory().isEmpty() && !changeDirectory(directory())) {
-    reportMessage(Severity::Error, MessageModule::EdifReader, name(), 49230, directory());
+    reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgErrorOpeningDirectory,
+                  directory());
     return false;
   }
   String path = name() + fileExtension();
@@ -345,13 +347,13 @@ bool EdifDesign::readEdifFile() {
   if (!fileExists(path) && fileExists(name() + ".EDN")) path = name() + ".EDN";
   std::ifstream in(path.c_str());
   if (!in) {
-    reportMessage(Severity::Error, MessageModule::EdifReader, name(), 49183,
+    reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgCannotOpenFile,
                   String::format("%s in %s", path.c_str(), directory().c_str()));
     return false;
   }
   clearRenames();
   renameTable() = std::make_unique<RenameTable>();
-  reportMessage(Severity::Info, MessageModule::EdifReader, name(), 49233, path);
+  reportMessage(Severity::Info, MessageModule::EdifReader, name(), kMsgReading, path);
   int status = 0;
   {
     ReaderPosition position(path);
@@ -363,9 +365,8 @@ bool EdifDesign::readEdifFile() {
       in.putback('(');
       readThing(this, status, in, this);
     } else {
-      reportMessage(Severity::Error, MessageModule::EdifReader, name(), 49902,
-                    c == ' ' ? "end of file" : String::format("%c", c), currentLineNumber(),
-                    path);
+      reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgUnexpectedToken,
+                    c == ' ' ? "end of file" : String::format("%c", c), currentLineNumber(), path);
       raiseStatus(status, 3);
     }
   }
@@ -402,7 +403,8 @@ Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
 void EdifDesign::readEnd(int& status, Thing*) {
   auto* top = static_cast<EdifBlock*>(findBlock(topBlockName()));
   if (top == nullptr || !(top->isConvertible() || top->hasInterfacePort())) {
-    reportMessage(Severity::Error, MessageModule::EdifReader, name(), 49473, topBlockName());
+    reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgNoTopLevelBlock,
+                  topBlockName());
     status = 3;
     return;
   }
@@ -456,8 +458,9 @@ bool EdifDesign::checkGlobalBuffers(int& status) {
         const String* text = raw->stringValue();
         GlobalSignal signal = text ? GlobalSignal::parseName(*text) : GlobalSignal();
         if (text == nullptr || !signal.isSignal()) {
-          reportMessage(Severity::Warning, MessageModule::EdifReader, block->describe(), 49242,
-                        text ? *text : String("<missing string>"), "GLOBAL");
+          reportMessage(Severity::Warning, MessageModule::EdifReader, block->describe(),
+                        kMsgBadConstraintParameter, text ? *text : String("<missing string>"),
+                        "GLOBAL");
           block->rawConstraints().remove(raw);
           delete raw;
           continue;
@@ -467,8 +470,8 @@ bool EdifDesign::checkGlobalBuffers(int& status) {
         if (signal.value() > GlobalSignal::GLOBAL_ONE) continue;
         Taken& entry = table[signal.value()];
         if (entry.taken) {
-          reportMessage(Severity::Error, MessageModule::EdifReader, entry.block->describe(), 49490,
-                        signal.longName(), block->describe());
+          reportMessage(Severity::Error, MessageModule::EdifReader, entry.block->describe(),
+                        kMsgGlobalAlreadyDriven, signal.longName(), block->describe());
           status = 3;
           result = false;
           continue;
@@ -515,8 +518,8 @@ bool EdifDesign::assignDefaultGlobals(int& status) {
       if (globalConstraintOf(block, instance) != nullptr) continue;
       GlobalSignal signal;
       if (!pickDefaultGlobal(signal)) {
-        reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(), 49412,
-                      instance->describe());
+        reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
+                      kMsgNoGlobalAttribute, instance->describe());
         raiseStatus(status, 3);
         result = false;
         continue;
@@ -528,8 +531,8 @@ bool EdifDesign::assignDefaultGlobals(int& status) {
       raw->setString(signal.shortName());
       if (block->rawConstraints().canAdd(raw)) {
         block->rawConstraints().add(raw);
-        reportMessage(Severity::Info, MessageModule::EdifReader, block->name(), 49471,
-                      instance->name(), signal.shortName());
+        reportMessage(Severity::Info, MessageModule::EdifReader, block->name(),
+                      kMsgAllocatedGlobalResource, instance->name(), signal.shortName());
       } else {
         delete raw;
       }
@@ -581,8 +584,8 @@ void EdifDesign::mapBlockNamesForFiles() {
     if (renamed.count(block) == 0) continue;
     String old = block->name();
     String fresh = distinctFileName(old, taken);
-    reportMessage(Severity::Info, MessageModule::EdifReader, name(), 49990, block->describe(),
-                  fresh);
+    reportMessage(Severity::Info, MessageModule::EdifReader, name(), kMsgRenamedForBlockFile,
+                  block->describe(), fresh);
     bool wasTop = old == topBlockName() && findBlock(old) == block;
     block->setName(fresh);
     if (wasTop) setTopBlockName(fresh);

@@ -10,6 +10,7 @@
 #include "files/edifdes.h"
 #include "files/edifrec.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -79,7 +80,8 @@ void EdifInstance::readKeyword(int& status, const char* keyword, std::istream& i
 void EdifInstance::readEnd(int& status, Thing* context) {
   if (!name().isEmpty() && !blockName().isEmpty()) return;
   reportMessage(Severity::Error, MessageModule::EdifReader,
-                context ? context->describe() : String(), 61218, String::format("%d", line()));
+                context ? context->describe() : String(), kMsgBadInstanceDeclaration,
+                String::format("%d", line()));
   raiseStatus(status, 3);
 }
 
@@ -140,9 +142,8 @@ void EdifInstance::writeHeader(int& status, std::ostream& out, int indent) {
     writeGlobalSignal(out, signal);
   } else {
     const Block* block = this->block();
-    reportMessage(Severity::Error, MessageModule::EdifReader,
-                  block ? block->describe() : String(), 49239, String::format("%d", line()),
-                  describe());
+    reportMessage(Severity::Error, MessageModule::EdifReader, block ? block->describe() : String(),
+                  kMsgLineUndefinedPrimitive, String::format("%d", line()), describe());
     raiseStatus(status, 3);
     // A record that the block reader passes over, so the file stays readable.
     out << "(UNDEFINED " << name();
@@ -184,8 +185,8 @@ void EdifInstance::writeBody(int& status, std::ostream& out, int indent) {
       auto* cellPort = block() ? static_cast<EdifPort*>(block()->findPort(c->portName())) : nullptr;
       if (cellPort == nullptr) {
         reportMessage(Severity::Error, MessageModule::EdifReader,
-                      block() ? block()->describe() : String(), 49416, describe(),
-                      c->portName());
+                      block() ? block()->describe() : String(), kMsgUnrecognisedInstancePort,
+                      describe(), c->portName());
         raiseStatus(status, 3);
         break;
       }

@@ -9,6 +9,7 @@
 #include "files/edifdes.h"
 #include "files/edifrec.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -59,8 +60,8 @@ void EdifProperty::readKeyword(int& status, const char* keyword, std::istream& i
   if (std::strcmp(keyword, "STRING") == 0) {
     String text;
     if (readQuotedString(in, text) && !text.isEmpty() && !constraint_->parseValue(text)) {
-      reportMessage(Severity::Warning, MessageModule::EdifReader, describeOf(context), 49242,
-                    text, constraint_->describe());
+      reportMessage(Severity::Warning, MessageModule::EdifReader, describeOf(context),
+                    kMsgBadConstraintParameter, text, constraint_->describe());
       accepted_ = false;
     }
     skipEdifList(in);
@@ -78,8 +79,8 @@ void EdifProperty::readKeyword(int& status, const char* keyword, std::istream& i
         accepted_ = false;
       skipEdifList(in);
     } else {
-      reportMessage(Severity::Error, MessageModule::EdifReader, describeOf(context), 49417,
-                    String::format("%d", currentLineNumber()));
+      reportMessage(Severity::Error, MessageModule::EdifReader, describeOf(context),
+                    kMsgMissingBooleanValue, String::format("%d", currentLineNumber()));
       raiseStatus(status, 3);
       if (c == ')') return;   // the BOOLEAN list is closed already
       if (c == '(') {
@@ -125,7 +126,8 @@ void EdifUserData::readKeyword(int& status, const char* keyword, std::istream& i
   if (std::strcmp(keyword, "STRING") == 0) {
     String text;
     if (!readQuotedString(in, text))
-      reportMessage(Severity::Warning, MessageModule::EdifReader, describeOf(context), 49418);
+      reportMessage(Severity::Warning, MessageModule::EdifReader, describeOf(context),
+                    kMsgBadlyFormedQuotedString);
   }
   skipEdifList(in);
 }

@@ -26,6 +26,7 @@
 #include "files/reader.h"
 #include "files/sriob.h"
 #include "files/srsfu.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -80,21 +81,21 @@ void reportRefused(PhInput& input, DriverKind kind, const char* keyword, int lin
   const PhConn& owner = *input.owner();
   switch (kind) {
     case DriverKind::Mux:
-      reportMessage(Severity::Warning, MessageModule::Reader, layoutText(owner), 49544, keyword,
-                    input.describe());
+      reportMessage(Severity::Warning, MessageModule::Reader, layoutText(owner),
+                    kMsgIllegalConnection, keyword, input.describe());
       break;
     case DriverKind::FunctionUnit:
-      reportMessage(Severity::Warning, MessageModule::Reader, blockText(owner), 49250,
+      reportMessage(Severity::Warning, MessageModule::Reader, blockText(owner), kMsgInternalError,
                     String::format("CFG reader : Illegal connection at %s, line %d",
                                    placeText(owner).c_str(), line));
       break;
     case DriverKind::Global:
-      reportMessage(Severity::Warning, MessageModule::Reader, blockText(owner), 49250,
+      reportMessage(Severity::Warning, MessageModule::Reader, blockText(owner), kMsgInternalError,
                     String::format("CFG reader : Illegal connection at line %d", line));
       break;
     case DriverKind::Site:
       raiseStatus(status, 3);
-      reportMessage(Severity::Error, MessageModule::Reader, blockText(owner), 49250,
+      reportMessage(Severity::Error, MessageModule::Reader, blockText(owner), kMsgInternalError,
                     String::format("illegal connection at line %d", line));
       break;
   }
@@ -226,8 +227,8 @@ void skipBadLayoutRecord(std::istream& in, int& status, const char* keyword, Thi
                          int line) {
   raiseStatus(status, 3);
   reportMessage(Severity::Error, MessageModule::Reader,
-                context != nullptr ? context->describe() : String(), 49950, keyword, line,
-                readerFileName());
+                context != nullptr ? context->describe() : String(), kMsgInvalidRecord, keyword,
+                line, readerFileName());
   skipToListEnd(in);
 }
 

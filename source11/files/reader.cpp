@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
 #include "foundation/util.h"
@@ -40,7 +41,7 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
       skipExpression(in);
       raiseStatus(status, 3);
       reportMessage(Severity::Error, MessageModule::Reader,
-                    context ? context->describe() : String(), 49902, "(", line,
+                    context ? context->describe() : String(), kMsgUnexpectedToken, "(", line,
                     readerFileName());
       continue;
     }
@@ -50,17 +51,16 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
     int line = currentLineNumber();
     String token = takeStrayToken(in);
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader,
-                  context ? context->describe() : String(), 49902, token, line,
-                  readerFileName());
+    reportMessage(Severity::Error, MessageModule::Reader, context ? context->describe() : String(),
+                  kMsgUnexpectedToken, token, line, readerFileName());
   }
   object->readEnd(status, context);
 }
 
 void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
   raiseStatus(status, 1);
-  reportMessage(Severity::Warning, MessageModule::Reader,
-                context ? context->describe() : String(), 49251, keyword);
+  reportMessage(Severity::Warning, MessageModule::Reader, context ? context->describe() : String(),
+                kMsgUnrecognizedInput, keyword);
   skipExpression(in);
 }
 

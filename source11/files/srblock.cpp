@@ -37,6 +37,7 @@
 #include "design/sprim.h"
 #include "files/conwrite.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
@@ -88,13 +89,13 @@ void Port::readBegin(int& status, std::istream& in, Thing* context) {
   setDirectionFromWord(word);
   if (direction_ == kUnset) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49264, word,
-                  describe());
+    reportMessage(Severity::Error, MessageModule::Reader, block->describe(),
+                  kMsgUnrecognisedPortType, word, describe());
   }
   String netName;
   if (!readSymbol(in, netName)) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49320, describe());
+    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgNoNet, describe());
     return;
   }
   Net* net = block->getOrCreateNet(netName);
@@ -104,8 +105,8 @@ void Port::readBegin(int& status, std::istream& in, Thing* context) {
         // A pad's driving is what a port replaces; any other object's is a conflict.
         if (source->kind() == kPinEndpoint && !source->sobject()->isSPad()) {
           raiseStatus(status, 3);
-          reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49265,
-                        describe(), net->describe());
+          reportMessage(Severity::Error, MessageModule::Reader, block->describe(),
+                        kMsgCannotRespecifySource, describe(), net->describe());
         }
         net->clearSource();
       }
@@ -123,7 +124,8 @@ void Port::readBegin(int& status, std::istream& in, Thing* context) {
 
 void Port::writeHeader(int&, std::ostream& out, int indent) {
   if (direction_ < kIn || direction_ > kInout) {
-    reportMessage(Severity::Warning, MessageModule::CfgWriter, String(), 49981, describe());
+    reportMessage(Severity::Warning, MessageModule::CfgWriter, String(), kMsgNoDirectionNotWritten,
+                  describe());
     return;
   }
   writeIndent(out, indent);
@@ -174,8 +176,8 @@ void InstanceConnection::readBegin(int& status, std::istream& in, Thing* context
   if (!readSymbol(in, netName)) {
     // A connection without a net could not be written back.
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), 49923, "CONNECT",
-                  line, readerFileName());
+    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgMissingNetName,
+                  "CONNECT", line, readerFileName());
     return;
   }
   net_ = block->connectSinkByName(netName, this);
@@ -197,7 +199,8 @@ void InstanceConnection::makeSource(int& status) {
   if (!found) {
     String port = port_ != nullptr ? port_->describe() : String::format("Port %s", portName_.c_str());
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::System, net_->describe(), 49255, port);
+    reportMessage(Severity::Error, MessageModule::System, net_->describe(), kMsgConnectHasNoSink,
+                  port);
     return;
   }
   if (NetSource* source = net_->source()) {
@@ -205,7 +208,8 @@ void InstanceConnection::makeSource(int& status) {
       Block* parent = instance_ != nullptr ? instance_->parent() : nullptr;
       raiseStatus(status, 3);
       reportMessage(Severity::Error, MessageModule::System,
-                    parent != nullptr ? parent->describe() : describe(), 49226, net_->name());
+                    parent != nullptr ? parent->describe() : describe(),
+                    kMsgAttemptToRespecifySource, net_->name());
       return;
     }
     net_->clearSource();   // a port of the parent block: the instance output takes over
@@ -257,7 +261,7 @@ void Block::readBegin(int& status, std::istream& in, Thing*) {
   String name;
   if (!readName(in, name)) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, describe(), 49982, line,
+    reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgMissingBlockName, line,
                   readerFileName());
     return;
   }
@@ -308,7 +312,7 @@ void Block::readKeyword(int& status, const char* keyword, std::istream& in, Thin
       setVersion(major, minor);
     } else {
       raiseStatus(status, 3);
-      reportMessage(Severity::Error, MessageModule::Reader, describe(), 49983, line,
+      reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgUnreadableVersion, line,
                     readerFileName());
     }
     skipToListEnd(in);
@@ -370,11 +374,11 @@ void Block::writeFile(int& status) {
   writeThing(status, text, 0);
   if (!writeFileAtomically(path, text.str())) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::CfgWriter, describe(), 49351, path);
+    reportMessage(Severity::Error, MessageModule::CfgWriter, describe(), kMsgCouldntWrite, path);
     return;
   }
   if (status != 0) return;
-  reportMessage(Severity::Info, MessageModule::CfgWriter, describe(), 49154, path);
+  reportMessage(Severity::Info, MessageModule::CfgWriter, describe(), kMsgFileWritten, path);
   clearModified();
 }
 

@@ -30,6 +30,7 @@
 #include "design/block.h"
 #include "files/conwrite.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
@@ -90,7 +91,7 @@ void Design::readKeyword(int& status, const char* keyword, std::istream& in, Thi
       setVersion(major, minor);
     } else {
       raiseStatus(status, 3);
-      reportMessage(Severity::Error, MessageModule::Reader, name(), 49983, line,
+      reportMessage(Severity::Error, MessageModule::Reader, name(), kMsgUnreadableVersion, line,
                     readerFileName());
     }
   } else if (key == "PARTNAME") {
@@ -111,7 +112,8 @@ void Design::readEnd(int& status, Thing*) {
     return;
   }
   raiseStatus(status, 3);
-  reportMessage(Severity::Error, MessageModule::Reader, name(), 49473, topBlockName());
+  reportMessage(Severity::Error, MessageModule::Reader, name(), kMsgNoTopLevelBlock,
+                topBlockName());
 }
 
 void Design::writeHeader(int&, std::ostream& out, int indent) {
@@ -150,7 +152,7 @@ bool readDesignFile(Design* design) {
   if (design->isLoaded()) return true;
   DesignDirectory directory(design);
   if (!directory.ok()) {
-    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49346,
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgNoDirectoryInPath,
                   design->directory());
     return false;
   }
@@ -163,7 +165,7 @@ bool readDesignFile(Design* design) {
   const String openedName = design->name();
   {
     ReaderPosition position(file);
-    reportMessage(Severity::Info, MessageModule::Reader, design->name(), 49233, file);
+    reportMessage(Severity::Info, MessageModule::Reader, design->name(), kMsgReading, file);
     readThing(design, status, in, design);
   }
   // The record's name decides the file a save writes. Where it differs from the file's name
@@ -175,7 +177,7 @@ bool readDesignFile(Design* design) {
   openedUpper.toUpper();
   if (recordName == openedUpper && !openedName.isEmpty()) design->setName(openedName);
   if (status != 0) {
-    reportMessage(Severity::Error, MessageModule::Reader, design->name(), 49171, file);
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgProblemReading, file);
     return false;
   }
   design->setLoaded();
@@ -194,7 +196,7 @@ bool writeDesignFile(Design* design, int& status, bool force) {
 bool writeDesignFileAs(Design* design, int& status, const char* extension) {
   DesignDirectory directory(design);
   if (!directory.ok()) {
-    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49346,
+    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgNoDirectoryInPath,
                   design->directory());
     return false;
   }
@@ -207,10 +209,11 @@ bool writeDesignFileAs(Design* design, int& status, const char* extension) {
   design->writeThing(status, text, 0);
   if (!writeFileAtomically(file, text.str())) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49351, file);
+    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgCouldntWrite,
+                  file);
     return false;
   }
-  reportMessage(Severity::Info, MessageModule::CfgWriter, design->name(), 49154, file);
+  reportMessage(Severity::Info, MessageModule::CfgWriter, design->name(), kMsgFileWritten, file);
   return true;
 }
 
@@ -227,7 +230,7 @@ bool writeModifiedBlockFiles(Design* design, int& status, bool force) {
 bool writeBlockFiles(Design* design, int& status, const PtrList& blocks) {
   DesignDirectory directory(design);
   if (!directory.ok()) {
-    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49346,
+    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgNoDirectoryInPath,
                   design->directory());
     raiseStatus(status, 3);
     return false;
@@ -243,7 +246,7 @@ bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, 
     auto* entry = static_cast<DesignEntry*>(item);
     Block* block = design->findBlock(entry->object()->name());
     if (block == nullptr) {
-      reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), 49250,
+      reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgInternalError,
                     String::format("Couldn't find block %s", entry->object()->name().c_str()));
       return false;
     }

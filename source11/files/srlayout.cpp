@@ -38,6 +38,7 @@
 #include "device/phpad.h"
 #include "files/phread.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -72,7 +73,7 @@ void mapFromRecord(PhObject& site, SObject* object, int& status) {
   if ((site.mappedObject(held) && held != object) ||
       (layout->findPlacement(object, placed) && placed != &site)) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, layout->describe(), 49951,
+    reportMessage(Severity::Error, MessageModule::Reader, layout->describe(), kMsgSiteOrObjectTaken,
                   object->describe(), currentLineNumber(), readerFileName());
     return;
   }
@@ -101,8 +102,8 @@ void readSiteReference(HighTile& top, bool pad, int& status, std::istream& in) {
   SObject* object = pad ? static_cast<SObject*>(block->findPad(name)) : block->findIob(name);
   if (object == nullptr) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, layout->describe(), pad ? 49283 : 49245,
-                  name, block->describe());
+    reportMessage(Severity::Error, MessageModule::Reader, layout->describe(),
+                  pad ? kMsgCouldNotFindPad : kMsgCouldNotFindIob, name, block->describe());
   } else {
     mapFromRecord(*top.siteCreate(coord), object, status);
   }
@@ -128,7 +129,7 @@ void LayoutBlock::readKeyword(int& status, const char* keyword, std::istream& in
   Design* owner = design() != nullptr ? design() : dynamic_cast<Design*>(context);
   if (owner == nullptr || !owner->ensurePart()) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, name(), 49426, ".ini");
+    reportMessage(Severity::Error, MessageModule::Reader, name(), kMsgNoPartSet, ".ini");
     skipToListEnd(in);
     return;
   }
@@ -197,8 +198,8 @@ void InstanceRef::readBegin(int& status, std::istream& in, Thing* context) {
   instance_ = block->findInstance(name);
   if (instance_ == nullptr) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, describe(), 49244, name,
-                  block->describe());
+    reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgCouldNotFindInstance,
+                  name, block->describe());
   }
   String layoutName;
   readSymbol(in, layoutName);
@@ -315,7 +316,8 @@ void PhFu::readBegin(int& status, std::istream& in, Thing*) {
   SFu* unit = block->findFunctionUnit(name);
   if (unit == nullptr) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, block->name(), 49248, name);
+    reportMessage(Severity::Error, MessageModule::Reader, block->name(), kMsgCannotFindFunctionUnit,
+                  name);
   } else {
     mapFromRecord(*this, unit, status);
   }

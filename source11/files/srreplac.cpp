@@ -19,6 +19,7 @@
 #include "design/netobj.h"
 #include "design/primtype.h"
 #include "design/sprim.h"
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -87,8 +88,8 @@ void moveConnections(Block* block, Instance* instance, Primitive* primitive) {
       } else if (primitive->parseOutputPinName(c->portName(), inverted)) {
         primitive->setOutputNet(0, c->net());
       } else {
-        reportMessage(Severity::Warning, MessageModule::Constraints, block->describe(), 61217,
-                      c->portName(), primitive->describe());
+        reportMessage(Severity::Warning, MessageModule::Constraints, block->describe(),
+                      kMsgNoPortOnPrimitive, c->portName(), primitive->describe());
         continue;
       }
       instance->removeConnection(c);
@@ -104,8 +105,8 @@ bool replaceInstanceByCell(Block* block, Instance* instance, const String& cell)
   ElementType type;
   bool outputInverted, input0Inverted, input1Inverted;
   if (!classifyPrimitive(cell, type, outputInverted, input0Inverted, input1Inverted)) {
-    reportMessage(Severity::Warning, MessageModule::Constraints, block->describe(), 49984, cell,
-                  instance->describe());
+    reportMessage(Severity::Warning, MessageModule::Constraints, block->describe(),
+                  kMsgNoPrimitiveCell, cell, instance->describe());
     return false;
   }
   const String& name = instance->name();

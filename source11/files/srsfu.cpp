@@ -20,6 +20,7 @@
 #include "design/sfu.h"
 #include "design/sprim.h"
 #include "files/reader.h"
+#include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -44,8 +45,8 @@ bool readFlag(int& status, const char* keyword, std::istream& in, const Thing* c
   int line = currentLineNumber();
   if (readBoolean(in, flag)) return true;
   raiseStatus(status, 3);
-  reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), 49980, keyword,
-                line, readerFileName());
+  reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgValueMustBeBit,
+                keyword, line, readerFileName());
   return false;
 }
 
@@ -56,8 +57,8 @@ Net* readPinNet(int& status, const char* keyword, std::istream& in, Block* block
   String netName;
   if (!readSymbol(in, netName)) {
     raiseStatus(status, 3);
-    reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), 49923, keyword,
-                  line, readerFileName());
+    reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgMissingNetName,
+                  keyword, line, readerFileName());
     return nullptr;
   }
   return block->getOrCreateNet(netName);
@@ -97,8 +98,8 @@ void SFu::readKeyword(int& status, const char* keyword, std::istream& in, Thing*
       addMember(member);
     } else {
       raiseStatus(status, 3);
-      reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), 49253,
-                    describe(), name);
+      reportMessage(Severity::Error, MessageModule::Reader, describeOf(context),
+                    kMsgCouldntFindPrimitive, describe(), name);
     }
   } else if (key == "CONFIG") {
     String name;
@@ -135,7 +136,8 @@ void SFu::readKeyword(int& status, const char* keyword, std::istream& in, Thing*
 void SFu::readEnd(int& status, Thing* context) {
   connectPins(owner());
   if (!checkConfigInputs())
-    reportMessage(Severity::Warning, MessageModule::Map, describeOf(owner()), 49430, name());
+    reportMessage(Severity::Warning, MessageModule::Map, describeOf(owner()), kMsgProblemInMapping,
+                  name());
 }
 
 // ---- writing ---------------------------------------------------------------------------------

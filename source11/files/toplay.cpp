@@ -8,6 +8,7 @@
 #include "design/block.h"
 #include "design/instance.h"
 #include "design/phlay.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
@@ -70,28 +71,30 @@ bool TopLayout::releasePreparedLayouts() {
 void TopLayout::writeConfiguration(Layout* layout) {
   String remembered;
   if (!currentDirectory(remembered)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49230, "(current)");
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
+                  "(current)");
     return;
   }
   String output;
   if (!bitweaveOutputName(output)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49985);
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgNoOutputFileName);
     return;
   }
   String directory, file, extension, stem;
   if (!fullDirectoryName(output, directory) || !changeDirectory(directory)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49230,
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
                   directory.isEmpty() ? output : directory);
   } else if (!baseFileName(output, file) || !splitFileName(file, extension, stem)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49183, output);
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
   } else if (!writeConfigFiles(stem)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49183, output);
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
   } else {
     if (layout->block()->generateBitstream(layout) && ralEnabled()) writeRalList(layout);
     closeConfigFiles();
   }
   if (!changeDirectory(remembered))
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), 49230, remembered);
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
+                  remembered);
 }
 
 void TopLayout::writeRalList(Layout* layout) {

@@ -1,4 +1,5 @@
-// The string table of messages, parsed once from the text compiled in from res/messages.txt.
+// The string table of messages, parsed once from the text compiled in from res/messages.txt
+// (one "id<TAB>Name<TAB>text" a line).
 
 #include <cstdlib>
 #include <string>
@@ -43,10 +44,12 @@ const std::unordered_map<int, std::string>& table() {
       all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (line.empty() || line[0] == '#') continue;
+      // "id<TAB>Name<TAB>text"; the name is for the code and the build checked the form.
       std::size_t tab = line.find('\t');
-      if (tab == std::string_view::npos) continue;
+      std::size_t nameEnd = tab == std::string_view::npos ? tab : line.find('\t', tab + 1);
+      if (nameEnd == std::string_view::npos) continue;
       int id = std::atoi(std::string(line.substr(0, tab)).c_str());
-      if (id > 0) m.emplace(id, unescape(line.substr(tab + 1)));
+      if (id > 0) m.emplace(id, unescape(line.substr(nameEnd + 1)));
     }
     return m;
   }();

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "script/journal.h"
 
@@ -238,7 +239,7 @@ void fatalError(const char* file, int line) {
       code, line);
   int saved = m.popUpLevel;
   m.popUpLevel = 3;
-  reportMessage(Severity::Error, MessageModule::System, String(), 49469, text);
+  reportMessage(Severity::Error, MessageModule::System, String(), kMsgSeriousProblem, text);
   m.popUpLevel = saved;
   endProgram(1, String(text));
 }
@@ -252,7 +253,8 @@ void outOfMemory() {
   if (gMemoryReserve == nullptr) std::abort();
   delete[] gMemoryReserve;
   gMemoryReserve = nullptr;
-  reportMessage(Severity::Fatal, MessageModule::System, String(), 49250, "insufficient memory");
+  reportMessage(Severity::Fatal, MessageModule::System, String(), kMsgInternalError,
+                "insufficient memory");
 }
 }  // namespace
 
@@ -288,7 +290,8 @@ String changeExtension(const String& name, const char* extension) {
   if (hasExtension && n.find_first_of("/\\", dot) != std::string_view::npos) hasExtension = false;
   if (!hasExtension) return name + extension;
   if (n.substr(dot) == extension) return name;
-  reportMessage(Severity::Fatal, MessageModule::System, String("Fatal"), 49231, extension);
+  reportMessage(Severity::Fatal, MessageModule::System, String("Fatal"), kMsgWrongFileExtension,
+                extension);
   return String();
 }
 
@@ -322,7 +325,7 @@ bool designFileName(const String& directory, const String& name, const char* ext
   bool bad = n.empty() || n.find_first_of("/\\") != std::string_view::npos || n == "." ||
              n == ".." || n.find(':') != std::string_view::npos;
   if (bad) {
-    reportMessage(Severity::Error, MessageModule::System, directory, 49901,
+    reportMessage(Severity::Error, MessageModule::System, directory, kMsgNameLeavesDirectory,
                   String(n) + extension);
     return false;
   }

@@ -6,6 +6,7 @@
 #include "design/sfumap.h"
 #include "design/undo.h"
 #include "device/ensmngr.h"
+#include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
@@ -71,7 +72,7 @@ void CommandSession::resetCommandCounter() { commandCount = 0; }
 
 bool EditSession::partName(String& out) {
   if (CommandSession::partName(out)) {
-    reportMessage(Severity::Info, MessageModule::PackageFile, String(), 49411,
+    reportMessage(Severity::Info, MessageModule::PackageFile, String(), kMsgText,
                   String::format("Part %s taken from INI or .rc file", out.c_str()));
     return true;
   }
@@ -79,7 +80,7 @@ bool EditSession::partName(String& out) {
   loadPartList(parts);
   TypedListIterator<Part> it(parts);
   for (Part* part = it.first(); part != nullptr; part = it.next()) {
-    int answer = askUser(49945, part->name());
+    int answer = askUser(kMsgUsePart, part->name());
     if (answer == 0) {
       out = part->name();
       return true;

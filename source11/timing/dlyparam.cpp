@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
 
@@ -132,7 +133,7 @@ void DelayParameterTable::reserve(int capacity) {
 void DelayParameterTable::addParameter(const char* name, float value, const String& context) {
   int index;
   if (search(names_, name, index)) {
-    warn(context, 49280, name);
+    warn(context, kMsgParameterRepeated, name);
     values_[index] = value;
     return;
   }
@@ -222,8 +223,12 @@ void DelayParameterTable::parseLine(const std::string& line, const String& where
     for (int i = 0; i < n; ++i) {
       switch (cursor.number(out[i])) {
         case LineCursor::Number::Ok: break;
-        case LineCursor::Number::Missing: warn(where, 49278, line); return false;
-        case LineCursor::Number::NotNumeric: warn(where, 49279, line); return false;
+        case LineCursor::Number::Missing:
+          warn(where, kMsgNoParameterValue, line);
+          return false;
+        case LineCursor::Number::NotNumeric:
+          warn(where, kMsgValueMustBeNumeric, line);
+          return false;
       }
     }
     return true;
@@ -237,7 +242,7 @@ void DelayParameterTable::parseLine(const std::string& line, const String& where
     bool withLoad = sameName(first, "rkfk");
     std::string base = cursor.word();
     if (base.empty()) {
-      warn(where, 49278, line);
+      warn(where, kMsgNoParameterValue, line);
       return;
     }
     float v[4];
@@ -261,7 +266,7 @@ void DelayParameterTable::parseLine(const std::string& line, const String& where
     if (count() < wanted) {
       reserve(wanted > 2147483647.0 ? 2147483647 : static_cast<int>(wanted));
     } else {
-      warn(where, 49282, line);
+      warn(where, kMsgTooManyParameters, line);
     }
     return;
   }
@@ -274,7 +279,7 @@ bool DelayParameterTable::read(const String& directory, const String& fileName) 
   String path = joinPath(normalizeSeparators(directory), normalizeSeparators(fileName));
   std::ifstream in(path.c_str(), std::ios::binary);
   if (!in) {
-    reportMessage(Severity::Error, MessageModule::Timing, directory, 49183, fileName);
+    reportMessage(Severity::Error, MessageModule::Timing, directory, kMsgCannotOpenFile, fileName);
     return false;
   }
   if (path == sourcePath_) return true;
@@ -299,12 +304,12 @@ bool DelayParameterTable::read(const String& directory, const String& fileName) 
       line.push_back(static_cast<char>(c));
     }
     if (!gotLine) {
-      warn(where(lineNumber), 49277);
+      warn(where(lineNumber), kMsgMissingEndParams);
       break;
     }
     if (tooLong) {
       // The characters read so far still count as a line; the rest of the file is not read.
-      warn(where(lineNumber), 49276, line);
+      warn(where(lineNumber), kMsgLineTooLong, line);
       parseLine(line, where(lineNumber), ended);
       break;
     }
