@@ -141,7 +141,7 @@ namespace {
 void reportCycle(const Design& design, const Block* block, int& status) {
   reportMessage(Severity::Error, MessageModule::Reader, design.name(), kMsgInstancedInsideItself,
                 block->describe());
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
 }
 
 // The blocks below `block` in pre-order, each GLOBAL_NET input entered before any block
@@ -163,7 +163,7 @@ void checkGlobalNets(const Design& design, const Block* block, NameHashTable& so
     if (out != nullptr && sources.find(out->name()) == nullptr) {
       reportMessage(Severity::Error, MessageModule::Reader, design.name(),
                     kMsgGlobalSinkBeforeSource, block->describe(), out->name());
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
     }
   }
   path.push_back(block);

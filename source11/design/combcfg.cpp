@@ -104,7 +104,7 @@ bool CombConfig::find(const String& text, int& config) {
 int CombConfig::parse(const String& text, int& status, const Thing* context) {
   int config;
   if (find(text, config)) return config;
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
   reportMessage(Severity::Error, MessageModule::Reader,
                 context != nullptr ? context->describe() : String(), kMsgUnrecognisedConfiguration,
                 text, currentLineNumber(), readerFileName());

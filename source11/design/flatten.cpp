@@ -124,7 +124,7 @@ void flattenAndRemoveInstance(Block* parent, Instance* instance) {
   flattenInstance(parent, instance);
   parent->removeInstance(instance);
   delete instance;
-  int status = 0;
+  int status = kStatusClean;
   parent->markIoNets(status);
 }
 

@@ -166,7 +166,7 @@ bool IobMapper::run() {
   for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next())
     iob->configureDirection(status_, block_);
 
-  if (failed_) status_ = 3;
+  if (failed_) status_ = kStatusError;
   return !failed_;
 }
 

@@ -306,7 +306,7 @@ bool SfuMapper::run() {
   mapGroups();
   walkUntilStable(registers_, false);
   walkUntilStable(others_, true);
-  if (failed_) status_ = 3;
+  if (failed_) status_ = kStatusError;
   return !failed_;
 }
 

@@ -124,7 +124,7 @@ bool readRecordName(int& status, const char* keyword, std::istream& in, const Bl
                     String& name) {
   int line = currentLineNumber();
   if (readSymbol(in, name)) return true;
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
   reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgMissingNetName,
                 keyword, line, readerFileName());
   return false;
@@ -142,7 +142,7 @@ void GlobalBlock::readBegin(int& status, std::istream& in, Thing* context) {
   if (!signal.isSignal()) {
     reportMessage(Severity::Warning, MessageModule::Reader, owner()->describe(), kMsgUnknownGlobal,
                   text);
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   signal_ = signal;
@@ -150,7 +150,7 @@ void GlobalBlock::readBegin(int& status, std::istream& in, Thing* context) {
   if (other != nullptr && other != this) {
     reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), kMsgDuplicateGlobal,
                   describe());
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
   }
 }
 
@@ -178,7 +178,7 @@ void GlobalBlock::readKeyword(int& status, const char* keyword, std::istream& in
       } else {
         reportMessage(Severity::Error, MessageModule::Reader, block->describe(),
                       kMsgCouldntFindPrimitive, describe(), name);
-        raiseStatus(status, 3);
+        raiseStatus(status, kStatusError);
       }
     }
   } else {
@@ -260,7 +260,7 @@ void GlobalBlock::checkDriver(int& status, Thing* context) {
   if (illegal) {
     reportMessage(Severity::Warning, MessageModule::Reader,
                   context != nullptr ? context->describe() : String(), kMsgDrivenIllegally, name());
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
   }
 }
 

@@ -282,7 +282,7 @@ void SIob::readKeyword(int& status, const char* keyword, std::istream& in, Thing
   if (!readSymbol(in, name)) {
     reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgMissingNetName,
                   keyword, line, readerFileName());
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
   } else if (isPin) {
     Net* net = block->getOrCreateNet(name);
     if (input) {
@@ -301,7 +301,7 @@ void SIob::readKeyword(int& status, const char* keyword, std::istream& in, Thing
     } else {
       reportMessage(Severity::Error, MessageModule::Reader, block->describe(),
                     kMsgCouldntFindPrimitive, describe(), name);
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
     }
   }
   skipToListEnd(in);

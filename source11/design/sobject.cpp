@@ -20,7 +20,7 @@ bool SObject::checkOwnSource(const Net* net, const PtrList& members, int& status
     return true;
   reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(),
                 kMsgAttemptToRespecifySource, net->describe());
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
   return false;
 }
 
@@ -95,7 +95,7 @@ void SObject::readObjectName(int&, std::istream& in, Thing* context) {
 void SObject::readExtraProperty(int& status, const char* keyword, std::istream& in, Thing*) {
   String value;
   if (!readSymbol(in, value)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   PtrList& list = extraPropertyList();

@@ -31,7 +31,7 @@ void SPad::readKeyword(int& status, const char* keyword, std::istream& in, Thing
   } else {
     reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), kMsgMissingNetName,
                   keyword, line, readerFileName());
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
   }
 }
 
@@ -121,9 +121,9 @@ bool checkBlockPads(Block* block, int& status) {
     if (padIsWired(pad)) continue;
     String context = pad->net() == nullptr ? block->name() : block->describe();
     reportMessage(Severity::Error, MessageModule::Reader, context, kMsgPadNeedsBuffer, pad->name());
-    status = 3;
+    status = kStatusError;
   }
-  return status != 3;
+  return status != kStatusError;
 }
 
 }  // namespace tw

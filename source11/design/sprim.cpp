@@ -51,7 +51,7 @@ void Primitive::readBegin(int& status, std::istream& in, Thing* context) {
   bool known = readElementType(in, type_);
   readObjectName(status, in, context);
   if (!known) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, describeOf(context),
                   kMsgUnrecognizedPrimitiveType, name());
   }
@@ -80,7 +80,7 @@ bool readNetName(int& status, const char* keyword, std::istream& in, const Thing
                  String& name) {
   int line = currentLineNumber();
   if (readSymbol(in, name)) return true;
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
   reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgMissingNetName,
                 keyword, line, readerFileName());
   return false;
@@ -113,7 +113,7 @@ void Primitive::readOutputPin(int& status, const char* keyword, bool inverted,
     netName.toUpper();
     net = owner()->findNet(netName);
     if (net != nullptr && net->source() != nullptr && !net->isSourceObject(this)) {
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
       reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(),
                     kMsgAttemptToRespecifySource, net->name());
     } else {
@@ -131,7 +131,7 @@ void Primitive::readLibraryCell(int& status, std::istream& in, Thing* context) {
     libraryCell_ = static_cast<std::uint8_t>(index);
     return;
   }
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
   Block* block = owner();
   reportMessage(Severity::Error, MessageModule::Reader,
                 block ? block->describe() : describeOf(context), kMsgUnrecognisedEdifType, name());

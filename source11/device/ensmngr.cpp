@@ -52,12 +52,12 @@ void Part::buildName() {
 
 void Part::readBegin(int& status, std::istream& in, Thing*) {
   // Symbols for the names, file names (which hold "." and "-") for the files.
-  if (!readSymbol(in, device_)) raiseStatus(status, 3);
-  if (!readName(in, dieFile_)) raiseStatus(status, 3);
-  if (!readSymbol(in, package_)) raiseStatus(status, 3);
-  if (!readName(in, packageFile_)) raiseStatus(status, 3);
-  if (!readSymbol(in, speedGrade_)) raiseStatus(status, 3);
-  if (!readName(in, delayFile_)) raiseStatus(status, 3);
+  if (!readSymbol(in, device_)) raiseStatus(status, kStatusError);
+  if (!readName(in, dieFile_)) raiseStatus(status, kStatusError);
+  if (!readSymbol(in, package_)) raiseStatus(status, kStatusError);
+  if (!readName(in, packageFile_)) raiseStatus(status, kStatusError);
+  if (!readSymbol(in, speedGrade_)) raiseStatus(status, kStatusError);
+  if (!readName(in, delayFile_)) raiseStatus(status, kStatusError);
   buildName();
 }
 
@@ -84,15 +84,15 @@ void appendParts(const PtrList& from, PtrList& to) {
 
 // Reads every entry of the part list; false when one of them was incomplete.
 bool readPartList(std::istream& in, const String& fileName, PtrList& parts) {
-  int status = 0;
+  int status = kStatusClean;
   while (nextNonBlank(in) != EOF) {
     in.unget();
     auto* part = new Part;
-    int partStatus = 0;
+    int partStatus = kStatusClean;
     part->readBegin(partStatus, in, nullptr);
     part->readEnd(partStatus, nullptr);
     parts.append(part);
-    if (partStatus != 0) {
+    if (partStatus != kStatusClean) {
       raiseStatus(status, partStatus);
       reportMessage(Severity::Error, MessageModule::PackageFile, fileName, kMsgInternalError,
                     String::format("Line %d: Incomplete part; expected a device, a die file, a "
@@ -107,7 +107,7 @@ bool readPartList(std::istream& in, const String& fileName, PtrList& parts) {
     if (c == EOF) break;
     if (c != ')') in.unget();
   }
-  return status == 0;
+  return status == kStatusClean;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ int checkRecords(const char* path) {
     return 1;
   }
   tw::ReaderPosition position{tw::String(path)};
-  int status = 0;
+  int status = tw::kStatusClean;
   tw::Thing file;
   char keyword[tw::kKeywordSize];
   int records = 0;
@@ -49,7 +49,7 @@ int checkRecords(const char* path) {
     ++records;
   }
   std::cerr << path << ": " << records << " record(s), status " << status << "\n";
-  return status >= 3 ? 1 : 0;
+  return status >= tw::kStatusError ? 1 : 0;
 }
 
 }  // namespace

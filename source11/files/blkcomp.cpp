@@ -49,7 +49,7 @@ const char* inputPinName(const Primitive* p, int pin) {
 void reportError(const Block* block, int& status, int id, MsgArg a1 = MsgArg(),
                  MsgArg a2 = MsgArg(), MsgArg a3 = MsgArg()) {
   reportMessage(Severity::Error, MessageModule::Reader, block->describe(), id, a1, a2, a3);
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
 }
 
 void reportWarning(const Block* block, int id, MsgArg a1 = MsgArg(), MsgArg a2 = MsgArg()) {
@@ -198,11 +198,11 @@ bool addDefaultWeight(Net* net, int value, Block* block) {
 void Block::readEnd(int& status, Thing* context) {
   if (!isLoaded() || isReplacedCopy()) return;
   applyReplaceConstraints();
-  if (status != 0) return;
+  if (status != kStatusClean) return;
   auto* design = dynamic_cast<Design*>(context);
   if (design == nullptr) design = this->design();
   if (!resolveInstances(status, design)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   markIoNets(status);
@@ -210,7 +210,7 @@ void Block::readEnd(int& status, Thing* context) {
   checkInstanceConnections(status);
   pruneIntoReplacedCopy();
   // The plain block's conversion: what needs the layouts waits until the design is open.
-  if (!Block::convertRawConstraints()) raiseStatus(status, 3);
+  if (!Block::convertRawConstraints()) raiseStatus(status, kStatusError);
   makeGlobalNetBlocks(this);
   checkNets(this, status);
   checkPrimitives(this, status);
@@ -295,7 +295,7 @@ bool Block::checkFreeIoBuffers(int& status) {
     if (inIob || (!pull && !buffer)) continue;
     Net* padNet = type == ElementType::OBUF ? p->firstOutputNet() : p->inputNet(0);
     if (padNet == nullptr) {
-      status = 3;
+      status = kStatusError;
       if (type == ElementType::OBUF)
         reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgNoOutput,
                       p->describe());
@@ -311,11 +311,11 @@ bool Block::checkFreeIoBuffers(int& status) {
   for (Primitive* p : pulls) {
     Net* padNet = p->inputNet(0);
     if (buffered[padNet->name().str()]) continue;
-    status = 3;
+    status = kStatusError;
     reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgPullBadlyConnected,
                   p->name());
   }
-  return status == 0;
+  return status == kStatusClean;
 }
 
 }  // namespace tw

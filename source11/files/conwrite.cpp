@@ -169,14 +169,14 @@ void RawConstraint::readBegin(int& status, std::istream& in, Thing* context) {
   String header = String::format("constraint header, line %d", line);
   if (!domain.isValid() || !originator.isValid() || !gravity.isValid()) {
     reportNotApplied(describeOf(context), &header);
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     readConstraintType(in, type_);
     return;
   }
   String word;
   if (!readSymbol(in, word)) {
     reportNotApplied(describeOf(context), &header);
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   word.toUpper();
@@ -184,7 +184,7 @@ void RawConstraint::readBegin(int& status, std::istream& in, Thing* context) {
   if (!type.isValid()) {
     type_ = type;
     reportNotApplied(describeOf(context), &word);
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   setType(type);
@@ -193,7 +193,7 @@ void RawConstraint::readBegin(int& status, std::istream& in, Thing* context) {
 void RawConstraint::readKeyword(int& status, const char* keyword, std::istream& in,
                                 Thing* context) {
   String key(keyword);
-  int partStatus = 0;
+  int partStatus = kStatusClean;
   bool skipped = false;
   String word;
   if (int kind = targetKindOf(key); kind >= 0) {
@@ -201,21 +201,21 @@ void RawConstraint::readKeyword(int& status, const char* keyword, std::istream& 
       word.toUpper();
       setTarget(NamedType(kind), word);
     } else {
-      partStatus = 3;
+      partStatus = kStatusError;
     }
   } else if (key == "STRING" || key == "PIN") {
     if (readQuotedString(in, word) || readName(in, word)) {
       word.toUpper();
       setString(word);
     } else {
-      partStatus = 3;
+      partStatus = kStatusError;
     }
   } else if (key == "VALUE") {
     if (readSignedSymbol(in, word)) {
       word.toUpper();
       setValue(leadingNumber(word));
     } else {
-      partStatus = 3;
+      partStatus = kStatusError;
     }
   } else if (key == "PAIR") {
     String second;
@@ -231,14 +231,14 @@ void RawConstraint::readKeyword(int& status, const char* keyword, std::istream& 
       else
         setSecondPair(leadingNumber(word), leadingNumber(second));
     } else {
-      partStatus = 3;
+      partStatus = kStatusError;
     }
   } else if (key == "TX") {
     if (readSymbol(in, word)) {
       word.toUpper();
       setTransform(word);
     } else {
-      partStatus = 3;
+      partStatus = kStatusError;
     }
   } else if (key == "ASPECT") {
     if (readSymbol(in, word)) {
@@ -249,7 +249,7 @@ void RawConstraint::readKeyword(int& status, const char* keyword, std::istream& 
     readUnknownKeyword(partStatus, keyword, in, context);
     skipped = true;
   }
-  if (partStatus != 0) reportNotApplied(describeOf(context));
+  if (partStatus != kStatusClean) reportNotApplied(describeOf(context));
   if (!skipped) skipToListEnd(in);
   raiseStatus(status, partStatus);
 }

@@ -61,7 +61,7 @@ bool readBlockFile(Design* design, int& status, Block* block) {
     // Said, and counted as a failed read: an instance's block must not stay silently unread.
     reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgNoDirectoryInPath,
                   design->directory());
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return false;
   }
   String lowerName = block->name();
@@ -69,18 +69,18 @@ bool readBlockFile(Design* design, int& status, Block* block) {
   String file;
   // A block name that would lead out of the design's directory is refused (reported).
   if (!designFileName(String(), lowerName, ".cfg", file)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return false;
   }
   std::ifstream in(file.c_str());
   if (!in) {
     reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgCannotOpenFile, file);
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return false;
   }
   ReaderPosition position(file);
   readThing(block, status, in, design);
-  return status == 0;
+  return status == kStatusClean;
 }
 
 // ---- the checks --------------------------------------------------------------------------
@@ -132,13 +132,13 @@ void checkIoStandards(Design* design, int& status) {
       if (PackagePinMap::findPin(pin->c_str(), side, position)) continue;
       reportMessage(Severity::Error, MessageModule::PackageFile, block->describe(),
                     kMsgUnrecognisedPinConstraint, *pin, c->ownerName());
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
     }
   }
   if (entries == 1) {
     bitweaveSetUseTtl(!cmos);
   } else if (entries > 1) {
-    status = 3;
+    status = kStatusError;
     reportMessage(Severity::Error, MessageModule::Constraints, design->name(),
                   kMsgConflictingCmosTtl, names);
   }
@@ -169,25 +169,25 @@ void prepareBlockLayouts(Design* design, int& status) {
       // not be saved.
       if (!hadLayouts) bindSubLayouts(fallback);
     }
-    if (!block->convertRawConstraints()) raiseStatus(status, 3);
+    if (!block->convertRawConstraints()) raiseStatus(status, kStatusError);
   }
 }
 
 // The steps that may stop early; -1 in `total` until the function units are counted.
 void runOpeningSteps(Design* design, int& status, int& total) {
   if (!design->ensurePart()) {
-    status = 3;
+    status = kStatusError;
     reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgNoPartSet, ".ini");
     return;
   }
   checkDesignVersions(design);
   design->checkGlobalNetSources(status);
-  if (status != 0) return;
+  if (status != kStatusClean) return;
   flattenTopBlock(design);
   checkAllBlockPads(design, status);
-  if (status != 0) return;
+  if (status != kStatusClean) return;
   checkIoStandards(design, status);
-  if (status != 0) return;
+  if (status != kStatusClean) return;
   // A hierarchy that instantiates a block inside itself has been refused above.
   if (!completeHierarchy(design, status)) return;
   if (!mapDesignBlocks(design, status)) return;
@@ -207,8 +207,8 @@ bool openDesign(Design* design) {
         String::format("Could not find top level block in %s", design->filePath().c_str()));
     return false;
   }
-  int status = 0;
-  if (!readBlockFile(design, status, top) || status != 0) return false;
+  int status = kStatusClean;
+  if (!readBlockFile(design, status, top) || status != kStatusClean) return false;
   // The I/O standard is the program's, not the design's: a design that fails to open must
   // not leave its choice behind.
   bool useTtl = bitweaveUseTtl();
@@ -220,10 +220,10 @@ bool openDesign(Design* design) {
     reportMessage(Severity::Error, MessageModule::PackageFile,
                   part != nullptr ? part->name() : String("Unknown Part"), kMsgDesignTooLarge,
                   design->name());
-    status = 3;
+    status = kStatusError;
   }
-  if (status != 0) bitweaveSetUseTtl(useTtl);
-  return status == 0;
+  if (status != kStatusClean) bitweaveSetUseTtl(useTtl);
+  return status == kStatusClean;
 }
 
 }  // namespace tw

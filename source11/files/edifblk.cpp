@@ -46,7 +46,7 @@ public:
     } else {
       reportMessage(Severity::Error, MessageModule::EdifReader, port->describe(),
                     kMsgLineUnrecognizedPortType, lineText(line()), word);
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
     }
   }
   String describe() const override { return String(); }
@@ -109,7 +109,7 @@ void EdifInterface::readKeyword(int& status, const char* keyword, std::istream& 
   if (first->direction() != port->direction()) {
     reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
                   kMsgLineMultipleDefinitionTypes, lineText(this->line()), port->describe());
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
   }
   delete port;
 }
@@ -143,7 +143,7 @@ public:
     if (instance == nullptr) {
       reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
                     kMsgLineCouldntFindInstance, lineText(line()), name);
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
     }
   }
   String describe() const override { return String(); }
@@ -204,7 +204,7 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
   if (port == nullptr) {
     reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
                   kMsgLineCouldntFindPort, lineText(line()), reference.portName);
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   port->setNet(net_);
@@ -354,7 +354,7 @@ void EdifBlock::readEnd(int& status, Thing* context) {
   // Ports are looked up by their netlist names only while the cell is read.
   interfacePorts_.clear();
   if (!resolveInstances(status, design)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   if (isConvertible()) mapNamesForFile();
@@ -362,7 +362,7 @@ void EdifBlock::readEnd(int& status, Thing* context) {
   attachProperties();
   if (!bindInstancePorts(status) || !checkInstanceConnections(status) ||
       !assignNetSources(status)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   dropUnmatchedReplaceConstraints();
@@ -414,11 +414,11 @@ bool EdifBlock::assignNetSources(int& status) {
     if (net->source() == nullptr) {
       reportMessage(Severity::Error, MessageModule::EdifReader, describe(), kMsgNoSource,
                     net->describe());
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
     }
     for (Thing* driver : drivers) net->removeSinksOf(driver);
   }
-  return status == 0;
+  return status == kStatusClean;
 }
 
 // ---- latches ---------------------------------------------------------------------------------

@@ -159,7 +159,7 @@ void readRecordName(int& status, std::istream& in, const char* record, Thing* co
   reportMessage(Severity::Error, MessageModule::EdifReader,
                 context ? context->describe() : String(), kMsgLineNameNotAccepted,
                 String::format("%d", line), record);
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
 }
 
 bool readEdifReference(std::istream& in, String& out) {
@@ -354,7 +354,7 @@ bool EdifDesign::readEdifFile() {
   clearRenames();
   renameTable() = std::make_unique<RenameTable>();
   reportMessage(Severity::Info, MessageModule::EdifReader, name(), kMsgReading, path);
-  int status = 0;
+  int status = kStatusClean;
   {
     ReaderPosition position(path);
     setLineNumber(line());
@@ -367,12 +367,12 @@ bool EdifDesign::readEdifFile() {
     } else {
       reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgUnexpectedToken,
                     c == ' ' ? "end of file" : String::format("%c", c), currentLineNumber(), path);
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
     }
   }
   clearRenames();
-  if (status == 0) setModified();
-  return status == 0;
+  if (status == kStatusClean) setModified();
+  return status == kStatusClean;
 }
 
 bool EdifDesign::collectBlocks(PtrList& out) {
@@ -394,7 +394,7 @@ Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
   if (edif->isConvertible() || isKnownPrimitiveName(name) || isLatchName(name) ||
       isPadName(name) || isGlobalBuffer(name))
     return block;
-  status = 3;
+  status = kStatusError;
   return nullptr;
 }
 
@@ -405,10 +405,10 @@ void EdifDesign::readEnd(int& status, Thing*) {
   if (top == nullptr || !(top->isConvertible() || top->hasInterfacePort())) {
     reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgNoTopLevelBlock,
                   topBlockName());
-    status = 3;
+    status = kStatusError;
     return;
   }
-  if (status != 0) return;
+  if (status != kStatusClean) return;
   checkGlobalBuffers(status);
   assignDefaultGlobals(status);
   applyPartProperty();
@@ -418,7 +418,7 @@ void EdifDesign::readEnd(int& status, Thing*) {
     else
       delete property;
   }
-  if (status == 0) mapBlockNamesForFiles();
+  if (status == kStatusClean) mapBlockNamesForFiles();
 }
 
 namespace {
@@ -472,7 +472,7 @@ bool EdifDesign::checkGlobalBuffers(int& status) {
         if (entry.taken) {
           reportMessage(Severity::Error, MessageModule::EdifReader, entry.block->describe(),
                         kMsgGlobalAlreadyDriven, signal.longName(), block->describe());
-          status = 3;
+          status = kStatusError;
           result = false;
           continue;
         }
@@ -520,7 +520,7 @@ bool EdifDesign::assignDefaultGlobals(int& status) {
       if (!pickDefaultGlobal(signal)) {
         reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
                       kMsgNoGlobalAttribute, instance->describe());
-        raiseStatus(status, 3);
+        raiseStatus(status, kStatusError);
         result = false;
         continue;
       }
@@ -610,7 +610,7 @@ void EdifDesign::writeBody(int& status, std::ostream& out, int indent) {
 bool writeImportedDesign(EdifDesign* design, int& status) {
   // The design file of the import: the netlist's name with ".des", never the netlist itself.
   if (!writeDesignFileAs(design, status, ".des")) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return false;
   }
   PtrList blocks;
@@ -625,7 +625,7 @@ bool importEdifNetlist(const String& directory, const String& name) {
   design.setDirectory(directory);
   design.setName(name);
   if (!design.readEdifFile()) return false;
-  int status = 0;
+  int status = kStatusClean;
   return writeImportedDesign(&design, status);
 }
 

@@ -82,7 +82,7 @@ void EdifInstance::readEnd(int& status, Thing* context) {
   reportMessage(Severity::Error, MessageModule::EdifReader,
                 context ? context->describe() : String(), kMsgBadInstanceDeclaration,
                 String::format("%d", line()));
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
 }
 
 bool EdifInstance::replacementName(String& out) const {
@@ -144,7 +144,7 @@ void EdifInstance::writeHeader(int& status, std::ostream& out, int indent) {
     const Block* block = this->block();
     reportMessage(Severity::Error, MessageModule::EdifReader, block ? block->describe() : String(),
                   kMsgLineUndefinedPrimitive, String::format("%d", line()), describe());
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     // A record that the block reader passes over, so the file stays readable.
     out << "(UNDEFINED " << name();
   }
@@ -187,7 +187,7 @@ void EdifInstance::writeBody(int& status, std::ostream& out, int indent) {
         reportMessage(Severity::Error, MessageModule::EdifReader,
                       block() ? block()->describe() : String(), kMsgUnrecognisedInstancePort,
                       describe(), c->portName());
-        raiseStatus(status, 3);
+        raiseStatus(status, kStatusError);
         break;
       }
       pin = c->portName();

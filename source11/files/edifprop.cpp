@@ -81,7 +81,7 @@ void EdifProperty::readKeyword(int& status, const char* keyword, std::istream& i
     } else {
       reportMessage(Severity::Error, MessageModule::EdifReader, describeOf(context),
                     kMsgMissingBooleanValue, String::format("%d", currentLineNumber()));
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
       if (c == ')') return;   // the BOOLEAN list is closed already
       if (c == '(') {
         skipEdifList(in);     // a list without a keyword

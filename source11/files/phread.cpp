@@ -94,7 +94,7 @@ void reportRefused(PhInput& input, DriverKind kind, const char* keyword, int lin
                     String::format("CFG reader : Illegal connection at line %d", line));
       break;
     case DriverKind::Site:
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
       reportMessage(Severity::Error, MessageModule::Reader, blockText(owner), kMsgInternalError,
                     String::format("illegal connection at line %d", line));
       break;
@@ -155,7 +155,7 @@ void readDriverReference(PhInput& input, int& status, const char* keyword, std::
     PhConn* mux = isKeyword(keyword, "MUXIN") ? readEdgeMuxDesignator(in, tile)
                                               : readMuxDesignator(in, tile);
     if (mux == nullptr) {   // reported by the designator reader
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
       skipToListEnd(in);
       return;
     }
@@ -225,7 +225,7 @@ void readDriverReference(PhInput& input, int& status, const char* keyword, std::
 
 void skipBadLayoutRecord(std::istream& in, int& status, const char* keyword, Thing* context,
                          int line) {
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
   reportMessage(Severity::Error, MessageModule::Reader,
                 context != nullptr ? context->describe() : String(), kMsgInvalidRecord, keyword,
                 line, readerFileName());
@@ -246,7 +246,7 @@ void readFunctionInputRecord(LowTile& cell, int& status, std::istream& in) {
 void readMuxInputRecord(NewTile& tile, bool edge, int& status, std::istream& in) {
   PhConn* mux = edge ? readEdgeMuxDesignator(in, tile) : readMuxDesignator(in, tile);
   if (mux == nullptr) {   // reported by the designator reader
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     skipToListEnd(in);
     return;
   }

@@ -39,7 +39,7 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
       // "(" without a keyword: the record cannot be read; skip it whole.
       int line = currentLineNumber();
       skipExpression(in);
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
       reportMessage(Severity::Error, MessageModule::Reader,
                     context ? context->describe() : String(), kMsgUnexpectedToken, "(", line,
                     readerFileName());
@@ -50,7 +50,7 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
     in.putback(static_cast<char>(c));
     int line = currentLineNumber();
     String token = takeStrayToken(in);
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, context ? context->describe() : String(),
                   kMsgUnexpectedToken, token, line, readerFileName());
   }
@@ -58,7 +58,7 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
 }
 
 void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
-  raiseStatus(status, 1);
+  raiseStatus(status, kStatusUnrecognized);
   reportMessage(Severity::Warning, MessageModule::Reader, context ? context->describe() : String(),
                 kMsgUnrecognizedInput, keyword);
   skipExpression(in);

@@ -88,13 +88,13 @@ void Port::readBegin(int& status, std::istream& in, Thing* context) {
   setName(name);
   setDirectionFromWord(word);
   if (direction_ == kUnset) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, block->describe(),
                   kMsgUnrecognisedPortType, word, describe());
   }
   String netName;
   if (!readSymbol(in, netName)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgNoNet, describe());
     return;
   }
@@ -104,7 +104,7 @@ void Port::readBegin(int& status, std::istream& in, Thing* context) {
       if (NetSource* source = net->source()) {
         // A pad's driving is what a port replaces; any other object's is a conflict.
         if (source->kind() == kPinEndpoint && !source->sobject()->isSPad()) {
-          raiseStatus(status, 3);
+          raiseStatus(status, kStatusError);
           reportMessage(Severity::Error, MessageModule::Reader, block->describe(),
                         kMsgCannotRespecifySource, describe(), net->describe());
         }
@@ -175,7 +175,7 @@ void InstanceConnection::readBegin(int& status, std::istream& in, Thing* context
   String netName;
   if (!readSymbol(in, netName)) {
     // A connection without a net could not be written back.
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgMissingNetName,
                   "CONNECT", line, readerFileName());
     return;
@@ -198,7 +198,7 @@ void InstanceConnection::makeSource(int& status) {
     found = sink->connection() == this;
   if (!found) {
     String port = port_ != nullptr ? port_->describe() : String::format("Port %s", portName_.c_str());
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::System, net_->describe(), kMsgConnectHasNoSink,
                   port);
     return;
@@ -206,7 +206,7 @@ void InstanceConnection::makeSource(int& status) {
   if (NetSource* source = net_->source()) {
     if (source->kind() == kConnectionEndpoint || source->kind() == kPinEndpoint) {
       Block* parent = instance_ != nullptr ? instance_->parent() : nullptr;
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
       reportMessage(Severity::Error, MessageModule::System,
                     parent != nullptr ? parent->describe() : describe(),
                     kMsgAttemptToRespecifySource, net_->name());
@@ -260,7 +260,7 @@ void Block::readBegin(int& status, std::istream& in, Thing*) {
   int line = currentLineNumber();
   String name;
   if (!readName(in, name)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgMissingBlockName, line,
                   readerFileName());
     return;
@@ -311,7 +311,7 @@ void Block::readKeyword(int& status, const char* keyword, std::istream& in, Thin
     if (readSignedInteger(in, major) && readSignedInteger(in, minor)) {
       setVersion(major, minor);
     } else {
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
       reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgUnreadableVersion, line,
                     readerFileName());
     }
@@ -366,18 +366,18 @@ void Block::writeFile(int& status) {
   lowerName.toLower();
   String path;
   if (!designFileName(String(), lowerName, ".cfg", path)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   backupDesignFile(path);   // a backup that cannot be made does not stop the save
   std::ostringstream text;
   writeThing(status, text, 0);
   if (!writeFileAtomically(path, text.str())) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::CfgWriter, describe(), kMsgCouldntWrite, path);
     return;
   }
-  if (status != 0) return;
+  if (status != kStatusClean) return;
   reportMessage(Severity::Info, MessageModule::CfgWriter, describe(), kMsgFileWritten, path);
   clearModified();
 }

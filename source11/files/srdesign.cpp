@@ -60,7 +60,7 @@ void Design::readBegin(int& status, std::istream& in, Thing*) {
   // The record's keyword is not compared: any opening record is the design's.
   String keyword;
   if (!nextKeywordString(in, keyword)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return;
   }
   String name;
@@ -90,7 +90,7 @@ void Design::readKeyword(int& status, const char* keyword, std::istream& in, Thi
     if (readSignedInteger(in, major) && readSignedInteger(in, minor)) {
       setVersion(major, minor);
     } else {
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
       reportMessage(Severity::Error, MessageModule::Reader, name(), kMsgUnreadableVersion, line,
                     readerFileName());
     }
@@ -105,13 +105,13 @@ void Design::readKeyword(int& status, const char* keyword, std::istream& in, Thi
 }
 
 void Design::readEnd(int& status, Thing*) {
-  if (status >= 3) return;
+  if (status >= kStatusError) return;
   if (Block* top = findBlock(topBlockName())) {
     setTopBlock(top);
     top->setTop();
     return;
   }
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
   reportMessage(Severity::Error, MessageModule::Reader, name(), kMsgNoTopLevelBlock,
                 topBlockName());
 }
@@ -161,7 +161,7 @@ bool readDesignFile(Design* design) {
     return false;
   if (!fileExists(file)) return false;
   std::ifstream in(file.c_str());
-  int status = 0;
+  int status = kStatusClean;
   const String openedName = design->name();
   {
     ReaderPosition position(file);
@@ -176,7 +176,7 @@ bool readDesignFile(Design* design) {
   recordName.toUpper();
   openedUpper.toUpper();
   if (recordName == openedUpper && !openedName.isEmpty()) design->setName(openedName);
-  if (status != 0) {
+  if (status != kStatusClean) {
     reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgProblemReading, file);
     return false;
   }
@@ -188,7 +188,7 @@ bool readDesignFile(Design* design) {
 bool writeDesignFile(Design* design, int& status, bool force) {
   if (!design->isModified() && !force) return true;
   if (!writeDesignFileAs(design, status, design->fileExtension().c_str())) return false;
-  if (status != 0) return false;
+  if (status != kStatusClean) return false;
   design->clearModified();
   return true;
 }
@@ -202,13 +202,13 @@ bool writeDesignFileAs(Design* design, int& status, const char* extension) {
   }
   String file;
   if (!designFileName(String(), design->name(), extension, file)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return false;
   }
   std::ostringstream text;
   design->writeThing(status, text, 0);
   if (!writeFileAtomically(file, text.str())) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgCouldntWrite,
                   file);
     return false;
@@ -224,7 +224,7 @@ bool writeModifiedBlockFiles(Design* design, int& status, bool force) {
     for (Block* block = it.first(); block != nullptr; block = it.next())
       if (block->isModified() || force) block->writeFile(status);
   }
-  return status == 0;
+  return status == kStatusClean;
 }
 
 bool writeBlockFiles(Design* design, int& status, const PtrList& blocks) {
@@ -232,12 +232,12 @@ bool writeBlockFiles(Design* design, int& status, const PtrList& blocks) {
   if (!directory.ok()) {
     reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgNoDirectoryInPath,
                   design->directory());
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     return false;
   }
   TypedListIterator<Block> it(blocks);
   for (Block* block = it.first(); block != nullptr; block = it.next()) block->writeFile(status);
-  return status == 0;
+  return status == kStatusClean;
 }
 
 bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, bool force) {
@@ -252,17 +252,17 @@ bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, 
     }
     if (entry->state() != 2 || force) block->writeFile(status);
   }
-  return status == 0;
+  return status == kStatusClean;
 }
 
 bool saveDesign(Design* design, bool force) {
-  int status = 0;
+  int status = kStatusClean;
   if (!writeDesignFile(design, status, force)) return false;
   return writeModifiedBlockFiles(design, status, force);
 }
 
 bool saveDesignBlocks(Design* design, const PtrList& entries, bool force) {
-  int status = 0;
+  int status = kStatusClean;
   if (!writeDesignFile(design, status, force)) return false;
   return writeChosenBlockFiles(design, status, entries, force);
 }

@@ -72,7 +72,7 @@ void mapFromRecord(PhObject& site, SObject* object, int& status) {
   PhObject* placed = nullptr;
   if ((site.mappedObject(held) && held != object) ||
       (layout->findPlacement(object, placed) && placed != &site)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, layout->describe(), kMsgSiteOrObjectTaken,
                   object->describe(), currentLineNumber(), readerFileName());
     return;
@@ -101,7 +101,7 @@ void readSiteReference(HighTile& top, bool pad, int& status, std::istream& in) {
   }
   SObject* object = pad ? static_cast<SObject*>(block->findPad(name)) : block->findIob(name);
   if (object == nullptr) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, layout->describe(),
                   pad ? kMsgCouldNotFindPad : kMsgCouldNotFindIob, name, block->describe());
   } else {
@@ -118,7 +118,7 @@ void LayoutBlock::readKeyword(int& status, const char* keyword, std::istream& in
                               Thing* context) {
   // After an error the block is not completed; what follows is passed over whole, so that
   // the enclosing records still meet their own closing parentheses.
-  if (status >= 3) {
+  if (status >= kStatusError) {
     skipToListEnd(in);
     return;
   }
@@ -128,7 +128,7 @@ void LayoutBlock::readKeyword(int& status, const char* keyword, std::istream& in
   }
   Design* owner = design() != nullptr ? design() : dynamic_cast<Design*>(context);
   if (owner == nullptr || !owner->ensurePart()) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, name(), kMsgNoPartSet, ".ini");
     skipToListEnd(in);
     return;
@@ -138,7 +138,7 @@ void LayoutBlock::readKeyword(int& status, const char* keyword, std::istream& in
 
 void LayoutBlock::readEnd(int& status, Thing* context) {
   Block::readEnd(status, context);
-  if (status >= 3) return;
+  if (status >= kStatusError) return;
   TypedListIterator<Layout> it = layoutIterator();
   for (Layout* layout = it.first(); layout != nullptr; layout = it.next()) layout->finishSetUp();
 }
@@ -197,7 +197,7 @@ void InstanceRef::readBegin(int& status, std::istream& in, Thing* context) {
   name.toUpper();
   instance_ = block->findInstance(name);
   if (instance_ == nullptr) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgCouldNotFindInstance,
                   name, block->describe());
   }
@@ -315,7 +315,7 @@ void PhFu::readBegin(int& status, std::istream& in, Thing*) {
   LayoutBlock* block = layoutBlock();
   SFu* unit = block->findFunctionUnit(name);
   if (unit == nullptr) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, block->name(), kMsgCannotFindFunctionUnit,
                   name);
   } else {

@@ -44,7 +44,7 @@ bool readFlag(int& status, const char* keyword, std::istream& in, const Thing* c
               bool& flag) {
   int line = currentLineNumber();
   if (readBoolean(in, flag)) return true;
-  raiseStatus(status, 3);
+  raiseStatus(status, kStatusError);
   reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgValueMustBeBit,
                 keyword, line, readerFileName());
   return false;
@@ -56,7 +56,7 @@ Net* readPinNet(int& status, const char* keyword, std::istream& in, Block* block
   int line = currentLineNumber();
   String netName;
   if (!readSymbol(in, netName)) {
-    raiseStatus(status, 3);
+    raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgMissingNetName,
                   keyword, line, readerFileName());
     return nullptr;
@@ -97,7 +97,7 @@ void SFu::readKeyword(int& status, const char* keyword, std::istream& in, Thing*
     if (Primitive* member = block->findPrimitive(name)) {
       addMember(member);
     } else {
-      raiseStatus(status, 3);
+      raiseStatus(status, kStatusError);
       reportMessage(Severity::Error, MessageModule::Reader, describeOf(context),
                     kMsgCouldntFindPrimitive, describe(), name);
     }

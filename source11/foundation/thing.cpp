@@ -99,7 +99,7 @@ void Thing::readEnd(int&, Thing*) {}
 void Thing::writeBody(int&, std::ostream&, int) {}
 
 void Thing::writeHeader(int& status, std::ostream& out, int indent) {
-  raiseStatus(status, 1);
+  raiseStatus(status, kStatusUnrecognized);
   writeIndent(out, indent);
   out << "(THING\n";
 }

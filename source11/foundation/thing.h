@@ -15,6 +15,14 @@ namespace tw {
 class Constraint;
 class Layout;
 
+// The levels of a read/write status word. Reading goes on past each of them; the caller
+// decides what a level costs (a design file read with an ERROR is not opened).
+enum ReadStatus : int {
+  kStatusClean = 0,
+  kStatusUnrecognized = 1,   // a record was skipped: unknown when read, formless when written
+  kStatusError = 3,          // an ERROR was reported
+};
+
 // Raise a read/write status word; it only ever grows.
 inline void raiseStatus(int& status, int level) {
   if (status < level) status = level;

@@ -61,7 +61,7 @@ bool mapGlobalNets(Block* block, int& status) {
     for (int pin = 0; pin < g->inputCount(); ++pin) markRouteAtTop(block, g->inputNet(pin));
     for (int pin = 0; pin < g->outputCount(); ++pin) markRouteAtTop(block, g->outputNet(pin));
   }
-  return status < 3;
+  return status < kStatusError;
 }
 
 }  // namespace tw
