@@ -24,17 +24,6 @@ bool isStructuralType(ConstraintType type) {
 constexpr int kNext = 0;
 constexpr int kPrevious = 1;
 
-// The side of an edge letter B, T, L or R; NONE for any other.
-Side sideOfLetter(char c) {
-  switch (c) {
-    case 'B': return Side(Side::BOTTOM);
-    case 'T': return Side(Side::TOP);
-    case 'L': return Side(Side::LEFT);
-    case 'R': return Side(Side::RIGHT);
-    default: return Side(Side::NONE);
-  }
-}
-
 }  // namespace
 
 // ---- RawConstraint --------------------------------------------------------------------------
@@ -217,7 +206,7 @@ bool parseEdge(const char* text, Side& side, int& index) {
   if (std::sscanf(text, "IOB_%c%d", &letter, &number) != 2 &&
       std::sscanf(text, "PORT_%c%d", &letter, &number) != 2)
     return false;
-  side = sideOfLetter(letter);
+  side = Side::fromLetter(letter);
   index = number;
   return side != Side::NONE;
 }

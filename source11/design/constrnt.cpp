@@ -407,12 +407,9 @@ void ListConstraint::parseReserveItems(const String& text, const Thing* context)
     } else {
       char letter = 0;
       int number = 0;
-      if (std::sscanf(item.c_str(), "IOB_%c%d", &letter, &number) == 2) {
-        const char* letters = "BTLR";
-        for (int side = 0; side < 4; ++side)
-          if (letters[side] == letter)
-            entry = new EdgeConstraint(owner(), ownerKind(), kind(), Side(side), number);
-      }
+      if (std::sscanf(item.c_str(), "IOB_%c%d", &letter, &number) == 2 &&
+          Side::fromLetter(letter) != Side::NONE)
+        entry = new EdgeConstraint(owner(), ownerKind(), kind(), Side::fromLetter(letter), number);
     }
     if (entry != nullptr)
       appendEntry(entry);

@@ -76,15 +76,8 @@ struct DiePosition {
 // A side letter and a number ("B12", "B 12"), or "NONE" for no position.
 bool readDiePosition(std::istream& in, DiePosition& out) {
   int c = nextNonBlank(in);
-  int side;
-  switch (c) {
-    case 'B': side = Side::BOTTOM; break;
-    case 'T': side = Side::TOP; break;
-    case 'L': side = Side::LEFT; break;
-    case 'R': side = Side::RIGHT; break;
-    case 'N': side = Side::NONE; break;
-    default: return false;
-  }
+  int side = c == EOF ? Side::NONE : Side::fromLetter(static_cast<char>(c)).value();
+  if (side == Side::NONE && c != 'N') return false;
   String symbol;
   readSymbol(in, symbol);
   if (side == Side::NONE) {

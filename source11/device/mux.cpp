@@ -334,13 +334,17 @@ PhInput* PhMux::peekInput0() const {
   return input;
 }
 
-void PhMux::reportUnknownSelect(uint8_t code) const {
-  reportMessage(Severity::Error, MessageModule::Bitweave, describe(), kMsgSelectCodeNamesNoDriver,
-                int(code));
-}
+CoordPtr PhMux::driverCoordFor(uint8_t) const { return nullptr; }
 
-void PhMux::attachFrom(const PhCoord& driverCoord) {
-  PhConn* driver = siteTile()->objectCreate(driverCoord);
+void PhMux::connectSelectedDriver() {
+  uint8_t code = select();
+  CoordPtr driverCoord = driverCoordFor(code);
+  if (!driverCoord) {
+    reportMessage(Severity::Error, MessageModule::Bitweave, describe(), kMsgSelectCodeNamesNoDriver,
+                  int(code));
+    return;
+  }
+  PhConn* driver = siteTile()->objectCreate(*driverCoord);
   inputAt(0)->attach(0, driver->outputAt(0));
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "device/phconn.h"
+#include "device/phcoord.h"
 #include "foundation/directn.h"
 #include "foundation/side.h"
 
@@ -146,16 +147,19 @@ public:
   void writeConfig() override;
   // Most kinds rebuild nothing from configuration.
   void connectFromConfig() override {}
+  // The coordinate of the driver that a select code names; null when it names none, as for
+  // every kind that rebuilds nothing from configuration.
+  virtual CoordPtr driverCoordFor(uint8_t code) const;
 
 protected:
   // The cell that holds the multiplexer.
   LowTile* cell() const;
   // Input 0 when it exists.
   PhInput* peekInput0() const;
-  // Reports a select code read back that names no driver, and leaves the input as it is.
-  void reportUnknownSelect(uint8_t code) const;
-  // Attaches input 0 to output 0 of the resource at the coordinate, made when missing.
-  void attachFrom(const PhCoord& driverCoord);
+  // The read-back of the kinds whose select code names their driver (driverCoordFor):
+  // attaches input 0 to output 0 of that driver, made when missing. A code that names none
+  // is reported and leaves the input as it is.
+  void connectSelectedDriver();
 };
 
 // A multiplexer named by a coordinate of its own kind, which answers its direction, level

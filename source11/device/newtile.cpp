@@ -168,17 +168,7 @@ bool CellIterator::contains(const Thing* item) {
 LowTile* CellIterator::firstCell() {
   x_ = 0;
   y_ = 0;
-  int n = tile_->top()->cellsPerSide();
-  while (y_ < n) {
-    while (x_ < n) {
-      int skip = 1;
-      if (LowTile* cell = tile_->cellAt(Point(x_, y_), skip)) return cell;
-      x_ += skip < 1 ? 1 : skip;
-    }
-    x_ = 0;
-    ++y_;
-  }
-  return nullptr;
+  return scanForward();
 }
 
 LowTile* CellIterator::nextCell() {
@@ -188,6 +178,11 @@ LowTile* CellIterator::nextCell() {
     x_ = 0;
     ++y_;
   }
+  return scanForward();
+}
+
+LowTile* CellIterator::scanForward() {
+  int n = tile_->top()->cellsPerSide();
   while (y_ < n) {
     while (x_ < n) {
       int skip = 1;

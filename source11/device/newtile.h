@@ -142,6 +142,9 @@ public:
   LowTile* prevCell();
 
 private:
+  // The first cell at or after the position, skipping the absent runs; null past the die.
+  LowTile* scanForward();
+
   NewTile* tile_;
   int x_ = kUndefinedCoord;
   int y_ = kUndefinedCoord;

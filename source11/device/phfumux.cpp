@@ -199,14 +199,4 @@ CoordPtr PhFuMux::driverCoordFor(uint8_t code) const {
   return nullptr;
 }
 
-void PhFuMux::connectFromConfig() {
-  uint8_t code = select();
-  CoordPtr driver = driverCoordFor(code);
-  if (!driver) {
-    reportUnknownSelect(code);
-    return;
-  }
-  attachFrom(*driver);
-}
-
 }  // namespace tw

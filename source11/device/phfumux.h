@@ -70,7 +70,7 @@ public:
   // The function unit's words: the cell's bytes 0-2.
   void writeConfig() override;
   // Attaches the input to the wire that the code names, made when missing.
-  void connectFromConfig() override;
+  void connectFromConfig() override { connectSelectedDriver(); }
   // The cell's byte i (0-3); false past it.
   bool configAddress(int index, uint32_t& address) override;
   void setConfigByte(int index, uint8_t value) override;
@@ -80,7 +80,7 @@ public:
   void markUsed(bool used) override;
 
   // The coordinate of the wire that a code names; null when it names none.
-  CoordPtr driverCoordFor(uint8_t code) const;
+  CoordPtr driverCoordFor(uint8_t code) const override;
 
 private:
   PfuMuxCoord coord_;

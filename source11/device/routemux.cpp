@@ -311,16 +311,6 @@ bool PhRouteMux::configAddress(int index, uint32_t& address) {
 
 // ---- read-back ---------------------------------------------------------------------------
 
-void PhRouteMux::connectFromConfig() {
-  uint8_t code = select();
-  CoordPtr driver = driverCoordFor(code);
-  if (!driver) {
-    reportUnknownSelect(code);
-    return;
-  }
-  attachFrom(*driver);
-}
-
 CoordPtr PhRouteMux::driverCoordFor(uint8_t code) const {
   Direction d = coord_.direction();
   Level lv = coord_.level();

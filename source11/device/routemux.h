@@ -47,7 +47,7 @@ public:
   // ---- Configurable ----
   // Attaches the input to the driver that the select code names, made when missing. A code
   // that names no driver is reported and leaves the input unconnected.
-  void connectFromConfig() override;
+  void connectFromConfig() override { connectSelectedDriver(); }
   bool configAddress(int index, uint32_t& address) override;
   // The own bytes: the 4 x 4 tile's edge bytes at the direction and position.
   void setConfigByte(int index, uint8_t value) override;
@@ -57,7 +57,7 @@ public:
   void markUsed(bool used) override;
 
   // The coordinate of the driver that a select code names; null when it names none.
-  CoordPtr driverCoordFor(uint8_t code) const;
+  CoordPtr driverCoordFor(uint8_t code) const override;
 
 private:
   // Where the second stage of an N_CLOCK code lives: the cell and the lowest bit of the

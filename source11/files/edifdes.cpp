@@ -285,30 +285,6 @@ private:
   int count_;
 };
 
-// The DESIGN record: the top cell's reference.
-class EdifDesignRecord : public Thing, public EdifPropertyHolder {
-public:
-  explicit EdifDesignRecord(int line) : EdifPropertyHolder(line) {}
-  void readBegin(int&, std::istream& in, Thing*) override {
-    String discarded;
-    readEdifReference(in, discarded);
-  }
-  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override {
-    if (std::strcmp(keyword, "CELLREF") == 0) {
-      EdifCellRef cellRef(currentLineNumber());
-      readThing(&cellRef, status, in, context);
-      cellName = cellRef.cellName();
-      hasCellRef = true;
-      return;
-    }
-    readCommonKeyword(status, keyword, in, context);
-  }
-  String describe() const override { return String(); }
-
-  String cellName;
-  bool hasCellRef = false;
-};
-
 }  // namespace
 
 void EdifDesign::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
@@ -324,9 +300,10 @@ void EdifDesign::readKeyword(int& status, const char* keyword, std::istream& in,
     readThing(&numbers, status, in, context);
   } else if (std::strcmp(keyword, "DESIGN") == 0) {
     // Read with the design as context, so that reports about its properties name the design.
-    EdifDesignRecord record(currentLineNumber());
+    // The DESIGN record names the top cell.
+    EdifCellRefRecord record(currentLineNumber());
     readThing(&record, status, in, this);
-    if (topBlock() == nullptr && record.hasCellRef) setTopBlockName(record.cellName);
+    if (topBlock() == nullptr && record.hasCellRef()) setTopBlockName(record.cellName());
     moveAllFrom(record);
   } else {
     readCommonKeyword(status, keyword, in, context);

@@ -16,29 +16,6 @@
 
 namespace tw {
 
-namespace {
-
-class EdifViewRef : public Thing, public EdifPropertyHolder {
-public:
-  explicit EdifViewRef(int line) : EdifPropertyHolder(line) {}
-  void readBegin(int&, std::istream& in, Thing*) override {
-    String discarded;
-    readEdifReference(in, discarded);
-  }
-  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override {
-    if (std::strcmp(keyword, "CELLREF") == 0) {
-      EdifCellRef cellRef(currentLineNumber());
-      readThing(&cellRef, status, in, context);
-      static_cast<Instance*>(context)->setBlockName(cellRef.cellName());
-      return;
-    }
-    readCommonKeyword(status, keyword, in, context);
-  }
-  String describe() const override { return String(); }
-};
-
-}  // namespace
-
 // ---- CELLREF ---------------------------------------------------------------------------------
 
 void EdifCellRef::readBegin(int&, std::istream& in, Thing*) { readEdifReference(in, cellName_); }
@@ -49,6 +26,25 @@ void EdifCellRef::readKeyword(int& status, const char* keyword, std::istream& in
     readEdifReference(in, libraryName_);
     // Anything else in the LIBRARYREF list is passed over up to its end.
     skipEdifList(in);
+    return;
+  }
+  readCommonKeyword(status, keyword, in, context);
+}
+
+// ---- VIEWREF and DESIGN ----------------------------------------------------------------------
+
+void EdifCellRefRecord::readBegin(int&, std::istream& in, Thing*) {
+  String discarded;
+  readEdifReference(in, discarded);
+}
+
+void EdifCellRefRecord::readKeyword(int& status, const char* keyword, std::istream& in,
+                                    Thing* context) {
+  if (std::strcmp(keyword, "CELLREF") == 0) {
+    EdifCellRef cellRef(currentLineNumber());
+    readThing(&cellRef, status, in, context);
+    cellName_ = cellRef.cellName();
+    hasCellRef_ = true;
     return;
   }
   readCommonKeyword(status, keyword, in, context);
@@ -70,8 +66,9 @@ void EdifInstance::readBegin(int& status, std::istream& in, Thing* context) {
 void EdifInstance::readKeyword(int& status, const char* keyword, std::istream& in,
                                Thing* context) {
   if (std::strcmp(keyword, "VIEWREF") == 0) {
-    EdifViewRef viewRef(currentLineNumber());
+    EdifCellRefRecord viewRef(currentLineNumber());
     readThing(&viewRef, status, in, this);
+    if (viewRef.hasCellRef()) setBlockName(viewRef.cellName());
     return;
   }
   readCommonKeyword(status, keyword, in, context);

@@ -58,4 +58,20 @@ private:
   String libraryName_;
 };
 
+// VIEWREF and DESIGN: their own reference name is passed over; the cell name of their
+// CELLREF (the last one, when several) is kept.
+class EdifCellRefRecord : public Thing, public EdifPropertyHolder {
+public:
+  explicit EdifCellRefRecord(int line) : EdifPropertyHolder(line) {}
+  void readBegin(int& status, std::istream& in, Thing* context) override;
+  void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
+  String describe() const override { return String(); }
+  bool hasCellRef() const { return hasCellRef_; }
+  const String& cellName() const { return cellName_; }
+
+private:
+  String cellName_;
+  bool hasCellRef_ = false;
+};
+
 }  // namespace tw

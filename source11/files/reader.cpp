@@ -83,4 +83,14 @@ bool readSignedInteger(std::istream& in, int& value) {
   return true;
 }
 
+bool readVersionRecord(int& status, std::istream& in, const String& context, int& major,
+                       int& minor) {
+  int line = currentLineNumber();
+  if (readSignedInteger(in, major) && readSignedInteger(in, minor)) return true;
+  raiseStatus(status, kStatusError);
+  reportMessage(Severity::Error, MessageModule::Reader, context, kMsgUnreadableVersion, line,
+                readerFileName());
+  return false;
+}
+
 }  // namespace tw

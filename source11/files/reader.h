@@ -6,6 +6,7 @@
 
 namespace tw {
 
+class String;
 class Thing;
 
 // Reads one object from the current position up to the ")" that closes its record.
@@ -24,5 +25,11 @@ void writeFileBanner(std::ostream& out);
 // untouched, when there is none; what stopped it stays unread. Unlike the stream's own
 // extraction it never leaves the stream failed, so the records after it are still read.
 bool readSignedInteger(std::istream& in, int& value);
+
+// The two numbers of a VERSION record of a design or block file. Either one missing is an
+// ERROR "Unreadable VERSION record" with the line and file, reported for `context`, and false
+// with the status raised to kStatusError. The rest of the record is left unread.
+bool readVersionRecord(int& status, std::istream& in, const String& context, int& major,
+                       int& minor);
 
 }  // namespace tw

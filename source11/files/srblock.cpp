@@ -306,15 +306,8 @@ void Block::readKeyword(int& status, const char* keyword, std::istream& in, Thin
     readThing(pad, status, in, this);
     addPad(pad);
   } else if (key == "VERSION") {
-    int line = currentLineNumber();
     int major, minor;
-    if (readSignedInteger(in, major) && readSignedInteger(in, minor)) {
-      setVersion(major, minor);
-    } else {
-      raiseStatus(status, kStatusError);
-      reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgUnreadableVersion, line,
-                    readerFileName());
-    }
+    if (readVersionRecord(status, in, describe(), major, minor)) setVersion(major, minor);
     skipToListEnd(in);
   } else if (key == "REPLACED") {
     readThing(replacedCopy(), status, in, this);

@@ -85,15 +85,8 @@ void Design::readKeyword(int& status, const char* keyword, std::istream& in, Thi
     readName(in, word);
     setScriptName(word);
   } else if (key == "VERSION") {
-    int line = currentLineNumber();
     int major, minor;
-    if (readSignedInteger(in, major) && readSignedInteger(in, minor)) {
-      setVersion(major, minor);
-    } else {
-      raiseStatus(status, kStatusError);
-      reportMessage(Severity::Error, MessageModule::Reader, name(), kMsgUnreadableVersion, line,
-                    readerFileName());
-    }
+    if (readVersionRecord(status, in, name(), major, minor)) setVersion(major, minor);
   } else if (key == "PARTNAME") {
     readName(in, word);
     setPartName(word);

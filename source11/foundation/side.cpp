@@ -22,6 +22,12 @@ Side Side::fromName(std::string_view text) {
   return Side(NONE);
 }
 
+Side Side::fromLetter(char letter) {
+  for (int code = 0; code < kSideCount; ++code)
+    if (letter == kSideLetters[code][0]) return Side(code);
+  return Side(NONE);
+}
+
 const char* Side::name() const { return isSide(code_) ? kSideNames[code_] : ""; }
 
 const char* Side::letter() const { return isSide(code_) ? kSideLetters[code_] : ""; }

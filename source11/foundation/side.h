@@ -17,6 +17,8 @@ public:
 
   // Whole, case-sensitive name; NONE when nothing matches.
   static Side fromName(std::string_view text);
+  // An edge letter "B", "T", "L" or "R" (upper case only); NONE for any other character.
+  static Side fromLetter(char letter);
 
   const char* name() const;     // "" outside BOTTOM..RIGHT
   const char* letter() const;   // "" outside BOTTOM..RIGHT

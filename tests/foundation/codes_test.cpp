@@ -24,10 +24,14 @@ TEST_F(CodesTest, SideNamesLettersAndParsing) {
     EXPECT_STREQ(side.name(), names[code]);
     EXPECT_STREQ(side.letter(), letters[code]);
     EXPECT_EQ(Side::fromName(names[code]), code);
+    EXPECT_EQ(Side::fromLetter(letters[code][0]), code);
     EXPECT_EQ(side.checkedValue(), code);
   }
   EXPECT_EQ(Side::fromName("top"), Side::NONE);   // names match as they are
   EXPECT_EQ(Side::fromName("T"), Side::NONE);
+  EXPECT_EQ(Side::fromLetter('t'), Side::NONE);   // letters too
+  EXPECT_EQ(Side::fromLetter('N'), Side::NONE);
+  EXPECT_EQ(Side::fromLetter('\0'), Side::NONE);
   EXPECT_STREQ(Side(Side::NONE).name(), "");
   EXPECT_THROW(Side(Side::NONE).checkedValue(), ProgramEnded);
   EXPECT_THROW(Side(-1).checkedValue(), ProgramEnded);
