@@ -13,7 +13,8 @@ per including file and header:
     design/phlay.cpp -> timing/tanalyse.h: a layout owns its timing analyser
 
 Two rules take no listing: no engine file includes a wx header, and none includes win11/
-other than its toolkit-free drawing core win11/draw/.
+other than its toolkit-free drawing core win11/draw/, which itself includes no wx header and
+nothing else of win11/.
 
     python3 scripts/layers.py            # check; exit 1 on any problem
     python3 scripts/layers.py --print    # also print the unlisted upward edges in the list's
@@ -127,6 +128,30 @@ def collect(engine):
     return edges, problems
 
 
+def check_drawing_core(root):
+    """win11/draw/ is the part of the desktop program that the engine may include: it stays
+    free of the toolkit and of the rest of win11/."""
+    problems = []
+    core = os.path.join(root, "win11", "draw")
+    if not os.path.isdir(core):
+        return problems
+    for name in source_files(core):
+        with open(os.path.join(core, name), encoding="utf-8", errors="replace") as f:
+            for number, text in enumerate(f, 1):
+                match = INCLUDE.match(text)
+                if not match:
+                    continue
+                written = match.group(2).strip().replace("\\", "/")
+                where = f"win11/draw/{name}:{number}"
+                if written.startswith("wx/"):
+                    problems.append(f"{where}: includes the toolkit header {written}: the "
+                                    f"drawing core stays toolkit-free")
+                elif written.startswith("win11/") and not written.startswith("win11/draw/"):
+                    problems.append(f"{where}: includes {written}: the drawing core includes "
+                                    f"nothing else of win11/")
+    return problems
+
+
 def is_upward(edge):
     source, target = edge.folders()
     return LEVELS[target] > LEVELS[source]
@@ -173,6 +198,7 @@ def check(root, list_path=None, print_unlisted=False, out=sys.stdout, err=sys.st
     if name.startswith(".."):
         name = list_path
     edges, problems = collect(engine)
+    problems += check_drawing_core(root)
     entries, list_problems = read_list(list_path, name)
     problems += list_problems
 
