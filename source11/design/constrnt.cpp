@@ -29,6 +29,43 @@ int elementTypeOf(const ConstrainedThing* owner) {
 
 }  // namespace
 
+// ---- ConstrainedThing: the walks over its own constraints -----------------------------------
+
+namespace {
+bool appliesTo(const Constraint* entry, const Layout* layout) {
+  return entry->layout() == nullptr || entry->layout() == layout;
+}
+}  // namespace
+
+Constraint* ConstrainedThing::firstOwnConstraint(const Layout* layout) const {
+  if (layout == nullptr) return firstConstraint_;
+  Constraint* entry = firstConstraint_;
+  while (entry != nullptr) {
+    if (entry->owner() != this) return nullptr;
+    if (appliesTo(entry, layout)) return entry;
+    entry = entry->next();
+  }
+  return nullptr;
+}
+
+Constraint* ConstrainedThing::nextOwnConstraint(const Constraint* entry,
+                                                const Layout* layout) const {
+  Constraint* e = entry ? entry->next() : firstOwnConstraint(layout);
+  if (layout == nullptr) return (e != nullptr && e->owner() == this) ? e : nullptr;
+  for (; e != nullptr; e = e->next()) {
+    if (e->owner() != this) return nullptr;
+    if (appliesTo(e, layout)) return e;
+  }
+  return nullptr;
+}
+
+Constraint* ConstrainedThing::findOwnConstraint(int type, const Constraint* after,
+                                                const Layout* layout) const {
+  Constraint* e = nextOwnConstraint(after, layout);
+  while (e != nullptr && e->kindCode() != type) e = nextOwnConstraint(e, layout);
+  return e;
+}
+
 // ---- Constraint -----------------------------------------------------------------------------
 
 Constraint::Constraint(ConstrainedThing* owner, NamedType ownerKind, ConstraintType kind)

@@ -1,6 +1,5 @@
 #include "device/edgemux.h"
 
-#include "config/confset.h"
 #include "device/die.h"
 #include "device/hightile.h"
 #include "device/phiob.h"

@@ -1,6 +1,5 @@
 #include "device/routemux.h"
 
-#include "config/confset.h"
 #include "device/die.h"
 #include "device/edgemxcd.h"
 #include "device/fnomux.h"

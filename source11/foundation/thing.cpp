@@ -4,7 +4,6 @@
 #include <new>
 #include <ostream>
 
-#include "design/constrnt.h"
 #include "files/reader.h"
 #include "foundation/util.h"
 
@@ -118,43 +117,6 @@ void Thing::writeThing(int& status, std::ostream& out, int indent) {
 void writeIndent(std::ostream& out, int indent) {
   out << '\n';
   for (int i = 0; i < indent; ++i) out << ' ';
-}
-
-// ---- constraint walks ------------------------------------------------------------------------
-
-namespace {
-bool appliesTo(const Constraint* entry, const Layout* layout) {
-  return entry->layout() == nullptr || entry->layout() == layout;
-}
-}  // namespace
-
-Constraint* ConstrainedThing::firstOwnConstraint(const Layout* layout) const {
-  if (layout == nullptr) return firstConstraint_;
-  Constraint* entry = firstConstraint_;
-  while (entry != nullptr) {
-    if (entry->owner() != this) return nullptr;
-    if (appliesTo(entry, layout)) return entry;
-    entry = entry->next();
-  }
-  return nullptr;
-}
-
-Constraint* ConstrainedThing::nextOwnConstraint(const Constraint* entry,
-                                                const Layout* layout) const {
-  Constraint* e = entry ? entry->next() : firstOwnConstraint(layout);
-  if (layout == nullptr) return (e != nullptr && e->owner() == this) ? e : nullptr;
-  for (; e != nullptr; e = e->next()) {
-    if (e->owner() != this) return nullptr;
-    if (appliesTo(e, layout)) return e;
-  }
-  return nullptr;
-}
-
-Constraint* ConstrainedThing::findOwnConstraint(int type, const Constraint* after,
-                                                const Layout* layout) const {
-  Constraint* e = nextOwnConstraint(after, layout);
-  while (e != nullptr && e->kindCode() != type) e = nextOwnConstraint(e, layout);
-  return e;
 }
 
 void tracePoint(const char*) {}

@@ -97,6 +97,8 @@ public:
   // Set and cleared only by the block's constraint manager.
   void setFirstConstraint(Constraint* entry) { firstConstraint_ = entry; }
 
+  // The thing's own entries (of `layout`, or of any layout when it is null), walked in the
+  // manager's order; defined with the constraints in design/constrnt.cpp.
   Constraint* firstOwnConstraint(const Layout* layout) const;
   Constraint* nextOwnConstraint(const Constraint* entry, const Layout* layout) const;
   Constraint* findOwnConstraint(int type, const Constraint* after, const Layout* layout) const;

@@ -1,0 +1,3 @@
+#pragma once
+#include "foundation/util.h"
+#include "timing/dlyparam.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "foundation/thing.h"

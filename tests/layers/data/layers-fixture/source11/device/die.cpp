@@ -1,0 +1,4 @@
+#include "device/die.h"
+
+#include "config/confset.h"
+#include "foundation/util.h"

@@ -1,0 +1,3 @@
+#include "script/journal.h"
+#include "session/edsess.h"
+#include "device/die.h"

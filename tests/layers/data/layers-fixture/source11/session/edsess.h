@@ -1,0 +1,3 @@
+#pragma once
+#include "design/block.h"
+#include "config/confset.h"
