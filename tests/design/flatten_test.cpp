@@ -66,10 +66,7 @@ protected:
     ASSERT_TRUE(b->rawConstraints().canAdd(r));
     b->rawConstraints().add(r);
   }
-  void attach(Block* b, Constraint* c) {
-    ASSERT_TRUE(b->constraints().canAttach(c)) << c->describe().str();
-    b->constraints().attach(c);
-  }
+  void attach(Block* b, Constraint* c) { test::attachConstraint(*b, c); }
   // The records of the block's raw list of a kind, as "TARGET: value".
   static Names records(const Block* b, int kind) {
     Names lines;

@@ -556,15 +556,13 @@ class LayoutReopenTest : public test::FilesTest {
 protected:
   void SetUp() override {
     FilesTest::SetUp();
-    resetDevice();
     setEditSession(&session_);
   }
-  void TearDown() override {
-    setEditSession(nullptr);
-    resetDevice();
-    FilesTest::TearDown();
+  // As a freshly started program, with the test's session installed again.
+  void restartWithSession() {
+    restartProgram();
+    setEditSession(&session_);
   }
-  static void resetDevice() { test::resetDeviceState(); }
   static std::unique_ptr<TopLayout> open(const std::string& dir) {
     auto design = std::make_unique<TopLayout>();
     design->setName(String("adder"));
@@ -653,7 +651,7 @@ TEST_F(LayoutReopenTest, APlacedAndRoutedLayoutSurvivesSaveAndOpen) {
   EXPECT_NE(saved.find("(INSTREF H1 DEFAULT (AT 20 20))"), std::string::npos) << saved;
   const String firstName = first->name(), secondName = second->name(), iobName = iob->name();
   design.reset();
-  resetDevice();
+  restartWithSession();
 
   clearReports();
   std::unique_ptr<TopLayout> again = open(dir);
