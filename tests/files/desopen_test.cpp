@@ -353,7 +353,9 @@ TEST_F(OpenDesignTest, WarningsLeaveTheDesignOpen) {
     std::unique_ptr<TopLayout> design = open(designCopy("adder", c.changes), "adder");
     EXPECT_NE(design, nullptr) << reportLog();
     EXPECT_EQ(errorCount(), 0) << reportLog();
-    if (c.id != 0) EXPECT_TRUE(sawReport(c.id)) << reportLog();
+    if (c.id != 0) {
+      EXPECT_TRUE(sawReport(c.id)) << reportLog();
+    }
     EXPECT_EQ(bitweaveUseTtl(), c.ttlAfter);
   }
 }

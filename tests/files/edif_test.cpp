@@ -133,7 +133,9 @@ TEST_F(EdifTest, NamesAndReferences) {
     String name;
     bool result = c.reference ? readEdifReference(in, name) : readEdifName(in, name);
     EXPECT_EQ(result, c.result) << c.text;
-    if (c.result) EXPECT_EQ(std::string(name.c_str()), c.name) << c.text;
+    if (c.result) {
+      EXPECT_EQ(std::string(name.c_str()), c.name) << c.text;
+    }
   }
 }
 
