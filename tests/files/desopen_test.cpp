@@ -89,11 +89,6 @@ class OpenDesignTest : public test::FilesTest {
     return design;
   }
 
-  bool sawText(const std::string& fragment) const {
-    for (const test::Report& r : reports())
-      if (r.text.find(fragment) != std::string::npos) return true;
-    return false;
-  }
   static std::vector<std::string> sortedLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
