@@ -10,9 +10,17 @@
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
-#include "session/edsess.h"
 
 namespace tw {
+
+namespace {
+PartQuestion& partQuestion() {
+  static PartQuestion question;
+  return question;
+}
+}  // namespace
+
+void setPartQuestion(PartQuestion question) { partQuestion() = std::move(question); }
 
 Design::~Design() {
   while (Thing* block = blocks_.popHead()) delete block;
@@ -92,8 +100,8 @@ bool Design::ensurePart() {
   if (partConfirmed_) return true;
   String name;
   if (!partName(name)) {
-    EditSession* session = getEditSession();
-    if (session == nullptr || !session->partName(name)) return false;
+    const PartQuestion& ask = partQuestion();
+    if (!ask || !ask(name)) return false;
   }
   name.toUpper();
   // The part list reports an unknown part itself.

@@ -9,6 +9,8 @@
 // block is marked, blocks the top block never instantiates go, and every block learns
 // whether it is instanced once and whether its position is anchored.
 
+#include <functional>
+
 #include "foundation/ptrlist.h"
 #include "foundation/thing.h"
 
@@ -93,7 +95,7 @@ public:
   void confirmPart() { partConfirmed_ = true; }
   bool isPartConfirmed() const { return partConfirmed_; }
   // True once the part is confirmed. Otherwise the part's name, or without one the name the
-  // edit session gives, is looked up in the part list, upper-cased; a known part is chosen
+  // part question gives (see setPartQuestion), is looked up in the part list, upper-cased; a known part is chosen
   // (its device files loaded) and set. False without a name or for an unknown one, which is
   // not asked for again.
   bool ensurePart();
@@ -141,6 +143,12 @@ private:
 // A hierarchy in which a block is instanced inside itself is reported, raises the status to
 // 3 and is left as it is (false).
 bool completeHierarchy(Design* design, int& status);
+
+// The question for a part when a design names none: fills in the part's name and answers
+// true, or answers false when none is given. Installing the edit session sets it; while it
+// is empty nobody can be asked and Design::ensurePart fails.
+using PartQuestion = std::function<bool(String& out)>;
+void setPartQuestion(PartQuestion question);
 
 class DesignEntry : public Thing {
 public:

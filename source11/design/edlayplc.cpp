@@ -13,7 +13,6 @@
 #include "device/phobject.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
-#include "session/edsess.h"
 
 namespace tw {
 
@@ -38,20 +37,20 @@ void Layout::beginEdit() {
 
 // ---- records ---------------------------------------------------------------------------------
 
-// Without a session (a program that runs no commands) there is nothing to undo into.
+// Without a recorder (a program that runs no commands) there is nothing to undo into.
 void Layout::recordObject(SObject* object, const PhCoord& coord, bool placed) {
-  if (EditSession* session = getEditSession())
-    session->appendUndoRecord(new UndoPlaceRecord(this, object, coord, placed));
+  if (UndoRecorder* recorder = undoRecorder())
+    recorder->appendUndoRecord(new UndoPlaceRecord(this, object, coord, placed));
 }
 
 void Layout::recordInstance(InstanceRef* reference, bool placed) {
-  if (EditSession* session = getEditSession())
-    session->appendUndoRecord(new UndoPlaceRecord(this, reference, placed));
+  if (UndoRecorder* recorder = undoRecorder())
+    recorder->appendUndoRecord(new UndoPlaceRecord(this, reference, placed));
 }
 
 void Layout::recordConnection(PhInput* input, PhOutput* driver, bool placed) {
-  if (EditSession* session = getEditSession())
-    session->appendUndoRecord(new UndoPlaceRecord(this, input, driver, placed));
+  if (UndoRecorder* recorder = undoRecorder())
+    recorder->appendUndoRecord(new UndoPlaceRecord(this, input, driver, placed));
 }
 
 // ---- instances ---------------------------------------------------------------------------

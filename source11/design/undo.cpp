@@ -8,6 +8,13 @@
 
 namespace tw {
 
+namespace {
+UndoRecorder* theRecorder = nullptr;
+}  // namespace
+
+UndoRecorder* undoRecorder() { return theRecorder; }
+void setUndoRecorder(UndoRecorder* recorder) { theRecorder = recorder; }
+
 UndoPlaceRecord::UndoPlaceRecord(Layout* layout, SObject* object, const PhCoord& coord,
                                  bool placed)
     : layout_(layout), object_(object), coordinate_(coord.clone()), placed_(placed),

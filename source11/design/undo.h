@@ -65,4 +65,18 @@ private:
   int32_t kind_;
 };
 
+// The receiver of the undo records of the running command (the command session). Layouts
+// record every change they make with recording on into the installed recorder; with none
+// installed (a program that runs no commands) there is nothing to undo into.
+class UndoRecorder {
+public:
+  virtual ~UndoRecorder() = default;
+  // The recorder owns the record from then on.
+  virtual void appendUndoRecord(UndoPlaceRecord* record) = 0;
+};
+
+UndoRecorder* undoRecorder();
+// Null: none. The caller keeps ownership; installing the edit session installs it.
+void setUndoRecorder(UndoRecorder* recorder);
+
 }  // namespace tw

@@ -1,6 +1,6 @@
 // tarnwell-batch: the headless driver, the windowless front of the command session. Opens
-// design files and netlists as the session does, prints every report on standard error in
-// the Session Log's form, and answers every question with its default.
+// design files and netlists through the program's session, prints every report on standard
+// error in the Session Log's form, and answers every question with its default.
 //
 // Exit code: 0 when every file opened, 1 when one did not (or a FATAL report ended the run),
 // 2 for a command line it cannot use.
@@ -10,7 +10,6 @@
 #include <iostream>
 #include <string>
 
-#include "driver/batchses.h"
 #include "files/reader.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
@@ -62,10 +61,9 @@ int main(int argc, char** argv) {
   // No one to ask: every question takes its default answer.
   tw::messenger().question = [](const tw::String&, int) { return 0; };
   std::cerr << "Tarnwell " << tw::buildVersion() << " (headless)\n";
-  // The program's one edit session: the design's part is asked of it.
-  tw::EditSession editSession;
-  tw::setEditSession(&editSession);
-  tw::BatchSession session;
+  // The program's one session: it opens the files, and the design's part is asked of it.
+  tw::EditSession session;
+  tw::setEditSession(&session);
   int result = 0;
   for (int i = 1; i < argc; ++i) {
     if ((std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0) && i + 1 < argc) {

@@ -8,7 +8,6 @@
 
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
-#include "script/journal.h"
 
 namespace tw {
 
@@ -128,6 +127,11 @@ Messenger& messengerState() {
   return m;
 }
 
+JournalSink& journalSink() {
+  static JournalSink sink;
+  return sink;
+}
+
 ProgramEndHandler& endHandler() {
   static ProgramEndHandler handler;
   return handler;
@@ -154,6 +158,8 @@ String boundedText(const std::string& text) {
 Messenger& messenger() { return messengerState(); }
 
 void resetMessenger() { installDefaults(messengerState()); }
+
+void setJournalSink(JournalSink sink) { journalSink() = std::move(sink); }
 
 bool Messenger::setAbortEnabled(bool flag) {
   abortEnabledFlag = flag;
@@ -191,17 +197,8 @@ void reportMessage(Severity severity, MessageModule module, const String& contex
 }
 
 void writeSessionLogMessage(int severity, const String& text, int id) {
-  Messenger& m = messenger();
-  bool open = false;
-  std::ostream& journal = journalStream(open);
-  if (open) {
-    journal << "// ";
-    if (severity != static_cast<int>(Severity::Info)) journal << severityName(severity) << ": ";
-    journal << text.c_str() << '\n';
-    journal.flush();
-  } else {
-    m.logging = 0;
-  }
+  const JournalSink& sink = journalSink();
+  if (!sink || !sink(severity, text)) messenger().logging = 0;
   if (severity == static_cast<int>(Severity::Fatal)) endProgram(1, text);
 }
 

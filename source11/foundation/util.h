@@ -89,8 +89,15 @@ void reportMessage(Severity severity, MessageModule module, const String& contex
 int askUser(int id, const MsgArg& a1 = {}, const MsgArg& a2 = {});
 int checkAbort();
 
-// The journal step of every report; also the default display callback.
+// The journal step of every report; also the default display callback. Once a report finds
+// no journal open, reports are no longer journaled (the Messenger's logging becomes 0).
 void writeSessionLogMessage(int severity, const String& text, int id);
+
+// Where reports are journaled: writes the report as the journal's comment line and answers
+// true, or answers false when no journal is open. The command journal installs it while it
+// is open; empty: no journal.
+using JournalSink = std::function<bool(int severity, const String& text)>;
+void setJournalSink(JournalSink sink);
 
 // Fatal report of a failed internal check or an unsupported operation; never returns.
 [[noreturn]] void fatalError(const char* file, int line);

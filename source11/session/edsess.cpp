@@ -6,28 +6,108 @@
 #include "design/sfumap.h"
 #include "design/undo.h"
 #include "device/ensmngr.h"
+#include "files/edifdes.h"
+#include "files/toplay.h"
 #include "foundation/msgids.h"
+#include "foundation/paths.h"
 #include "foundation/profile.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
 #include "placer/pglobnet.h"
+#include "script/journal.h"
 
 namespace tw {
 
 namespace {
 EditSession* theSession = nullptr;
 int commandCount = 0;
+
+const char kOpenFile[] = "Open File";
 }  // namespace
 
 EditSession* getEditSession() { return theSession; }
-void setEditSession(EditSession* session) { theSession = session; }
+
+void setEditSession(EditSession* session) {
+  theSession = session;
+  setUndoRecorder(session);
+  if (session == nullptr) {
+    setPartQuestion(nullptr);
+  } else {
+    setPartQuestion([session](String& out) { return session->partName(out); });
+  }
+}
 
 bool CommandSession::partName(String& out) {
   out = profileString("Data", "Part", "");
   return !out.isEmpty();
 }
 
+CommandSession::CommandSession() = default;
+
+// The records refer to the design's layouts: they go first.
 CommandSession::~CommandSession() { undoRecords_.deleteAll(); }
+
+// ---- opening and closing -----------------------------------------------------------------
+
+bool CommandSession::closeDesign() {
+  design_.reset();
+  return true;
+}
+
+bool CommandSession::openFile(const String& path) {
+  journalOpenFile(path);
+  return openFileUnjournaled(path);
+}
+
+bool CommandSession::openFileUnjournaled(const String& path) {
+  String directory;
+  if (!fullDirectoryName(normalizeSeparators(path), directory)) {
+    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgNoDirectoryInPath, path);
+    return false;
+  }
+  String file;
+  baseFileName(path, file);
+  DirectoryGuard back;
+  if (!changeDirectory(directory)) {
+    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgErrorOpeningDirectory, directory);
+    return false;
+  }
+  String extension, name;
+  if (!splitFileName(file, extension, name) || !fileExists(file)) {
+    reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgCouldntOpenIn, file, directory);
+    return false;
+  }
+  if (extension == "edn" || extension == "des") {
+    if (design_) {
+      reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOnlyOneDesignOpen, design_->name());
+      return false;
+    }
+  }
+  if (extension == "edn") {
+    if (!importEdif(directory, name)) return false;
+    // The design written is opened as part of this request: a replayed journal imports and
+    // opens once.
+    return openFileUnjournaled(joinPath(directory, name + ".des"));
+  }
+  if (extension == "des") return openDesignFile(directory, name);
+  reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgUnknownFileType, extension);
+  return false;
+}
+
+bool CommandSession::importEdif(const String& directory, const String& name) {
+  return importEdifNetlist(directory, name);
+}
+
+bool CommandSession::openDesignFile(const String& directory, const String& name) {
+  design_ = std::make_unique<TopLayout>();
+  design_->setName(name);
+  design_->setDirectory(directory);
+  bool ok = design_->load();
+  if (!ok) design_.reset();
+  return ok;
+}
+
+// ---- undoable commands -------------------------------------------------------------------
 
 void CommandSession::beginCommand(const String& name) {
   undoRecords_.deleteAll();

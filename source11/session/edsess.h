@@ -1,39 +1,62 @@
 #pragma once
-// CommandSession: the one object through which every user-level operation runs. It holds
+// CommandSession: the one object through which every user-level operation runs, complete
+// without windows (the headless driver runs it as it is). It holds the one open design and
 // the undo records of the last undoable command: every placement or connection change that
 // the design database records while the command runs is appended here, undo applies them
 // newest first and redo oldest first, and the next command discards them.
-// EditSession: the session of the interactive program, reached through getEditSession.
+// EditSession: the session of the program, reached through getEditSession; the desktop
+// program and the headless driver both install one.
 //
-// Only the question for a part name, the undoable-command machinery and the mapping of a
-// freshly read design so far; the commands, the journal lines and the views' hooks come
-// with the session itself.
+// Only opening and closing a design, the question for a part name, the undoable-command
+// machinery and the mapping of a freshly read design so far; the other commands, their
+// journal lines and the views' hooks come with the session itself.
 
+#include <memory>
 #include <vector>
 
+#include "design/undo.h"
 #include "foundation/ptrlist.h"
 #include "foundation/tstring.h"
 
 namespace tw {
 
 class Design;
+class TopLayout;
 class UndoPlaceRecord;
 
-class CommandSession {
+class CommandSession : public UndoRecorder {
 public:
-  CommandSession() = default;
+  CommandSession();
   CommandSession(const CommandSession&) = delete;
   CommandSession& operator=(const CommandSession&) = delete;
-  // Deletes the records still held.
-  virtual ~CommandSession();
+  // Deletes the records still held, then the open design.
+  ~CommandSession() override;
 
   // The part named by the setting [Data] "Part"; false when the setting is empty.
   virtual bool partName(String& out);
 
+  // ---- opening and closing -------------------------------------------------------------
+  // Opens a file by its extension (compared lower-case): a netlist (".edn") is imported, its
+  // design and block files are written beside it and that design is opened; a design file
+  // (".des") is opened. One design is open at a time. The request is journaled as "open"
+  // with the path first. Every failure is reported; the current directory is the file's own
+  // for the duration and is restored afterwards. True when the file was opened (or imported
+  // and its design opened).
+  virtual bool openFile(const String& path);
+  // The netlist `name`.edn in `directory` into `name`.des and its block files.
+  bool importEdif(const String& directory, const String& name);
+  // The design `name`.des in `directory` as the open design: read, checked and mapped. A
+  // design that fails to open is deleted.
+  bool openDesignFile(const String& directory, const String& name);
+  // Deletes the open design (nothing is saved); true also when none was open.
+  virtual bool closeDesign();
+  // The open design; null when none is.
+  TopLayout* design() const { return design_.get(); }
+
   // Starts an undoable command: the records of the last one are destroyed.
   void beginCommand(const String& name);
   // The list owns the record from now on.
-  void appendUndoRecord(UndoPlaceRecord* record);
+  void appendUndoRecord(UndoPlaceRecord* record) override;
   TypedListIterator<UndoPlaceRecord> undoRecords() const;
   int undoRecordCount() const { return undoRecords_.count(); }
   void setUndoState(bool done) { undoDone_ = done; }
@@ -52,8 +75,10 @@ public:
   static void resetCommandCounter();
 
 private:
+  bool openFileUnjournaled(const String& path);
   std::vector<UndoPlaceRecord*> recordsSnapshot() const;
 
+  std::unique_ptr<TopLayout> design_;
   PtrList undoRecords_;
   String commandName_;
   bool undoDone_ = true;
@@ -75,7 +100,8 @@ bool mapDesignBlocks(Design* design, int& status);
 
 // The one session of the program; null until the program makes it.
 EditSession* getEditSession();
-// Installs the session (null: none); the caller keeps ownership.
+// Installs the session (null: none); the caller keeps ownership. The session becomes the
+// layouts' undo recorder and the designs' part question (setUndoRecorder, setPartQuestion).
 void setEditSession(EditSession* session);
 
 }  // namespace tw

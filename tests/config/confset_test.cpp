@@ -12,11 +12,6 @@ namespace {
 
 class ConfigAddressTest : public test::EngineTest {
 protected:
-  void TearDown() override {
-    resetConfigSettings();
-    EngineTest::TearDown();
-  }
-
   static uint32_t address(uint32_t mode, uint32_t column, uint32_t offset, uint32_t row) {
     uint32_t a = 0;
     setAddressMode(a, mode);

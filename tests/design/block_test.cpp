@@ -283,9 +283,7 @@ TEST_F(BlockTest, FlagsStartAsANewBlocksShouldAndDescribeNamesTheBlock) {
 // endpoint (the sanitizers watch the destructor).
 TEST_F(BlockTest, AFullyConnectedBlockIsDeletedCleanly) {
   Design design;
-  auto* sub = new LayoutBlock(&design);
-  sub->setName(String("SUB"));
-  design.addBlock(sub);
+  LayoutBlock* sub = test::addBlock(design, "SUB");
   Net* subIn = sub->getOrCreateNet(String("A"));
   sub->getOrCreatePort(Port::kIn, String("A"), subIn);
   Net* subOut = sub->getOrCreateNet(String("Y"));
@@ -294,9 +292,7 @@ TEST_F(BlockTest, AFullyConnectedBlockIsDeletedCleanly) {
   inv->inputNetOrNamed(String("A"), 0);
   inv->outputNetOrNamed(String("Y"), 0);
 
-  auto* top = new LayoutBlock(&design);
-  top->setName(String("TOP"));
-  design.addBlock(top);
+  LayoutBlock* top = test::addBlock(design, "TOP");
   Net* io = top->getOrCreateNet(String("IO"));
   top->getOrCreatePort(Port::kInout, String("IO"), io);
   Instance* instance = top->getOrCreateInstance(String("SUB"), String("I"));

@@ -68,14 +68,7 @@ protected:
   }
 
   // Attaches when the manager takes it; else destroys it. Answers whether it was attached.
-  bool attach(Constraint* c) {
-    if (!manager().canAttach(c)) {
-      delete c;
-      return false;
-    }
-    manager().attach(c);
-    return true;
-  }
+  bool attach(Constraint* c) { return attachIfTaken(*block, c); }
 
   std::unique_ptr<LayoutBlock> block;
   Net* n1 = nullptr;

@@ -5,27 +5,18 @@
 #include <cstdint>
 #include <string>
 
-#include "../device/devicetest.h"
 #include "config/confset.h"
 #include "contest.h"
 #include "design/design.h"
 #include "device/phfu.h"
 #include "device/sdstring.h"
+#include "devicetest.h"
 
 namespace tw {
 namespace {
 
 class ValidityTest : public test::ConstraintTest {
 protected:
-  void SetUp() override {
-    ConstraintTest::SetUp();
-    test::resetDeviceState();
-  }
-  void TearDown() override {
-    test::resetDeviceState();
-    ConstraintTest::TearDown();
-  }
-
   // Asks the constraint and destroys it.
   bool valid(Constraint* c) {
     bool answer = c->isValidFor(block.get());

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "../device/devicetest.h"
 #include "design/block.h"
 #include "design/conman.h"
 #include "design/conrawcm.h"
@@ -18,6 +17,7 @@
 #include "design/spad.h"
 #include "design/sprim.h"
 #include "designtest.h"
+#include "devicetest.h"
 #include "session/edsess.h"
 
 namespace tw {
@@ -27,13 +27,7 @@ class DesignObjectTest : public test::DesignTest {
 protected:
   void SetUp() override {
     test::DesignTest::SetUp();
-    test::resetDeviceState();
     design.setName(String("CPU"));
-  }
-  void TearDown() override {
-    setEditSession(nullptr);
-    test::resetDeviceState();
-    test::DesignTest::TearDown();
   }
 
   // Settings whose data path is the shipped device data, with more lines when given.
@@ -43,17 +37,8 @@ protected:
         dir + "/tarnwell.ini", std::string("[Data]\nPath=") + TW_TEST_SOURCE_DIR "/data\n" + more);
   }
 
-  std::vector<std::string> reportTexts(int id) const {
-    std::vector<std::string> texts;
-    for (const test::Report& r : reports())
-      if (r.id == id) texts.push_back(r.text);
-    return texts;
-  }
-
   Block* addBlock(const char* name, int functionUnits = 0) {
-    Block* block = design.newBlock();
-    block->setName(String(name));
-    design.addBlock(block);
+    Block* block = test::addBlock<Block>(design, name);
     for (int i = 0; i < functionUnits; ++i) block->createAutoNamedFunctionUnit();
     return block;
   }
@@ -62,10 +47,7 @@ protected:
   }
   std::vector<std::string> blockNames() const { return test::namesOf(design.blockIterator()); }
 
-  static void attach(Block* block, Constraint* c) {
-    ASSERT_TRUE(block->constraints().canAttach(c));
-    block->constraints().attach(c);
-  }
+  static void attach(Block* block, Constraint* c) { test::attachConstraint(*block, c); }
   static RawConstraint* raw(int type, int originator) {
     return new RawConstraint(Domain(Domain::PHYSICAL), Originator(originator),
                              Gravity(Gravity::REQUIRED), ConstraintType(type));
@@ -147,7 +129,7 @@ TEST_F(DesignObjectTest, EnsurePartChoosesTheNamedPartFromThePartList) {
   EXPECT_EQ(reportTexts(49411), (std::vector<std::string>{"Reader: CPU: Part set to 8404PQ160-3"}));
 
   // Once confirmed, the part list is not consulted again.
-  test::resetDeviceState();
+  restartProgram();
   settings_.reset();
   std::string dir = test::scratchDirectory("design-nolist");
   test::ScopedSettings none(dir + "/tarnwell.ini", "[Data]\nPath=" + dir + "/\n");
@@ -185,7 +167,7 @@ TEST_F(DesignObjectTest, WithoutAPartTheSessionIsAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::resetDeviceState();
+    restartProgram();
     useShippedParts(*c.setting ? std::string("Part=") + c.setting + "\n" : std::string());
     Design d;
     d.setName(String("D"));
@@ -278,14 +260,9 @@ TEST_F(DesignObjectTest, ATwoLevelHierarchyIsCompleted) {
 }
 
 TEST_F(DesignObjectTest, RemovedBlocksLeaveNoLayoutBehind) {
-  auto* top = new LayoutBlock(&design);
-  top->setName(String("TOP"));
-  auto* leaf = new LayoutBlock(&design);
-  leaf->setName(String("LEAF"));
-  auto* unused = new LayoutBlock(&design);
-  unused->setName(String("UNUSED"));
-  for (Block* b : {static_cast<Block*>(top), static_cast<Block*>(leaf), static_cast<Block*>(unused)})
-    design.addBlock(b);
+  LayoutBlock* top = test::addBlock(design, "TOP");
+  LayoutBlock* leaf = test::addBlock(design, "LEAF");
+  LayoutBlock* unused = test::addBlock(design, "UNUSED");
   instantiate(top, leaf, "L1");
   instantiate(unused, leaf, "L2");
   unused->defaultLayout()->linkSubLayouts();
@@ -341,12 +318,8 @@ TEST_F(DesignObjectTest, GlobalNetsMustEnterTheHierarchyBeforeTheyAreUsed) {
     SCOPED_TRACE(c.name);
     Design d;
     d.setName(String("D"));
-    Block* top = d.newBlock();
-    top->setName(String("TOP"));
-    d.addBlock(top);
-    Block* sub = d.newBlock();
-    sub->setName(String("SUB"));
-    d.addBlock(sub);
+    Block* top = test::addBlock<Block>(d, "TOP");
+    Block* sub = test::addBlock<Block>(d, "SUB");
     top->getOrCreateInstance(String("SUB"), String("U"));
     d.setTopBlock(top);
     Net* outer = top->getOrCreateNet(String("G"));
@@ -462,9 +435,7 @@ TEST_F(DesignObjectTest, RegisterConstraintsReachTheFunctionUnits) {
 TEST_F(DesignObjectTest, EditorConstraintsAreCarriedToTheNewBlocks) {
   // The earlier blocks, as an earlier design file had them.
   Design earlier;
-  Block* old = earlier.newBlock();
-  old->setName(String("ALU"));
-  earlier.addBlock(old);
+  Block* old = test::addBlock<Block>(earlier, "ALU");
   SPad* oldPad = old->findOrCreatePad(String("P1"));
   SPad* gone = old->findOrCreatePad(String("GONE"));
   attach(old, padLoc(oldPad, "P7", Originator::WORKBENCH));

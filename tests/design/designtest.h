@@ -1,23 +1,18 @@
 #pragma once
-// Shared support of the design-database tests: a fixture that also resets the serial
-// counter of logical objects, and helpers that read lists back as names.
+// Shared support of the design-database tests: the fixture, and helpers that read lists
+// back as names.
 
 #include <string>
 #include <vector>
 
+#include "blocktest.h"
 #include "design/block.h"
 #include "design/sobject.h"
 #include "testsupport.h"
 
 namespace tw::test {
 
-class DesignTest : public EngineTest {
-protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    resetSerialNumbers();
-  }
-};
+class DesignTest : public EngineTest {};
 
 // The names of the items an iterator walks, in order.
 template <class It>

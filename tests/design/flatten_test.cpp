@@ -31,7 +31,7 @@ protected:
       b->setName(String(name));
       design_->addBlock(b);
     }
-    for (const std::string& r : records) test::readPrimitive(*b, r);
+    for (const std::string& r : records) test::addPrimitives(*b, r);
     return b;
   }
   Port* port(Block* b, int direction, const char* name, const char* net) {
@@ -66,10 +66,7 @@ protected:
     ASSERT_TRUE(b->rawConstraints().canAdd(r));
     b->rawConstraints().add(r);
   }
-  void attach(Block* b, Constraint* c) {
-    ASSERT_TRUE(b->constraints().canAttach(c)) << c->describe().str();
-    b->constraints().attach(c);
-  }
+  void attach(Block* b, Constraint* c) { test::attachConstraint(*b, c); }
   // The records of the block's raw list of a kind, as "TARGET: value".
   static Names records(const Block* b, int kind) {
     Names lines;
@@ -353,7 +350,7 @@ TEST_F(TransferTest, InstanceOffsetWithoutRelativeLocationsInsideGoesToOneCopy) 
       instance(sub, "V1", leaf);
       instance(sub, "V2", leaf);
     } else {
-      test::readPrimitive(*sub, "(PRIM REG R (D Y) (Q Z))");
+      test::addPrimitives(*sub, "(PRIM REG R (D Y) (Q Z))");
     }
     Block* top = block("TOP");
     Instance* u1 = instance(top, "U1", sub);

@@ -15,12 +15,8 @@ class InstanceTest : public test::DesignTest {
 protected:
   void SetUp() override {
     DesignTest::SetUp();
-    sub = new LayoutBlock(&design);
-    sub->setName(String("SUB"));
-    design.addBlock(sub);
-    top = new LayoutBlock(&design);
-    top->setName(String("TOP"));
-    design.addBlock(top);
+    sub = test::addBlock(design, "SUB");
+    top = test::addBlock(design, "TOP");
     instance = top->getOrCreateInstance(String("SUB"), String("U1"));
   }
 
@@ -107,9 +103,7 @@ TEST_F(InstanceTest, ResolvingBindsOrMakesTheNamedLayout) {
   for (const Case& c : {Case{"", "DEFAULT"}, Case{"FAST", "FAST"}}) {
     SCOPED_TRACE(c.name);
     Design d;
-    auto* leaf = new LayoutBlock(&d);
-    leaf->setName(String("LEAF"));
-    d.addBlock(leaf);
+    LayoutBlock* leaf = test::addBlock(d, "LEAF");
     auto* parentBlock = new LayoutBlock(&d);
     d.addBlock(parentBlock);
     Instance* inst = parentBlock->getOrCreateInstance(String("LEAF"), String("I"));

@@ -5,12 +5,12 @@
 
 #include <functional>
 
-#include "../device/devicetest.h"
 #include "design/design.h"
 #include "design/globsig.h"
 #include "design/iomap.h"
 #include "design/sglobal.h"
 #include "device/specpin.h"
+#include "devicetest.h"
 #include "maptest.h"
 
 namespace tw {
@@ -20,14 +20,6 @@ using test::Names;
 
 class IoMapTest : public test::MapTest {
 protected:
-  void SetUp() override {
-    MapTest::SetUp();
-    test::resetDeviceState();
-  }
-  void TearDown() override {
-    test::resetDeviceState();
-    MapTest::TearDown();
-  }
   void choosePart() {
     design().setPartName(String("8403TQ144-2"));
     ASSERT_TRUE(design().ensurePart());

@@ -24,23 +24,6 @@ namespace tw::test {
 
 using Names = std::vector<std::string>;
 
-// A primitive read from its block-file record into the block and filed in the list of its
-// kind; its pins are on the block's nets.
-inline Primitive* readPrimitive(Block& block, const std::string& record) {
-  std::istringstream in(record);
-  char keyword[kKeywordSize];
-  nextKeyword(in, keyword);
-  auto* p = new Primitive(&block, ElementType::Undef);
-  int status = 0;
-  readThing(p, status, in, &block);
-  EXPECT_EQ(status, 0) << record;
-  if (p->elementType().isIoBuffer())
-    block.addIoBufferPrimitive(p);
-  else
-    block.addPrimitive(p);
-  return p;
-}
-
 // The members of a mapped object joined by "+".
 inline std::string membersText(const SObject* object) {
   std::string text;
@@ -74,7 +57,8 @@ protected:
   Block& block() { return *block_; }
   void freshBlock() { block_ = std::make_unique<Block>(&design_); }
 
-  Primitive* prim(const std::string& record) { return readPrimitive(block(), record); }
+  // A primitive read from its block-file record into the block.
+  Primitive* prim(const std::string& record) { return addPrimitives(block(), record); }
   void netlist(const std::vector<std::string>& records) {
     for (const std::string& r : records) prim(r);
   }
@@ -82,11 +66,7 @@ protected:
   Net* net(const char* name) { return block().findNet(String(name)); }
 
   // Attaches a typed constraint made for the block; the manager must take it.
-  void attach(Constraint* c) {
-    ConstraintManager& manager = block().constraints();
-    ASSERT_TRUE(manager.canAttach(c)) << c->describe().str();
-    manager.attach(c);
-  }
+  void attach(Constraint* c) { attachConstraint(block(), c); }
   void preserve(const char* name) {
     attach(new FlagConstraint(find(name), NamedType::PRIM, ConstraintType::PRESERVE));
   }
@@ -95,14 +75,6 @@ protected:
   }
   void text(const char* name, int kind, const char* value) {
     attach(new StringConstraint(find(name), NamedType::PRIM, ConstraintType(kind), String(value)));
-  }
-
-  // The texts of the reports with that id.
-  std::vector<std::string> reportTexts(int id) const {
-    std::vector<std::string> texts;
-    for (const Report& r : reports())
-      if (r.id == id) texts.push_back(r.text);
-    return texts;
   }
 
   int status_ = 0;

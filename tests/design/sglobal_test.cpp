@@ -20,21 +20,7 @@ namespace {
 
 class GlobalBlockTest : public test::DesignTest {
 protected:
-  // Reads "(PRIM" records into the block the way the block-file reader files them.
-  void addPrimitives(const std::string& text) {
-    std::istringstream in(text);
-    char keyword[kKeywordSize];
-    while (nextKeyword(in, keyword)) {
-      auto* p = new Primitive(&block, ElementType::Undef);
-      int status = 0;
-      readThing(p, status, in, &block);
-      ASSERT_EQ(status, 0) << text;
-      if (p->elementType().isIoBuffer())
-        block.addIoBufferPrimitive(p);
-      else
-        block.addPrimitive(p);
-    }
-  }
+  void addPrimitives(const std::string& text) { test::addPrimitives(block, text); }
 
   // Reads one "(GLOBLOCK" record and appends the global-net block, as the block reader does.
   GlobalBlock* read(const std::string& text, int& status) {

@@ -6,7 +6,6 @@
 
 #include <sstream>
 
-#include "../device/devicetest.h"
 #include "design/conman.h"
 #include "design/conrawcm.h"
 #include "design/constrnt.h"
@@ -16,27 +15,12 @@
 #include "design/spad.h"
 #include "design/sprim.h"
 #include "designtest.h"
+#include "devicetest.h"
 #include "files/reader.h"
 #include "foundation/sexpr.h"
 
 namespace tw {
 namespace {
-
-// Reads "(PRIM" records into the block the way the block-file reader files them.
-void addPrimitives(Block& block, const std::string& text) {
-  std::istringstream in(text);
-  char keyword[kKeywordSize];
-  while (nextKeyword(in, keyword)) {
-    auto* p = new Primitive(&block, ElementType::Undef);
-    int status = 0;
-    readThing(p, status, in, &block);
-    ASSERT_EQ(status, 0) << text;
-    if (p->elementType().isIoBuffer())
-      block.addIoBufferPrimitive(p);
-    else
-      block.addPrimitive(p);
-  }
-}
 
 class IobTest : public test::DesignTest {
 protected:
@@ -52,11 +36,8 @@ protected:
   void flag(const char* name, int kind) {
     attach(block, new FlagConstraint(prim(name), NamedType(NamedType::PRIM), ConstraintType(kind)));
   }
-  static void attach(Block& owner, Constraint* c) {
-    ASSERT_TRUE(owner.constraints().canAttach(c));
-    owner.constraints().attach(c);
-  }
-  void addPrimitives(const std::string& text) { tw::addPrimitives(block, text); }
+  static void attach(Block& owner, Constraint* c) { test::attachConstraint(owner, c); }
+  void addPrimitives(const std::string& text) { test::addPrimitives(block, text); }
 
   std::string write(SObject* object, int indent = 0) {
     std::ostringstream out;
@@ -111,7 +92,7 @@ TEST_F(IobTest, OutputBufferEnables) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     Block fresh;
-    tw::addPrimitives(fresh, c.record);
+    test::addPrimitives(fresh, c.record);
     SIob* iob = fresh.createIob();
     fresh.addIob(iob);
     EXPECT_TRUE(iob->addPrimitive(fresh.findPrimitive(String("O"))));
@@ -344,7 +325,7 @@ TEST_F(IobTest, ThePadCheck) {
     SCOPED_TRACE(c.name);
     Block fresh;
     fresh.setName(String("TOPB"));
-    tw::addPrimitives(fresh, c.primitives);
+    test::addPrimitives(fresh, c.primitives);
     SPad* pad = fresh.findOrCreatePad(String("P1"));
     pad->setNet(fresh.getOrCreateNet(String("PN")));
     clearReports();
@@ -448,12 +429,11 @@ TEST_F(IobTest, ConfigurationBuffersOnSpecialPins) {
   std::string dir = test::scratchDirectory("iob-csignal");
   test::ScopedSettings settings(dir + "/tarnwell.ini",
                                 std::string("[Data]\nPath=") + TW_TEST_SOURCE_DIR "/data\n");
-  test::resetDeviceState();
   Design design;
   design.setPartName(String("8404PQ160-2"));
   Block* owner = design.newBlock();
   design.addBlock(owner);
-  tw::addPrimitives(*owner, "(PRIM CBUF E (O X)) (PRIM CBUF F (O Y)) (PRIM CBUF G (O Z))");
+  test::addPrimitives(*owner, "(PRIM CBUF E (O X)) (PRIM CBUF F (O Y)) (PRIM CBUF G (O Z))");
   Primitive* e = owner->findPrimitive(String("E"));
   Primitive* f = owner->findPrimitive(String("F"));
   Primitive* g = owner->findPrimitive(String("G"));
@@ -469,7 +449,6 @@ TEST_F(IobTest, ConfigurationBuffersOnSpecialPins) {
   EXPECT_EQ(iob->outputNet(3), owner->findNet(String("X")));
   EXPECT_EQ(iob->outputNet(2), owner->findNet(String("Y")));
   EXPECT_EQ(g->holder(), nullptr);
-  test::resetDeviceState();
 }
 
 TEST_F(IobTest, ABlockToBeFlattenedKeepsItsPadsUnchecked) {

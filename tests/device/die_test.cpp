@@ -225,7 +225,7 @@ TEST_F(DieTest, ClockBufferLocations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     clearReports();
-    resetDieState();
+    restartProgram();
     std::vector<std::string> lines = completeDieLines(3);
     lines.push_back(c.entry);
     EXPECT_EQ(readDie(lines), c.ok);

@@ -135,7 +135,7 @@ TEST_F(PartListTest, AFailedLoadIsReportedAndLeavesNoCurrentPart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::resetDeviceState();
+    restartProgram();
     writeData();
     ASSERT_TRUE(findPart(String("8403TQ144-2")));
     c.breakIt(dir_);

@@ -12,6 +12,7 @@
 #include "device/phconn.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
+#include "blocktest.h"
 #include "devicetest.h"
 
 namespace tw::test {
@@ -118,14 +119,5 @@ private:
   std::vector<std::string> created_;
   Layout* layout_ = nullptr;
 };
-
-// Reads a die of the given size (16 x size cells per side) in which every site is its own
-// IOB's site and its own pad.
-inline void useDie(int size) {
-  std::string dir = testScratchDirectory("die");
-  writeTextFile(dir + "/8410.die", joinLines(completeDieLines(size)));
-  ASSERT_TRUE(readDieFile(String(dir), nullptr));
-  ASSERT_EQ(Die::cellsPerSide(), 16 * size);
-}
 
 }  // namespace tw::test

@@ -177,8 +177,9 @@ TEST_F(HighTileTest, BytesByAddressKind) {
     EXPECT_EQ(chip.configByteAt(c.address, false), value);
     // The same through the Configurable slots of the top tile (cell and I/O-block bytes go
     // through their sites there).
-    if (isMuxConfigAddress(c.address))
+    if (isMuxConfigAddress(c.address)) {
       EXPECT_EQ(chip.configByte(static_cast<int>(c.address)), value) << std::hex << c.address;
+    }
   }
   // The used marks: none set yet, and a cell register has none at all.
   EXPECT_EQ(chip.configByteAt(cellConfigAddress(Point(5, 6), 1), true), 0);

@@ -39,8 +39,7 @@ class PhFuTest : public test::TileTest {
 protected:
   void SetUp() override {
     TileTest::SetUp();
-    resetSerialNumbers();
-    block = addBlock("TOP");
+    block = test::addBlock(design, "TOP");
     layout = block->defaultLayout();
     chip = std::make_unique<HighTile>(layout);
     layout->setTopTileObject(chip.get());
@@ -50,12 +49,6 @@ protected:
     TileTest::TearDown();
   }
 
-  LayoutBlock* addBlock(const char* name) {
-    auto* b = new LayoutBlock(&design);
-    b->setName(String(name));
-    design.addBlock(b);
-    return b;
-  }
 
   PhFu& site(const Point& p, HighTile* tile = nullptr) {
     HighTile& t = tile != nullptr ? *tile : *chip;
@@ -515,7 +508,7 @@ TEST_F(PhFuTest, TieInputMuxesFollowsADrivenMultiplexer) {
 // TOP places U1, an instance of LEAF, at (8, 4): the TOP site (11, 6) stands for the LEAF
 // site (3, 2). A site of a rebuilt image takes its settings over from there.
 TEST_F(PhFuTest, CopyStateFromReachesTheSiteThatHoldsTheSettings) {
-  addBlock("LEAF");
+  test::addBlock(design, "LEAF");
   Instance* u1 = block->getOrCreateInstance(String("LEAF"), String("U1"));
   layout->syncInstances();
   InstanceRef* ref = layout->instanceRefOf(u1);
@@ -567,8 +560,8 @@ class ApplyConstraintsTest : public PhFuTest {
 protected:
   void SetUp() override {
     PhFuTest::SetUp();
-    leaf = addBlock("LEAF");
-    mid = addBlock("MID");
+    leaf = test::addBlock(design, "LEAF");
+    mid = test::addBlock(design, "MID");
     fu = leaf->createAutoNamedFunctionUnit();
     fu->setConfiguration(CombConfig::Q);
     reg = leaf->findOrCreatePrimitive(String("R"), ElementType::REG);

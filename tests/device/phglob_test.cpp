@@ -21,10 +21,7 @@ class PhGlobalTest : public test::TileTest {
 protected:
   void SetUp() override {
     TileTest::SetUp();
-    resetSerialNumbers();
-    block = new LayoutBlock(&design);
-    block->setName(String("TOP"));
-    design.addBlock(block);
+    block = test::addBlock(design, "TOP");
     layout = block->defaultLayout();
     chip = std::make_unique<HighTile>(layout);
   }

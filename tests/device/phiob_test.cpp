@@ -52,8 +52,7 @@ class PhIobTest : public test::TileTest {
 protected:
   void SetUp() override {
     TileTest::SetUp();
-    resetSerialNumbers();
-    block = addBlock("TOP");
+    block = test::addBlock(design, "TOP");
     layout = block->defaultLayout();
     useShippedDie("8403");
     newChip();
@@ -63,12 +62,6 @@ protected:
     TileTest::TearDown();
   }
 
-  LayoutBlock* addBlock(const char* name) {
-    auto* b = new LayoutBlock(&design);
-    b->setName(String(name));
-    design.addBlock(b);
-    return b;
-  }
   void newChip() {
     chip.reset();
     chip = std::make_unique<HighTile>(layout);
@@ -123,9 +116,7 @@ protected:
     }
     test::replaceLine(lines, "IOB B5", "IOB B5 B6 NONE");
     test::replaceLine(lines, "IOB B6", "IOB B6 B5 B6");
-    std::string dir = test::testScratchDirectory("die");
-    test::writeTextFile(dir + "/8410.die", test::joinLines(lines));
-    ASSERT_TRUE(readDieFile(String(dir), nullptr));
+    test::readDieLines(lines);
     newChip();
   }
 
@@ -517,7 +508,7 @@ TEST_F(PhIobTest, PadMovesThroughItsIob) {
 }
 
 TEST_F(PhIobTest, CopyStateFromTakesTheEnablePolarityThroughTheInstance) {
-  addBlock("LEAF");
+  test::addBlock(design, "LEAF");
   Instance* u1 = block->getOrCreateInstance(String("LEAF"), String("U1"));
   layout->syncInstances();
   InstanceRef* ref = layout->instanceRefOf(u1);

@@ -70,12 +70,7 @@ protected:
     topSite->map(fu, r1);
   }
 
-  LayoutBlock* addBlock(const char* name) {
-    auto* block = new LayoutBlock(&design);
-    block->setName(String(name));
-    design.addBlock(block);
-    return block;
-  }
+  LayoutBlock* addBlock(const char* name) { return test::addBlock(design, name); }
 
   Design design;
   LayoutBlock *leaf = nullptr, *mid = nullptr, *top = nullptr;

@@ -105,7 +105,7 @@ TEST_F(PackagePinMapTest, ErrorsAreReportedWithTheirLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    resetPackagePinMap();
+    restartProgram();
     clearReports();
     EXPECT_FALSE(load(c.text));
     ASSERT_EQ(reports().size(), 1u);

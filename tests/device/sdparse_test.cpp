@@ -15,10 +15,6 @@ namespace {
 
 class DesignatorParserTest : public test::EngineTest {
 protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    resetDesignatorLexer();
-  }
 
   // The designators of the text's first path, each as its output text and its pin
   // indices ("x6y11n4/0/0"); "error" when the parser refuses the text.

@@ -11,10 +11,6 @@ namespace {
 
 class DesignatorLexerTest : public test::EngineTest {
 protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    resetDesignatorLexer();
-  }
 
   // The token of the text and how many characters it used.
   int tokenOf(const char* text, int& used) {
@@ -107,7 +103,7 @@ TEST_F(DesignatorLexerTest, ValuesStayFromOneTokenToTheNext) {
   tokenOf("b2", used);
   EXPECT_EQ(lexer().x, 7);
   EXPECT_EQ(lexer().side, Side::BOTTOM);
-  resetDesignatorLexer();
+  restartProgram();
   EXPECT_EQ(lexer().x, kUndefinedCoord);
   EXPECT_EQ(lexer().side, Side::NONE);
   EXPECT_EQ(lexer().globalSignal.value(), 11);

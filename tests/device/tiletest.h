@@ -1,6 +1,6 @@
 #pragma once
 // Support for the tests of the tile tree and the multiplexers: a fixture that reads one of
-// the shipped dies and resets the configuration settings, a stand-in source with a chosen
+// the shipped dies, a stand-in source with a chosen
 // driver class and code (for the sites whose classes come with their own resources), and a
 // writer that records the configuration words it is given.
 
@@ -40,13 +40,8 @@ public:
 
 class TileTest : public DeviceTest {
 protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    resetConfigSettings();
-  }
   void TearDown() override {
     top_.reset();
-    resetConfigSettings();
     DeviceTest::TearDown();
   }
 

@@ -278,9 +278,7 @@ TEST_F(TraceTest, DesignatorsOfARoutedPath) {
 // input multiplexer of (4, 5) into the unit there, whose X1 carries net B.
 TEST_F(TraceTest, TheNetAnInputCarries) {
   Design design;
-  auto* block = new LayoutBlock(&design);
-  block->setName(String("B1"));
-  design.addBlock(block);
+  LayoutBlock* block = test::addBlock(design, "B1");
   Net* y = block->getOrCreateNet(String("Y"));
   Net* b = block->getOrCreateNet(String("B"));
   SFu* driving = block->createAutoNamedFunctionUnit();

@@ -26,8 +26,7 @@ struct DriverRun {
 class BatchTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    directory_ = scratchDirectory(
-        std::string("batch-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory_ = testScratchDirectory("batch");
   }
 
   // Runs the driver in the scratch directory with the arguments; the test settings file

@@ -20,7 +20,6 @@
 #include "files/desopen.h"
 #include "files/srdesign.h"
 #include "files/toplay.h"
-#include "devicestate.h"
 #include "filestest.h"
 #include "foundation/paths.h"
 #include "timing/dlyparam.h"
@@ -36,21 +35,8 @@ const std::string kFixtures = std::string(TW_TEST_SOURCE_DIR) + "/tests/files/da
 
 class OpenDesignTest : public test::FilesTest {
  protected:
-  void SetUp() override {
-    FilesTest::SetUp();
-    resetDevice();
-  }
-  void TearDown() override {
-    resetDevice();
-    FilesTest::TearDown();
-  }
-  static void resetDevice() { test::resetDeviceState(); }
-
   // An empty directory of this test's own: the tests may run at the same time.
-  static std::string scratch() {
-    return test::scratchDirectory(std::string("open-") +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
+  static std::string scratch() { return test::testScratchDirectory("open"); }
 
   // A scratch copy of a fixture design, with some files replaced (an empty text removes the
   // file).
@@ -103,11 +89,6 @@ class OpenDesignTest : public test::FilesTest {
     return design;
   }
 
-  bool sawText(const std::string& fragment) const {
-    for (const test::Report& r : reports())
-      if (r.text.find(fragment) != std::string::npos) return true;
-    return false;
-  }
   static std::vector<std::string> sortedLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -305,7 +286,7 @@ TEST_F(OpenDesignTest, EachFaultFailsTheOpenWithItsMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clearReports();
-    resetDevice();
+    restartProgram();
     std::string dir = designCopy("adder", c.changes);
     String readerName = readerFileName();
     EXPECT_EQ(open(dir, "adder"), nullptr);
@@ -362,12 +343,14 @@ TEST_F(OpenDesignTest, WarningsLeaveTheDesignOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clearReports();
-    resetDevice();
+    restartProgram();
     bitweaveSetUseTtl(c.ttlBefore);
     std::unique_ptr<TopLayout> design = open(designCopy("adder", c.changes), "adder");
     EXPECT_NE(design, nullptr) << reportLog();
     EXPECT_EQ(errorCount(), 0) << reportLog();
-    if (c.id != 0) EXPECT_TRUE(sawReport(c.id)) << reportLog();
+    if (c.id != 0) {
+      EXPECT_TRUE(sawReport(c.id)) << reportLog();
+    }
     EXPECT_EQ(bitweaveUseTtl(), c.ttlAfter);
   }
 }
@@ -421,7 +404,7 @@ TEST_F(OpenDesignTest, TheDesignMustFitThePart) {
   for (bool oneMore : {false, true}) {
     SCOPED_TRACE(oneMore ? "one unit more" : "exactly full");
     clearReports();
-    resetDevice();
+    restartProgram();
     std::string dir = scratch();
     for (const auto& [name, text] :
          Files{{"chip.des", design},

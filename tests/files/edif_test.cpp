@@ -61,8 +61,7 @@ protected:
   void SetUp() override {
     FilesTest::SetUp();
     // Tests run in parallel: each gets a directory of its own.
-    directory_ = scratchDirectory(
-        std::string("edif-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory_ = testScratchDirectory("edif");
   }
 
   // Writes the netlist as t.edn and reads it into a fresh design.
@@ -129,15 +128,15 @@ TEST_F(EdifTest, NamesAndReferences) {
       {"&12", true, "12", false},
       {"(array A 4)", false, "", false},
   };
-  clearRenames();
   for (const Case& c : cases) {
     std::istringstream in(c.text);
     String name;
     bool result = c.reference ? readEdifReference(in, name) : readEdifName(in, name);
     EXPECT_EQ(result, c.result) << c.text;
-    if (c.result) EXPECT_EQ(std::string(name.c_str()), c.name) << c.text;
+    if (c.result) {
+      EXPECT_EQ(std::string(name.c_str()), c.name) << c.text;
+    }
   }
-  clearRenames();
 }
 
 TEST_F(EdifTest, KeywordsInAnyCaseAndRenamedCells) {

@@ -1,6 +1,6 @@
 #pragma once
-// Shared support of the design-file tests: a fixture that resets the serial counter of
-// logical objects, and helpers that read records from text and write objects to text.
+// Shared support of the design-file tests: the fixture, and helpers that read records from
+// text and write objects to text.
 
 #include <fstream>
 #include <sstream>
@@ -33,11 +33,6 @@ private:
 
 class FilesTest : public EngineTest {
 protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    resetSerialNumbers();
-  }
-
   // The text an object writes as one record at the indent.
   static std::string written(Thing& thing, int indent = 0) {
     std::ostringstream out;
@@ -81,12 +76,7 @@ protected:
     return status;
   }
 
-  static std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string fileText(const std::string& path) { return test::fileText(path); }
 
   static std::string golden(const std::string& name) {
     return fileText(std::string(TW_TEST_SOURCE_DIR) + "/tests/files/golden/" + name);

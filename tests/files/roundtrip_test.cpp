@@ -10,6 +10,7 @@
 #include "design/globsig.h"
 #include "design/netobj.h"
 #include "design/sprim.h"
+#include "blocktest.h"
 #include "filestest.h"
 #include "files/srdesign.h"
 #include "files/toplay.h"
@@ -21,9 +22,7 @@ namespace {
 class RoundTripTest : public test::FilesTest {
 protected:
   static void attach(Block& block, Constraint* constraint) {
-    ConstraintManager& manager = block.constraints();
-    ASSERT_TRUE(manager.canAttach(constraint)) << constraint->describe().str();
-    manager.attach(constraint);
+    test::attachConstraint(block, constraint);
   }
 
   // Reads every block's file into the design as the files hold them (the checks and

@@ -65,21 +65,14 @@ protected:
     readDie(dieLines());
   }
 
-  static LayoutBlock* addBlockTo(Design& d, const char* name) {
-    auto* block = new LayoutBlock(&d);
-    block->setName(String(name));
-    d.addBlock(block);
-    return block;
-  }
-
   // The netlist of ADDER in a design, with an empty layout DEFAULT whose entry for I1 uses
   // HALF's layout DEFAULT.
   static Adder buildAdder(Design& d) {
     d.confirmPart();
-    LayoutBlock* half = addBlockTo(d, "HALF");
+    LayoutBlock* half = test::addBlock(d, "HALF");
     half->defaultLayout();
     Adder a;
-    a.block = addBlockTo(d, "ADDER");
+    a.block = test::addBlock(d, "ADDER");
     a.block->getOrCreateInstance(String("HALF"), String("I1"));
     a.u1 = a.block->findOrCreateFunctionUnit(String("U1"));
     a.u2 = a.block->findOrCreateFunctionUnit(String("U2"));
@@ -277,9 +270,9 @@ TEST_F(LayoutRecordTest, ARoutedLayoutReadsBackToTheSameConnections) {
   // Read into a block of another design that has the netlist but no layout yet.
   Design third;
   third.confirmPart();
-  LayoutBlock* half = addBlockTo(third, "HALF");
+  LayoutBlock* half = test::addBlock(third, "HALF");
   half->defaultLayout();
-  LayoutBlock* block = addBlockTo(third, "ADDER");
+  LayoutBlock* block = test::addBlock(third, "ADDER");
   block->getOrCreateInstance(String("HALF"), String("I1"));
   SFu* u1 = block->findOrCreateFunctionUnit(String("U1"));
   SFu* u2 = block->findOrCreateFunctionUnit(String("U2"));
@@ -432,7 +425,7 @@ TEST_F(LayoutRecordTest, InstanceEntriesAndTheLayoutRecordItself) {
   // Without a part the layout is not read, and nothing after it in the block either.
   Design none;
   none.setPartName(String("NOPART"));
-  LayoutBlock* block = addBlockTo(none, "ADDER");
+  LayoutBlock* block = test::addBlock(none, "ADDER");
   clearReports();
   status = readLayouts(block, "(LAYOUT DEFAULT (TOPTILE 3 (TILE 3 0 0)))"
                               "(INSTANCE HALF I1)");
@@ -556,15 +549,13 @@ class LayoutReopenTest : public test::FilesTest {
 protected:
   void SetUp() override {
     FilesTest::SetUp();
-    resetDevice();
     setEditSession(&session_);
   }
-  void TearDown() override {
-    setEditSession(nullptr);
-    resetDevice();
-    FilesTest::TearDown();
+  // As a freshly started program, with the test's session installed again.
+  void restartWithSession() {
+    restartProgram();
+    setEditSession(&session_);
   }
-  static void resetDevice() { test::resetDeviceState(); }
   static std::unique_ptr<TopLayout> open(const std::string& dir) {
     auto design = std::make_unique<TopLayout>();
     design->setName(String("adder"));
@@ -653,7 +644,7 @@ TEST_F(LayoutReopenTest, APlacedAndRoutedLayoutSurvivesSaveAndOpen) {
   EXPECT_NE(saved.find("(INSTREF H1 DEFAULT (AT 20 20))"), std::string::npos) << saved;
   const String firstName = first->name(), secondName = second->name(), iobName = iob->name();
   design.reset();
-  resetDevice();
+  restartWithSession();
 
   clearReports();
   std::unique_ptr<TopLayout> again = open(dir);

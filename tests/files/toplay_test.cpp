@@ -15,7 +15,6 @@ class TopLayoutTest : public test::FilesTest {
 protected:
   void SetUp() override {
     FilesTest::SetUp();
-    resetConfigSettings();
     design.setName(String("CHIP"));
     for (const char* name : {"CHIP", "SUB"}) {
       Block* block = design.newBlock();
@@ -25,11 +24,6 @@ protected:
     readRecords(*chip(), "(INSTANCE SUB U1)");
     chip()->findInstance(String("U1"))->setBlock(design.findBlock(String("SUB")));
   }
-  void TearDown() override {
-    resetConfigSettings();
-    FilesTest::TearDown();
-  }
-
   LayoutBlock* chip() { return static_cast<LayoutBlock*>(design.findBlock(String("CHIP"))); }
 
   TopLayout design;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
-#include "foundation/sexpr.h"
 #include "script/journal.h"
+#include "script/progstat.h"
 #include "testsupport.h"
 
 namespace tw::test {
@@ -15,22 +17,56 @@ std::string scratchDirectory(const std::string& name) {
   return dir.string();
 }
 
+std::string testScratchDirectory(const std::string& prefix) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return scratchDirectory(prefix + "-" + info->test_suite_name() + "-" + info->name());
+}
+
+void writeTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ScopedSettings::ScopedSettings(const std::string& file, const std::string& text) {
+  if (const char* old = std::getenv("TARNWELL_INI")) {
+    had_ = true;
+    saved_ = old;
+  }
+  writeTextFile(file, text);
+  setenv("TARNWELL_INI", file.c_str(), 1);
+}
+
+ScopedSettings::~ScopedSettings() {
+  if (had_) setenv("TARNWELL_INI", saved_.c_str(), 1);
+  else unsetenv("TARNWELL_INI");
+}
+
 void EngineTest::SetUp() {
-  resetMessenger();
-  resetTokenizer();
-  symbolNameGenerator().reset();
-  signalNameGenerator().reset();
+  resetProgramState();
   reports_.clear();
   journal_.str(std::string());
+  capture();
+}
+
+void EngineTest::TearDown() { resetProgramState(); }
+
+void EngineTest::restartProgram() {
+  resetProgramState();
+  capture();
+}
+
+void EngineTest::capture() {
   attachJournal(&journal_);
   messenger().display = [this](int severity, const String& text, int id) {
     reports_.push_back({severity, text.c_str(), id});
   };
-}
-
-void EngineTest::TearDown() {
-  closeJournal();
-  resetMessenger();
 }
 
 bool EngineTest::sawReport(int id) const {
@@ -39,6 +75,30 @@ bool EngineTest::sawReport(int id) const {
   return false;
 }
 
+std::vector<std::string> EngineTest::reportTexts(int id) const {
+  std::vector<std::string> texts;
+  for (const Report& r : reports_)
+    if (r.id == id) texts.push_back(r.text);
+  return texts;
+}
+
+bool EngineTest::sawText(const std::string& fragment) const {
+  for (const Report& r : reports_)
+    if (r.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+namespace {
+
+// Every test, with a fixture or without, starts and ends with the program-wide state of a
+// fresh program.
+class ProgramStateReset : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { resetProgramState(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { resetProgramState(); }
+};
+
+}  // namespace
+
 }  // namespace tw::test
 
 int main(int argc, char** argv) {
@@ -46,5 +106,6 @@ int main(int argc, char** argv) {
   tw::setProgramEndHandler([](int code, const tw::String& text) {
     throw tw::test::ProgramEnded{code, text.c_str()};
   });
+  ::testing::UnitTest::GetInstance()->listeners().Append(new tw::test::ProgramStateReset);
   return RUN_ALL_TESTS();
 }

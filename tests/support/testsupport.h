@@ -1,6 +1,8 @@
 #pragma once
-// Shared test support: fatal reports throw ProgramEnded instead of ending the process, and
-// EngineTest resets the program-wide state and captures every report.
+// Shared test support: fatal reports throw ProgramEnded instead of ending the process;
+// EngineTest starts and ends every test with the one reset of the program-wide state and
+// captures every report and the journal; scratch directories, text files and settings of a
+// test's own.
 
 #include <gtest/gtest.h>
 
@@ -27,20 +29,51 @@ struct Report {
 
 // A scratch directory under the build tree, made empty for each test that asks for it.
 std::string scratchDirectory(const std::string& name);
+// A scratch directory of the running test's own ("prefix-Suite-Test"): tests run in
+// parallel processes.
+std::string testScratchDirectory(const std::string& prefix);
+
+void writeTextFile(const std::string& path, const std::string& text);
+// The whole file; empty when it cannot be read.
+std::string fileText(const std::string& path);
+
+// Points TARNWELL_INI at a settings file of the test's own and restores it afterwards.
+class ScopedSettings {
+public:
+  ScopedSettings(const std::string& file, const std::string& text);
+  ~ScopedSettings();
+  ScopedSettings(const ScopedSettings&) = delete;
+  ScopedSettings& operator=(const ScopedSettings&) = delete;
+
+private:
+  bool had_ = false;
+  std::string saved_;
+};
 
 class EngineTest : public ::testing::Test {
 protected:
   void SetUp() override;
   void TearDown() override;
 
+  // As a freshly started program within the test: the one reset of the program-wide state
+  // (no session is installed afterwards), then the reports and the journal are captured
+  // again. The reports seen so far stay.
+  void restartProgram();
+
   // Reports seen by the display callback since SetUp (or the last clearReports).
   const std::vector<Report>& reports() const { return reports_; }
   void clearReports() { reports_.clear(); }
   bool sawReport(int id) const;
+  // The texts of the reports with that id, in order.
+  std::vector<std::string> reportTexts(int id) const;
+  // Whether a report's text holds the fragment.
+  bool sawText(const std::string& fragment) const;
   // The journal's text since SetUp (the journal is attached to a string stream).
   std::string journalText() const { return journal_.str(); }
 
 private:
+  void capture();
+
   std::vector<Report> reports_;
   std::ostringstream journal_;
 };

@@ -13,15 +13,8 @@ class DelayParameterTest : public test::EngineTest {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
-    delayParameters().reset();
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = test::scratchDirectory(std::string("dlyparam-") + info->name());
+    dir_ = test::testScratchDirectory("dlyparam");
   }
-  void TearDown() override {
-    delayParameters().reset();
-    EngineTest::TearDown();
-  }
-
   bool read(const std::string& text, const std::string& file = "d.dly") {
     std::ofstream(dir_ + "/" + file, std::ios::binary | std::ios::trunc) << text;
     return readDelayParameters(String(dir_), String(file));

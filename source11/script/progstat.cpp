@@ -1,0 +1,51 @@
+#include "script/progstat.h"
+
+#include "config/confset.h"
+#include "design/sobject.h"
+#include "device/die.h"
+#include "device/ensmngr.h"
+#include "device/pkgmap.h"
+#include "device/sdtoken.h"
+#include "files/edifdes.h"
+#include "foundation/sexpr.h"
+#include "foundation/tstring.h"
+#include "foundation/util.h"
+#include "script/journal.h"
+#include "session/edsess.h"
+#include "timing/dlyparam.h"
+
+namespace tw {
+
+// The one list of program-wide state: whoever adds a singleton adds its reset here. The
+// session and the journal go first and the Messenger last, so that nothing reports into a
+// half-reset program. The object pools are not state: they only recycle storage.
+void resetProgramState() {
+  // session: the program's session (with it the layouts' undo recorder and the designs'
+  // part question) and the command counter
+  setEditSession(nullptr);
+  CommandSession::resetCommandCounter();
+  // script: the command journal (with it the Messenger's journal sink)
+  closeJournal();
+  // design files: the EDIF rename table
+  clearRenames();
+  // device: the part list and current part, the die, the package pin map, the designator
+  // lexer
+  resetPartList();
+  resetDieState();
+  resetPackagePinMap();
+  resetDesignatorLexer();
+  // timing: the delay-parameter table
+  delayParameters().reset();
+  // configuration data: device size, bus width, control image, writer, output settings.
+  // After the die, whose reset sets the device size from it.
+  resetConfigSettings();
+  // design database: the serial numbers of logical objects
+  resetSerialNumbers();
+  // foundation: the automatic names, the tokenizer, the Messenger
+  symbolNameGenerator().reset();
+  signalNameGenerator().reset();
+  resetTokenizer();
+  resetMessenger();
+}
+
+}  // namespace tw
