@@ -1,6 +1,7 @@
 #pragma once
 // The command journal: every user action is written to it as a script line, every report
-// as a comment line, so a session can be replayed.
+// as a comment line, so a session can be replayed. One file a program run, truncated when it
+// is opened; every line is flushed at once.
 
 #include <iosfwd>
 
@@ -12,10 +13,21 @@ namespace tw {
 // be written otherwise).
 std::ostream& journalStream(bool& open);
 
-bool openJournal(const String& path);
-// Journals into a stream the caller owns (tests, the headless driver).
+// Takes the path literally and stores it (setJournalPath).
+void setJournalFileName(const String& path);
+// Splits the path into the journal's directory and file name; closes an open journal first.
+// False, changing nothing, when the directory cannot be formed.
+bool setJournalPath(const String& path);
+// Opens (truncating) the journal file named by the path set; true when the journal is open
+// afterwards. Failures are WARNINGs of module Script, context "Log".
+bool openJournal();
+// Journals into a stream the caller owns (tests).
 void attachJournal(std::ostream* stream);
-void closeJournal();
+bool closeJournal();
 bool journalOpen();
+// The journal's directory, "/" and its file name.
+String journalPath();
+// Closed, and no path (tests, the program-wide reset).
+void resetJournal();
 
 }  // namespace tw
