@@ -7,6 +7,7 @@
 #include "foundation/paths.h"
 #include "foundation/util.h"
 #include "script/journal.h"
+#include "script/scrsess.h"
 
 namespace tw {
 
@@ -80,6 +81,7 @@ bool BatchSession::openFileUnjournaled(const String& path) {
     return openFileUnjournaled(joinPath(directory, name + ".des"));
   }
   if (extension == "des") return openDesignFile(directory, name);
+  if (extension == "qsc") return runScriptFile(directory, file);
   reportMessage(Severity::Error, MessageModule::System, kOpenFile, 49349, extension);
   return false;
 }

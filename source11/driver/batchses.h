@@ -1,7 +1,7 @@
 #pragma once
 // BatchSession: the command session's open operations without windows. A file opens by its
 // extension: a netlist (".edn") is imported, its design and block files are written beside it
-// and that design is opened; a design file (".des") is opened. One design is open at a time.
+// and that design is opened; a design file (".des") is opened; a script (".qsc") runs. One design is open at a time.
 // Every operation reports its failures itself; the current directory is the file's own for
 // the duration and is restored afterwards.
 

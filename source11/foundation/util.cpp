@@ -196,7 +196,10 @@ void writeSessionLogMessage(int severity, const String& text, int id) {
   if (open) {
     journal << "// ";
     if (severity != static_cast<int>(Severity::Info)) journal << severityName(severity) << ": ";
-    journal << text.c_str() << '\n';
+    // A comment line carries no line end of its own: a line break in a report would leave
+    // its rest uncommented in a journal that is replayed.
+    for (char c : text.view()) journal << (c == '\n' || c == '\r' ? ' ' : c);
+    journal << '\n';
     journal.flush();
   } else {
     m.logging = 0;

@@ -135,6 +135,7 @@ bool ScriptSession::parseFile() {
 }
 
 bool ScriptSession::parseStream(std::istream& input) {
+  ActiveRun active;
   ScannerModes modes;
   modes.echo = true;
   modes.lineNumbers = true;
@@ -153,6 +154,7 @@ bool ScriptSession::checkStatements() {
 bool ScriptSession::run() { return first_ ? execute(first_) : false; }
 
 bool ScriptSession::execute(Statement* first) {
+  ActiveRun active;
   setGlobalSymbolTable(table_.get());
   setScriptRunStopped(false);
   ScriptValue result;
@@ -163,6 +165,7 @@ bool ScriptSession::execute(Statement* first) {
 }
 
 bool ScriptSession::runText(const String& text) {
+  ActiveRun active;
   setGlobalSymbolTable(table_.get());
   std::istringstream input(text.str());
   ScannerModes modes;
@@ -194,9 +197,7 @@ bool runScriptStream(std::istream& input) {
 }
 
 bool runScriptText(const String& text) {
-  ScriptSession& session = ensureSession();
-  ActiveRun active;
-  return session.runText(text);
+  return ensureSession().runText(text);
 }
 
 void clearScriptSession() {
