@@ -41,9 +41,16 @@ void usage() {
 // The journal of the run: the "-l" path, else the [Log Files] "Log" setting, opened when the
 // option was given or "Logging" is 1.
 void startJournal(const char* optionPath) {
-  if (optionPath) tw::setJournalFileName(tw::String(optionPath));
-  else tw::setJournalFileName(tw::profileString("Log Files", "Log", "session.log"));
-  if (optionPath || tw::profileInt("Log Files", "Logging", 1) == 1) tw::openJournal();
+  tw::String path = optionPath ? tw::String(optionPath)
+                               : tw::profileString("Log Files", "Log", "session.log");
+  bool wanted = optionPath || tw::profileInt("Log Files", "Logging", 1) == 1;
+  if (!tw::setJournalPath(path)) {
+    // A journal asked for in a directory that does not exist is said, not silently dropped.
+    if (wanted)
+      tw::reportMessage(tw::Severity::Warning, tw::MessageModule::Script, "Log", 49183, path);
+    return;
+  }
+  if (wanted) tw::openJournal();
   else tw::closeJournal();
 }
 
