@@ -5,6 +5,9 @@
 namespace tw {
 
 ScriptValue& ScriptArray::insertOrFind(std::int32_t key) {
+  // Listings add their keys in rising order: those go straight to the end.
+  if (!elements_.empty() && key > elements_.rbegin()->first)
+    return elements_.try_emplace(elements_.end(), key)->second;
   return elements_.try_emplace(key).first->second;
 }
 

@@ -331,6 +331,12 @@ float scriptNumberValue(const char* text) {
 
 std::string scriptNumberText(float value) {
   char buffer[64];
+  // Whole numbers below a million print as their digits in the general form too; the long
+  // listings of a script are made of them.
+  if (value == std::trunc(value) && std::fabs(value) < 1e6f && !std::signbit(value)) {
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
+    return std::string(buffer, end);
+  }
   for (int digits = 6; digits <= 17; ++digits) {
     std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
     if (!std::isfinite(value)) break;
