@@ -1,6 +1,8 @@
 // tarnwell-batch: the headless driver, the windowless front of the command session. Opens
-// design files and netlists through the program's session, prints every report on standard
-// error in the Session Log's form, and answers every question with its default.
+// design files and netlists and runs scripts through the program's session, prints every report on
+// standard error in the Session Log's form, and answers every question with its default.
+// The Script window's messages (syntax errors, unknown functions) go to standard error too;
+// the echo of the script text is dropped.
 //
 // Exit code: 0 when every file opened, 1 when one did not (or a FATAL report ended the run),
 // 2 for a command line it cannot use.
@@ -13,21 +15,43 @@
 #include "files/reader.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
+#include "foundation/profile.h"
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
 #include "foundation/util.h"
 #include "script/journal.h"
+#include "script/scrsess.h"
 #include "session/edsess.h"
 
 namespace {
 
 void usage() {
-  std::cerr << "usage: tarnwell-batch [-l journal] [--check FILE] [FILE.edn | FILE.des]...\n"
+  std::cerr << "usage: tarnwell-batch [-l journal] [--check FILE] [FILE.edn | FILE.des | "
+               "FILE.qsc | -]...\n"
                "  FILE.edn       import the netlist, write its .des and .cfg files beside it\n"
                "                 and open the design\n"
                "  FILE.des       open the design\n"
+               "  FILE.qsc       run the script\n"
+               "  -              run the script read from standard input\n"
                "  --check FILE   read FILE's keyword records and report what is wrong\n"
-               "  -l FILE        journal the session into FILE\n";
+               "  -l FILE        journal the session into FILE (else [Log Files] Log when\n"
+               "                 Logging is 1)\n";
+}
+
+// The journal of the run: the "-l" path, else the [Log Files] "Log" setting, opened when the
+// option was given or "Logging" is 1.
+void startJournal(const char* optionPath) {
+  tw::String path = optionPath ? tw::String(optionPath)
+                               : tw::profileString("Log Files", "Log", "session.log");
+  bool wanted = optionPath || tw::profileInt("Log Files", "Logging", 1) == 1;
+  if (!tw::setJournalPath(path)) {
+    // A journal asked for in a directory that does not exist is said, not silently dropped.
+    if (wanted)
+      tw::reportMessage(tw::Severity::Warning, tw::MessageModule::Script, "Log", tw::kMsgCannotOpenFile, path);
+    return;
+  }
+  if (wanted) tw::openJournal();
+  else tw::closeJournal();
 }
 
 // Reads every top-level record of a file through the generic reader.
@@ -60,14 +84,26 @@ int main(int argc, char** argv) {
   };
   // No one to ask: every question takes its default answer.
   tw::messenger().question = [](const tw::String&, int) { return 0; };
+  tw::setScriptOutputSink([](int channel, const tw::String& text, bool lineBreak) {
+    if (channel != tw::kScriptMessageChannel) return;
+    std::cerr << text;
+    if (lineBreak) std::cerr << "\n";
+  });
   std::cerr << "Tarnwell " << tw::buildVersion() << " (headless)\n";
   // The program's one session: it opens the files, and the design's part is asked of it.
   tw::EditSession session;
   tw::setEditSession(&session);
+  const char* journalOption = nullptr;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0)
+      journalOption = argv[++i];
+  startJournal(journalOption);
   int result = 0;
   for (int i = 1; i < argc; ++i) {
     if ((std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0) && i + 1 < argc) {
-      if (!tw::openJournal(tw::String(argv[++i]))) std::cerr << "cannot open journal\n";
+      ++i;
+    } else if (std::strcmp(argv[i], "-") == 0) {
+      if (!tw::runScriptStream(std::cin)) result |= 1;
     } else if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc) {
       result |= checkRecords(argv[++i]);
     } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {

@@ -4,7 +4,10 @@
 #include <memory>
 #include <ostream>
 
+#include "foundation/msgids.h"
+#include "foundation/paths.h"
 #include "foundation/util.h"
+#include "script/scrval.h"
 
 namespace tw {
 namespace {
@@ -12,6 +15,8 @@ namespace {
 struct JournalState {
   std::unique_ptr<std::ofstream> file;
   std::ostream* stream = nullptr;
+  String directory;
+  String fileName;
 };
 
 JournalState& journal() {
@@ -31,24 +36,16 @@ bool journalReport(int severity, const String& text) {
   if (!open) return false;
   out << "// ";
   if (severity != static_cast<int>(Severity::Info)) out << severityName(severity) << ": ";
-  out << text.c_str() << '\n';
+  // A comment line carries no line end of its own: a line break in a report would leave
+  // its rest uncommented in a journal that is replayed.
+  for (char c : text.view()) out << (c == '\n' || c == '\r' ? ' ' : c);
+  out << '\n';
   out.flush();
   return true;
 }
 
-// A text as a quoted script text: a quote or backslash in it cannot end the text.
-void writeScriptText(std::ostream& out, const String& text) {
-  out << '"';
-  for (char c : text.view()) {
-    if (c == '\n') {
-      out << "\\n";
-      continue;
-    }
-    if (c == '"' || c == '\\') out << '\\';
-    out << c;
-  }
-  out << '"';
-}
+
+const char kLogContext[] = "Log";
 
 }  // namespace
 
@@ -58,11 +55,33 @@ std::ostream& journalStream(bool& open) {
   return j.stream ? *j.stream : nullStream();
 }
 
-bool openJournal(const String& path) {
-  JournalState& j = journal();
+void setJournalFileName(const String& path) { setJournalPath(path); }
+
+bool setJournalPath(const String& path) {
+  String directory, name;
+  String normal = normalizeSeparators(path);
+  if (!fullDirectoryName(normal, directory) || !baseFileName(normal, name)) return false;
   closeJournal();
-  auto file = std::make_unique<std::ofstream>(path.c_str(), std::ios::trunc);
-  if (!*file) return false;
+  JournalState& j = journal();
+  j.directory = directory;
+  j.fileName = name;
+  return true;
+}
+
+bool openJournal() {
+  JournalState& j = journal();
+  if (j.stream) return true;
+  if (j.fileName.isEmpty()) return false;
+  DirectoryGuard back;
+  if (!changeDirectory(j.directory)) {
+    reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgErrorOpeningDirectory, j.directory);
+    return false;
+  }
+  auto file = std::make_unique<std::ofstream>(j.fileName.c_str(), std::ios::trunc);
+  if (!*file) {
+    reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgCannotOpenFile, journalPath());
+    return false;
+  }
   j.file = std::move(file);
   j.stream = j.file.get();
   setJournalSink(journalReport);
@@ -75,11 +94,12 @@ void attachJournal(std::ostream* stream) {
   if (stream != nullptr) setJournalSink(journalReport);
 }
 
-void closeJournal() {
+bool closeJournal() {
   JournalState& j = journal();
   setJournalSink(nullptr);
   j.stream = nullptr;
   j.file.reset();
+  return true;
 }
 
 bool journalOpen() {
@@ -93,9 +113,21 @@ void journalOpenFile(const String& path) {
   std::ostream& out = journalStream(open);
   if (!open) return;
   out << "open(";
-  writeScriptText(out, path);
+  writeQuotedText(out, path.c_str());
   out << ");\n";
   out.flush();
+}
+
+String journalPath() {
+  JournalState& j = journal();
+  return joinPath(j.directory, j.fileName);
+}
+
+void resetJournal() {
+  closeJournal();
+  JournalState& j = journal();
+  j.directory = String();
+  j.fileName = String();
 }
 
 }  // namespace tw

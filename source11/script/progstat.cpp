@@ -11,6 +11,7 @@
 #include "foundation/tstring.h"
 #include "foundation/util.h"
 #include "script/journal.h"
+#include "script/scrsess.h"
 #include "session/edsess.h"
 #include "timing/dlyparam.h"
 
@@ -24,8 +25,10 @@ void resetProgramState() {
   // part question) and the command counter
   setEditSession(nullptr);
   CommandSession::resetCommandCounter();
-  // script: the command journal (with it the Messenger's journal sink)
-  closeJournal();
+  // script: the script session, its value cells and output sink; the command journal and
+  // its path (with it the Messenger's journal sink)
+  resetScriptState();
+  resetJournal();
   // design files: the EDIF rename table
   clearRenames();
   // device: the part list and current part, the die, the package pin map, the designator

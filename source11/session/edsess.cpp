@@ -15,6 +15,7 @@
 #include "foundation/util.h"
 #include "placer/pglobnet.h"
 #include "script/journal.h"
+#include "script/scrsess.h"
 
 namespace tw {
 
@@ -90,6 +91,7 @@ bool CommandSession::openFileUnjournaled(const String& path) {
     return openFileUnjournaled(joinPath(directory, name + ".des"));
   }
   if (extension == "des") return openDesignFile(directory, name);
+  if (extension == "qsc") return runScriptFile(directory, file);
   reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgUnknownFileType, extension);
   return false;
 }

@@ -31,10 +31,12 @@ protected:
 
   // Runs the driver in the scratch directory with the arguments; the test settings file
   // comes from the environment ctest gives.
-  DriverRun run(const std::string& arguments) const {
+  // `environment` goes before the command ("TARNWELL_INI=...").
+  DriverRun run(const std::string& arguments, const std::string& environment = "") const {
     std::string logFile = directory_ + "/stderr.txt";
-    std::string command = "cd '" + directory_ + "' && '" + std::string(TW_TEST_BINARY_DIR) +
-                          "/tarnwell-batch' " + arguments + " 2> '" + logFile + "' > /dev/null";
+    std::string command = "cd '" + directory_ + "' && " + environment + " '" +
+                          std::string(TW_TEST_BINARY_DIR) + "/tarnwell-batch' " + arguments +
+                          " 2> '" + logFile + "' > /dev/null";
     int raw = std::system(command.c_str());
     DriverRun result;
     result.exitCode = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -52,6 +54,13 @@ protected:
 
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(directory_ + "/" + name) << text;
+  }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(directory_ + "/" + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 
   std::string directory_;
@@ -121,6 +130,46 @@ TEST_F(BatchTest, CheckAndJournalOptionsStillWork) {
   EXPECT_NE(text.str().find("open(\"notop.edn\");\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("Cannot find top level block"), std::string::npos) << text.str();
   EXPECT_EQ(run("--no-such-option").exitCode, 2);
+}
+
+TEST_F(BatchTest, ScriptsRunFromFilesAndStandardInput) {
+  write("ok.qsc", "x = 1;\r\n// a comment\r\ny = x + 1;\r\n");
+  DriverRun ok = run("ok.qsc");
+  EXPECT_EQ(ok.exitCode, 0) << ok.log;
+  // Without -l the journal is the setting's, session.log, written since Logging is 1.
+  EXPECT_NE(read("session.log").find("open(\"ok.qsc\");"), std::string::npos);
+
+  write("bad.qsc", "x = 1;\n// a comment\ny = = 2;\n");
+  DriverRun bad = run("bad.qsc");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.log.find("line 3: syntax error\n"), std::string::npos) << bad.log;
+  EXPECT_EQ(bad.log.find("x = 1"), std::string::npos) << bad.log;   // no echo
+
+  DriverRun piped = run("- < ok.qsc");
+  EXPECT_EQ(piped.exitCode, 0) << piped.log;
+  write("unknown.qsc", "foo();\n");
+  DriverRun unknown = run("- < unknown.qsc");
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.log.find("couldn't find function foo\n"), std::string::npos) << unknown.log;
+}
+
+TEST_F(BatchTest, LoggingZeroWithoutAnOptionWritesNoJournal) {
+  std::string settings = read("../../tests/tarnwell-test.ini");
+  ASSERT_NE(settings.find("Logging=1"), std::string::npos);
+  settings.replace(settings.find("Logging=1"), 9, "Logging=0");
+  write("quiet.ini", settings);
+  write("ok.qsc", "x = 1;\n");
+  DriverRun quiet = run("ok.qsc", "TARNWELL_INI='" + directory_ + "/quiet.ini'");
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.log;
+  EXPECT_FALSE(fs::exists(directory_ + "/session.log"));
+  EXPECT_EQ(quiet.log.find("WARNING"), std::string::npos) << quiet.log;
+  DriverRun asked = run("-l mine.log ok.qsc", "TARNWELL_INI='" + directory_ + "/quiet.ini'");
+  EXPECT_EQ(asked.exitCode, 0) << asked.log;
+  EXPECT_TRUE(fs::exists(directory_ + "/mine.log"));
+  DriverRun nowhere = run("-l nowhere/mine.log ok.qsc");
+  EXPECT_NE(nowhere.log.find("WARNING: 49183: Script: Log: Cannot open file nowhere/mine.log"),
+            std::string::npos)
+      << nowhere.log;
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The built-in command table: the script language's command vocabulary. Each record binds a
+// command name to its handler, its journal id and the two texts that "help" prints. A name
+// with several calling forms has one record per form, all with the same handler and id.
+
+#include <span>
+
+#include "foundation/tstring.h"
+#include "script/scrval.h"
+
+namespace tw {
+
+struct BuiltinCommand {
+  BuiltinHandler handler;
+  const char* name;
+  int id;
+  const char* argumentForm;
+  const char* helpText;
+};
+
+// The records in table order.
+std::span<const BuiltinCommand> builtinCommands();
+int builtinCommandCount();
+// The name of the first record with this handler; false when none has it.
+bool builtinCommandName(BuiltinHandler handler, String& name);
+
+}  // namespace tw
