@@ -157,6 +157,10 @@ Constraint* ConstrainedThing::findOwnConstraint(int type, const Constraint* afte
   return e;
 }
 
+String describeThing(const ThingHolder& holder) {
+  return holder.thing != nullptr ? holder.thing->describe() : String();
+}
+
 void tracePoint(const char*) {}
 
 }  // namespace tw
