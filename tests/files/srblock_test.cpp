@@ -88,6 +88,21 @@ TEST_F(BlockFileTest, AFailedWriteLeavesTheOldFileAndTheModifiedFlag) {
   EXPECT_TRUE(sawReport(49351));
   EXPECT_FALSE(sawReport(49154));
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/adder.cfg"));
+
+  // A write that fails on its way (here: a full device) is "Error writing".
+  std::filesystem::remove(dir + "/adder.cfg");
+  if (std::filesystem::exists("/dev/full")) {
+    std::filesystem::create_symlink("/dev/full", dir + "/adder.cfg.tmp~");
+    clearReports();
+    status = 0;
+    adder.writeFile(status);
+    EXPECT_EQ(status, 3);
+    EXPECT_TRUE(adder.isModified());
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].id, 49153);
+    EXPECT_EQ(reports()[0].text, "CFG writer: Block ADDER: Error writing adder.cfg");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/adder.cfg"));
+  }
 }
 
 TEST_F(BlockFileTest, AStatusAlreadyRaisedStillWritesButDoesNotClaimSuccess) {
