@@ -89,7 +89,7 @@ void reportMessage(Severity severity, MessageModule module, const String& contex
 int askUser(int id, const MsgArg& a1 = {}, const MsgArg& a2 = {});
 int checkAbort();
 
-// The journal step of every report; also the default display callback.
+// The journal step of every report.
 void writeSessionLogMessage(int severity, const String& text, int id);
 
 // Fatal report of a failed internal check or an unsupported operation; never returns.
