@@ -28,18 +28,56 @@ void reportCannotProcess(const Block* block, const RawConstraint* r) {
                 kMsgCannotProcessDesign, r->describe());
 }
 
-// Attaches c, or destroys it when the manager refuses it. False when a critical record's
-// constraint could not be attached (reported).
-bool attachOrDrop(Block* block, const RawConstraint* r, Constraint* c) {
-  ConstraintManager& manager = block->constraints();
-  if (manager.canAttach(c)) {
-    manager.attach(c);
-    return true;
+// What became of a raw record that its conversion handled.
+enum class Outcome { Applied, Refused, Failed };
+
+// Attaches the record's typed constraint, or destroys it when the manager refuses it. Null:
+// not made (already reported). A critical record that cannot be applied is reported: the
+// block cannot be processed.
+Outcome applyOrRefuse(Block* block, const RawConstraint* r, Constraint* c) {
+  if (c != nullptr) {
+    ConstraintManager& manager = block->constraints();
+    if (manager.canAttach(c)) {
+      manager.attach(c);
+      return Outcome::Applied;
+    }
+    delete c;
   }
-  delete c;
-  if (!r->isCritical()) return true;
+  if (!r->isCritical()) return Outcome::Refused;
   reportCannotProcess(block, r);
-  return false;
+  return Outcome::Failed;
+}
+
+// A list none of whose items could be read applies nothing: the record is refused whole
+// and kept as written.
+Constraint* unlessNothingParsed(Constraint* c, const String& unparsed) {
+  if (c == nullptr || unparsed.isEmpty() || c->entries() == nullptr ||
+      c->entries()->firstItem() != nullptr)
+    return c;
+  delete c;
+  return nullptr;
+}
+
+// A handled record leaves the list once applied. One that could not be applied stays as it
+// was written, marked, so that the block's file keeps it. Of a list whose text was applied
+// only in part, the items left out stay in a record of their own, so that the applied ones
+// are not applied twice when the file is read again.
+void settle(RawConstraintList& raw, RawConstraint* r, Outcome outcome, const String& unparsed) {
+  if (outcome != Outcome::Applied) {
+    r->markRefused();
+    return;
+  }
+  if (!unparsed.isEmpty()) {
+    RawConstraint* rest = r->clone();
+    rest->setString(unparsed);
+    rest->markRefused();
+    if (raw.canAdd(rest))
+      raw.add(rest);
+    else
+      delete rest;
+  }
+  raw.remove(r);
+  delete r;
 }
 
 // A record without a target is meant for the block.
@@ -64,7 +102,8 @@ ConstrainedThing* findConstraintTarget(const String& name, NamedType kind, Block
   }
 }
 
-Constraint* RawConstraint::makeConstraint(ConstrainedThing* target, Block* block) const {
+Constraint* RawConstraint::makeConstraint(ConstrainedThing* target, Block* block,
+                                          String* unparsed) const {
   String context = block != nullptr ? block->describe() : String();
   if (target == nullptr) {
     reportNotApplied(context);
@@ -145,14 +184,14 @@ Constraint* RawConstraint::makeConstraint(ConstrainedThing* target, Block* block
     case ConstraintType::ROUTE:
       if (hasString_ && checkDesignatorList(text_)) {
         auto* list = new ListConstraint(target, kind, type);
-        list->parseRouteEntries(text_, block);
+        list->parseRouteEntries(text_, block, unparsed);
         c = list;
       }
       break;
     case ConstraintType::RESERVE:
       if (hasString_) {
         auto* list = new ListConstraint(target, kind, type);
-        list->parseReserveItems(text_, block);
+        list->parseReserveItems(text_, block, unparsed);
         c = list;
       } else if (hasPair_ && hasSecondPair_) {
         c = new BoxConstraint(target, kind, type, Box(pairA_, pairB_));
@@ -191,37 +230,33 @@ bool Block::convertRawConstraints() {
   RawConstraint* following = nullptr;
   for (RawConstraint* r = raw.nextNonStructural(nullptr); r != nullptr; r = following) {
     following = raw.nextNonStructural(r);
-    if (r->layoutName() != nullptr) continue;
+    if (r->isRefused() || r->layoutName() != nullptr) continue;
     targetBlockByDefault(r, this);
     ConstrainedThing* target = findConstraintTarget(*r->targetName(), *r->targetKind(), this);
     if (target == nullptr) continue;
-    Constraint* c = r->makeConstraint(target, this);
-    if (c == nullptr) {
-      if (r->isCritical()) {
-        reportCannotProcess(this, r);
-        ok = false;
-      }
-    } else if (!attachOrDrop(this, r, c)) {
-      ok = false;
-    }
-    raw.remove(r);
-    delete r;
+    String unparsed;
+    Constraint* c = unlessNothingParsed(r->makeConstraint(target, this, &unparsed), unparsed);
+    Outcome outcome = applyOrRefuse(this, r, c);
+    if (outcome == Outcome::Failed) ok = false;
+    settle(raw, r, outcome, unparsed);
   }
   return ok;
 }
 
-// Every record but the structural ones is handled and goes, converted or not.
+// Every record but the structural ones is handled: applied, or kept as refused.
 bool LayoutBlock::convertRawConstraints() {
   bool ok = true;
   RawConstraintList& raw = rawConstraints();
   RawConstraint* following = nullptr;
   for (RawConstraint* r = raw.nextNonStructural(nullptr); r != nullptr; r = following) {
     following = raw.nextNonStructural(r);
+    if (r->isRefused()) continue;
     targetBlockByDefault(r, this);
     ConstrainedThing* target =
         r->targetIsLayout() ? findLayout(*r->targetName())
                             : findConstraintTarget(*r->targetName(), *r->targetKind(), this);
-    Constraint* c = r->makeConstraint(target, this);
+    String unparsed;
+    Constraint* c = unlessNothingParsed(r->makeConstraint(target, this, &unparsed), unparsed);
     if (c != nullptr && r->layoutName() != nullptr) {
       Layout* layout = findLayout(*r->layoutName());
       if (layout != nullptr) {
@@ -232,16 +267,9 @@ bool LayoutBlock::convertRawConstraints() {
         c = nullptr;
       }
     }
-    if (c == nullptr) {
-      if (r->isCritical()) {
-        reportCannotProcess(this, r);
-        ok = false;
-      }
-    } else if (!attachOrDrop(this, r, c)) {
-      ok = false;
-    }
-    raw.remove(r);
-    delete r;
+    Outcome outcome = applyOrRefuse(this, r, c);
+    if (outcome == Outcome::Failed) ok = false;
+    settle(raw, r, outcome, unparsed);
   }
   return ok;
 }

@@ -52,6 +52,7 @@ void RawConstraint::reset() {
   value_ = 0;
   hasTarget_ = hasLayout_ = hasString_ = hasAspect_ = hasTransform_ = false;
   hasValue_ = hasPair_ = hasSecondPair_ = hasEdge_ = hasDirectionLevel_ = false;
+  refused_ = false;
 }
 
 RawConstraint* RawConstraint::clone() const {

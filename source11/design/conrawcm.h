@@ -4,7 +4,8 @@
 // optional layout name and a value in one of several shapes, each with a flag saying
 // whether it is present. RawConstraintList: a block's raw constraints until the block
 // converts them into typed constraints; the records that are not converted (FLATTEN,
-// REPLACE, and those whose object the block lacks) stay for flattening and netlist import.
+// REPLACE, and those whose object the block lacks) stay for flattening and netlist import,
+// and those the block could not apply stay as written, for its file.
 //
 // Shapes that share a field: the text holds the STRING, ASPECT or TX value; the first pair
 // holds a PAIR or an edge position (side code, index); the second pair a second PAIR or a
@@ -131,8 +132,18 @@ public:
   bool isValidFor(const Block* block) const;
 
   // The typed constraint this record stands for on the target, or null after reporting
-  // why. Its originator and gravity are the record's; the caller sets its layout.
-  Constraint* makeConstraint(ConstrainedThing* target, Block* block) const;
+  // why. Its originator and gravity are the record's; the caller sets its layout. The items
+  // of a ROUTE or RESERVE text that the list could not hold go to `unparsed` (see
+  // ListConstraint).
+  Constraint* makeConstraint(ConstrainedThing* target, Block* block,
+                             String* unparsed = nullptr) const;
+
+  // A record its block's conversion could not apply. It stays in the list as it was written,
+  // so that saving the block writes it back and nothing the user wrote is lost; later
+  // conversions pass it by, having reported it once. A copy is not marked: in another
+  // block or design it is tried afresh.
+  bool isRefused() const { return refused_; }
+  void markRefused() { refused_ = true; }
 
 private:
   friend class RawConstraintList;
@@ -170,6 +181,7 @@ private:
   bool hasSecondPair_ = false;
   bool hasEdge_ = false;
   bool hasDirectionLevel_ = false;
+  bool refused_ = false;
 };
 
 // Newest first: records are added at the front. The list owns its records. Each record

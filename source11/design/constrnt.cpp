@@ -421,6 +421,14 @@ void forEachPart(const String& text, Handle handle) {
   handle(rest);
 }
 
+// Adds a skipped item to the caller's gathering, as written. An empty item (a text ending
+// in ";") holds nothing to keep.
+void gatherUnparsed(String* unparsed, const String& item) {
+  if (unparsed == nullptr || item.isEmpty()) return;
+  if (!unparsed->isEmpty()) *unparsed += ";";
+  *unparsed += item;
+}
+
 bool parseCorner(const String& text, Point& p) {
   int x = 0, y = 0;
   if (std::sscanf(text.c_str(), "X%dY%d", &x, &y) != 2) return false;
@@ -431,7 +439,8 @@ bool parseCorner(const String& text, Point& p) {
 
 }  // namespace
 
-void ListConstraint::parseReserveItems(const String& text, const Thing* context) {
+void ListConstraint::parseReserveItems(const String& text, const Thing* context,
+                                       String* unparsed) {
   String contextText = context != nullptr ? context->describe() : String();
   forEachPart(text, [&](const String& item) {
     Constraint* entry = nullptr;
@@ -448,14 +457,17 @@ void ListConstraint::parseReserveItems(const String& text, const Thing* context)
           Side::fromLetter(letter) != Side::NONE)
         entry = new EdgeConstraint(owner(), ownerKind(), kind(), Side::fromLetter(letter), number);
     }
-    if (entry != nullptr)
+    if (entry != nullptr) {
       appendEntry(entry);
-    else
+    } else {
       reportNotApplied(contextText);
+      gatherUnparsed(unparsed, item);
+    }
   });
 }
 
-void ListConstraint::parseRouteEntries(const String& text, const Thing* context) {
+void ListConstraint::parseRouteEntries(const String& text, const Thing* context,
+                                       String* unparsed) {
   String contextText = context != nullptr ? context->describe() : String();
   forEachPart(text, [&](const String& part) {
     auto* designators = new PtrList;
@@ -465,6 +477,7 @@ void ListConstraint::parseRouteEntries(const String& text, const Thing* context)
       designators->deleteAll();
       delete designators;
       reportNotApplied(contextText);
+      gatherUnparsed(unparsed, part);
     }
   });
 }

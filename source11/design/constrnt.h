@@ -284,9 +284,11 @@ public:
   Constraint* addEntry(PtrList* designators);
   // Fills the list from a RESERVE text ("X1Y1,X3Y2;IOB_L5") or a ROUTE text (designator
   // paths separated by ";"). An item that does not parse is reported in the context
-  // object's name and skipped.
-  void parseReserveItems(const String& text, const Thing* context);
-  void parseRouteEntries(const String& text, const Thing* context);
+  // object's name and skipped; with `unparsed`, the skipped items that hold any text are
+  // gathered there as written, joined by ";", so that the caller can keep what the list
+  // could not hold.
+  void parseReserveItems(const String& text, const Thing* context, String* unparsed = nullptr);
+  void parseRouteEntries(const String& text, const Thing* context, String* unparsed = nullptr);
 
 private:
   void appendEntry(Constraint* entry);

@@ -359,6 +359,8 @@ void ConstraintCarrier::carryTypedConstraints() {
 void ConstraintCarrier::carryRawConstraints() {
   const RawConstraintList& own = sub_->rawConstraints();
   for (RawConstraint* r = own.next(nullptr); r != nullptr; r = own.next(r)) {
+    // One the block could not apply is kept for its own file only.
+    if (r->isRefused()) continue;
     int kind = r->type().value();
     if (kind == ConstraintType::RESERVE) {
       reportReserve();

@@ -306,6 +306,11 @@ CoordPtr MuxCoord::muxCoordAt(Level level, Direction d) const {
       break;
     default: TW_FATAL();
   }
+  // The source cell is tested against the edge of its blocks that faces d, the side a
+  // level-0 driver faces: a neighbour wire towards d leaves a larger block at that edge, and
+  // there stand the output and near multiplexers that drive it. Testing the opposite edge
+  // would name multiplexers that the cell inputs and the routing multiplexers never list as
+  // their sources.
   if (level == Level::LEVEL0 && highestLevelAt(p, d) > Level::LEVEL0) {
     if (isPfuMux() || this->level() == Level::LEVEL0) return CoordPtr(new OutMuxCoord(p, d));
     return CoordPtr(new NearMuxCoord(p, d));

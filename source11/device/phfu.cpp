@@ -182,6 +182,10 @@ PhFu::PhFu(AObject* cellTile, SObject* mapped)
 
 PhConn* PfuCoord::makePhysical(AObject* tile) const { return new PhFu(tile, nullptr); }
 
+Point heldCoordPoint(const PlacementEntry& entry) {
+  return entry.coord != nullptr ? entry.coord->point() : Point();
+}
+
 uint8_t PhFu::registerValue() { return configByte(3); }
 
 void PhFu::setRegisterValue(uint8_t value) {

@@ -44,6 +44,16 @@ public:
   String text() const override { return pointText(); }
 };
 
+// A placement entry of the placer and the layout code: an object and the coordinate of
+// the site it takes (not owned by the entry).
+struct PlacementEntry {
+  Thing* object = nullptr;
+  const PhCoord* coord = nullptr;
+};
+
+// The point of the entry's coordinate; the undefined point when it holds none.
+Point heldCoordPoint(const PlacementEntry& entry);
+
 class DriverSet;
 class Iterator;
 class SFu;

@@ -143,6 +143,11 @@ bool PhFuMux::computeConfig() {
   return true;
 }
 
+// The input multiplexers answer for the cell's bytes as its function unit does (addresses
+// for bytes 0 to 3, words written for bytes 0 to 2), not for bytes 0 and 1 alone: the third
+// select bit of X2 and of X3 lies in byte 2, the byte of the function unit's Y selection,
+// and with a bus one byte wide the multiplexer's configuration would otherwise go out
+// without it.
 void PhFuMux::writeConfig() {
   HighTile* chip = siteTile()->top();
   for (int i = 0; i < 3; ++i) {

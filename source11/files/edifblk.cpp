@@ -240,7 +240,11 @@ void EdifLibrary::readKeyword(int& status, const char* keyword, std::istream& in
   }
   auto* design = static_cast<Design*>(context);
   Block* block = design->newBlock();
-  readThing(block, status, in, context);
+  // Each cell is read with a status of its own: its completion depends on its own records,
+  // not on a fault of a cell before it.
+  int own = 0;
+  readThing(block, own, in, context);
+  raiseStatus(status, own);
   design->addBlock(block);
 }
 
@@ -353,6 +357,12 @@ void EdifBlock::readEnd(int& status, Thing* context) {
   auto* design = static_cast<Design*>(context);
   // Ports are looked up by their netlist names only while the cell is read.
   interfacePorts_.clear();
+  // A cell whose own records failed is refused as it stands (reported already): it is not
+  // completed, a latch cell is not built, and no instance can use it.
+  if (status != 0) {
+    refused_ = true;
+    return;
+  }
   if (!resolveInstances(status, design)) {
     raiseStatus(status, kStatusError);
     return;

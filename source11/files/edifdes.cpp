@@ -365,12 +365,15 @@ Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
   if (instance->block() != nullptr) return instance->block();
   Block* block = findBlock(instance->blockName());
   if (block == nullptr) return nullptr;
-  instance->setBlock(block);
   auto* edif = static_cast<EdifBlock*>(block);
   const String& name = block->name();
-  if (edif->isConvertible() || isKnownPrimitiveName(name) || isLatchName(name) ||
-      isPadName(name) || isGlobalBuffer(name))
+  // A latch cell serves only once it was built out of gates (then it is convertible).
+  if (!edif->isRefused() &&
+      (edif->isConvertible() || isKnownPrimitiveName(name) || isPadName(name) ||
+       isGlobalBuffer(name))) {
+    instance->setBlock(block);
     return block;
+  }
   status = kStatusError;
   return nullptr;
 }

@@ -155,6 +155,8 @@ public:
   void setHasInterfacePort() { hasInterfacePort_ = true; }
   bool isConvertible() const { return convertible_; }
   void setConvertible() { convertible_ = true; }
+  // The cell's own records failed to read: its instances cannot be resolved.
+  bool isRefused() const { return refused_; }
 
   // Steps of the completion.
   void markLibraryCell();
@@ -180,6 +182,7 @@ private:
   unsigned libraryKind_ = 0;
   bool hasInterfacePort_ = false;
   bool convertible_ = false;
+  bool refused_ = false;
 };
 
 class EdifDesign : public Design, public EdifPropertyHolder {

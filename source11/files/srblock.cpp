@@ -365,9 +365,14 @@ void Block::writeFile(int& status) {
   backupDesignFile(path);   // a backup that cannot be made does not stop the save
   std::ostringstream text;
   writeThing(status, text, 0);
-  if (!writeFileAtomically(path, text.str())) {
+  // A file that cannot be opened (or replaced) is one thing, a write that fails on its way
+  // (a full disk) another; neither leaves the old file changed. A failure is said whatever
+  // the status: the user must learn that the block was not saved.
+  FileWrite written = writeFileAtomicallyChecked(path, text.str());
+  if (written != FileWrite::Written) {
     raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::CfgWriter, describe(), kMsgCouldntWrite, path);
+    reportMessage(Severity::Error, MessageModule::CfgWriter, describe(),
+                  written == FileWrite::NotOpened ? kMsgCouldntWrite : kMsgErrorWriting, path);
     return;
   }
   if (status != kStatusClean) return;

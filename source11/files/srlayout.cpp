@@ -116,12 +116,6 @@ void readSiteReference(HighTile& top, bool pad, int& status, std::istream& in) {
 
 void LayoutBlock::readKeyword(int& status, const char* keyword, std::istream& in,
                               Thing* context) {
-  // After an error the block is not completed; what follows is passed over whole, so that
-  // the enclosing records still meet their own closing parentheses.
-  if (status >= kStatusError) {
-    skipToListEnd(in);
-    return;
-  }
   if (!isKeyword(keyword, "LAYOUT")) {
     Block::readKeyword(status, keyword, in, context);
     return;

@@ -100,26 +100,31 @@ DirectoryGuard::~DirectoryGuard() {
   if (ok_) changeDirectory(saved_);
 }
 
-bool writeFileAtomically(const String& path, const std::string& content) {
+FileWrite writeFileAtomicallyChecked(const String& path, const std::string& content) {
   std::string target(normalizeSeparators(path).view());
   std::string temp = target + ".tmp~";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out) return FileWrite::NotOpened;
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.flush();
+    out.close();   // a failing close loses what the buffers held
     if (!out) {
       std::remove(temp.c_str());
-      return false;
+      return FileWrite::NotWritten;
     }
   }
   std::error_code ec;
   std::filesystem::rename(temp, target, ec);
   if (ec) {
     std::remove(temp.c_str());
-    return false;
+    return FileWrite::NotOpened;
   }
-  return true;
+  return FileWrite::Written;
+}
+
+bool writeFileAtomically(const String& path, const std::string& content) {
+  return writeFileAtomicallyChecked(path, content) == FileWrite::Written;
 }
 
 }  // namespace tw

@@ -38,4 +38,10 @@ private:
 // Writes a file atomically: the content goes to a temporary beside it, then replaces it.
 bool writeFileAtomically(const String& path, const std::string& content);
 
+// The same, telling why a write failed: the file could not be opened for writing (its
+// temporary not made, or the file not replaced), or its content could not be written (the
+// stream failed). Either way the old file stays as it was.
+enum class FileWrite { Written, NotOpened, NotWritten };
+FileWrite writeFileAtomicallyChecked(const String& path, const std::string& content);
+
 }  // namespace tw

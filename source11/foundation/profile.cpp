@@ -3,6 +3,8 @@
 
 #include "foundation/profile.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,9 +115,13 @@ bool setProfileString(const char* section, const char* key, const char* value) {
 int profileInt(const char* section, const char* key, int defaultValue) {
   String text = profileString(section, key, "");
   if (text.isEmpty()) return defaultValue;
+  // The leading decimal number of the text, as the class library's profile functions read
+  // it ("12 cells" is 12). A text that does not start with one, or a number no 32-bit
+  // setting can hold, is no integer setting: the default stands, as for an absent key.
+  errno = 0;
   char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str()) return defaultValue;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str() || errno == ERANGE || v < INT_MIN || v > INT_MAX) return defaultValue;
   return static_cast<int>(v);
 }
 

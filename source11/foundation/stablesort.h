@@ -1,7 +1,12 @@
 #pragma once
 // The one sort under the pointer arrays and lists: a stable merge sort over a range of
-// pointers. Equal elements keep their order, so every run sorts the same way. The
-// comparison need not be a strict order for the sort to stay within the range.
+// pointers. The comparison need not be a strict order for the sort to stay within the range.
+//
+// Stable on purpose, not an in-place Shell sort: items with equal keys (function units of
+// equal size, paths of equal delay, names that compare equal) keep the order they were
+// gathered in, which is the design's own order, so the placer's and the timing reports'
+// treatment of ties follows the netlist and not the sort's gap sequence, and a run repeats
+// whatever else the arrays hold. A descending sort keeps ties in that order too.
 
 #include <memory>
 

@@ -119,6 +119,10 @@ void writeIndent(std::ostream& out, int indent) {
   for (int i = 0; i < indent; ++i) out << ' ';
 }
 
+String describeThing(const ThingHolder& holder) {
+  return holder.thing != nullptr ? holder.thing->describe() : String();
+}
+
 void tracePoint(const char*) {}
 
 }  // namespace tw

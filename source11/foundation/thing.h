@@ -107,6 +107,14 @@ private:
   Constraint* firstConstraint_ = nullptr;
 };
 
+// The placer's holder of one object (the block it places, say): one field, the object.
+struct ThingHolder {
+  Thing* thing = nullptr;
+};
+
+// The held object's description; the empty text when the holder holds nothing.
+String describeThing(const ThingHolder& holder);
+
 // A hook for marking points of interest in a run ("Before APR", ...); does nothing.
 void tracePoint(const char* label);
 

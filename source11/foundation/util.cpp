@@ -139,7 +139,10 @@ ProgramEndHandler& endHandler() {
 
 void installDefaults(Messenger& m) {
   m = Messenger();
-  m.display = writeSessionLogMessage;
+  // No window shows reports until the program installs one. The journal receives every
+  // report through the logging step; the journal step as the display too would write each
+  // comment line twice.
+  m.display = nullptr;
   m.question = [](const String&, int) { return 0; };
   m.abortCheck = [] { return 0; };
 }

@@ -89,8 +89,7 @@ void reportMessage(Severity severity, MessageModule module, const String& contex
 int askUser(int id, const MsgArg& a1 = {}, const MsgArg& a2 = {});
 int checkAbort();
 
-// The journal step of every report; also the default display callback. Once a report finds
-// no journal open, reports are no longer journaled (the Messenger's logging becomes 0).
+// The journal step of every report.
 void writeSessionLogMessage(int severity, const String& text, int id);
 
 // Where reports are journaled: writes the report as the journal's comment line and answers

@@ -289,6 +289,13 @@ protected:
     return ids;
   }
 
+  // The records left that were refused: kept as written and passed by from then on.
+  int refusedLeft() {
+    int count = 0;
+    for (RawConstraint* r = raw().next(nullptr); r != nullptr; r = raw().next(r))
+      if (r->isRefused()) ++count;
+    return count;
+  }
 };
 
 TEST_F(ConversionTest, RawRecordsBecomeAnOrderedChain) {
@@ -330,9 +337,12 @@ TEST_F(ConversionTest, RawRecordsBecomeAnOrderedChain) {
                                                  "BBOX of \"X10Y10\" for LAYOUT B",
                                                  "RTTOP for NET N1 on LAYOUT A"}));
 
-  // The block's own conversion finds the layouts; what is not convertible goes.
+  // The block's own conversion finds the layouts; what is not convertible is reported and
+  // kept as it was written.
   ASSERT_TRUE(block->convertRawConstraints());
-  EXPECT_EQ(rawLeft(), (std::vector<std::string>{"FLATTEN for INSTANCE I1"}));
+  EXPECT_EQ(rawLeft(), (std::vector<std::string>{"PRESERVE for PRIM MISSING",
+                                                 "FLATTEN for INSTANCE I1"}));
+  EXPECT_EQ(refusedLeft(), 1);
   EXPECT_EQ(reportIds(), (std::vector<int>{49535}));
   EXPECT_EQ(chain(layoutA).size(), 7u);
   EXPECT_EQ(chain(layoutB).size(), 7u);
@@ -343,7 +353,7 @@ TEST_F(ConversionTest, RawRecordsBecomeAnOrderedChain) {
   EXPECT_EQ(rttop->layout(), layoutA);
 }
 
-TEST_F(ConversionTest, ValuesThatDoNotConvertAreReportedAndDropped) {
+TEST_F(ConversionTest, ValuesThatDoNotConvertAreReportedOnceAndKept) {
   RawConstraint* aspect = addRaw(rawRecord(ConstraintType::BBOX, NamedType::INSTANCE, "I1"));
   aspect->setAspect(String("LONG"));
   aspect->setPair(2, 3);
@@ -359,7 +369,14 @@ TEST_F(ConversionTest, ValuesThatDoNotConvertAreReportedAndDropped) {
   ASSERT_TRUE(block->convertRawConstraints());
   EXPECT_EQ(reportIds(), (std::vector<int>{49188, 49509, 49517, 49530, 49514, 49510}));
   EXPECT_EQ(chain(), (std::vector<std::string>{"RTDEFER N2"}));
-  EXPECT_TRUE(raw().isEmpty());
+  EXPECT_EQ(raw().count(), 6);
+  EXPECT_EQ(refusedLeft(), 6);
+  // A later conversion (after flattening, or the plain block's then the block's own) does
+  // not report them again.
+  clearReports();
+  ASSERT_TRUE(block->convertRawConstraints());
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(raw().count(), 6);
 }
 
 TEST_F(ConversionTest, CriticalRecordsFailTheBlock) {
@@ -371,7 +388,7 @@ TEST_F(ConversionTest, CriticalRecordsFailTheBlock) {
                                    "RSIGNAL of \"GCLK:NOPE\" for PRIM CB1"),
             std::string::npos)
       << reports()[1].text;
-  EXPECT_TRUE(raw().isEmpty());
+  EXPECT_EQ(refusedLeft(), 1);
 
   clearReports();
   addRaw(withText(rawRecord(ConstraintType::CSIGNAL, NamedType::PRIM, "CB1"), "NOPIN"));
@@ -390,14 +407,14 @@ TEST_F(ConversionTest, CriticalRecordsFailTheBlock) {
   cbuf->setOutputNet(0, nullptr);
 }
 
-TEST_F(ConversionTest, MissingObjectsWaitInAPlainBlockAndGoInALayoutBlock) {
+TEST_F(ConversionTest, MissingObjectsWaitInAPlainBlockAndAreKeptInALayoutBlock) {
   addRaw(rawRecord(ConstraintType::RTDEFER, NamedType::NET, "GONE"));
   ASSERT_TRUE(block->Block::convertRawConstraints());
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(raw().count(), 1);
   ASSERT_TRUE(block->convertRawConstraints());
   EXPECT_EQ(reportIds(), (std::vector<int>{49516}));
-  EXPECT_TRUE(raw().isEmpty());
+  EXPECT_EQ(refusedLeft(), 1);
 
   clearReports();
   RawConstraint* unknownLayout = addRaw(rawRecord(ConstraintType::PART));
@@ -432,6 +449,30 @@ TEST_F(ConversionTest, RouteTextsBecomeOnePathPerEntry) {
   auto* second = static_cast<Constraint*>(list->entries()->lastItem());
   EXPECT_TRUE(second->isFromWorkbench());
   EXPECT_EQ(second->designators()->count(), 3);
+  // The path that could not be read is kept whole, as written.
+  EXPECT_EQ(rawLeft(), (std::vector<std::string>{"ROUTE of \"x1y1n4;x2y2q\" for NET N2"}));
+  EXPECT_EQ(refusedLeft(), 1);
+}
+
+// The items of a list that cannot be read stay in a record of their own; the list holds the
+// others, so that neither is lost nor applied twice when the block is read again.
+TEST_F(ConversionTest, ListItemsThatCannotBeReadAreKeptAsWritten) {
+  addRaw(withText(rawRecord(ConstraintType::RESERVE, NamedType::BLOCK, "TOP"),
+                  "X1Y1,X3Y2;IOB_l5;X1Y1,X3;IOB_L5"));
+  addRaw(withText(rawRecord(ConstraintType::RESERVE, NamedType::NET, "N1"), "IOB_q1;"));
+  ASSERT_TRUE(block->convertRawConstraints());
+  EXPECT_EQ(reportIds(), (std::vector<int>{49539, 49539, 49539, 49539}));
+  Constraint* list = manager().findKind(ConstraintType(ConstraintType::RESERVE), nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->entries()->count(), 2);
+  EXPECT_EQ(manager().findKind(ConstraintType(ConstraintType::RESERVE), list, nullptr), nullptr);
+  std::vector<std::string> kept;
+  for (RawConstraint* r = raw().next(nullptr); r != nullptr; r = raw().next(r)) {
+    EXPECT_TRUE(r->isRefused());
+    kept.push_back(r->text().str());
+  }
+  // A list with nothing readable is kept whole; of the other only what it could not hold.
+  EXPECT_EQ(kept, (std::vector<std::string>{"IOB_l5;X1Y1,X3", "IOB_q1;"}));
 }
 
 TEST_F(ConversionTest, InitAndProtectReachFunctionUnits) {

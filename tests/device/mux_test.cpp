@@ -387,6 +387,9 @@ TEST_F(MuxTest, ConfigurationAddresses) {
   EXPECT_EQ(a, cellConfigAddress(Point(5, 6), 2));
   EXPECT_FALSE(mux<PhEdgeMux>(EdgeMuxCoord(L2, Side::TOP, 9)).configAddress(1, a));
   EXPECT_FALSE(mux<PhFuMux>(PfuMuxCoord(Point(5, 6), 1)).configAddress(4, a));
+  // Byte 2 holds the third select bit of X2 and X3: the input multiplexers have it.
+  ASSERT_TRUE(mux<PhFuMux>(PfuMuxCoord(Point(5, 6), 1)).configAddress(2, a));
+  EXPECT_EQ(a, cellConfigAddress(Point(5, 6), 2));
 
   // An address and the bytes it names: the top tile reads what the multiplexer wrote.
   auto& west = mux<PhRouteMux>(RouteMuxCoord(Point(8, 9), L1, W));

@@ -564,6 +564,14 @@ TEST_F(CoordTest, FunctionUnitCoordinate) {
   EXPECT_FALSE(PfuCoord(Point(n - 1, 0)).isOffChip());
   EXPECT_EQ(PfuCoord(Point(12, 7)).text(), "(12,7)");
   EXPECT_EQ(fields(PfuCoord(Point(12, 7))), "12 7");
+
+  // A placement entry answers the point of the coordinate it holds, a relative one too.
+  PfuCoord cell(Point(12, 7));
+  EXPECT_EQ(heldCoordPoint(PlacementEntry{nullptr, &cell}), Point(12, 7));
+  CoordPtr relative = PfuCoord(Point(1, 1)).relativeTo(Point(4, 8));
+  EXPECT_EQ(heldCoordPoint(PlacementEntry{nullptr, relative.get()}), Point(-3, -7));
+  EXPECT_EQ(heldCoordPoint(PlacementEntry{}), Point());
+  EXPECT_FALSE(heldCoordPoint(PlacementEntry{}).isDefined());
 }
 
 TEST_F(CoordTest, InputMultiplexerCoordinate) {

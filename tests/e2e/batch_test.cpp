@@ -108,12 +108,21 @@ TEST_F(BatchTest, AnExtensionInCapitalsOpensAlike) {
 }
 
 TEST_F(BatchTest, OneFailureAmongSeveralFilesStillOpensTheOthers) {
-  copyExample("counter8.edn");
   write("notop.edn", "(edif notop (library D (cell TOP (view V))))");
-  DriverRun result = run("notop.edn counter8.edn");
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(fs::exists(directory_ + "/counter8.des"));
-  EXPECT_NE(result.log.find("counter8: Reading counter8.des"), std::string::npos) << result.log;
+  // A latch cell with an error in its own record, used by a later cell.
+  write("badlatch.edn",
+        "(edif t (external LI (cell LD_1 x)) (library D (cell TOP (view V (contents "
+        "(instance U1 (viewRef V (cellRef LD_1 (libraryRef LI)))))))))");
+  for (const char* bad : {"notop.edn", "badlatch.edn"}) {
+    SCOPED_TRACE(bad);
+    copyExample("counter8.edn");
+    fs::remove(directory_ + "/counter8.des");
+    DriverRun result = run(std::string(bad) + " counter8.edn");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.log.find("serious problem"), std::string::npos) << result.log;
+    EXPECT_TRUE(fs::exists(directory_ + "/counter8.des"));
+    EXPECT_NE(result.log.find("counter8: Reading counter8.des"), std::string::npos) << result.log;
+  }
 }
 
 TEST_F(BatchTest, CheckAndJournalOptionsStillWork) {

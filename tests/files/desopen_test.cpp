@@ -453,6 +453,57 @@ TEST_F(OpenDesignTest, AnOpenedDesignSavedOpensAgain) {
   EXPECT_NE(fileText(saved + "/adder.cfg").find("(INSTREF H1 DEFAULT)"), std::string::npos);
 }
 
+// A constraint that cannot be applied is reported and kept as it was written: the save
+// writes it back, and the design opens again with it, reporting it again.
+TEST_F(OpenDesignTest, ConstraintsThatCannotBeAppliedSurviveASave) {
+  const std::string kSchematic = " (CONSTRAINT PHYSICAL SCHEMATICS REQUIRED ";
+  const std::string kRecords =
+      kSchematic + "ROUTE (NET A) (STRING \"x1y1n4;\"))" +     // a list ending in ";"
+      kSchematic + "ROUTE (NET B) (STRING \"x1y1n\"))" +       // an incomplete designator
+      kSchematic + "RTDEFER (NET A))" + kSchematic + "RTDEFER (NET A))" +   // a second one
+      kSchematic + "RTDEFER (NET GONE))" +                     // no such net
+      kSchematic + "BBOX (ASPECT LONG))";                      // no such aspect
+  const std::string kWorkbench =
+      "(BLOCK ADDER (CONSTRAINT PHYSICAL WORKBENCH REQUIRED ROUTE (NET B) (STRING \"x2y2n4;\")))";
+  const std::vector<std::string> kKept = {
+      "(STRING \"X1Y1N4;\")", "(STRING \"X1Y1N\")", "RTDEFER \n  (NET GONE)", "(ASPECT LONG)"};
+  // A list with an empty path is refused by the block's check, which names the path and
+  // then the list.
+  const std::vector<int> kWarnings = {49518, 49518, 49518, 49188, 49516, 49510};
+
+  std::string dir = designCopy(
+      "adder", {{"adder.cfg", withRecords("adder", "adder.cfg", kRecords)},
+                {"adder.des", replaced("adder", "adder.des", "(BLOCK ADDER)", kWorkbench)}});
+  std::string saved[2] = {test::scratchDirectory("open-kept-1"),
+                          test::scratchDirectory("open-kept-2")};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    clearReports();
+    std::unique_ptr<TopLayout> design = open(round == 0 ? dir : saved[0], "adder");
+    ASSERT_NE(design, nullptr) << reportLog();
+    EXPECT_EQ(errorCount(), 0) << reportLog();
+    std::vector<int> warnings;
+    for (const test::Report& r : reports())
+      if (r.severity == 2 && r.id != 49445) warnings.push_back(r.id);   // not a constraint's
+    std::sort(warnings.begin(), warnings.end());
+    std::vector<int> expected = kWarnings;
+    expected.insert(expected.end(), 2, 49518);   // the editor's route of the design file
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(warnings, expected) << reportLog();
+    design->setDirectory(String(saved[round]));
+    ASSERT_TRUE(saveDesign(design.get(), true)) << reportLog();
+    std::string block = fileText(saved[round] + "/adder.cfg");
+    for (const std::string& kept : kKept) EXPECT_NE(block.find(kept), std::string::npos) << kept;
+    EXPECT_NE(fileText(saved[round] + "/adder.des").find("(STRING \"X2Y2N4;\")"),
+              std::string::npos);
+  }
+  for (const char* file : {"adder.des", "adder.cfg"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(sortedLines(fileText(saved[1] + "/" + file)),
+              sortedLines(fileText(saved[0] + "/" + file)));
+  }
+}
+
 // A design record spelt in another case than its file saves back into the file it came from.
 TEST_F(OpenDesignTest, ASaveWritesTheFileTheDesignCameFrom) {
   std::string dir =

@@ -518,6 +518,34 @@ TEST_F(EdifTest, GlobalBuffersGetDefaultSignalsInTurn) {
   EXPECT_NE(blockText(block("TOP")).find("(GLOBLOCK G1 GLOBAL_G1"), std::string::npos);
 }
 
+// A cell whose own record has an error is refused with its report, and so is every instance
+// of it; nothing ends the program. A fault in one cell does not keep the next from being
+// completed.
+TEST_F(EdifTest, ACellThatFailedToReadIsRefused) {
+  EXPECT_FALSE(import("(edif t (external LI (cell LD_1 x)) (library D (cell TOP (view V "
+                      "(contents (instance U1 (viewRef V (cellRef LD_1 (libraryRef LI)))))))))"));
+  std::vector<int> ids;
+  for (const Report& r : reports()) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<int>{49233, 49902, 49259, 49473}));
+  EXPECT_EQ(reportText(49259), "Reader: Edif Block TOP: Cannot load Edif Instance U1 of LD_1");
+  EXPECT_TRUE(block("LD_1")->isRefused());
+  EXPECT_FALSE(block("LD_1")->isConvertible());
+
+  clearReports();
+  std::string library = kLibrary;
+  library.insert(library.find("(cell AND2B1"), "(cell BAD (view V (interface (port))))\n");
+  std::string text = netlist(topCell(
+      "(instance L1 (viewRef V (cellRef LD_1 (libraryRef LIB))))"
+      "(net A (joined (portRef A) (portRef D (instanceRef L1)) (portRef G (instanceRef L1))))"
+      "(net Y (joined (portRef Y) (portRef Q (instanceRef L1))))"));
+  text.replace(text.find(kLibrary), std::string(kLibrary).size(), library);
+  EXPECT_FALSE(import(text));
+  EXPECT_TRUE(block("BAD")->isRefused());
+  EXPECT_TRUE(block("LD_1")->isConvertible());
+  EXPECT_FALSE(block("TOP")->isRefused());
+  EXPECT_FALSE(sawReport(49259));
+}
+
 TEST_F(EdifTest, LatchCellIsBuiltOutOfGates) {
   ASSERT_TRUE(import(netlist(topCell(
       "(instance L1 (viewRef V (cellRef LD_1 (libraryRef LIB))))"

@@ -2,6 +2,7 @@
 // INSTANCE, CONNECT), writing with a backup, and the reader's reports.
 
 #include <filesystem>
+#include <vector>
 
 #include "design/design.h"
 #include "design/netobj.h"
@@ -87,6 +88,21 @@ TEST_F(BlockFileTest, AFailedWriteLeavesTheOldFileAndTheModifiedFlag) {
   EXPECT_TRUE(sawReport(49351));
   EXPECT_FALSE(sawReport(49154));
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/adder.cfg"));
+
+  // A write that fails on its way (here: a full device) is "Error writing".
+  std::filesystem::remove(dir + "/adder.cfg");
+  if (std::filesystem::exists("/dev/full")) {
+    std::filesystem::create_symlink("/dev/full", dir + "/adder.cfg.tmp~");
+    clearReports();
+    status = 0;
+    adder.writeFile(status);
+    EXPECT_EQ(status, 3);
+    EXPECT_TRUE(adder.isModified());
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].id, 49153);
+    EXPECT_EQ(reports()[0].text, "CFG writer: Block ADDER: Error writing adder.cfg");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/adder.cfg"));
+  }
 }
 
 TEST_F(BlockFileTest, AStatusAlreadyRaisedStillWritesButDoesNotClaimSuccess) {
@@ -206,6 +222,85 @@ TEST_F(BlockFileTest, NothingOfAFileIsDroppedSilently) {
     }
     // Reading went on after the fault.
     EXPECT_NE(adder.findPort(String("A")), nullptr);
+  }
+}
+
+// Every bad record of a block is reported once, with its own context, in file order; the
+// read goes on to the end and still fails. The blocks of a design are layout blocks.
+TEST_F(BlockFileTest, EveryBadRecordIsReportedInFileOrder) {
+  struct Expected {
+    int id;
+    const char* text;
+  };
+  struct Case {
+    const char* file;
+    std::vector<Expected> reports;
+  };
+  const Case cases[] = {
+      {"(BLOCK B2\n"
+       " (PORT SIDEWAYS A A)\n"
+       " (PORT IN B))\n",
+       {{49264, "Reader: Block B2: Unrecognised port type SIDEWAYS on Port A"},
+        {49320, "Reader: Block B2: Port B has no net"}}},
+      {"(BLOCK B2\n"
+       " (PRIM FOO P1 (I0 A))\n"
+       " (PRIM AND P2 (I0 A) (I1 B) (O C) (ETYPE NOSUCH))\n"
+       " (IOB IO1 (PRIMREF MISSING))\n"
+       " (FUNUNIT F1 (PRIMREF OTHER)))\n",
+       {{49252, "Reader: Block B2: Unrecognized primitive type P1"},
+        {49506, "Reader: Block B2: Unrecognised edif type P2"},
+        {49253, "Reader: Block B2: IOB IO1: Couldn't find primitive MISSING"},
+        {49253, "Reader: Block B2: Fn Unit F1: Couldn't find primitive OTHER"}}},
+      // One of each fault that reading the records of a block can meet.
+      {"(BLOCK ALL\n"
+       " (VERSION 1 2)\n"
+       " (PORT SIDEWAYS A A)\n"
+       " (PORT IN B)\n"
+       " (PRIM AND G0 (I0 A) (I1 X) (O N1))\n"
+       " (PORT IN P1 N1)\n"
+       " (PRIM FOO P1 (I0 A))\n"
+       " (PRIM AND P2 (I0 A) (I1 B) (O C) (ETYPE NOSUCH))\n"
+       " (PRIM BUF P3 (I A) (O C))\n"
+       " (PRIM BUF P4 (I))\n"
+       " (PRIM IBUF IB1 (I PAD1) (O D1))\n"
+       " (LEGEND 1 (2 3))\n"
+       " (IOB IO1 (PRIMREF MISSING))\n"
+       " (IOB IO2 (DATA D1))\n"
+       " (FUNUNIT F1 (PRIMREF OTHER))\n"
+       " (FUNUNIT F2 (X2 N5) (CONFIG A))\n"
+       " (FUNUNIT F3 (CONFIG Sideways) (REGPROTECT 2))\n"
+       " (INSTANCE HALF H1 (CONNECT X))\n"
+       " (PORT OUT Z Z))\n",
+       {{49264, "Reader: Block ALL: Unrecognised port type SIDEWAYS on Port A"},
+        {49320, "Reader: Block ALL: Port B has no net"},
+        {49265, "Reader: Block ALL: Cannot respecify source on Port P1 for Net N1"},
+        {49252, "Reader: Block ALL: Unrecognized primitive type P1"},
+        {49506, "Reader: Block ALL: Unrecognised edif type P2"},
+        {49226, "Reader: Block ALL: Attempt to respecify source of C"},
+        {49923, "Reader: Block ALL: Missing net name after I at line 10 of "},
+        {49251, "Reader: Block ALL: Unrecognized input LEGEND"},
+        {49253, "Reader: Block ALL: IOB IO1: Couldn't find primitive MISSING"},
+        {49226, "Reader: Block ALL: Attempt to respecify source of Net D1"},
+        {49253, "Reader: Block ALL: Fn Unit F1: Couldn't find primitive OTHER"},
+        {49430, "Map: Block ALL: Problem in mapping for F2"},
+        {49920, "Reader: Block ALL: Unrecognised configuration Sideways at line 17 of "},
+        {49980, "Reader: Block ALL: Value of REGPROTECT must be 0 or 1 at line 17 of "},
+        {49923, "Reader: Block ALL: Missing net name after CONNECT at line 18 of "}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    clearReports();
+    LayoutBlock read;
+    EXPECT_EQ(readBlock(read, c.file), 3);
+    ASSERT_EQ(reports().size(), c.reports.size());
+    for (std::size_t i = 0; i < c.reports.size(); ++i) {
+      EXPECT_EQ(reports()[i].id, c.reports[i].id) << i;
+      EXPECT_EQ(reports()[i].text, c.reports[i].text) << i;
+    }
+    // The records after the last fault were read too.
+    if (std::string(c.file).find("PORT OUT Z") != std::string::npos) {
+      EXPECT_NE(read.findPort(String("Z")), nullptr);
+    }
   }
 }
 

@@ -422,7 +422,7 @@ TEST_F(LayoutRecordTest, InstanceEntriesAndTheLayoutRecordItself) {
   EXPECT_FALSE(twice.siteAt(PfuCoord(Point(7, 11)))->mappedObject(mapped));
   EXPECT_FALSE(twice.siteAt(IobCoord(Side::TOP, 4))->mappedObject(mapped));
 
-  // Without a part the layout is not read, and nothing after it in the block either.
+  // Without a part the layout is not read; the records after it still are.
   Design none;
   none.setPartName(String("NOPART"));
   LayoutBlock* block = test::addBlock(none, "ADDER");
@@ -432,7 +432,7 @@ TEST_F(LayoutRecordTest, InstanceEntriesAndTheLayoutRecordItself) {
   EXPECT_EQ(status, 3);
   EXPECT_TRUE(sawReport(49426));
   EXPECT_EQ(block->layoutIterator().first(), nullptr);
-  EXPECT_EQ(block->instanceIterator().first(), nullptr);
+  EXPECT_NE(block->instanceIterator().first(), nullptr);
 }
 
 // A second driver for a driven input is refused whatever names it, and a driver that

@@ -136,6 +136,15 @@ TEST_F(ProfileTest, SettingsRoundTripBySectionAndKey) {
   EXPECT_TRUE(setProfileInt("Place and Route", "MaxRipCount", -3));
   EXPECT_EQ(profileInt("Place and Route", "MaxRipCount", 5), -3);
   EXPECT_EQ(profileString("Other", "Path", "none"), "none");   // keys belong to their section
+  // Only a number that an integer setting can hold is one; anything else keeps the default.
+  const std::pair<const char*, int> texts[] = {
+      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"12 cells", 12},
+      {"2147483648", 5},          {"-2147483649", 5},               {"99999999999999999999", 5},
+      {"many", 5},                {"", 5},                          {"-", 5}};
+  for (const auto& [text, value] : texts) {
+    EXPECT_TRUE(setProfileString("Place and Route", "MaxRipCount", text));
+    EXPECT_EQ(profileInt("Place and Route", "MaxRipCount", 5), value) << text;
+  }
   EXPECT_FALSE(profileMarkerValid());
   setProfileString("Data", "Chk", kProfileCheckValue);
   EXPECT_TRUE(profileMarkerValid());

@@ -58,5 +58,15 @@ TEST_F(ThingTest, MustOverrideIsFatalWithThingReference) {
   }
 }
 
+TEST_F(ThingTest, AHolderIsDescribedByWhatItHolds) {
+  struct Described : Thing {
+    String describe() const override { return String("Block ADDER"); }
+  } block;
+  Thing bare;
+  EXPECT_EQ(describeThing(ThingHolder{&block}), "Block ADDER");
+  EXPECT_EQ(describeThing(ThingHolder{&bare}), "");
+  EXPECT_EQ(describeThing(ThingHolder{}), "");
+}
+
 }  // namespace
 }  // namespace tw

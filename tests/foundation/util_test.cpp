@@ -18,6 +18,16 @@ TEST_F(MessageTest, WarningReachesDisplayAndJournal) {
   EXPECT_EQ(journalText(), "// WARNING: Reader: Block top: Unrecognized input FOO\n");
 }
 
+TEST_F(MessageTest, WithTheDefaultCallbacksAReportIsJournaledOnce) {
+  resetMessenger();
+  reportMessage(Severity::Warning, MessageModule::Reader, String("Block top"), 49251, "FOO");
+  EXPECT_EQ(journalText(), "// WARNING: Reader: Block top: Unrecognized input FOO\n");
+  EXPECT_THROW(reportMessage(Severity::Fatal, MessageModule::System, String(), 49250, "x"),
+               ProgramEnded);
+  EXPECT_EQ(journalText(), "// WARNING: Reader: Block top: Unrecognized input FOO\n"
+                           "// FATAL: System: : Internal Error: x\n");
+}
+
 TEST_F(MessageTest, InfoIsJournaledWithoutSeverity) {
   reportMessage(Severity::Info, MessageModule::Map, String("x"), 49469, "hello");
   EXPECT_EQ(journalText(), "// Map: x: hello\n");
