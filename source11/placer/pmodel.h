@@ -78,7 +78,7 @@ public:
   PlacementNet* unknownClock = nullptr;
   PlacementNet* unknownClear = nullptr;
   ReservedPfu* reservedMarker;
-  Placeable* firstUnpacked = nullptr;
+  Position* firstUnpacked = nullptr;      // a cell item or an IO item
   BlockHolder block;
   int dieWidth;
   int dieHeight;
@@ -99,8 +99,8 @@ public:
 
   // ---- accessors and counts ----
   void setOverlapMode(int mode) { overlapMode = mode; }
-  Placeable* firstUnpackedItem() const { return firstUnpacked; }
-  void setFirstUnpackedItem(Placeable* item) { firstUnpacked = item; }
+  Position* firstUnpackedItem() const { return firstUnpacked; }
+  void setFirstUnpackedItem(Position* item) { firstUnpacked = item; }
   const BlockHolder& blockRef() const { return block; }
   String blockText() const { return block.describe(); }
   Placeable* item(int i) const { return items.item<Placeable>(i); }

@@ -3,9 +3,17 @@
 // allowed cell at or above 0 and 0 on every assigned pair; each free row is then joined by
 // a Dijkstra search over the reduced costs to the nearest unit column with capacity left.
 
+#include <cmath>
 #include <limits>
 
 #include "placer/poptimal.h"
+
+#include "foundation/box.h"
+#include "foundation/util.h"
+#include "placer/pinitial.h"
+#include "placer/pioslots.h"
+#include "placer/pmodel.h"
+#include "placer/pwiring.h"
 
 namespace tw {
 
@@ -159,6 +167,191 @@ bool AssignmentSolver::solve() {
     result_[r] = cell(r, parent[k]) + 1;
   }
   return true;
+}
+
+// ---- the IO placement pass ------------------------------------------------------------------
+
+namespace {
+
+Point slotPointOf(const PlacementModel& model, int slot) {
+  const ShortPoint& p = model.slotPoints[slot];
+  return Point(p.x, p.y);
+}
+
+void noteFailure(PlacementModel& model, IoPosition* item, bool& ok) {
+  if (ok) model.setFirstUnpackedItem(item);
+  ok = false;
+}
+
+// One stage of the assignment over items[0..count-1] of `flexible`. The IOBs' costs carry +1
+// off the left and bottom sides, so those sides win ties.
+void assignStage(PlacementModel& model, const std::vector<IoPosition*>& flexible, bool iobs,
+                 bool& ok) {
+  if (flexible.empty()) return;
+  const int n = model.ioSlotCount;
+  bool feasible = true;
+  int slot = -1;
+  for (IoPosition* item : flexible) {
+    if (cheapestSlot(model, item, slot) == 0) {
+      feasible = false;
+      break;
+    }
+    assignSlot(model, item, slot);
+  }
+  bool solved = false;
+  if (feasible) {
+    const int rows = static_cast<int>(flexible.size());
+    AssignmentSolver solver(rows, n);
+    for (int c = 0; c < n; ++c) solver.capacity(c) = 1;
+    for (IoPosition* item : flexible) unassignIo(model, item);
+    for (int r = 0; r < rows && feasible; ++r) {
+      bool any = false;
+      for (int c = 0; c < n; ++c) {
+        if (!canAssign(model, flexible[r], c)) {
+          solver.cost(r, c) = AssignmentSolver::kForbiddenCost;
+          solver.forbid(r, c);
+          continue;
+        }
+        any = true;
+        const Point p = slotPointOf(model, c);
+        const double cost = model.cost->itemCostAt(flexible[r], p);
+        const bool favoured = p.x == -1 || p.y == -1;
+        solver.cost(r, c) = std::llround(cost) + (iobs && !favoured ? 1 : 0);
+      }
+      if (!any) feasible = false;
+    }
+    if (feasible && solver.solve()) {
+      solved = true;
+      for (int r = 0; r < rows; ++r) {
+        const int c = (solver.assignedCell(r) - 1) % n;
+        if (canAssign(model, flexible[r], c)) assignSlot(model, flexible[r], c);
+        else solved = false;
+      }
+    }
+  }
+  if (solved) return;
+  for (IoPosition* item : flexible) {
+    if (item->placed) continue;
+    if (cheapestSlot(model, item, slot) == 0) {
+      noteFailure(model, item, ok);
+      continue;
+    }
+    assignSlot(model, item, slot);
+  }
+}
+
+}  // namespace
+
+int cheapestSlot(PlacementModel& model, IoPosition* item, int& slot) {
+  slot = -1;
+  int count = 0;
+  double best = 0;
+  for (int s = 0; s < model.ioSlotCount; ++s) {
+    if (!canAssign(model, item, s)) continue;
+    ++count;
+    const double cost = model.cost->itemCostAt(item, slotPointOf(model, s));
+    if (slot < 0 || cost < best) {
+      best = cost;
+      slot = s;
+    }
+  }
+  return count;
+}
+
+bool assignIoSlots(PlacementModel& model) {
+  bool ok = true;
+  unassignAllIo(model);
+  PtrArray& io = model.ioItems;
+  int flexibleCount = 0;
+  for (int i = 0; i < io.count(); ++i) {
+    IoPosition* item = ioItemAt(model, i);
+    if (item->placed) continue;
+    int slot = -1;
+    const int choices = cheapestSlot(model, item, slot);
+    if (choices >= 2) {
+      io.swap(flexibleCount++, i);
+    } else if (choices == 1) {
+      assignSlot(model, item, slot);
+    } else {
+      noteFailure(model, item, ok);
+    }
+  }
+  std::vector<IoPosition*> iobs;
+  std::vector<IoPosition*> ports;
+  for (int i = 0; i < flexibleCount; ++i) {
+    IoPosition* item = ioItemAt(model, i);
+    (item->isIob() ? iobs : ports).push_back(item);
+  }
+  assignStage(model, iobs, true, ok);
+  assignStage(model, ports, false, ok);
+  return ok;
+}
+
+bool ioPlacementPass(PlacerRun& run, bool quiet) {
+  bool ok = assignIoSlots(*run.model);
+  if (!ok && !quiet) {
+    const Position* first = run.model->firstUnpackedItem();
+    reportMessage(Severity::Error, MessageModule::Place, run.blockText(), 49157,
+                  first != nullptr ? first->name() : String());
+    reportMessage(Severity::Error, MessageModule::Place, run.blockText(), 49974);
+  }
+  return ok;
+}
+
+namespace {
+
+struct Exhaustive {
+  PlacementModel& model;
+  double best = 1.0e30;
+
+  Placeable* nextUnplaced() const {
+    for (int i = 0; i < model.items.count(); ++i)
+      if (!model.item(i)->placed) return model.item(i);
+    return nullptr;
+  }
+
+  void tryAllPositions(Placeable* item) {
+    for (int x = 0; x < model.width; ++x)
+      for (int y = 0; y < model.height; ++y) {
+        const Point p(x, y);
+        if (!model.fits(item, p)) continue;
+        model.putItem(item, p);
+        if (Placeable* next = nextUnplaced()) {
+          tryAllPositions(next);
+        } else {
+          if (!assignIoSlots(model)) fatalError("poptimal", 124);
+          const double cost = model.cost->fullCost();
+          if (cost < best) {
+            model.saveAllPositions();
+            best = cost;
+          }
+        }
+        model.takeOutItem(item);
+      }
+  }
+};
+
+}  // namespace
+
+bool optimizeIoPlacement(PlacerRun& run) {
+  PlacementModel& model = *run.model;
+  bool ok = packThenPlaceIo(run, true);
+  if (ok) {
+    model.saveAllPositions();
+    for (int i = 0; i < model.items.count(); ++i) {
+      Placeable* item = model.item(i);
+      if (item->placed && !item->fixed) model.takeOutItem(item);
+    }
+    Exhaustive search{model};
+    if (Placeable* first = search.nextUnplaced()) search.tryAllPositions(first);
+    model.restoreAllPositions();
+  } else {
+    for (int i = 0; i < model.items.count(); ++i)
+      if (model.item(i)->placed) model.takeOutItem(model.item(i));
+    for (int i = 0; i < model.ioItems.count(); ++i) unassignIo(model, ioItemAt(model, i));
+  }
+  checkPlacementModel(model);
+  return ok;
 }
 
 }  // namespace tw

@@ -13,6 +13,10 @@
 
 namespace tw {
 
+class IoPosition;
+class PlacementModel;
+class PlacerRun;
+
 class AssignmentSolver {
 public:
   // The cost the IO placement gives a forbidden pair in its tables.
@@ -50,5 +54,21 @@ private:
   std::vector<std::uint8_t> forbidden_;
   std::vector<int> result_;
 };
+
+// ---- the IO placement pass ------------------------------------------------------------------
+
+// The number of slots the item may take; `slot` the one where its wiring costs least (the
+// first wins ties), -1 when none.
+int cheapestSlot(PlacementModel& model, IoPosition* item, int& slot);
+// Gives every unplaced IO item a slot: items with one choice at once, then the IOBs and then
+// the ports by a least-cost assignment (the IOBs preferring the left and bottom sides on equal
+// cost), falling back to each item's cheapest slot. False when some item got none; the first
+// of them is the model's first unpacked item.
+bool assignIoSlots(PlacementModel& model);
+// assignIoSlots with the reports of a failure unless quiet.
+bool ioPlacementPass(PlacerRun& run, bool quiet);
+// For very small blocks: every placement of the core items, keeping the one whose assigned
+// IO costs least.
+bool optimizeIoPlacement(PlacerRun& run);
 
 }  // namespace tw

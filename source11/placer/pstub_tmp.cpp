@@ -42,7 +42,6 @@ PlaceableObject::PlaceableObject(SFu* f) : fnUnit(f) {}
 String PlaceableObject::describe() const { return String(); }
 void PlaceableObject::restorePosition() {}
 void PlaceableObject::setPosition(const Point&) {}
-void PlaceableObject::createTerminals(PtrArray&) {}
 bool PlaceableObject::finish(PlacementModel&) { return true; }
 String PlaceableObject::name() const { return String(); }
 SObject* PlaceableObject::object() const { return nullptr; }
@@ -55,10 +54,8 @@ SizedPlaceable::~SizedPlaceable() {}
 String SizedPlaceable::describe() const { return String(); }
 String SizedPlaceable::name() const { return String(); }
 Box SizedPlaceable::boundingBox() const { return Box(); }
-int SizedPlaceable::terminalCount() const { return 0; }
 void SizedPlaceable::restorePosition() {}
 void SizedPlaceable::setPosition(const Point&) {}
-void SizedPlaceable::createTerminals(PtrArray&) {}
 bool SizedPlaceable::finish(PlacementModel&) { return true; }
 void SizedPlaceable::composeTransform(Transform) {}
 bool SizedPlaceable::sharesCell(int, int) const { return false; }
@@ -79,7 +76,6 @@ String ReservedPfu::describe() const { return String(); }
 String ReservedPfu::name() const { return String(); }
 void ReservedPfu::restorePosition() {}
 void ReservedPfu::setPosition(const Point&) {}
-void ReservedPfu::createTerminals(PtrArray&) {}
 bool ReservedPfu::finish(PlacementModel&) { return false; }
 
 String BlockHolder::describe() const { return block ? block->describe() : String(); }
