@@ -4,34 +4,6 @@
 
 namespace tw::standin {
 
-Net* designNetOf(PlacementNet*) { return nullptr; }
-void updateTerminal(PlacerTerminal*) {}
-void createTerminals(Placeable&, PtrArray&) {}
-void refinePinTable(PlacementModel&, SizedPlaceable&, PlacementNet**, int, PlacementNet*) {}
-void classifyLayoutNets(PlacementModel& model, Layout*) { model.boundaryNetsOnly = 1; }
-bool createAllTerminals(PlacementModel&) { return true; }
-bool buildPlacementNets(PlacementModel&, Layout*) { return true; }
-double score(PlacementModel&) { return 0.0; }
-void deleteWiringParts(PlacementModel&) {}
-void deleteGroups(PlacementModel&) {}
-
-Position* newIobPosition(SIob*, SPad*) { return nullptr; }
-Position* newPortPosition(Port*) { return nullptr; }
-bool isIobItem(const Position*) { return false; }
-Position* findIoItemByIob(const PlacementModel&, const SIob*) { return nullptr; }
-int slotOf(const Position*) { return -1; }
-void putIoInSlot(PlacementModel&, Position*, int) {}
-void setSecondPairMissing(Position*, bool) {}
-void layOutIoSlots(PlacementModel&, const PointTable&) {}
-void deleteSlotTypes(PlacementModel&) {}
-bool slotTaken(const PlacementModel&, int) { return false; }
-bool ioRequirementsFit(const PlacementModel&, const Point&) { return true; }
-void resizeIoSlots(PlacementModel&, const Point&) {}
-void unassignAllIo(PlacementModel&) {}
-bool claimEdgePoint(PlacementModel&, const Point&) { return true; }
-bool assignIoSlots(PlacerRun&, bool) { return true; }
-bool optimiseSmallGridIo(PlacerRun&) { return false; }
-
 int initialPhase(PlacerRun&) { return PHASE_DONE; }
 int anneal(PlacerRun&) { return PHASE_DONE; }
 int quench(PlacerRun&) { return PHASE_DONE; }
