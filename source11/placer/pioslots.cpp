@@ -213,6 +213,7 @@ void buildSlotPoints(PlacementModel& model) {
 }
 
 void buildSlotTypes(PlacementModel& model, const PointTable& reservedPoints) {
+  if (model.slotTypes == nullptr) model.slotTypes = new IoTypeArray;
   IoTypeArray& types = *model.slotTypes;
   const int n = model.ioSlotCount;
   types.init(n);

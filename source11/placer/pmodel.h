@@ -114,7 +114,7 @@ public:
 
   // ---- lookups (linear scans) ----
   int indexOfItem(const Placeable* item) const;
-  int indexOfIoItem(const IoPosition* item) const;
+  int indexOfIoItem(const Position* item) const;
   Placeable* findItemByObject(const SObject* object) const;
   Placeable* findItemByInstance(const InstanceRef* reference) const;
   Placeable* findSetAsideItemByObject(const SObject* object) const;

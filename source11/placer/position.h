@@ -64,9 +64,6 @@ public:
   // Writes the final position into the layout.
   virtual bool finish(PlacementModel& model) = 0;
   virtual String name() const = 0;
-
-  // The sort key of the stable item sorts (sortByKey).
-  int sortKey() const;
 };
 
 // The per-size lookup of the untransformed cell at each cell of a transformed item: plane

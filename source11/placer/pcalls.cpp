@@ -1,0 +1,157 @@
+// The placer's entries. Each builds one run, passes it through the preparation steps in a
+// fixed order and ends with one operation; the run is destroyed whatever happened.
+
+#include "placer/pcalls.h"
+
+#include "design/block.h"
+#include "design/constrnt.h"
+#include "design/instance.h"
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "design/siob.h"
+#include "design/spad.h"
+#include "foundation/util.h"
+#include "placer/pmodel.h"
+#include "placer/pstandin.h"
+
+namespace tw {
+
+namespace {
+
+// Keeps the Messenger's pop-up level at a value for a scope.
+class PopUpLevelScope {
+public:
+  explicit PopUpLevelScope(int level) : saved_(messenger().popUpLevel) {
+    messenger().popUpLevel = level;
+  }
+  ~PopUpLevelScope() { messenger().popUpLevel = saved_; }
+  PopUpLevelScope(const PopUpLevelScope&) = delete;
+  PopUpLevelScope& operator=(const PopUpLevelScope&) = delete;
+
+private:
+  int saved_;
+};
+
+// The steps every entry runs first: the items, the IO permission, OVERLAP and ALIGN.
+void prepareRun(PlacerRun& run) {
+  run.collectItems();
+  setIoPassFlag(run, true);
+  standin::applyOverlapConstraints(run);
+  standin::applyAlignConstraints(run);
+}
+
+constexpr int kBlockKinds[] = {ConstraintType::TFORM,   ConstraintType::ALIGN,
+                               ConstraintType::CSIGNAL, ConstraintType::BBOX,
+                               ConstraintType::RESERVE, ConstraintType::RLOC,
+                               ConstraintType::LOC,     ConstraintType::ADDRESS};
+constexpr int kSelectionKinds[] = {ConstraintType::RESERVE, ConstraintType::TFORM,
+                                   ConstraintType::ALIGN, ConstraintType::CSIGNAL};
+
+// The selection entries: nothing they do pops up.
+template <class Final>
+bool placeSelection(Layout* layout, Final final) {
+  PopUpLevelScope silent(0);
+  PlacerRun run(layout);
+  prepareRun(run);
+  standin::applyPreplacements(run);
+  standin::applyConstraintKinds(run, kSelectionKinds, std::size(kSelectionKinds));
+  standin::resolveOverlaps(run);
+  return final(run);
+}
+
+}  // namespace
+
+bool placeBlock(Layout* layout, bool finishFlag) {
+  PlacerRun run(layout);
+  prepareRun(run);
+  placeFixedItems(run);
+  standin::applyPreplacements(run);
+  standin::applyConstraintKinds(run, kBlockKinds, std::size(kBlockKinds));
+  standin::resolveOverlaps(run);
+  warnIfSelectionPlaced(run);
+  setIoPassFlag(run, false);
+  Point size = chooseBlockSize(run);
+  return run.run(size, finishFlag);
+}
+
+bool placeSelectionAtCell(Layout* layout, const Point& cell) {
+  return placeSelection(layout,
+                        [&](PlacerRun& run) { return standin::fitSelectionAtCell(run, cell); });
+}
+
+bool placeSelectionManually(Layout* layout, const Point& offset) {
+  return placeSelection(layout,
+                        [&](PlacerRun& run) { return standin::moveSelection(run, offset); });
+}
+
+bool bboxConstraintName(InstanceRef* reference, Point& size, AspectType& aspect, String& name) {
+  Instance* instance = reference->instance();
+  Constraint* bbox =
+      instance != nullptr ? instance->findOwnConstraint(ConstraintType::BBOX, nullptr, nullptr)
+                          : nullptr;
+  if (bbox == nullptr) return false;
+  if (const Point* given = bbox->pair()) {
+    size = *given;
+    name = String::format("BBOX_X%dY%d", given->x, given->y);
+    return true;
+  }
+  const int* value = bbox->bboxAspect();
+  AspectType shape(value != nullptr ? *value : AspectType::NONE);
+  if (!shape.isValid()) fatalError("pcalls", 112);
+  aspect = shape;
+  name = String::format("BBOX_%s", shape.name());
+  return true;
+}
+
+void setIoPassFlag(PlacerRun& run, bool on) {
+  for (Thing* t : run.model->ioItems) {
+    auto* io = static_cast<Position*>(t);
+    if (standin::slotOf(io) < 0) standin::setSecondPairMissing(io, on);
+  }
+}
+
+int excludeUnselectedItems(PlacementModel& model, Layout* layout) {
+  int unplacedSelected = 0;
+  TypedListIterator<SFu> units = layout->functionUnitIterator();
+  for (SFu* unit = units.first(); unit != nullptr; unit = units.next()) {
+    if (layout->isSelected(unit)) {
+      if (!layout->isPlaced(unit)) ++unplacedSelected;
+    } else if (Placeable* item = model.findItemByObject(unit); item != nullptr && !item->placed) {
+      item->excluded = 1;
+    }
+  }
+  TypedListIterator<InstanceRef> refs = layout->instanceIterator();
+  for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next()) {
+    if (layout->isInstanceSelected(ref)) {
+      if (!ref->isPlaced()) ++unplacedSelected;
+      continue;
+    }
+    Placeable* item = model.findItemByInstance(ref);
+    if (item != nullptr) {
+      if (!item->placed) item->excluded = 1;
+    } else if (model.isIoOnlyInstance(ref)) {
+      model.ioOnlyInstances->remove(ref);
+    }
+  }
+  TypedListIterator<SIob> iobs = layout->iobIterator();
+  for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next()) {
+    if (layout->isSelected(iob)) {
+      if (!layout->isPlaced(iob)) ++unplacedSelected;
+    } else if (Position* io = standin::findIoItemByIob(model, iob); io != nullptr && !io->placed) {
+      io->excluded = 1;
+    }
+  }
+  TypedListIterator<SPad> pads = layout->padIterator();
+  for (SPad* pad = pads.first(); pad != nullptr; pad = pads.next())
+    if (layout->isSelected(pad) && !layout->isPlaced(pad)) ++unplacedSelected;
+  return unplacedSelected;
+}
+
+void warnIfSelectionPlaced(PlacerRun& run) {
+  if (run.layout->countSelected(1) < 1) return;
+  if (excludeUnselectedItems(*run.model, run.layout) != 0) return;
+  PopUpLevelScope popUp(2);
+  reportMessage(Severity::Warning, MessageModule::Place, run.model->blockText(), 49461);
+}
+
+}  // namespace tw
