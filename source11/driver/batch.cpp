@@ -5,6 +5,8 @@
 // Exit code: 0 when every file opened, 1 when one did not (or a FATAL report ended the run),
 // 2 for a command line it cannot use.
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include "driver/batchses.h"
 #include "files/reader.h"
 #include "foundation/paths.h"
+#include "foundation/progress.h"
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
 #include "foundation/util.h"
@@ -50,6 +53,19 @@ int checkRecords(const char* path) {
   return status >= 3 ? 1 : 0;
 }
 
+// The progress texts of long operations, one a line on standard error; a terminal only, so
+// that redirected output holds the reports alone.
+class TerminalProgress : public tw::ProgressDisplay {
+public:
+  void begin(bool) override {}
+  void end() override {}
+  void showText(const tw::String& text, int) override {
+    if (text.length() > 0) std::cerr << text << "\n";
+  }
+  void setRange(int, int) override {}
+  void setPosition(int) override {}
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +76,8 @@ int main(int argc, char** argv) {
   // No one to ask: every question takes its default answer.
   tw::messenger().question = [](const tw::String&, int) { return 0; };
   std::cerr << "Tarnwell " << tw::buildVersion() << " (headless)\n";
+  TerminalProgress terminalProgress;
+  if (isatty(STDERR_FILENO)) tw::setProgressDisplay(&terminalProgress);
   // The program's one edit session: the design's part is asked of it.
   tw::EditSession editSession;
   tw::setEditSession(&editSession);
@@ -84,6 +102,7 @@ int main(int argc, char** argv) {
     }
   }
   tw::closeJournal();
+  tw::setProgressDisplay(nullptr);
   tw::setEditSession(nullptr);
   return result;
 }

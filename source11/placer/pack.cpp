@@ -8,7 +8,7 @@
 #include "design/contype.h"
 #include "foundation/util.h"
 #include "placer/pmodel.h"
-#include "placer/pstandin.h"
+#include "placer/pioslots.h"
 
 namespace tw {
 
@@ -264,7 +264,7 @@ Point PlacementModel::usedSize(int aspect) const {
     raise(ey, py == height ? height - 1 : py);
   };
   for (int s = 0; s < ioSlotCount && s < slotPoints.count(); ++s)
-    if (standin::slotTaken(*this, s)) takeSlotPoint(slotPoints[s].x, slotPoints[s].y);
+    if ((*slotTypes)[s].taken) takeSlotPoint(slotPoints[s].x, slotPoints[s].y);
   for (Thing* t : items) {
     auto* it = static_cast<Placeable*>(t);
     if (!it->placed) continue;
@@ -275,7 +275,7 @@ Point PlacementModel::usedSize(int aspect) const {
   for (Thing* t : ioItems) {
     auto* io = static_cast<Position*>(t);
     if (!io->placed) continue;
-    if (standin::isIobItem(io)) {
+    if (static_cast<IoPosition*>(io)->isIob()) {
       takeSlotPoint(io->x, io->y);
     } else {
       if (io->x < width) raise(ex, io->x);
@@ -285,7 +285,7 @@ Point PlacementModel::usedSize(int aspect) const {
   Point c(ex + 1, ey + 1);
   auto good = [&](const Point& s) {
     return s.x * s.y >= requiredCells && clearCapacity(s) >= clearNets &&
-           clockCapacity(s) >= clockNets && standin::ioRequirementsFit(*this, s);
+           clockCapacity(s) >= clockNets && ioRequirementsFit(*this, s);
   };
   while (!good(c) && !(c.x >= width && c.y >= height)) {
     if (c.x < width && (aspect != AspectType::TALL || c.y == height)) {
@@ -331,7 +331,7 @@ bool PlacementModel::canResize(const Point& size) const {
       if (cell(cx, cy) != nullptr && !below(cx, cy)) return false;
   for (int s = 0; s < ioSlotCount && s < slotPoints.count(); ++s) {
     Point p(slotPoints[s].x, slotPoints[s].y);
-    if (standin::slotTaken(*this, s) && insideBlock(p) && !below(p.x, p.y)) return false;
+    if ((*slotTypes)[s].taken && insideBlock(p) && !below(p.x, p.y)) return false;
   }
   for (Thing* t : items) {
     auto* it = static_cast<Placeable*>(t);
@@ -342,7 +342,7 @@ bool PlacementModel::canResize(const Point& size) const {
     auto* io = static_cast<Position*>(t);
     if (io->placed && insideBlock(io->position()) && !below(io->x, io->y)) return false;
   }
-  return size.x * size.y >= requiredCells && standin::ioRequirementsFit(*this, size);
+  return size.x * size.y >= requiredCells && ioRequirementsFit(*this, size);
 }
 
 bool PlacementModel::setBlockSize(const Point& size) {
@@ -354,7 +354,14 @@ bool PlacementModel::setBlockSize(const Point& size) {
   ioSlotCount = perimeterSlots;
   while (ioSlotCount < ioItems.count() && ioSlotCount < maxIoSlots) ioSlotCount += perimeterSlots;
   ioSlotCount = std::min(ioSlotCount, maxIoSlots);
-  standin::resizeIoSlots(*this, old);
+  // The slots taken (by fixed IOBs and claims) stay taken around the new block.
+  PointTable taken;
+  taken.init(slotPoints.count());
+  for (int s = 0; s < slotPoints.count() && s < slotTypes->count(); ++s)
+    if ((*slotTypes)[s].taken) taken.add(Point(slotPoints[s].x, slotPoints[s].y));
+  buildSlotPoints(*this);
+  buildSlotTypes(*this, taken);
+  resetIoPlacement(*this, old);
   return true;
 }
 
@@ -377,8 +384,8 @@ void PlacementModel::restoreAllPositions() {
   for (Thing* t : ioItems) {
     auto* io = static_cast<Position*>(t);
     io->restorePosition();
-    int slot = standin::slotOf(io);
-    if (io->placed && slot >= 0) standin::putIoInSlot(*this, io, slot);
+    int slot = static_cast<IoPosition*>(io)->slot;
+    if (io->placed && slot >= 0) ioSlots[slot] = static_cast<IoPosition*>(io);
   }
   checkPlacementModel(*this);
 }

@@ -12,6 +12,7 @@
 #include "design/spad.h"
 #include "foundation/util.h"
 #include "placer/pmodel.h"
+#include "placer/pioslots.h"
 #include "placer/pstandin.h"
 
 namespace tw {
@@ -105,8 +106,8 @@ bool bboxConstraintName(InstanceRef* reference, Point& size, AspectType& aspect,
 
 void setIoPassFlag(PlacerRun& run, bool on) {
   for (Thing* t : run.model->ioItems) {
-    auto* io = static_cast<Position*>(t);
-    if (standin::slotOf(io) < 0) standin::setSecondPairMissing(io, on);
+    auto* io = static_cast<IoPosition*>(t);
+    if (io->slot < 0) io->ioType.setSecondPairMissing(on);
   }
 }
 
@@ -137,7 +138,7 @@ int excludeUnselectedItems(PlacementModel& model, Layout* layout) {
   for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next()) {
     if (layout->isSelected(iob)) {
       if (!layout->isPlaced(iob)) ++unplacedSelected;
-    } else if (Position* io = standin::findIoItemByIob(model, iob); io != nullptr && !io->placed) {
+    } else if (IoPosition* io = model.findIoItemByIob(iob); io != nullptr && !io->placed) {
       io->excluded = 1;
     }
   }

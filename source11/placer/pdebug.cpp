@@ -3,7 +3,7 @@
 
 #include "foundation/util.h"
 #include "placer/pmodel.h"
-#include "placer/pstandin.h"
+#include "placer/pioslots.h"
 
 namespace tw {
 
@@ -42,17 +42,16 @@ void checkPlacementModel(const PlacementModel& model) {
       if (box.isEmpty() || cx < box.x1 || cx > box.x2 || cy < box.y1 || cy > box.y2) fail(75);
     }
   for (Thing* t : model.ioItems) {
-    auto* io = static_cast<const Position*>(t);
-    int slot = standin::slotOf(io);
-    if (!io->placed || (io->fixed && !standin::isIobItem(io))) continue;
-    if (slot < 0 || slot >= model.ioSlotCount) fail(100);
-    if (reinterpret_cast<const Thing*>(model.ioSlots[slot]) != t) fail(95);
+    auto* io = static_cast<const IoPosition*>(t);
+    if (!io->placed || (io->fixed && !io->isIob())) continue;
+    if (io->slot < 0 || io->slot >= model.ioSlotCount) fail(100);
+    if (model.ioSlots[io->slot] != io) fail(95);
   }
   for (int slot = model.ioSlotCount - 1; slot >= 0; --slot) {
-    const Thing* held = reinterpret_cast<const Thing*>(model.ioSlots[slot]);
+    const IoPosition* held = model.ioSlots[slot];
     if (held == nullptr) continue;
     if (model.ioItems.indexOf(held) < 0) fail(117);
-    if (standin::slotOf(static_cast<const Position*>(held)) != slot) fail(112);
+    if (held->slot != slot) fail(112);
   }
 }
 

@@ -18,7 +18,8 @@
 #include "device/phobject.h"
 #include "foundation/util.h"
 #include "placer/pmodel.h"
-#include "placer/pstandin.h"
+#include "placer/pioslots.h"
+#include "placer/poptimal.h"
 #include "router/routeopt.h"
 
 namespace tw {
@@ -69,7 +70,7 @@ bool layoutHasMappedIob(Layout* layout) {
 bool mappedIobsOnSlots(PlacementModel& model, Layout* layout) {
   bool all = true;
   forMappedIobSites(layout, [&](PhObject* site) {
-    if (!standin::claimEdgePoint(model, site->constCoord()->gridPoint())) all = false;
+    if (!claimEdgePoint(model, site->constCoord()->gridPoint())) all = false;
     return true;
   });
   return all;
@@ -89,10 +90,10 @@ void PlacerRun::collectItems() {
   String context = m.blockText();
   TypedListIterator<SIob> iobs = layout->iobIterator();
   for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next())
-    if (Position* item = standin::newIobPosition(iob, padOfIob(iob, layout))) m.ioItems.add(item);
+    m.ioItems.add(new IobPosition(iob, padOfIob(iob, layout)));
   TypedListIterator<Port> ports = layout->portIterator();
   for (Port* port = ports.first(); port != nullptr; port = ports.next())
-    if (Position* item = standin::newPortPosition(port)) m.ioItems.add(item);
+    m.ioItems.add(new PortPosition(port));
   TypedListIterator<SFu> units = layout->functionUnitIterator();
   for (SFu* unit = units.first(); unit != nullptr; unit = units.next())
     m.items.add(new PlaceableObject(unit));
@@ -144,7 +145,7 @@ bool packThenPlaceIo(PlacerRun& run, bool quiet) {
       reportMessage(Severity::Error, MessageModule::Place, m.blockText(), 49157,
                     m.firstUnpacked->name());
   }
-  if (!standin::assignIoSlots(run, quiet)) ok = false;
+  if (!ioPlacementPass(run, quiet)) ok = false;
   checkPlacementModel(m);
   return ok;
 }

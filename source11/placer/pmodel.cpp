@@ -14,7 +14,12 @@
 #include "foundation/progress.h"
 #include "foundation/util.h"
 #include "placer/pinitial.h"
+#include "placer/pioorder.h"
+#include "placer/pioslots.h"
+#include "placer/poptimal.h"
 #include "placer/pstandin.h"
+#include "placer/pterminl.h"
+#include "placer/pwiring.h"
 
 namespace tw {
 
@@ -39,8 +44,10 @@ PlacementModel::PlacementModel(const Point& gridSize, int functionUnits, int ins
   block.block = owner;
   cells = new Thing*[static_cast<std::size_t>(dieWidth) * dieHeight]();
   ioSlots = new IoPosition*[static_cast<std::size_t>(maxIoSlots)]();
+  slotTypes = new IoTypeArray;
+  buildSlotPoints(*this);
   PointTable noFixedPoints;
-  standin::layOutIoSlots(*this, noFixedPoints);
+  buildSlotTypes(*this, noFixedPoints);
 }
 
 namespace {
@@ -58,13 +65,20 @@ PlacementModel::~PlacementModel() {
   deleteMembers(setAsideIoItems);
   delete setAsideIoItems;
   delete ioOnlyInstances;
-  standin::deleteWiringParts(*this);
+  delete annealData;
+  deleteGroups(*this);
+  deleteMembers(terminals);
+  delete terminals;
+  deleteMembers(nets);
+  delete nets;
+  delete cost;
+  for (PlacementNet* special : {globalZero, globalOne, unknownClock, unknownClear}) delete special;
   deleteMembers(&items);
   deleteMembers(&ioItems);
   delete reservedMarker;
   delete[] cells;
   delete[] ioSlots;
-  standin::deleteSlotTypes(*this);
+  delete slotTypes;
 }
 
 int PlacementModel::countUnplacedItems() const {
@@ -131,6 +145,24 @@ Placeable* PlacementModel::findSetAsideItemByObject(const SObject* object) const
 
 Placeable* PlacementModel::findSetAsideItemByInstance(const InstanceRef* reference) const {
   return findByInstance(setAsideItems, reference);
+}
+
+IoPosition* PlacementModel::findIoItemByPort(const Port* port) const {
+  for (Thing* t : ioItems)
+    if (static_cast<IoPosition*>(t)->port() == port) return static_cast<IoPosition*>(t);
+  return nullptr;
+}
+
+IoPosition* PlacementModel::findIoItemByIob(const SIob* iob) const {
+  for (Thing* t : ioItems)
+    if (static_cast<IoPosition*>(t)->iob() == iob) return static_cast<IoPosition*>(t);
+  return nullptr;
+}
+
+IoPosition* PlacementModel::findIoItemByPad(const SPad* pad) const {
+  for (Thing* t : ioItems)
+    if (static_cast<IoPosition*>(t)->pad() == pad) return static_cast<IoPosition*>(t);
+  return nullptr;
 }
 
 bool PlacementModel::isIoOnlyInstance(const InstanceRef* reference) const {
@@ -201,7 +233,7 @@ PlacerRun::PlacerRun(Layout* placed) : layout(placed) {
   model = new PlacementModel(Point(side, side), countOf(layout->functionUnitIterator()),
                              countOf(layout->instanceIterator()), countOf(layout->iobIterator()),
                              countOf(layout->portIterator()), layout->block());
-  standin::classifyLayoutNets(*model, layout);
+  classifyLayoutNets(model, layout);
   constraints = standin::newPlacerConstraints(*this);
 }
 
@@ -224,6 +256,8 @@ bool PlacerRun::useSmallGridIoOptimisation() const {
 
 namespace {
 
+double score(const PlacementModel& model) { return model.cost != nullptr ? model.cost->score() : 0.0; }
+
 // Success of a phase sequence: done, or stopped by the user with everything placed.
 bool sequenceSucceeded(const PlacementModel& model, int r) {
   if (r == PHASE_DONE) return true;
@@ -235,7 +269,7 @@ bool sequenceSucceeded(const PlacementModel& model, int r) {
 int initialPhases(PlacerRun& run) {
   int r = standin::initialPhase(run);
   if (r == PHASE_FAILED && run.expandToDie()) {
-    standin::deleteGroups(*run.model);
+    deleteGroups(*run.model);
     run.model->takeOutAll();
     r = standin::initialPhase(run);
     if (!run.shrinkToUsedSize(false)) r = PHASE_FAILED;
@@ -254,10 +288,10 @@ bool PlacerRun::runSimplePhases() {
 bool PlacerRun::runAnnealingPhases() {
   int r = initialPhases(*this);
   if (r == PHASE_DONE) {
-    double before = standin::score(*model);
+    double before = score(*model);
     model->saveAllPositions();
     r = standin::anneal(*this);
-    if (r == PHASE_FAILED || !(standin::score(*model) < before)) model->restoreAllPositions();
+    if (r == PHASE_FAILED || !(score(*model) < before)) model->restoreAllPositions();
     if (r == PHASE_DONE) r = standin::quench(*this);
   }
   return sequenceSucceeded(*model, r);
@@ -268,14 +302,14 @@ bool PlacerRun::run(const Point& size, bool finishFlag) {
   model->computeRequiredCells();
   model->saveItemOrder();
   if (!setBlockSizeChecked(size) && size != model->dieSize()) shrinkToUsedSize(true);
-  if (!standin::createAllTerminals(*model)) return false;
-  if (!standin::buildPlacementNets(*model, layout)) return false;
+  createAllTerminals(model);
+  if (!buildPlacementNets(model, layout)) return false;
   bool ok = false;
-  if (useSmallGridIoOptimisation()) ok = standin::optimiseSmallGridIo(*this);
+  if (useSmallGridIoOptimisation()) ok = optimizeIoPlacement(*this);
   if (!ok) ok = layout->simplePlace() ? runSimplePhases() : runAnnealingPhases();
   if (!standin::finishPlacement(*this, finishFlag)) ok = false;
   if (ok)
-    showProgressText(String(formatMessage("Score = %6.4f", standin::score(*model)).c_str()), 3);
+    showProgressText(String(formatMessage("Score = %6.4f", score(*model)).c_str()), 3);
   return ok;
 }
 
@@ -297,10 +331,10 @@ bool PlacerRun::setBlockSizeChecked(const Point& size) {
 }
 
 bool PlacerRun::shrinkToUsedSize(bool keepIo) {
-  if (!keepIo) standin::unassignAllIo(*model);
+  if (!keepIo) unassignAllIo(*model);
   if (!setBlockSizeChecked(model->usedSize(AspectType::SQUARE))) return false;
   if (keepIo) return true;
-  return standin::assignIoSlots(*this, false);
+  return ioPlacementPass(*this, false);
 }
 
 bool PlacerRun::expandToDie() {

@@ -29,6 +29,9 @@ class Layout;
 class PlacementCost;
 class PlacementGroup;
 class PlacerConstraints;
+class Port;
+class SIob;
+class SPad;
 
 enum PhaseResult : int { PHASE_DONE = 0, PHASE_INTERRUPTED = 1, PHASE_FAILED = 2 };
 
@@ -104,7 +107,7 @@ public:
   const BlockHolder& blockRef() const { return block; }
   String blockText() const { return block.describe(); }
   Placeable* item(int i) const { return items.item<Placeable>(i); }
-  // IO items as positions: their own class lives with the IO slots.
+  // IO items as positions (ioItemAt of the IO slots gives their own class).
   Position* ioItem(int i) const { return ioItems.item<Position>(i); }
   int countUnplacedItems() const;
   int countUnplacedIoItems() const;
@@ -119,6 +122,9 @@ public:
   Placeable* findItemByInstance(const InstanceRef* reference) const;
   Placeable* findSetAsideItemByObject(const SObject* object) const;
   Placeable* findSetAsideItemByInstance(const InstanceRef* reference) const;
+  IoPosition* findIoItemByPort(const Port* port) const;
+  IoPosition* findIoItemByIob(const SIob* iob) const;
+  IoPosition* findIoItemByPad(const SPad* pad) const;
   bool isIoOnlyInstance(const InstanceRef* reference) const;
   const PtrArray& setAsideItemList() const;
   const PtrArray& setAsideIoItemList() const;

@@ -9,10 +9,13 @@
 #include "design/sglobal.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"
+#include "device/phcoord.h"
 #include "device/phfu.h"
 #include "foundation/util.h"
 #include "placer/pmodel.h"
 #include "placer/pstandin.h"
+#include "placer/pterminl.h"
+#include "placer/pwiring.h"
 
 namespace tw {
 
@@ -144,8 +147,8 @@ PlacementNet* specialNetOf(const PlacementModel& model, const Net* net, Placemen
 PlacementNet* userNetOf(const Position& item, const Net* net) {
   if (item.users == nullptr) return nullptr;
   for (Thing* user : *item.users) {
-    auto* placementNet = reinterpret_cast<PlacementNet*>(user);
-    if (standin::designNetOf(placementNet) == net) return placementNet;
+    auto* placementNet = static_cast<PlacementNet*>(user);
+    if (placementNet->net() == net) return placementNet;
   }
   return nullptr;
 }
@@ -179,10 +182,8 @@ void PlaceableObject::restorePosition() {
 void PlaceableObject::setPosition(const Point& p) {
   x = p.x;
   y = p.y;
-  if (terminal != nullptr) standin::updateTerminal(terminal);
+  if (terminal != nullptr) terminal->updatePosition();
 }
-
-void PlaceableObject::createTerminals(PtrArray& all) { standin::createTerminals(*this, all); }
 
 bool PlaceableObject::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
 
@@ -214,14 +215,6 @@ Box SizedPlaceable::boundingBox() const {
   return Box(x, y, far.x, far.y);
 }
 
-int SizedPlaceable::terminalCount() const {
-  int count = 0;
-  TypedListIterator<InstanceConnection> it = ref->connectionIterator();
-  for (InstanceConnection* c = it.first(); c != nullptr; c = it.next())
-    if (c->port() != nullptr && c->port()->net() != nullptr) ++count;
-  return count;
-}
-
 void SizedPlaceable::restorePosition() {
   Placeable::restorePosition();
   setPosition(Point(x, y));
@@ -231,10 +224,8 @@ void SizedPlaceable::setPosition(const Point& p) {
   x = p.x;
   y = p.y;
   if (terminals == nullptr) return;
-  for (Thing* t : *terminals) standin::updateTerminal(reinterpret_cast<PlacerTerminal*>(t));
+  for (Thing* t : *terminals) static_cast<PlacerTerminal*>(t)->updatePosition();
 }
-
-void SizedPlaceable::createTerminals(PtrArray& all) { standin::createTerminals(*this, all); }
 
 bool SizedPlaceable::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
 
@@ -319,6 +310,47 @@ void SizedPlaceable::computeShareMap() {
 
 namespace {
 
+// Walks a net inside the item's layout (or deeper, moved by offset): the function units it
+// reaches take the outer net in their cells; a source only where the cell's net is unknown.
+void markInnerNet(Layout* layout, const Net* net, const Point& offset, PlacementNet* outer,
+                  PlacementNet* unknown, SizedPlaceable& item, PlacementNet** table, int depth) {
+  if (layout == nullptr || net == nullptr || depth > 64) return;
+  auto mark = [&](NetSource* end, bool isSource) {
+    if (SObject* object = end->sobject()) {
+      PhObject* site = nullptr;
+      if (!object->isSFu() || !layout->findPlacement(object, site)) return;
+      Point p = site->constCoord()->point() + offset;
+      if (p.x < 0 || p.x >= item.width || p.y < 0 || p.y >= item.height) return;
+      PlacementNet*& entry = table[p.x * item.height + p.y];
+      if (!isSource || entry == unknown) entry = outer;
+    } else if (InstanceConnection* c = end->connection()) {
+      InstanceRef* inner = layout->instanceRefOf(c->instance());
+      if (inner == nullptr || !inner->isPlaced() || c->port() == nullptr) return;
+      markInnerNet(inner->layout(), c->port()->net(), offset + inner->position(), outer, unknown,
+                   item, table, depth + 1);
+    }
+  };
+  if (net->source() != nullptr) mark(net->source(), true);
+  TypedListIterator<NetSink> sinks = net->sinkIterator();
+  for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) mark(sink, false);
+}
+
+// The clock (clear) nets of the item's users reach its cells through its pins.
+void markUserNets(SizedPlaceable& item, PlacementNet** table, int netClass, PlacementNet* unknown) {
+  if (item.users == nullptr) return;
+  for (Thing* u : *item.users) {
+    auto* outer = static_cast<PlacementNet*>(u);
+    if (outer->netClass() != netClass) continue;
+    for (int m = 0; m < outer->memberCount(); ++m) {
+      PlacerTerminal* terminal = outer->member(m);
+      InstanceConnection* pin = terminal->instancePin();
+      if (terminal->coreItem() != &item || pin == nullptr || pin->port() == nullptr) continue;
+      markInnerNet(item.ref->layout(), pin->port()->net(), Point(0, 0), outer, unknown, item,
+                   table, 0);
+    }
+  }
+}
+
 // Fills a clock (clear) table of a sized item from the function units of its layout; frees
 // it again when no cell has a net.
 void computePinTable(PlacementModel& model, SizedPlaceable& item, PlacementNet**& table, int pin,
@@ -333,7 +365,7 @@ void computePinTable(PlacementModel& model, SizedPlaceable& item, PlacementNet**
                    Net* net = object->inputNet(pin);
                    if (net != nullptr) table[p.x * item.height + p.y] = specialNetOf(model, net, unknown);
                  });
-  standin::refinePinTable(model, item, table, pin, unknown);
+  markUserNets(item, table, pin == SFu::CLK ? kClockNet : kClearNet, unknown);
   if (std::all_of(table, table + n, [](PlacementNet* net) { return net == nullptr; })) {
     delete[] table;
     table = nullptr;
@@ -366,8 +398,6 @@ void ReservedPfu::setPosition(const Point& p) {
   x = p.x;
   y = p.y;
 }
-
-void ReservedPfu::createTerminals(PtrArray&) { fatalError("pterminl", 207); }
 
 bool ReservedPfu::finish(PlacementModel&) { fatalError("pfinish", 199); }
 

@@ -141,6 +141,22 @@ void createInstancePinTerminals(SizedPlaceable& item, PtrArray& all) {
   }
 }
 
+void PlaceableObject::createTerminals(PtrArray& terminals) { createItemTerminal(*this, terminals); }
+
+int SizedPlaceable::terminalCount() const {
+  int count = 0;
+  TypedListIterator<InstanceConnection> it = ref->connectionIterator();
+  for (InstanceConnection* c = it.first(); c != nullptr; c = it.next())
+    if (pinHasInnerNet(c)) ++count;
+  return count;
+}
+
+void SizedPlaceable::createTerminals(PtrArray& terminals) {
+  createInstancePinTerminals(*this, terminals);
+}
+
+void ReservedPfu::createTerminals(PtrArray&) { fatalError("pterminl", 207); }
+
 void createAllTerminals(PlacementModel* model) {
   int capacity = 0;
   for (int i = 0; i < model->items.count(); ++i) capacity += model->item(i)->terminalCount();

@@ -14,8 +14,6 @@
 #include "design/phlay.h"
 #include "design/sfu.h"
 #include "design/sobject.h"
-#include "device/phcoord.h"
-#include "device/phobject.h"
 #include "foundation/util.h"
 #include "placer/pioorder.h"
 #include "placer/pioslots.h"
@@ -291,65 +289,6 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
   delete model->cost;
   model->cost = new PlacementCost(model);
   return true;
-}
-
-namespace {
-
-// Sets the table entries of the function units that the inner net reaches inside the layout
-// (offset: where that layout's origin lies in the item), following placed instances down.
-void markInnerNet(SizedPlaceable& item, PlacementNet** table, int pin, PlacementNet* unknown,
-                  PlacementNet* net, Layout* layout, const Net* inner, const Point& offset,
-                  int depth) {
-  if (layout == nullptr || inner == nullptr || depth >= kMaxInstanceDepth) return;
-  auto cellOf = [&](const NetSource* endpoint, Point& cell) {
-    SObject* object = endpoint->sobject();
-    PhObject* site = nullptr;
-    if (object == nullptr || !object->isSFu() || !layout->findPlacement(object, site)) return false;
-    cell = site->constCoord()->gridPoint() + offset;
-    return cell.x >= 0 && cell.x < item.width && cell.y >= 0 && cell.y < item.height;
-  };
-  auto follow = [&](const NetSource* endpoint) {
-    InstanceConnection* connection = endpoint->connection();
-    if (connection == nullptr || !pinHasInnerNet(connection)) return;
-    InstanceRef* ref = layout->instanceRefOf(connection->instance());
-    if (ref == nullptr || !ref->isPlaced()) return;
-    markInnerNet(item, table, pin, unknown, net, ref->layout(), connection->port()->net(),
-                 offset + ref->position(), depth + 1);
-  };
-  Point cell;
-  if (const NetSource* source = inner->source()) {
-    if (cellOf(source, cell)) {
-      PlacementNet*& entry = table[cell.x * item.height + cell.y];
-      if (entry == unknown) entry = net;
-    }
-    follow(source);
-  }
-  TypedListIterator<NetSink> sinks = inner->sinkIterator();
-  for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
-    if (sink->kind() == kPinEndpoint && sink->covers(pin) && cellOf(sink, cell))
-      table[cell.x * item.height + cell.y] = net;
-    follow(sink);
-  }
-}
-
-}  // namespace
-
-void refineInnerPinTable(PlacementModel& model, SizedPlaceable& item, PlacementNet** table,
-                         int pin, PlacementNet* unknown) {
-  if (item.users == nullptr || item.terminals == nullptr) return;
-  const int wanted = pin == kClockPin ? kClockNet : kClearNet;
-  for (Thing* u : *item.users) {
-    PlacementNet* net = static_cast<PlacementNet*>(u);
-    if (net->netClass() != wanted) continue;
-    for (int k = 0; k < net->memberCount(); ++k) {
-      PlacerTerminal* t = net->member(k);
-      if (t->coreItem() != &item || t->instancePin() == nullptr) continue;
-      InstanceConnection* connection = t->instancePin();
-      if (!pinHasInnerNet(connection)) continue;
-      markInnerNet(item, table, pin, unknown, net, item.ref->layout(), connection->port()->net(),
-                   Point(0, 0), 0);
-    }
-  }
 }
 
 // ---- cost ---------------------------------------------------------------------------------

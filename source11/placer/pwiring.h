@@ -21,7 +21,6 @@ class Placeable;
 class PlacementGroup;
 class PlacementModel;
 class Position;
-class SizedPlaceable;
 
 // Net classes.
 enum NetClass : std::uint8_t { kClockNet = 0, kClearNet = 1, kOrdinaryNet = 2, kConstantNet = 3 };
@@ -97,11 +96,6 @@ bool endpointAtBoundary(const Layout* layout, const NetSource* endpoint);
 void classifyLayoutNets(PlacementModel* model, const Layout* layout);
 // The placement nets, the special nets, the items' clock and clear nets and the cost model.
 bool buildPlacementNets(PlacementModel* model, const Layout* layout);
-
-// Refines an instance item's clock (pin 3) or clear (pin 4) table: each cell whose function
-// unit the item's clock (clear) nets reach inside the instance takes that net.
-void refineInnerPinTable(PlacementModel& model, SizedPlaceable& item, PlacementNet** table,
-                         int pin, PlacementNet* unknown);
 
 // ---- cost ---------------------------------------------------------------------------------
 
