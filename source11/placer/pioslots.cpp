@@ -50,7 +50,9 @@ Point firstPairPoint(const PlacementModel& model, const Point& p) {
   if (!sideOfPoint(model, p, side, index)) return Point();
   const DieIobRecord* r = recordAt(side, index);
   if (r == nullptr || !firstPairDefined(*r)) return Point();
-  return slotPoint(model, (*r)[DieIobRecord::IOB_SIDE], (*r)[DieIobRecord::IOB_POSITION]);
+  Point pair = slotPoint(model, (*r)[DieIobRecord::IOB_SIDE], (*r)[DieIobRecord::IOB_POSITION]);
+  // A site that names itself as its partner has no pair: it would block itself.
+  return pair == p ? Point() : pair;
 }
 
 // Whether the point lies on the ring of a block of the first size.x columns and size.y rows,
@@ -213,6 +215,7 @@ void buildSlotPoints(PlacementModel& model) {
 }
 
 void buildSlotTypes(PlacementModel& model, const PointTable& reservedPoints) {
+  if (model.slotTypes == nullptr) model.slotTypes = new IoTypeArray;
   IoTypeArray& types = *model.slotTypes;
   const int n = model.ioSlotCount;
   types.init(n);

@@ -113,10 +113,35 @@ Point innerPinPoint(const InstanceRef* reference, const InstanceConnection* conn
   return at;
 }
 
-void PlaceableObject::createTerminals(PtrArray& terminals) {
-  terminal = new ItemTerminal(this);
-  terminals.add(terminal);
+void createItemTerminal(PlaceableObject& item, PtrArray& terminals) {
+  item.terminal = new ItemTerminal(&item);
+  terminals.add(item.terminal);
 }
+
+void createInstancePinTerminals(SizedPlaceable& item, PtrArray& all) {
+  delete item.terminals;
+  item.terminals = new PtrArray(item.terminalCount());
+  TypedListIterator<InstanceConnection> it = item.ref->connectionIterator();
+  for (InstanceConnection* c = it.first(); c != nullptr; c = it.next()) {
+    if (!pinHasInnerNet(c)) continue;
+    Box box;
+    Point pin = innerPinPoint(item.ref, c, item.width, item.height, box);
+    pin.x = std::clamp(pin.x, 0, item.width - 1);
+    pin.y = std::clamp(pin.y, 0, item.height - 1);
+    // Connections inside that run along one column (row) favour a vertical (horizontal) net.
+    int axis = 2;
+    if (!box.empty && (box.x1 != box.x2 || box.y1 != box.y2)) {
+      if (box.x1 == box.x2) axis = 0;
+      else if (box.y1 == box.y2) axis = 1;
+    }
+    PlacerTerminal* terminal =
+        new InstancePinTerminal(&item, c, pin, Point(item.width, item.height), axis);
+    item.terminals->add(terminal);
+    all.add(terminal);
+  }
+}
+
+void PlaceableObject::createTerminals(PtrArray& terminals) { createItemTerminal(*this, terminals); }
 
 int SizedPlaceable::terminalCount() const {
   int count = 0;
@@ -126,26 +151,8 @@ int SizedPlaceable::terminalCount() const {
   return count;
 }
 
-void SizedPlaceable::createTerminals(PtrArray& all) {
-  delete terminals;
-  terminals = new PtrArray(terminalCount());
-  TypedListIterator<InstanceConnection> it = ref->connectionIterator();
-  for (InstanceConnection* c = it.first(); c != nullptr; c = it.next()) {
-    if (!pinHasInnerNet(c)) continue;
-    Box box;
-    Point pin = innerPinPoint(ref, c, width, height, box);
-    pin.x = std::clamp(pin.x, 0, width - 1);
-    pin.y = std::clamp(pin.y, 0, height - 1);
-    // Connections inside that run along one column (row) favour a vertical (horizontal) net.
-    int axis = 2;
-    if (!box.empty && (box.x1 != box.x2 || box.y1 != box.y2)) {
-      if (box.x1 == box.x2) axis = 0;
-      else if (box.y1 == box.y2) axis = 1;
-    }
-    PlacerTerminal* terminal = new InstancePinTerminal(this, c, pin, Point(width, height), axis);
-    terminals->add(terminal);
-    all.add(terminal);
-  }
+void SizedPlaceable::createTerminals(PtrArray& terminals) {
+  createInstancePinTerminals(*this, terminals);
 }
 
 void ReservedPfu::createTerminals(PtrArray&) { fatalError("pterminl", 207); }

@@ -150,6 +150,11 @@ private:
   InstanceConnection* connection_;
 };
 
+// The one terminal of a function-unit item.
+void createItemTerminal(PlaceableObject& item, PtrArray& terminals);
+// One terminal for each pin of an instance item whose port has a net inside, at the pin's
+// point inside the item (clamped to it).
+void createInstancePinTerminals(SizedPlaceable& item, PtrArray& terminals);
 // The model's terminals array and every terminal of the run.
 void createAllTerminals(PlacementModel* model);
 // The member of a net whose design object is the object, or null.
