@@ -141,22 +141,38 @@ Placeable* PlacementModel::findSetAsideItemByInstance(const InstanceRef* referen
   return findByInstance(setAsideItems, reference);
 }
 
-IoPosition* PlacementModel::findIoItemByPort(const Port* port) const {
-  for (Thing* t : ioItems)
-    if (static_cast<IoPosition*>(t)->port() == port) return static_cast<IoPosition*>(t);
+namespace {
+
+// The IO item of the array for which the accessor answers the object.
+template <class Object>
+IoPosition* findIoItem(const PtrArray* array, Object* (IoPosition::*of)() const,
+                       const Object* object) {
+  if (array == nullptr) return nullptr;
+  for (Thing* t : *array)
+    if ((static_cast<IoPosition*>(t)->*of)() == object) return static_cast<IoPosition*>(t);
   return nullptr;
+}
+
+}  // namespace
+
+IoPosition* PlacementModel::findIoItemByPort(const Port* port) const {
+  return findIoItem(&ioItems, &IoPosition::port, port);
 }
 
 IoPosition* PlacementModel::findIoItemByIob(const SIob* iob) const {
-  for (Thing* t : ioItems)
-    if (static_cast<IoPosition*>(t)->iob() == iob) return static_cast<IoPosition*>(t);
-  return nullptr;
+  return findIoItem(&ioItems, &IoPosition::iob, iob);
 }
 
 IoPosition* PlacementModel::findIoItemByPad(const SPad* pad) const {
-  for (Thing* t : ioItems)
-    if (static_cast<IoPosition*>(t)->pad() == pad) return static_cast<IoPosition*>(t);
-  return nullptr;
+  return findIoItem(&ioItems, &IoPosition::pad, pad);
+}
+
+IoPosition* PlacementModel::findSetAsideIoItemByPort(const Port* port) const {
+  return findIoItem(setAsideIoItems, &IoPosition::port, port);
+}
+
+IoPosition* PlacementModel::findSetAsideIoItemByIob(const SIob* iob) const {
+  return findIoItem(setAsideIoItems, &IoPosition::iob, iob);
 }
 
 bool PlacementModel::isIoOnlyInstance(const InstanceRef* reference) const {

@@ -125,6 +125,8 @@ public:
   IoPosition* findIoItemByPort(const Port* port) const;
   IoPosition* findIoItemByIob(const SIob* iob) const;
   IoPosition* findIoItemByPad(const SPad* pad) const;
+  IoPosition* findSetAsideIoItemByPort(const Port* port) const;
+  IoPosition* findSetAsideIoItemByIob(const SIob* iob) const;
   bool isIoOnlyInstance(const InstanceRef* reference) const;
   const PtrArray& setAsideItemList() const;
   const PtrArray& setAsideIoItemList() const;

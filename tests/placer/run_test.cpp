@@ -101,6 +101,12 @@ TEST_F(PlacerRunTest, ItemsInNaturalNameOrderWithPadsOfTheirIobs) {
   ASSERT_EQ(run.model->ioItems.count(), 2);
   EXPECT_EQ(run.model->findIoItemByIob(padded)->pad(), pad);
   EXPECT_EQ(run.model->findIoItemByIob(bare)->pad(), nullptr);
+  EXPECT_EQ(run.model->findIoItemByPad(pad), run.model->findIoItemByIob(padded));
+  run.model->findIoItemByIob(bare)->excluded = 1;
+  run.model->setAsideExcludedItems();
+  EXPECT_EQ(run.model->findIoItemByIob(bare), nullptr);
+  EXPECT_NE(run.model->findSetAsideIoItemByIob(bare), nullptr);
+  EXPECT_EQ(run.model->setAsideIoItemList().count(), 1);
   EXPECT_FALSE(sawReport(49973));
 }
 
