@@ -111,16 +111,28 @@ void setIoPassFlag(PlacerRun& run, bool on) {
   }
 }
 
-int excludeUnselectedItems(PlacementModel& model, Layout* layout) {
-  int unplacedSelected = 0;
-  TypedListIterator<SFu> units = layout->functionUnitIterator();
-  for (SFu* unit = units.first(); unit != nullptr; unit = units.next()) {
-    if (layout->isSelected(unit)) {
-      if (!layout->isPlaced(unit)) ++unplacedSelected;
-    } else if (Placeable* item = model.findItemByObject(unit); item != nullptr && !item->placed) {
+namespace {
+
+// Over logical objects of one kind: a selected one that the layout does not place counts; an
+// unselected one whose item (found by `itemOf`) holds no position takes no part.
+template <class Object, class ItemOf>
+void excludeUnselected(TypedListIterator<Object> objects, Layout* layout, ItemOf itemOf,
+                       int& unplacedSelected) {
+  for (Object* object = objects.first(); object != nullptr; object = objects.next()) {
+    if (layout->isSelected(object)) {
+      if (!layout->isPlaced(object)) ++unplacedSelected;
+    } else if (Position* item = itemOf(object); item != nullptr && !item->placed) {
       item->excluded = 1;
     }
   }
+}
+
+}  // namespace
+
+int excludeUnselectedItems(PlacementModel& model, Layout* layout) {
+  int unplacedSelected = 0;
+  excludeUnselected(layout->functionUnitIterator(), layout,
+                    [&](SFu* unit) { return model.findItemByObject(unit); }, unplacedSelected);
   TypedListIterator<InstanceRef> refs = layout->instanceIterator();
   for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next()) {
     if (layout->isInstanceSelected(ref)) {
@@ -134,17 +146,11 @@ int excludeUnselectedItems(PlacementModel& model, Layout* layout) {
       model.ioOnlyInstances->remove(ref);
     }
   }
-  TypedListIterator<SIob> iobs = layout->iobIterator();
-  for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next()) {
-    if (layout->isSelected(iob)) {
-      if (!layout->isPlaced(iob)) ++unplacedSelected;
-    } else if (IoPosition* io = model.findIoItemByIob(iob); io != nullptr && !io->placed) {
-      io->excluded = 1;
-    }
-  }
-  TypedListIterator<SPad> pads = layout->padIterator();
-  for (SPad* pad = pads.first(); pad != nullptr; pad = pads.next())
-    if (layout->isSelected(pad) && !layout->isPlaced(pad)) ++unplacedSelected;
+  excludeUnselected(layout->iobIterator(), layout,
+                    [&](SIob* iob) { return model.findIoItemByIob(iob); }, unplacedSelected);
+  // Pads have no items: only a selected unplaced one counts.
+  excludeUnselected(layout->padIterator(), layout, [](SPad*) { return nullptr; },
+                    unplacedSelected);
   return unplacedSelected;
 }
 

@@ -81,29 +81,23 @@ PlacementModel::~PlacementModel() {
   delete slotTypes;
 }
 
-int PlacementModel::countUnplacedItems() const {
+namespace {
+
+// How many positions of the array have the flag set (or clear).
+int countFlag(const PtrArray& array, std::uint8_t Position::*flag, bool set) {
   int n = 0;
-  for (Thing* t : items) n += static_cast<Placeable*>(t)->placed ? 0 : 1;
+  for (Thing* t : array) n += (static_cast<Position*>(t)->*flag != 0) == set ? 1 : 0;
   return n;
 }
 
+}  // namespace
+
+int PlacementModel::countUnplacedItems() const { return countFlag(items, &Position::placed, false); }
 int PlacementModel::countUnplacedIoItems() const {
-  int n = 0;
-  for (Thing* t : ioItems) n += static_cast<Position*>(t)->placed ? 0 : 1;
-  return n;
+  return countFlag(ioItems, &Position::placed, false);
 }
-
-int PlacementModel::countFixedItems() const {
-  int n = 0;
-  for (Thing* t : items) n += static_cast<Placeable*>(t)->fixed ? 1 : 0;
-  return n;
-}
-
-int PlacementModel::countFixedIoItems() const {
-  int n = 0;
-  for (Thing* t : ioItems) n += static_cast<Position*>(t)->fixed ? 1 : 0;
-  return n;
-}
+int PlacementModel::countFixedItems() const { return countFlag(items, &Position::fixed, true); }
+int PlacementModel::countFixedIoItems() const { return countFlag(ioItems, &Position::fixed, true); }
 
 int PlacementModel::countIoOnlyInstances() const {
   return ioOnlyInstances != nullptr ? ioOnlyInstances->count() : 0;
