@@ -292,5 +292,66 @@ TEST_F(IoPassTest, ANetOfWeight99AcrossTheLargestDieStaysAssignable) {
   for (const char* name : {"A", "B"}) EXPECT_TRUE(at(name).x == -1 || at(name).y == -1) << name;
 }
 
+TEST_F(IoPassTest, MoveDeltasMatchTheFullCost) {
+  useDie();
+  iobFeeding("A", "U");
+  iobFeeding("B", "V");
+  build();
+  PlacementModel& m = model();
+  ASSERT_TRUE(m.setBlockSize(Point(4, 4)));
+  m.putItem(itemOf(unit("U")), Point(0, 0));
+  m.putItem(itemOf(unit("V")), Point(3, 3));
+  IoPosition* a = ioItemNamed("A");
+  IoPosition* b = ioItemNamed("B");
+  assignSlot(m, a, slotIndexOf(m, Point(2, 4)));
+  assignSlot(m, b, slotIndexOf(m, Point(-1, 1)));
+  m.cost->cacheNetCosts();
+  const double before = m.cost->fullCost();
+  // A to a free slot.
+  const int free = slotIndexOf(m, Point(-1, 0));
+  const double moved = m.cost->ioMoveDelta(a, free, true);
+  const int from = a->slot;
+  unassignIo(m, a);
+  assignSlot(m, a, free);
+  EXPECT_DOUBLE_EQ(before + moved, m.cost->fullCost());
+  unassignIo(m, a);
+  assignSlot(m, a, from);
+  // A and B swapped: A's nets with both moved, then B's without the nets it shares with A.
+  const int slotA = a->slot;
+  const int slotB = b->slot;
+  const double swapped =
+      m.cost->ioMoveDelta(a, slotB, true) + m.cost->ioMoveDelta(b, slotA, false);
+  unassignIo(m, a);
+  unassignIo(m, b);
+  assignSlot(m, a, slotB);
+  assignSlot(m, b, slotA);
+  EXPECT_DOUBLE_EQ(before + swapped, m.cost->fullCost());
+  EXPECT_NE(swapped, 0);
+}
+
+TEST_F(IoPassTest, TheExhaustiveSearchOfATinyBlockFindsTheCheapestPlacement) {
+  useDie();
+  Net* d = net("D0");
+  port("D0", Port::kIn, d);
+  unit("U0")->setInputNet(SFu::X1, d);
+  Net* n = net("N");
+  unit("U0")->setOutputNet(0, n);
+  unit("U1")->setInputNet(SFu::X1, n);
+  Net* q = net("Q0");
+  unit("U1")->setOutputNet(0, q);
+  port("Q0", Port::kOut, q);
+  build();
+  PlacementModel& m = model();
+  ASSERT_TRUE(m.setBlockSize(Point(2, 2)));
+  ASSERT_TRUE(optimizeIoPlacement(*run));
+  EXPECT_EQ(m.countUnplacedItems(), 0);
+  EXPECT_EQ(m.countUnplacedIoItems(), 0);
+  // The input beside U0, U0 beside U1, U1 beside the output: every net one step long.
+  for (const char* name : {"D0", "N", "Q0"}) {
+    Box box = placementNetOf(net(name))->boundingBox();
+    EXPECT_EQ((box.x2 - box.x1) + (box.y2 - box.y1), 1) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tw
