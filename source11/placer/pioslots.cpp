@@ -74,6 +74,13 @@ void IoPosition::savePosition() {
 void IoPosition::restorePosition() {
   Position::restorePosition();
   slot = savedSlot;
+  setPosition(Point(x, y));
+}
+
+void IoPosition::setPosition(const Point& p) {
+  x = p.x;
+  y = p.y;
+  if (terminal != nullptr) terminal->updatePosition();
 }
 
 PortPosition::PortPosition(Port* port) : port_(port) {
@@ -87,17 +94,6 @@ PortPosition::PortPosition(Port* port) : port_(port) {
 
 String PortPosition::describe() const { return port_->describe(); }
 String PortPosition::name() const { return port_->name(); }
-
-void PortPosition::restorePosition() {
-  IoPosition::restorePosition();
-  setPosition(Point(x, y));
-}
-
-void PortPosition::setPosition(const Point& p) {
-  x = p.x;
-  y = p.y;
-  if (terminal != nullptr) terminal->updatePosition();
-}
 
 void PortPosition::createTerminals(PtrArray& terminals) {
   terminal = new PortTerminal(this);
@@ -118,17 +114,6 @@ IobPosition::IobPosition(SIob* iob, SPad* pad) : iob_(iob), pad_(pad) {
 
 String IobPosition::describe() const { return iob_->describe(); }
 String IobPosition::name() const { return iob_->name(); }
-
-void IobPosition::restorePosition() {
-  IoPosition::restorePosition();
-  setPosition(Point(x, y));
-}
-
-void IobPosition::setPosition(const Point& p) {
-  x = p.x;
-  y = p.y;
-  if (terminal != nullptr) terminal->updatePosition();
-}
 
 void IobPosition::createTerminals(PtrArray& terminals) {
   terminal = new IobTerminal(this);
