@@ -10,6 +10,7 @@
 #include "device/pkgmap.h"
 #include "device/specpin.h"
 #include "foundation/util.h"
+#include "placer/pstandin.h"
 #include "placer/pterminl.h"
 
 namespace tw {
@@ -100,10 +101,8 @@ void PortPosition::createTerminals(PtrArray& terminals) {
   terminals.add(terminal);
 }
 
-// Writing an IO item's final place into the layout is the placement finish's step; until
-// that lands the items leave the layout as it is.
-bool PortPosition::finish(PlacementModel&) { return true; }
-bool IobPosition::finish(PlacementModel&) { return true; }
+bool PortPosition::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
+bool IobPosition::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
 
 IobPosition::IobPosition(SIob* iob, SPad* pad) : iob_(iob), pad_(pad) {
   ioType.setConstrained(true);
