@@ -10,6 +10,7 @@
 #include "device/pkgmap.h"
 #include "device/specpin.h"
 #include "foundation/util.h"
+#include "placer/pstandin.h"
 #include "placer/pterminl.h"
 
 namespace tw {
@@ -74,6 +75,13 @@ void IoPosition::savePosition() {
 void IoPosition::restorePosition() {
   Position::restorePosition();
   slot = savedSlot;
+  setPosition(Point(x, y));
+}
+
+void IoPosition::setPosition(const Point& p) {
+  x = p.x;
+  y = p.y;
+  if (terminal != nullptr) terminal->updatePosition();
 }
 
 PortPosition::PortPosition(Port* port) : port_(port) {
@@ -88,26 +96,13 @@ PortPosition::PortPosition(Port* port) : port_(port) {
 String PortPosition::describe() const { return port_->describe(); }
 String PortPosition::name() const { return port_->name(); }
 
-void PortPosition::restorePosition() {
-  IoPosition::restorePosition();
-  setPosition(Point(x, y));
-}
-
-void PortPosition::setPosition(const Point& p) {
-  x = p.x;
-  y = p.y;
-  if (terminal != nullptr) terminal->updatePosition();
-}
-
 void PortPosition::createTerminals(PtrArray& terminals) {
   terminal = new PortTerminal(this);
   terminals.add(terminal);
 }
 
-// Writing an IO item's final place into the layout is the placement finish's step; until
-// that lands the items leave the layout as it is.
-bool PortPosition::finish(PlacementModel&) { return true; }
-bool IobPosition::finish(PlacementModel&) { return true; }
+bool PortPosition::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
+bool IobPosition::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
 
 IobPosition::IobPosition(SIob* iob, SPad* pad) : iob_(iob), pad_(pad) {
   ioType.setConstrained(true);
@@ -118,17 +113,6 @@ IobPosition::IobPosition(SIob* iob, SPad* pad) : iob_(iob), pad_(pad) {
 
 String IobPosition::describe() const { return iob_->describe(); }
 String IobPosition::name() const { return iob_->name(); }
-
-void IobPosition::restorePosition() {
-  IoPosition::restorePosition();
-  setPosition(Point(x, y));
-}
-
-void IobPosition::setPosition(const Point& p) {
-  x = p.x;
-  y = p.y;
-  if (terminal != nullptr) terminal->updatePosition();
-}
 
 void IobPosition::createTerminals(PtrArray& terminals) {
   terminal = new IobTerminal(this);

@@ -31,9 +31,13 @@ public:
   std::uint8_t output = 0;
   int movesApplied = 0;
   int movesTried = 0;
+  PlacerTerminal* terminal = nullptr;   // the item's one terminal
 
   void savePosition() override;
+  // Restores the slot and the point, which the terminal follows.
   void restorePosition() override;
+  // Stores the point; the terminal follows.
+  void setPosition(const Point& p) override;
 
   virtual Port* port() const { return nullptr; }
   virtual SIob* iob() const { return nullptr; }
@@ -47,12 +51,8 @@ class PortPosition : public IoPosition {
 public:
   explicit PortPosition(Port* port);
 
-  PlacerTerminal* terminal = nullptr;
-
   String describe() const override;
   String name() const override;
-  void restorePosition() override;
-  void setPosition(const Point& p) override;
   void createTerminals(PtrArray& terminals) override;
   bool finish(PlacementModel& model) override;
   Port* port() const override { return port_; }
@@ -66,12 +66,8 @@ class IobPosition : public IoPosition {
 public:
   IobPosition(SIob* iob, SPad* pad);
 
-  PlacerTerminal* terminal = nullptr;
-
   String describe() const override;
   String name() const override;
-  void restorePosition() override;
-  void setPosition(const Point& p) override;
   void createTerminals(PtrArray& terminals) override;
   bool finish(PlacementModel& model) override;
   SIob* iob() const override { return iob_; }

@@ -189,13 +189,12 @@ void assignStage(PlacementModel& model, const std::vector<IoPosition*>& flexible
                  bool& ok) {
   if (flexible.empty()) return;
   const int n = model.ioSlotCount;
+  // The greedy pass: each item on its cheapest slot in turn. An item it strands does not
+  // stop the solver, which finds a complete assignment wherever one exists.
   bool feasible = true;
   int slot = -1;
   for (IoPosition* item : flexible) {
-    if (cheapestSlot(model, item, slot) == 0) {
-      feasible = false;
-      break;
-    }
+    if (cheapestSlot(model, item, slot) == 0) break;
     assignSlot(model, item, slot);
   }
   bool solved = false;

@@ -68,27 +68,20 @@ bool InstancePinTerminal::isPlaced() const { return item_->placed != 0; }
 bool InstancePinTerminal::isFixed() const { return item_->fixed != 0; }
 String InstancePinTerminal::name() const { return item_->name(); }
 
-PortTerminal::PortTerminal(PortPosition* item) : item_(item) {
+IoItemTerminal::IoItemTerminal(IoPosition* item) : item_(item) {
   if (item->placed) updatePosition();
 }
-Position* PortTerminal::placeable() const { return item_; }
-IoPosition* PortTerminal::ioItem() const { return item_; }
-Thing* PortTerminal::designObject() const { return item_->port(); }
-void PortTerminal::updatePosition() { setPoint(ownerPoint(item_)); }
-bool PortTerminal::isPlaced() const { return item_->placed != 0; }
-bool PortTerminal::isFixed() const { return item_->fixed != 0; }
-String PortTerminal::name() const { return item_->name(); }
+Position* IoItemTerminal::placeable() const { return item_; }
+void IoItemTerminal::updatePosition() { setPoint(ownerPoint(item_)); }
+bool IoItemTerminal::isPlaced() const { return item_->placed != 0; }
+bool IoItemTerminal::isFixed() const { return item_->fixed != 0; }
+String IoItemTerminal::name() const { return item_->name(); }
 
-IobTerminal::IobTerminal(IobPosition* item) : item_(item) {
-  if (item->placed) updatePosition();
-}
-Position* IobTerminal::placeable() const { return item_; }
-IoPosition* IobTerminal::ioItem() const { return item_; }
-Thing* IobTerminal::designObject() const { return item_->iob(); }
-void IobTerminal::updatePosition() { setPoint(ownerPoint(item_)); }
-bool IobTerminal::isPlaced() const { return item_->placed != 0; }
-bool IobTerminal::isFixed() const { return item_->fixed != 0; }
-String IobTerminal::name() const { return item_->name(); }
+PortTerminal::PortTerminal(PortPosition* item) : IoItemTerminal(item) {}
+Thing* PortTerminal::designObject() const { return ioItem()->port(); }
+
+IobTerminal::IobTerminal(IobPosition* item) : IoItemTerminal(item) {}
+Thing* IobTerminal::designObject() const { return ioItem()->iob(); }
 
 FixedTerminal::FixedTerminal(InstanceConnection* connection, const Point& point)
     : connection_(connection) {

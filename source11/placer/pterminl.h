@@ -101,36 +101,32 @@ private:
   std::uint8_t axis_;
 };
 
-class PortTerminal : public PlacerTerminal {
+// The point of an IO item.
+class IoItemTerminal : public PlacerTerminal {
 public:
-  explicit PortTerminal(PortPosition* item);
+  explicit IoItemTerminal(IoPosition* item);
 
   Position* placeable() const override;
-  IoPosition* ioItem() const override;
-  Thing* designObject() const override;
+  IoPosition* ioItem() const override { return item_; }
   void updatePosition() override;
   bool isPlaced() const override;
   bool isFixed() const override;
   String name() const override;
 
 private:
-  PortPosition* item_;
+  IoPosition* item_;
 };
 
-class IobTerminal : public PlacerTerminal {
+class PortTerminal : public IoItemTerminal {
+public:
+  explicit PortTerminal(PortPosition* item);
+  Thing* designObject() const override;
+};
+
+class IobTerminal : public IoItemTerminal {
 public:
   explicit IobTerminal(IobPosition* item);
-
-  Position* placeable() const override;
-  IoPosition* ioItem() const override;
   Thing* designObject() const override;
-  void updatePosition() override;
-  bool isPlaced() const override;
-  bool isFixed() const override;
-  String name() const override;
-
-private:
-  IobPosition* item_;
 };
 
 // A pin of an instance that holds only IO blocks: it has no item and stays where it is.

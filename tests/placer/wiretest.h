@@ -32,14 +32,15 @@ protected:
     LayoutTest::TearDown();
   }
 
-  // Every site its own IOB with its own pad; the special pins along the sides.
-  static std::vector<std::string> ownPadDieLines() {
-    std::vector<std::string> out = dieLines();
-    for (std::string& l : out) {
-      if (l.rfind("IOB ", 0) != 0) continue;
-      std::string at = l.substr(4, l.find(' ', 4) - 4);
-      l = "IOB " + at + " NONE " + at;
-    }
+  // A die of `tiles` x 16 cells a side, every site its own IOB with its own pad; the special
+  // pins along the sides in code order.
+  static std::vector<std::string> ownPadDieLines(int tiles = kDieSize) {
+    const int n = 16 * tiles;
+    std::vector<std::string> out{"DIE chip " + std::to_string(tiles)};
+    for (int side = 0; side < 4; ++side)
+      for (int p = 0; p < n; ++p) out.push_back("IOB " + site(side, p) + " NONE " + site(side, p));
+    for (int code = 0; code < SpecialPin::kCount; ++code)
+      out.push_back(std::string(SpecialPin(code).nameText()) + " " + site(code / n, code % n) + " BI");
     return out;
   }
 
