@@ -7,6 +7,8 @@
 // Exit code: 0 when every file opened, 1 when one did not (or a FATAL report ended the run),
 // 2 for a command line it cannot use.
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -16,6 +18,7 @@
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/profile.h"
+#include "foundation/progress.h"
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
 #include "foundation/util.h"
@@ -75,6 +78,19 @@ int checkRecords(const char* path) {
   return status >= tw::kStatusError ? 1 : 0;
 }
 
+// The progress texts of long operations, one a line on standard error; a terminal only, so
+// that redirected output holds the reports alone.
+class TerminalProgress : public tw::ProgressDisplay {
+public:
+  void begin(bool) override {}
+  void end() override {}
+  void showText(const tw::String& text, int) override {
+    if (text.length() > 0) std::cerr << text << "\n";
+  }
+  void setRange(int, int) override {}
+  void setPosition(int) override {}
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +106,8 @@ int main(int argc, char** argv) {
     if (lineBreak) std::cerr << "\n";
   });
   std::cerr << "Tarnwell " << tw::buildVersion() << " (headless)\n";
+  TerminalProgress terminalProgress;
+  if (isatty(STDERR_FILENO)) tw::setProgressDisplay(&terminalProgress);
   // The program's one session: it opens the files, and the design's part is asked of it.
   tw::EditSession session;
   tw::setEditSession(&session);
@@ -120,6 +138,7 @@ int main(int argc, char** argv) {
     }
   }
   tw::closeJournal();
+  tw::setProgressDisplay(nullptr);
   tw::setEditSession(nullptr);
   return result;
 }

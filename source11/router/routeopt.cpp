@@ -41,4 +41,6 @@ int layoutState(const Layout* layout) {
   return 3;
 }
 
+bool isLayoutComplete(const Layout* layout) { return layoutState(layout) == 3; }
+
 }  // namespace tw

@@ -70,5 +70,7 @@ RouteOptions* routeOptionsOf(Layout* layout);
 // 1 when the layout has unplaced items of its own, else 2 when the layouts of its
 // instances have, else 3.
 int layoutState(const Layout* layout);
+// Nothing left unplaced here or inside: layoutState 3.
+bool isLayoutComplete(const Layout* layout);
 
 }  // namespace tw

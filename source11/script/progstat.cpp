@@ -7,6 +7,7 @@
 #include "device/pkgmap.h"
 #include "device/sdtoken.h"
 #include "files/edifdes.h"
+#include "foundation/progress.h"
 #include "foundation/sexpr.h"
 #include "foundation/tstring.h"
 #include "foundation/util.h"
@@ -44,10 +45,11 @@ void resetProgramState() {
   resetConfigSettings();
   // design database: the serial numbers of logical objects
   resetSerialNumbers();
-  // foundation: the automatic names, the tokenizer, the Messenger
+  // foundation: the automatic names, the tokenizer, the progress display, the Messenger
   symbolNameGenerator().reset();
   signalNameGenerator().reset();
   resetTokenizer();
+  resetProgress();
   resetMessenger();
 }
 

@@ -1,0 +1,547 @@
+// The wiring model: net classes, the placement nets and their terminals' boxes, and the
+// cost model over them.
+
+#include "placer/pwiring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "design/block.h"
+#include "design/instance.h"
+#include "design/netobj.h"
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "design/sobject.h"
+#include "foundation/util.h"
+#include "placer/pioorder.h"
+#include "placer/pioslots.h"
+#include "placer/pmodel.h"
+#include "placer/pterminl.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kClockPin = 3;
+constexpr int kClearPin = 4;
+// Instances nest at most this deep in any design the reader accepts; the walk stops there
+// should a netlist loop back on itself.
+constexpr int kMaxInstanceDepth = 64;
+
+int classInBlock(const Block* block, const Net* net, int depth) {
+  int netClass = kOrdinaryNet;
+  TypedListIterator<NetSink> sinks = net->sinkIterator();
+  for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
+    SObject* object = sink->sobject();
+    if (object == nullptr || !object->isSFu()) continue;
+    int pin = -1;
+    // A unit counts by its first input on the net: X1 with CLK is no clock load.
+    if (!object->findInputNet(net, pin)) continue;
+    if (pin == kClearPin) return kClearNet;
+    if (pin == kClockPin) netClass = kClockNet;
+  }
+  if (netClass != kOrdinaryNet || depth >= kMaxInstanceDepth) return netClass;
+  for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
+    InstanceConnection* connection = sink->connection();
+    if (connection == nullptr || connection->net() != net || !pinHasInnerNet(connection) ||
+        connection->instance()->block() == nullptr)
+      continue;
+    netClass = classInBlock(connection->instance()->block(), connection->port()->net(), depth + 1);
+  }
+  return netClass;
+}
+
+int sizeClass(int v) {
+  if (v <= 2) return 1;
+  if (v <= 8) return 2;
+  if (v <= 32) return 3;
+  return 4;
+}
+
+void extend(Box& box, const Point& p) {
+  if (p.isUndefined()) return;
+  box.unite(Box(p.x, p.y, p.x, p.y));
+}
+
+}  // namespace
+
+// ---- PlacementNet ---------------------------------------------------------------------------
+
+PlacementNet::PlacementNet(Net* net, int sinkEndpoints, int netClass, bool global)
+    : net_(net),
+      members_(sinkEndpoints + 1),
+      weight_(static_cast<std::int16_t>(net->weight())),
+      netClass_(static_cast<std::uint8_t>(netClass)),
+      global_(global ? 1 : 0) {}
+
+PlacementNet::PlacementNet(const char* name, int netClass)
+    : net_(nullptr),
+      members_(1),
+      weight_(1),
+      netClass_(static_cast<std::uint8_t>(netClass)),
+      global_(1),
+      specialName_(name) {}
+
+String PlacementNet::describe() const { return net_ != nullptr ? net_->describe() : specialName_; }
+
+PlacerTerminal* PlacementNet::source() const { return hasSource_ ? member(0) : nullptr; }
+
+void PlacementNet::setSource(PlacerTerminal* terminal) {
+  if (terminal == nullptr) {
+    hasSource_ = 0;
+    return;
+  }
+  if (hasSource_) members_.remove(members_[0]);
+  int index = members_.indexOf(terminal);
+  if (index < 0) {
+    members_.add(terminal);
+    index = members_.count() - 1;
+  }
+  members_.swap(0, index);
+  hasSource_ = 1;
+}
+
+void PlacementNet::addSink(PlacerTerminal* terminal) {
+  if (hasSource_ && members_[0] == terminal) return;
+  members_.add(terminal);
+}
+
+PlacerTerminal* PlacementNet::memberFor(const Thing* object) const {
+  return findMember(members_, object);
+}
+
+Box PlacementNet::boundingBox() const {
+  Box box;
+  for (int i = 0; i < members_.count(); ++i)
+    if (member(i)->isPlaced()) extend(box, member(i)->position());
+  return box;
+}
+
+Box PlacementNet::fullBox() const {
+  Box box;
+  for (int i = 0; i < members_.count(); ++i) extend(box, member(i)->position());
+  return box;
+}
+
+// ---- classification ---------------------------------------------------------------------------
+
+int netClassInBlock(const Block* block, const Net* net) { return classInBlock(block, net, 0); }
+
+int netClass(const Layout* layout, const Net* net) {
+  return classInBlock(layout->block(), net, 0);
+}
+
+int classifyNet(const Layout* layout, const Net* net, bool& global) {
+  int netClass = classInBlock(layout->block(), net, 0);
+  global = net->isDrivenByGlobalBlock();
+  if (!global && netClass != kOrdinaryNet) {
+    const NetSource* source = net->source();
+    global = source == nullptr || source->kind() == kPortEndpoint;
+  }
+  return netClass;
+}
+
+bool endpointAtBoundary(const Layout* layout, const NetSource* endpoint) {
+  if (endpoint->kind() == kPortEndpoint) return true;
+  if (endpoint->kind() != kPinEndpoint) return false;
+  const SObject* object = endpoint->sobject();
+  return object != nullptr && object->isSIob() && object->owner() == layout->block();
+}
+
+void classifyLayoutNets(PlacementModel* model, const Layout* layout) {
+  model->clockNets = model->clearNets = 0;
+  model->clockRule = model->clearRule = 0;
+  model->boundaryNetsOnly = 1;
+  TypedListIterator<Net> nets = layout->netIterator();
+  for (Net* net = nets.first(); net != nullptr; net = nets.next()) {
+    bool global = false;
+    switch (classifyNet(layout, net, global)) {
+      case kClockNet:
+        ++model->clockNets;
+        if (!global) model->clockRule = 1;
+        break;
+      case kClearNet:
+        ++model->clearNets;
+        if (!global) model->clearRule = 1;
+        break;
+      case kOrdinaryNet: {
+        if (global || !model->boundaryNetsOnly) break;
+        const NetSource* source = net->source();
+        if (source == nullptr) {
+          model->boundaryNetsOnly = 0;
+          break;
+        }
+        if (endpointAtBoundary(layout, source)) break;
+        TypedListIterator<NetSink> sinks = net->sinkIterator();
+        for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next())
+          if (!endpointAtBoundary(layout, sink)) {
+            model->boundaryNetsOnly = 0;
+            break;
+          }
+        break;
+      }
+      case kConstantNet:
+        break;
+      default:
+        fatalError("pwiring", 247);
+    }
+  }
+}
+
+bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
+  // Terminals by the design object they stand for: an endpoint's object is one of these.
+  std::unordered_map<const Thing*, PlacerTerminal*> terminalOf;
+  if (model->terminals != nullptr)
+    for (Thing* t : *model->terminals) {
+      PlacerTerminal* terminal = static_cast<PlacerTerminal*>(t);
+      if (terminal->designObject() != nullptr) terminalOf.emplace(terminal->designObject(), terminal);
+    }
+  auto find = [&](const NetSource* endpoint) -> PlacerTerminal* {
+    if (endpoint == nullptr) return nullptr;
+    auto it = terminalOf.find(endpoint->object());
+    return it == terminalOf.end() ? nullptr : it->second;
+  };
+
+  int netCount = 0;
+  TypedListIterator<Net> nets = layout->netIterator();
+  for (Net* net = nets.first(); net != nullptr; net = nets.next()) {
+    ++netCount;
+    if (PlacerTerminal* t = find(net->source()); t != nullptr && t->placeable() != nullptr)
+      t->placeable()->addUse();
+    TypedListIterator<NetSink> sinks = net->sinkIterator();
+    for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next())
+      if (PlacerTerminal* t = find(sink); t != nullptr && t->placeable() != nullptr)
+        t->placeable()->addUse();
+  }
+  for (int i = 0; i < model->items.count(); ++i) model->item(i)->createUsers();
+  for (int i = 0; i < model->ioItems.count(); ++i) model->ioItem(i)->createUsers();
+
+  delete model->nets;
+  model->nets = new PtrArray(netCount);
+  // The net that last took each terminal as a member, so that a unit on several pins of one
+  // net joins it once.
+  std::unordered_map<const PlacerTerminal*, const PlacementNet*> memberOf;
+  for (Net* net = nets.first(); net != nullptr; net = nets.next()) {
+    bool global = false;
+    int netClass = classifyNet(layout, net, global);
+    PlacementNet* pnet = new PlacementNet(net, net->sinkCount(), netClass, global);
+    int orientation = 2;
+    bool mixed = false;
+    PlacerTerminal* source = find(net->source());
+    if (source != nullptr) {
+      pnet->setSource(source);
+      memberOf[source] = pnet;
+      orientation = source->axis();
+      if (source->placeable() != nullptr) source->placeable()->users->add(pnet);
+    }
+    int counted = 0;
+    TypedListIterator<NetSink> sinks = net->sinkIterator();
+    for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
+      PlacerTerminal* t = find(sink);
+      if (t == nullptr) continue;
+      auto seen = memberOf.find(t);
+      if (seen != memberOf.end() && seen->second == pnet) continue;
+      memberOf[t] = pnet;
+      ++counted;
+      pnet->addSink(t);
+      if (t->placeable() != nullptr) t->placeable()->users->add(pnet);
+      const int sinkOrientation = t->axis();
+      if ((sinkOrientation == 0 && orientation == 1) || (sinkOrientation == 1 && orientation == 0))
+        mixed = true;
+      else
+        orientation = sinkOrientation;
+    }
+    if (counted == 0) {
+      if (source != nullptr && source->placeable() != nullptr)
+        source->placeable()->users->remove(pnet);
+      delete pnet;
+      continue;
+    }
+    model->nets->add(pnet);
+    if (counted == 1 && !mixed) {
+      if (orientation == 0) pnet->setAxis(1);
+      else if (orientation == 1) pnet->setAxis(0);
+    }
+  }
+
+  model->globalZero = new PlacementNet("GlobalZero", kConstantNet);
+  model->globalOne = new PlacementNet("GlobalOne", kConstantNet);
+  model->unknownClock = new PlacementNet("UnknownClock", kClockNet);
+  model->unknownClear = new PlacementNet("UnknownClear", kClearNet);
+
+  for (int i = 0; i < model->items.count(); ++i) {
+    model->item(i)->computeClockNets(*model);
+    model->item(i)->computeClearNets(*model);
+  }
+
+  // Several clock (clear) nets cannot all ride the one global line: each is wired.
+  for (int cls : {static_cast<int>(kClockNet), static_cast<int>(kClearNet)}) {
+    if ((cls == kClockNet ? model->clockNets : model->clearNets) <= 1) continue;
+    for (Thing* t : *model->nets) {
+      PlacementNet* pnet = static_cast<PlacementNet*>(t);
+      if (pnet->netClass() == cls && pnet->isGlobal()) pnet->clearGlobal();
+    }
+    (cls == kClockNet ? model->clockRule : model->clearRule) = 1;
+  }
+
+  delete model->cost;
+  model->cost = new PlacementCost(model);
+  return true;
+}
+
+// ---- cost ---------------------------------------------------------------------------------
+
+int boxCost(int axis, const Box& box) {
+  if (box.empty) return 0;
+  const int w = box.x2 - box.x1;
+  const int h = box.y2 - box.y1;
+  const int bias = axis == 0 ? h * 1024 : (axis == 1 ? w * 1024 : 0);
+  return bias + 8 * (w * sizeClass(w) + 4 * std::min(w, h) + h * sizeClass(h));
+}
+
+int boxCost(const PlacementNet* net, const Box& box) { return boxCost(net->axis(), box); }
+
+int misalignment(const Point& point, int span) {
+  if (span <= 2) return 0;
+  const int grid = span <= 8 ? 4 : (span <= 32 ? 16 : 64);
+  const int m = grid - 1;
+  const int rx = point.x & m;
+  const int ry = point.y & m;
+  const int dx = std::min(std::abs(rx - m), rx);
+  const int dy = std::min(std::abs(ry - m), ry);
+  return 8 * std::min(dx, dy);
+}
+
+namespace {
+
+double netCost(const PlacementNet* net) {
+  return static_cast<double>(boxCost(net, net->boundingBox())) * net->weight();
+}
+
+PlacementNet* userOf(const Position* item, int i) { return item->users->item<PlacementNet>(i); }
+
+int userCount(const Position* item) { return item->users != nullptr ? item->users->count() : 0; }
+
+}  // namespace
+
+int PlacementCost::spanOf(Position* item) const {
+  int span = 0;
+  for (int i = 0; i < userCount(item); ++i) {
+    PlacementNet* net = userOf(item, i);
+    PlacerTerminal* source = net->source();
+    if (source != nullptr && source->placeable() == item) span += net->sinkCount();
+  }
+  return span;
+}
+
+double PlacementCost::fullCost() const {
+  double total = 0;
+  if (model_->nets != nullptr)
+    for (Thing* t : *model_->nets) {
+      PlacementNet* net = static_cast<PlacementNet*>(t);
+      if (!net->isGlobal()) total += netCost(net);
+    }
+  for (int i = 0; i < model_->items.count(); ++i) {
+    Placeable* item = model_->item(i);
+    if (item->placed && item->cellCount() == 1)
+      total += misalignment(item->position(), spanOf(item));
+  }
+  return total;
+}
+
+double PlacementCost::score() const {
+  if (model_->nets == nullptr) return 0;
+  double sum = 0;
+  int count = 0;
+  for (Thing* t : *model_->nets) {
+    PlacementNet* net = static_cast<PlacementNet*>(t);
+    if (net->isGlobal()) continue;
+    ++count;
+    Box box = net->boundingBox();
+    if (box.empty) continue;
+    const int w = box.x2 - box.x1;
+    const int h = box.y2 - box.y1;
+    sum += w + h + std::min(w, h);
+  }
+  return count == 0 ? 0 : sum / count;
+}
+
+void PlacementCost::cacheNetCosts() {
+  if (model_->nets == nullptr) return;
+  for (Thing* t : *model_->nets) {
+    PlacementNet* net = static_cast<PlacementNet*>(t);
+    net->setCachedBoxCost(boxCost(net, net->fullBox()));
+  }
+}
+
+double PlacementCost::itemCost(Position* item) const {
+  double total = 0;
+  for (int i = 0; i < userCount(item); ++i) {
+    PlacementNet* net = userOf(item, i);
+    if (!net->isGlobal()) total += netCost(net);
+  }
+  return total;
+}
+
+namespace {
+
+// Evaluates `cost` with the item placed at the trial position, then puts the placed flag back
+// and, for an item that was placed, its position; an unplaced item keeps the trial position.
+template <class Cost>
+double costAtTrial(Position* item, const Point& position, Cost cost) {
+  const std::uint8_t wasPlaced = item->placed;
+  const Point old = item->position();
+  item->setPosition(position);
+  item->placed = 1;
+  double result = cost();
+  item->placed = wasPlaced;
+  if (wasPlaced) item->setPosition(old);
+  return result;
+}
+
+}  // namespace
+
+double PlacementCost::itemCostAt(Position* item, const Point& position) const {
+  return costAtTrial(item, position, [&] { return itemCost(item); });
+}
+
+double PlacementCost::ioItemCost(Position* item) const {
+  double total = 0;
+  for (int i = 0; i < userCount(item); ++i) {
+    PlacementNet* net = userOf(item, i);
+    if (net->isGlobal() || net->sinkCount() != 1 || net->memberCount() != 2) continue;
+    PlacerTerminal* a = net->member(0);
+    PlacerTerminal* b = net->member(1);
+    if (a->ioItem() == nullptr && b->ioItem() == nullptr) continue;
+    Box box;
+    if (a->isPlaced()) extend(box, a->position());
+    if (b->isPlaced()) extend(box, b->position());
+    total += static_cast<double>(boxCost(net, box)) * net->weight();
+  }
+  return total;
+}
+
+double PlacementCost::ioItemCostAt(Position* item, const Point& position) const {
+  return costAtTrial(item, position, [&] { return ioItemCost(item); });
+}
+
+double PlacementCost::rangeCost(int first, int last) const {
+  double total = 0;
+  for (int i = first; i <= last; ++i) total += itemCost(model_->item(i));
+  return total;
+}
+
+double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
+                                     PlacementGroup* partner) const {
+  const bool scratch = group == model_->annealData;
+  auto inGroup = [](const PlacementGroup* g, const Position* p) {
+    if (g == nullptr || p == nullptr) return false;
+    for (int i = 0; i < g->memberCount(); ++i)
+      if (g->member(i) == p) return true;
+    return false;
+  };
+  std::vector<const PlacementNet*> visited;
+  double delta = 0;
+  for (int m = 0; m < group->memberCount(); ++m) {
+    Placeable* item = group->member(m);
+    for (int u = 0; u < userCount(item); ++u) {
+      PlacementNet* net = userOf(item, u);
+      if (net->isGlobal() || std::find(visited.begin(), visited.end(), net) != visited.end())
+        continue;
+      visited.push_back(net);
+      Box box;
+      bool leftOut = false;
+      for (int k = 0; k < net->memberCount() && !leftOut; ++k) {
+        PlacerTerminal* t = net->member(k);
+        Point p = t->position();
+        Placeable* core = t->coreItem();
+        if (core != nullptr && p.isDefined()) {
+          if (scratch) {
+            if (inGroup(partner, core)) leftOut = true;
+            else if (core->moveMark) p += offset;
+          } else if (core->group == group) {
+            p += offset;
+          } else if (core->moveMark) {
+            p -= offset;
+          }
+        }
+        extend(box, p);
+      }
+      if (leftOut) continue;
+      delta += static_cast<double>(boxCost(net, box) - net->cachedBoxCost()) * net->weight();
+    }
+    if (item->cellCount() == 1 && item->position().isDefined()) {
+      const int span = spanOf(item);
+      delta += misalignment(item->position() + offset, span) -
+               misalignment(item->position(), span);
+    }
+  }
+  return delta;
+}
+
+double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) const {
+  const ShortPoint& sp = model_->slotPoints[slot];
+  const Point target(sp.x, sp.y);
+  const IoPosition* other = model_->ioSlots[slot];
+  if (other == item) other = nullptr;
+  double delta = 0;
+  for (int u = 0; u < userCount(item); ++u) {
+    PlacementNet* net = userOf(item, u);
+    if (net->isGlobal()) continue;
+    bool touchesOther = false;
+    Box box;
+    for (int k = 0; k < net->memberCount(); ++k) {
+      PlacerTerminal* t = net->member(k);
+      Point p = t->position();
+      if (t->placeable() == item) p = target;
+      else if (other != nullptr && t->placeable() == other) {
+        p = item->position();
+        touchesOther = true;
+      }
+      extend(box, p);
+    }
+    if (touchesOther && !countShared) continue;
+    delta += static_cast<double>(boxCost(net, box) - net->cachedBoxCost()) * net->weight();
+  }
+  return delta;
+}
+
+// ---- statistics ---------------------------------------------------------------------------
+
+void PlacementCost::startStatistics() {
+  samples_ = 1;
+  if (++starts_ == 1) {
+    cacheNetCosts();
+    current_ = fullCost();
+  }
+  sum_ = minimum_ = maximum_ = current_;
+  sumSquares_ = current_ * current_;
+  maxStep_ = 0;
+}
+
+void PlacementCost::record(double delta) {
+  current_ += delta;
+  ++samples_;
+  if (current_ < minimum_) minimum_ = current_;
+  else if (current_ > maximum_) maximum_ = current_;
+  if (std::fabs(delta) > maxStep_) maxStep_ = std::fabs(delta);
+  sum_ += current_;
+  sumSquares_ += current_ * current_;
+}
+
+bool PlacementCost::isFrozen() const {
+  return std::fabs((maximum_ - minimum_) - maxStep_) < 0.0001;
+}
+
+double PlacementCost::mean() const { return samples_ < 1 ? 0 : sum_ / samples_; }
+
+double PlacementCost::deviation() const {
+  if (samples_ < 1) return 0;
+  const double m = mean();
+  const double v = sumSquares_ / samples_ - m * m;
+  return v > 0 ? std::sqrt(v) : 0;
+}
+
+}  // namespace tw

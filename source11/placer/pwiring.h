@@ -1,0 +1,162 @@
+#pragma once
+// The placer's wiring model and cost model. Every net of the block that joins at least two
+// placer terminals becomes a PlacementNet; four shared special nets stand for constant and
+// unknown clocks and clears. The PlacementCost prices a placement from the nets' bounding
+// boxes and keeps the running statistics of the annealer.
+
+#include <cstdint>
+
+#include "foundation/array.h"
+#include "foundation/box.h"
+#include "placer/pterminl.h"
+
+namespace tw {
+
+class Block;
+class IoPosition;
+class Layout;
+class Net;
+class NetSource;
+class Placeable;
+class PlacementGroup;
+class PlacementModel;
+class Position;
+
+// Net classes.
+enum NetClass : std::uint8_t { kClockNet = 0, kClearNet = 1, kOrdinaryNet = 2, kConstantNet = 3 };
+
+class PlacementNet : public Thing {
+public:
+  // A net of the design; `sinkEndpoints` sizes the members (one more for the source).
+  PlacementNet(Net* net, int sinkEndpoints, int netClass, bool global);
+  // A special net: no design net, weight 1, global, no members.
+  PlacementNet(const char* name, int netClass);
+
+  String describe() const override;
+
+  Net* net() const { return net_; }
+  const String& specialName() const { return specialName_; }
+  SmallPtrArray& members() { return members_; }
+  const SmallPtrArray& members() const { return members_; }
+  int memberCount() const { return members_.count(); }
+  PlacerTerminal* member(int i) const { return members_.item<PlacerTerminal>(i); }
+
+  PlacerTerminal* source() const;
+  // Takes the previous source out of the members, adds the terminal when absent and moves
+  // it to the front; null only clears the source flag.
+  void setSource(PlacerTerminal* terminal);
+  // The members after the source.
+  int sinkCount() const { return members_.count() - (hasSource_ ? 1 : 0); }
+  int firstSinkIndex() const { return hasSource_ ? 1 : 0; }
+  // Adds the terminal unless it is the source.
+  void addSink(PlacerTerminal* terminal);
+  // The member standing for the object, or null.
+  PlacerTerminal* memberFor(const Thing* object) const;
+  bool hasMember(const PlacerTerminal* terminal) const { return members_.indexOf(terminal) >= 0; }
+
+  // The smallest box over the placed members; empty (and undefined) when none is placed.
+  Box boundingBox() const;
+  // The box over every member as it stands, placed or not.
+  Box fullBox() const;
+
+  int cachedBoxCost() const { return cachedBoxCost_; }
+  void setCachedBoxCost(int cost) { cachedBoxCost_ = cost; }
+  int weight() const { return weight_; }
+  int netClass() const { return netClass_; }
+  int axis() const { return axis_; }
+  void setAxis(int axis) { axis_ = static_cast<std::uint8_t>(axis); }
+  bool isGlobal() const { return global_ != 0; }
+  void clearGlobal() { global_ = 0; }
+  bool hasSource() const { return hasSource_ != 0; }
+
+private:
+  Net* net_;
+  SmallPtrArray members_;
+  int cachedBoxCost_ = 0;
+  std::int16_t weight_;
+  std::uint8_t netClass_;
+  std::uint8_t axis_ = 2;
+  std::uint8_t global_;
+  std::uint8_t hasSource_ = 0;
+  String specialName_;
+};
+
+// ---- classification ----------------------------------------------------------------------
+
+// Clock when the net reaches the CLK input of a function unit (as the unit's first pin on
+// the net), clear for a CLR input (which wins), else ordinary; a net that only leaves
+// through instances takes the class of the net it reaches inside.
+int netClass(const Layout* layout, const Net* net);
+int netClassInBlock(const Block* block, const Net* net);
+// The class, and whether the net counts as distributed on a global line.
+int classifyNet(const Layout* layout, const Net* net, bool& global);
+// A port of the block or one of its IOBs; an instance connection is not.
+bool endpointAtBoundary(const Layout* layout, const NetSource* endpoint);
+// The model's clock and clear counts and rules and its boundary-nets flag.
+void classifyLayoutNets(PlacementModel* model, const Layout* layout);
+// The placement nets, the special nets, the items' clock and clear nets and the cost model.
+bool buildPlacementNets(PlacementModel* model, const Layout* layout);
+
+// ---- cost ---------------------------------------------------------------------------------
+
+// The cost of one net's box: 8 x (w c(w) + 4 min(w, h) + h c(h)) with the size class c of a
+// length (1 up to 2, 2 up to 8, 3 up to 32, 4 above), plus 1024 per cell of height (axis 0)
+// or width (axis 1). An empty box costs 0.
+int boxCost(const PlacementNet* net, const Box& box);
+int boxCost(int axis, const Box& box);
+// The penalty of a single-cell item driving `span` sinks off the rows and columns that the
+// wire grid of its fanout favours.
+int misalignment(const Point& point, int span);
+
+class PlacementCost {
+public:
+  explicit PlacementCost(PlacementModel* model) : model_(model) {}
+
+  double fullCost() const;
+  // The mean of w + h + min(w, h) over the non-global nets' boxes.
+  double score() const;
+  void cacheNetCosts();
+
+  // Over the item's non-global nets (cell item or IO item): box cost x weight.
+  double itemCost(Position* item) const;
+  // itemCost with the item tried at the position (an unplaced item keeps that position).
+  double itemCostAt(Position* item, const Point& position) const;
+  // Over the item's non-global two-terminal nets that touch an IO item (any item may ask).
+  double ioItemCost(Position* item) const;
+  double ioItemCostAt(Position* item, const Point& position) const;
+  // itemCost summed over items[first..last].
+  double rangeCost(int first, int last) const;
+  // The change of cost when the group moves by the offset; see pwiring.cpp.
+  double groupMoveDelta(PlacementGroup* group, const Point& offset,
+                        PlacementGroup* partner) const;
+  double ioMoveDelta(IoPosition* item, int slot, bool countShared) const;
+
+  // The total sink count of the nets that the item drives.
+  int spanOf(Position* item) const;
+
+  void startStatistics();
+  void record(double delta);
+  bool isFrozen() const;
+  double mean() const;
+  double deviation() const;
+
+  double current() const { return current_; }
+  double minimum() const { return minimum_; }
+  double maximum() const { return maximum_; }
+  double maxStep() const { return maxStep_; }
+  int samples() const { return samples_; }
+  int starts() const { return starts_; }
+
+private:
+  double current_ = 0;
+  double sum_ = 0;
+  double sumSquares_ = 0;
+  double minimum_ = 0;
+  double maximum_ = 0;
+  double maxStep_ = 0;
+  PlacementModel* model_;
+  int starts_ = 0;
+  int samples_ = 0;
+};
+
+}  // namespace tw
