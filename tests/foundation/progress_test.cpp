@@ -8,7 +8,6 @@ namespace tw {
 namespace {
 
 TEST(ProgressTest, CallsReachTheInstalledDisplayOnly) {
-  resetProgress();
   beginProgress(true);   // nothing installed: nothing happens
   showProgressText(String("lost"), 3);
   {
