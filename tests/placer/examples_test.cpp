@@ -51,8 +51,11 @@ TEST_F(ExampleTest, TopLayoutsOfTheExamplesArePlaced) {
     EXPECT_EQ(progress.lines[3].rfind("Score = ", 0), 0u) << name << ": " << progress.lines[3];
     // The latches' own layouts are placed by their own runs first (not here): their
     // instances are said to be unlaid and left out.
-    for (const test::Report& r : reports())
-      if (r.id != 49971) EXPECT_LT(r.severity, 3) << name << ": " << r.id << " " << r.text;
+    for (const test::Report& r : reports()) {
+      if (r.id != 49971) {
+        EXPECT_LT(r.severity, 3) << name << ": " << r.id << " " << r.text;
+      }
+    }
   }
 }
 
