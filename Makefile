@@ -1,7 +1,7 @@
 # The front door: `make test` and `make demo`.
 
 JOBS ?= $(shell nproc)
-DEBIAN_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
+DEBIAN_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev srecord
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 

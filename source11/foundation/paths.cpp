@@ -100,26 +100,54 @@ DirectoryGuard::~DirectoryGuard() {
   if (ok_) changeDirectory(saved_);
 }
 
-bool writeFileAtomically(const String& path, const std::string& content) {
-  std::string target(normalizeSeparators(path).view());
-  std::string temp = target + ".tmp~";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::remove(temp.c_str());
+AtomicFile::~AtomicFile() { discard(); }
+
+String AtomicFile::temporaryName(const String& path) {
+  return normalizeSeparators(path) + ".tmp~";
+}
+
+bool AtomicFile::open(const String& path) {
+  discard();
+  path_ = path;
+  temp_ = temporaryName(path).str();
+  out_.clear();
+  out_.open(temp_, std::ios::binary | std::ios::trunc);
+  if (!out_.is_open()) {
+    temp_.clear();
     return false;
   }
   return true;
+}
+
+bool AtomicFile::commit() {
+  if (!out_.is_open()) return false;
+  out_.flush();
+  bool written = static_cast<bool>(out_);
+  out_.close();
+  written = written && !out_.fail();
+  std::error_code ec;
+  if (written) std::filesystem::rename(temp_, std::string(normalizeSeparators(path_).view()), ec);
+  if (!written || ec) {
+    std::remove(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void AtomicFile::discard() {
+  if (out_.is_open()) out_.close();
+  out_.clear();
+  if (!temp_.empty()) std::remove(temp_.c_str());
+  temp_.clear();
+}
+
+bool writeFileAtomically(const String& path, const std::string& content) {
+  AtomicFile file;
+  if (!file.open(path)) return false;
+  file.stream().write(content.data(), static_cast<std::streamsize>(content.size()));
+  return file.commit();
 }
 
 }  // namespace tw

@@ -3,6 +3,8 @@
 
 #include "files/toplay.h"
 
+#include <filesystem>
+
 #include "config/confset.h"
 #include "design/phlay.h"
 #include "filestest.h"
@@ -75,25 +77,31 @@ TEST_F(TopLayoutTest, WritingTheConfiguration) {
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].text, "Bitweave: CHIP: No output file name is set for the configuration");
 
+  // The writers are opened in the output's directory; one that is gone by then is said.
+  std::string dir = test::scratchDirectory("toplayconfig");
+  std::string gone = dir + "/gone";
+  std::filesystem::create_directory(gone);
   struct Case {
     std::string output;
-    int id;
+    int id;   // 0: nothing reported
   };
-  std::string dir = test::scratchDirectory("toplayconfig");
   const Case cases[] = {
-      // The writers are opened in the output's directory; none can be opened yet.
-      {dir + "/chip.adh", 49183},
-      {"/nonexistent/tarnwell/chip.adh", 49230},
-      {dir + "/chip", 49183},   // no extension to split off
+      {dir + "/chip.adh", 0},
+      {gone + "/chip.adh", 49230},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     clearReports();
     ASSERT_TRUE(setBitweaveOutputName(String(c.output)));
+    std::filesystem::remove(gone);
     design.writeConfiguration(layout);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].id, c.id);
-    EXPECT_EQ(reports()[0].severity, 2);
+    if (c.id == 0) {
+      EXPECT_TRUE(reports().empty());
+    } else {
+      ASSERT_EQ(reports().size(), 1u);
+      EXPECT_EQ(reports()[0].id, c.id);
+      EXPECT_EQ(reports()[0].severity, 2);
+    }
     String after;
     ASSERT_TRUE(currentDirectory(after));
     EXPECT_EQ(after, before);
