@@ -687,7 +687,7 @@ bool buildFileName(const ConfigFileWriter& writer, String& name, bool inCurrentD
 
 namespace {
 
-const String kBitweaveContext("Convert ADH");
+const String kConvertContext("Convert ADH");
 
 void warnCouldNotWrite(const String& baseName, const String& file) {
   reportMessage(Severity::Warning, MessageModule::Bitweave, baseName, kMsgCouldntWrite, file);
@@ -877,7 +877,7 @@ bool copyAdhWords(std::istream& in, const String& path) {
     if (!bad && !expectAddress && isDeviceConfigAddress(address)) bad = (value & 12u) == 12u;
     if (!bad && expectAddress && adhSelected()) bad = !hasConfigAddressKind(value);
     if (bad) {
-      reportMessage(Severity::Warning, MessageModule::Bitweave, kBitweaveContext,
+      reportMessage(Severity::Warning, MessageModule::Bitweave, kConvertContext,
                     kMsgErrorInConfigurationFile, path + " line " + String::format("%d", line));
       return false;
     }
@@ -899,21 +899,21 @@ void convertAdhFile(const String& path) {
   setRalEnabled(false);
   String extension, name;
   if (!splitFileName(path, extension, name) || !fileExists(path)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, kBitweaveContext,
+    reportMessage(Severity::Warning, MessageModule::Bitweave, kConvertContext,
                   kMsgCannotOpenFile, path);
   } else if (writeConfigFiles(name)) {
-    reportMessage(Severity::Info, MessageModule::Bitweave, kBitweaveContext, kMsgReading,
+    reportMessage(Severity::Info, MessageModule::Bitweave, kConvertContext, kMsgReading,
                   name + "." + extension);
     std::ifstream in(normalizeSeparators(path).c_str(), std::ios::binary);
     String written = name + "." + files().owned->extension();
     if (!in) {
-      reportMessage(Severity::Warning, MessageModule::Bitweave, kBitweaveContext,
+      reportMessage(Severity::Warning, MessageModule::Bitweave, kConvertContext,
                     kMsgCannotOpenFile, path);
       discardConfigFiles();
     } else if (!copyAdhWords(in, path)) {
       discardConfigFiles();
     } else if (closeConfigFiles()) {
-      reportMessage(Severity::Info, MessageModule::Bitweave, kBitweaveContext, kMsgFileWritten,
+      reportMessage(Severity::Info, MessageModule::Bitweave, kConvertContext, kMsgFileWritten,
                     written);
     }
   }

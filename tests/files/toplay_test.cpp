@@ -4,6 +4,7 @@
 #include "files/toplay.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "config/confset.h"
 #include "design/phlay.h"
@@ -80,18 +81,20 @@ TEST_F(TopLayoutTest, WritingTheConfiguration) {
   // The writers are opened in the output's directory; one that is gone by then is said.
   std::string dir = test::scratchDirectory("toplayconfig");
   std::string gone = dir + "/gone";
-  std::filesystem::create_directory(gone);
   struct Case {
     std::string output;
     int id;   // 0: nothing reported
   };
   const Case cases[] = {
+      // Nothing can be generated yet: the earlier output stays.
       {dir + "/chip.adh", 0},
       {gone + "/chip.adh", 49230},
   };
+  for (const char* name : {"/chip.adh", "/chip.sym"}) std::ofstream(dir + name) << "earlier";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     clearReports();
+    std::filesystem::create_directory(gone);
     ASSERT_TRUE(setBitweaveOutputName(String(c.output)));
     std::filesystem::remove(gone);
     design.writeConfiguration(layout);
@@ -106,6 +109,13 @@ TEST_F(TopLayoutTest, WritingTheConfiguration) {
     ASSERT_TRUE(currentDirectory(after));
     EXPECT_EQ(after, before);
   }
+  for (const char* name : {"/chip.adh", "/chip.sym"}) {
+    std::ifstream in(dir + name);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "earlier") << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/chip.adh.tmp~"));
 }
 
 }  // namespace
