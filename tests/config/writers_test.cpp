@@ -152,6 +152,15 @@ TEST_F(ConfigWriterTest, OpeningWhatCannotBeMade) {
   EXPECT_EQ(reports()[1].text, "Bitweave: chip: Couldn't write chip.sym");
   EXPECT_TRUE(closeConfigFiles());
   EXPECT_TRUE(std::filesystem::exists(dir + "/chip.adh"));
+
+  // A current directory that is gone cannot be read: the plain name is said.
+  clearReports();
+  std::filesystem::create_directory(dir + "/gone");
+  ASSERT_TRUE(changeDirectory(String(dir + "/gone")));
+  std::filesystem::remove(dir + "/gone");
+  EXPECT_FALSE(writeConfigFiles(String("chip")));
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].text, "Bitweave: chip: Couldn't write chip.adh");
 }
 
 // Nothing the user had is lost to a run that fails: the earlier output, list and symbol
