@@ -1,7 +1,7 @@
 # The front door: `make test` and `make demo`.
 
 JOBS ?= $(shell nproc)
-DEBIAN_PACKAGES := cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev bison flex
+DEBIAN_PACKAGES := cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev bison flex srecord
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 

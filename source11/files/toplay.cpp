@@ -88,9 +88,12 @@ void TopLayout::writeConfiguration(Layout* layout) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
   } else if (!writeConfigFiles(stem)) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
-  } else {
-    if (layout->block()->generateBitstream(layout) && ralEnabled()) writeRalList(layout);
+  } else if (layout->block()->generateBitstream(layout)) {
+    if (ralEnabled()) writeRalList(layout);
     closeConfigFiles();
+  } else {
+    // A failed run leaves the earlier output, list and symbol table as they were.
+    discardConfigFiles();
   }
   if (!changeDirectory(remembered))
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,

@@ -100,27 +100,54 @@ DirectoryGuard::~DirectoryGuard() {
   if (ok_) changeDirectory(saved_);
 }
 
-FileWrite writeFileAtomicallyChecked(const String& path, const std::string& content) {
-  std::string target(normalizeSeparators(path).view());
-  std::string temp = target + ".tmp~";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return FileWrite::NotOpened;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    out.close();   // a failing close loses what the buffers held
-    if (!out) {
-      std::remove(temp.c_str());
-      return FileWrite::NotWritten;
-    }
+AtomicFile::~AtomicFile() { discard(); }
+
+String AtomicFile::temporaryName(const String& path) {
+  return normalizeSeparators(path) + ".tmp~";
+}
+
+bool AtomicFile::open(const String& path) {
+  discard();
+  path_ = path;
+  temp_ = temporaryName(path).str();
+  out_.clear();
+  out_.open(temp_, std::ios::binary | std::ios::trunc);
+  if (!out_.is_open()) {
+    temp_.clear();
+    return false;
   }
+  return true;
+}
+
+FileWrite AtomicFile::commitChecked() {
+  if (!out_.is_open()) return FileWrite::NotOpened;
+  out_.flush();
+  bool written = static_cast<bool>(out_);
+  out_.close();   // a failing close loses what the buffers held
+  written = written && !out_.fail();
   std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    return FileWrite::NotOpened;
+  if (written) std::filesystem::rename(temp_, std::string(normalizeSeparators(path_).view()), ec);
+  if (!written || ec) {
+    std::remove(temp_.c_str());
+    temp_.clear();
+    return written ? FileWrite::NotOpened : FileWrite::NotWritten;
   }
+  temp_.clear();
   return FileWrite::Written;
+}
+
+void AtomicFile::discard() {
+  if (out_.is_open()) out_.close();
+  out_.clear();
+  if (!temp_.empty()) std::remove(temp_.c_str());
+  temp_.clear();
+}
+
+FileWrite writeFileAtomicallyChecked(const String& path, const std::string& content) {
+  AtomicFile file;
+  if (!file.open(path)) return FileWrite::NotOpened;
+  file.stream().write(content.data(), static_cast<std::streamsize>(content.size()));
+  return file.commitChecked();
 }
 
 bool writeFileAtomically(const String& path, const std::string& content) {

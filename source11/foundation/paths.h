@@ -2,6 +2,9 @@
 // Directories and path names. Both "/" and "\" separate directories when a path is taken
 // apart; paths the system builds use "/".
 
+#include <fstream>
+#include <string>
+
 #include "foundation/tstring.h"
 
 namespace tw {
@@ -35,13 +38,49 @@ private:
   bool ok_;
 };
 
-// Writes a file atomically: the content goes to a temporary beside it, then replaces it.
+// Why a write failed: the file could not be opened for writing (its temporary not made, or
+// the file not replaced), or its content could not be written (the stream failed). Either
+// way the old file stays as it was.
+enum class FileWrite { Written, NotOpened, NotWritten };
+
+// A file written under a temporary name beside its target, so that a reader of the target
+// never sees it half written and a failed run leaves the earlier file as it was. commit()
+// replaces the target with the temporary; discard(), or destruction without a commit,
+// removes the temporary.
+class AtomicFile {
+public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Opens the temporary (binary, so line feeds stay line feeds); false when it cannot be
+  // made. An open file is discarded first.
+  bool open(const String& path);
+  bool isOpen() const { return out_.is_open(); }
+  std::ostream& stream() { return out_; }
+  // The target path, as given to open.
+  const String& path() const { return path_; }
+  // Flushes, closes and renames over the target; false (and the temporary removed) when a
+  // write or the rename failed. False when nothing is open.
+  bool commit() { return commitChecked() == FileWrite::Written; }
+  // The same, telling why it failed.
+  FileWrite commitChecked();
+  void discard();
+
+  // The temporary that stands for a target while it is written.
+  static String temporaryName(const String& path);
+
+private:
+  std::ofstream out_;
+  String path_;
+  std::string temp_;
+};
+
+// Writes a whole file through an AtomicFile.
 bool writeFileAtomically(const String& path, const std::string& content);
 
-// The same, telling why a write failed: the file could not be opened for writing (its
-// temporary not made, or the file not replaced), or its content could not be written (the
-// stream failed). Either way the old file stays as it was.
-enum class FileWrite { Written, NotOpened, NotWritten };
+// The same, telling why a write failed (see FileWrite).
 FileWrite writeFileAtomicallyChecked(const String& path, const std::string& content);
 
 }  // namespace tw

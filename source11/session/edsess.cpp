@@ -1,5 +1,6 @@
 #include "session/edsess.h"
 
+#include "config/confset.h"
 #include "design/block.h"
 #include "design/design.h"
 #include "design/iomap.h"
@@ -184,6 +185,27 @@ bool mapDesignBlocks(Design* design, int& status) {
     ok = mapSfuGroups(block, status) && ok;
   }
   return ok;
+}
+
+int CommandSession::bitweaveBusWidth() const { return busWidthCode(); }
+int CommandSession::bitweaveSerialSpeed() const { return configSerialSpeed(); }
+bool CommandSession::bitweaveUseTtl() const { return tw::bitweaveUseTtl(); }
+bool CommandSession::bitweaveGclkEnabled() const { return !gclkEnabled(); }
+bool CommandSession::bitweaveWriteZero() const { return writeZeroData(); }
+bool CommandSession::bitweaveWildcards() const { return wildcardsEnabled(); }
+bool CommandSession::bitweaveSymEnabled() const { return symEnabled(); }
+bool CommandSession::bitweaveRalEnabled() const { return ralEnabled(); }
+void CommandSession::bitweaveSetBusWidth(int code) { setBusWidthCode(code); }
+void CommandSession::bitweaveSetSerialSpeed(int speed) { setConfigSerialSpeed(speed); }
+void CommandSession::bitweaveSetUseTtl(bool useTtl) { tw::bitweaveSetUseTtl(useTtl); }
+void CommandSession::bitweaveSetGclkEnabled(bool disabled) { setGclkEnabled(!disabled); }
+void CommandSession::bitweaveSetWriteZero(bool enabled) { setWriteZeroData(enabled); }
+void CommandSession::bitweaveSetWildcards(bool enabled) { setWildcardsEnabled(enabled); }
+void CommandSession::bitweaveSetSymEnabled(bool enabled) { setSymEnabled(enabled); }
+void CommandSession::bitweaveSetRalEnabled(bool enabled) { setRalEnabled(enabled); }
+bool CommandSession::queryBitweaveOutputName(String& name) const { return bitweaveOutputName(name); }
+bool CommandSession::assignBitweaveOutputName(const String& path) {
+  return setBitweaveOutputName(path);
 }
 
 }  // namespace tw

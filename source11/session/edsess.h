@@ -69,6 +69,28 @@ public:
   bool undo();
   bool redo();
 
+  // The Bitweave settings under the names the dialogs and the script call them by; each
+  // forwards to the configuration setting. The global-clock pair answers and takes the
+  // negation of the setting.
+  int bitweaveBusWidth() const;
+  int bitweaveSerialSpeed() const;
+  bool bitweaveUseTtl() const;
+  bool bitweaveGclkEnabled() const;
+  bool bitweaveWriteZero() const;
+  bool bitweaveWildcards() const;
+  bool bitweaveSymEnabled() const;
+  bool bitweaveRalEnabled() const;
+  void bitweaveSetBusWidth(int code);
+  void bitweaveSetSerialSpeed(int speed);
+  void bitweaveSetUseTtl(bool useTtl);
+  void bitweaveSetGclkEnabled(bool disabled);
+  void bitweaveSetWriteZero(bool enabled);
+  void bitweaveSetWildcards(bool enabled);
+  void bitweaveSetSymEnabled(bool enabled);
+  void bitweaveSetRalEnabled(bool enabled);
+  bool queryBitweaveOutputName(String& name) const;
+  bool assignBitweaveOutputName(const String& path);
+
   // Raised by every beginCommand.
   static int commandCounter();
   // For tests: back to 0.

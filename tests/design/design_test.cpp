@@ -32,7 +32,9 @@ protected:
 
   // Settings whose data path is the shipped device data, with more lines when given.
   void useShippedParts(const std::string& more = "") {
-    std::string dir = test::scratchDirectory("design-part");
+    // One directory per test: ctest runs the tests of this fixture side by side.
+    std::string dir = test::scratchDirectory(
+        std::string("design-part-") + testing::UnitTest::GetInstance()->current_test_info()->name());
     settings_ = std::make_unique<test::ScopedSettings>(
         dir + "/tarnwell.ini", std::string("[Data]\nPath=") + TW_TEST_SOURCE_DIR "/data\n" + more);
   }

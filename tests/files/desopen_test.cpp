@@ -289,13 +289,14 @@ TEST_F(OpenDesignTest, EachFaultFailsTheOpenWithItsMessage) {
     restartProgram();
     std::string dir = designCopy("adder", c.changes);
     String readerName = readerFileName();
+    bool useTtl = bitweaveUseTtl();
     EXPECT_EQ(open(dir, "adder"), nullptr);
     EXPECT_TRUE(sawReportText(c.severity, c.text)) << reportLog();
     String now;
     ASSERT_TRUE(currentDirectory(now));
     EXPECT_EQ(now, home);
     EXPECT_EQ(readerFileName(), readerName);
-    EXPECT_FALSE(bitweaveUseTtl());
+    EXPECT_EQ(bitweaveUseTtl(), useTtl);
   }
   // Nothing of the failed opens stands in the way of the next.
   clearReports();

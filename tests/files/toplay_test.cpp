@@ -3,6 +3,9 @@
 
 #include "files/toplay.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "config/confset.h"
 #include "design/phlay.h"
 #include "filestest.h"
@@ -69,29 +72,44 @@ TEST_F(TopLayoutTest, WritingTheConfiguration) {
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].text, "Bitweave: CHIP: No output file name is set for the configuration");
 
+  // The writers are opened in the output's directory; one that is gone by then is said.
+  std::string dir = test::scratchDirectory("toplayconfig");
+  std::string gone = dir + "/gone";
   struct Case {
     std::string output;
-    int id;
+    int id;   // 0: nothing reported
   };
-  std::string dir = test::scratchDirectory("toplayconfig");
   const Case cases[] = {
-      // The writers are opened in the output's directory; none can be opened yet.
-      {dir + "/chip.adh", 49183},
-      {"/nonexistent/tarnwell/chip.adh", 49230},
-      {dir + "/chip", 49183},   // no extension to split off
+      // Nothing can be generated yet: the earlier output stays.
+      {dir + "/chip.adh", 0},
+      {gone + "/chip.adh", 49230},
   };
+  for (const char* name : {"/chip.adh", "/chip.sym"}) std::ofstream(dir + name) << "earlier";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     clearReports();
+    std::filesystem::create_directory(gone);
     ASSERT_TRUE(setBitweaveOutputName(String(c.output)));
+    std::filesystem::remove(gone);
     design.writeConfiguration(layout);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].id, c.id);
-    EXPECT_EQ(reports()[0].severity, 2);
+    if (c.id == 0) {
+      EXPECT_TRUE(reports().empty());
+    } else {
+      ASSERT_EQ(reports().size(), 1u);
+      EXPECT_EQ(reports()[0].id, c.id);
+      EXPECT_EQ(reports()[0].severity, 2);
+    }
     String after;
     ASSERT_TRUE(currentDirectory(after));
     EXPECT_EQ(after, before);
   }
+  for (const char* name : {"/chip.adh", "/chip.sym"}) {
+    std::ifstream in(dir + name);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "earlier") << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/chip.adh.tmp~"));
 }
 
 }  // namespace

@@ -106,6 +106,34 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeFile) {
   EXPECT_FALSE(writeFileAtomically(String(dir + "/no/such/dir/f"), "x"));
 }
 
+// The streaming form: what is not committed never reaches the target.
+TEST_F(FilesTest, AtomicFileDiscardedLeavesTheEarlierFile) {
+  std::string dir = test::scratchDirectory("atomicstream");
+  std::string path = dir + "/f.txt";
+  ASSERT_TRUE(writeFileAtomically(String(path), "earlier"));
+  {
+    AtomicFile file;
+    ASSERT_TRUE(file.open(String(path)));
+    file.stream() << "half";
+    EXPECT_TRUE(std::filesystem::exists(path + ".tmp~"));
+    file.discard();
+    EXPECT_FALSE(file.commit());
+  }
+  {
+    AtomicFile file;   // destroyed uncommitted
+    ASSERT_TRUE(file.open(String(path)));
+    file.stream() << "abandoned";
+  }
+  EXPECT_EQ(readAll(path), "earlier");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+  AtomicFile file;
+  ASSERT_TRUE(file.open(String(path)));
+  file.stream() << "later";
+  EXPECT_TRUE(file.commit());
+  EXPECT_EQ(readAll(path), "later");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+}
+
 class ProfileTest : public test::EngineTest {
 protected:
   void SetUp() override {
