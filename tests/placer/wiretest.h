@@ -37,9 +37,9 @@ protected:
     const int n = 16 * tiles;
     std::vector<std::string> out{"DIE chip " + std::to_string(tiles)};
     for (int side = 0; side < 4; ++side)
-      for (int p = 0; p < n; ++p) out.push_back("IOB " + site(side, p) + " NONE " + site(side, p));
+      for (int p = 0; p < n; ++p) out.push_back("IOB " + dieSiteText(side, p) + " NONE " + dieSiteText(side, p));
     for (int code = 0; code < SpecialPin::kCount; ++code)
-      out.push_back(std::string(SpecialPin(code).nameText()) + " " + site(code / n, code % n) + " BI");
+      out.push_back(std::string(SpecialPin(code).nameText()) + " " + dieSiteText(code / n, code % n) + " BI");
     return out;
   }
 
