@@ -47,21 +47,6 @@ private:
   bool made_[N] = {};
 };
 
-template <int N>
-class LoadNameTable {
-public:
-  template <class Compose>
-  const MuxLoadName& at(int key, int levels, Compose compose) {
-    if (key < 0 || key >= N) TW_FATAL();
-    if (names_[key] == nullptr) names_[key] = new MuxLoadName(compose().c_str(), levels);
-    return *names_[key];
-  }
-
-private:
-  // Made once and kept for the program's life: the names are the device vocabulary.
-  const MuxLoadName* names_[N] = {};
-};
-
 char directionLetter(Direction d) { return d.nameText()[0]; }
 
 uint8_t swapLowBits(uint8_t code) {

@@ -8,6 +8,7 @@
 #include "device/routemux.h"
 #include "device/routmxcd.h"
 #include "dlytest.h"
+#include "foundation/random.h"
 #include "timing/dlyconn.h"
 #include "timing/dlymux.h"
 
@@ -113,6 +114,33 @@ TEST_F(RoutingDelayTest, RiseAndFallComeBackFromTheChain) {
   EXPECT_EQ(pair.fall, 5.0f);
 }
 
+// The parameter indexes the models keep give the delays that fresh lookups give, also after
+// another delay file has replaced the table.
+TEST_F(RoutingDelayTest, KeptLookupsGiveTheDelaysOfFreshOnes) {
+  const String data(TW_TEST_SOURCE_DIR "/data");
+  RandomGenerator random;
+  std::vector<PhInput*> ends;
+  for (int i = 0; i < 200; ++i) {
+    Point p(random.next() % 100 + 4, random.next() % 100 + 4);
+    PhInput* end = test::followWires(top().siteCreate(PfuCoord(p))->outputAt(0), 5, random);
+    if (end != nullptr) ends.push_back(end);
+  }
+  ASSERT_GT(ends.size(), 100u);
+  for (const char* file : {"8410-2.dly", "8410-3.dly"}) {
+    ASSERT_TRUE(readDelayParameters(data, String(file)));
+    for (PhInput* end : ends) {
+      ElemDelay kept, fresh;
+      end->routingDelay(kept, zero());
+      end->routingDelay(kept, zero());
+      delayParameters().invalidateLookups();
+      end->routingDelay(fresh, zero());
+      ASSERT_EQ(kept.validMask(), fresh.validMask());
+      for (int pair = 0; pair < 4; ++pair) ASSERT_EQ(kept.get(pair), fresh.get(pair));
+    }
+  }
+  EXPECT_EQ(std::string(delayParameters().unknownNamesText().c_str()), "");
+}
+
 // ---- the models' names --------------------------------------------------------------------
 
 class MuxModelTest : public RoutingDelayTest {};
@@ -192,6 +220,24 @@ TEST_F(MuxModelTest, ASingleDestinationCarriesNoLoad) {
   DelayAccumulator load;
   x1.addFanoutLoads(load, 0);
   EXPECT_EQ(load.value(), 0.0f);
+}
+
+// Summing the fan-out load of an output leaves a destination list that a caller walks.
+TEST_F(MuxModelTest, AWalkedDestinationListStaysWhileItsLoadsAreSummed) {
+  PhMux& local = muxAt(RouteMuxCoord(Point(4, 4), L0, N));
+  PhOutput* output = local.outputAt(0);
+  TypedListIterator<PhInput> it = output->destinationIterator();
+  PtrList* list = output->destinationList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->count(), 1);
+  int seen = 0;
+  for (PhInput* input = it.first(); input != nullptr; input = it.next()) {
+    ElemDelay d;
+    local.addDelay(d, zero());
+    ++seen;
+  }
+  EXPECT_EQ(seen, list->count());
+  EXPECT_EQ(output->destinationList(), list);
 }
 
 TEST_F(MuxModelTest, ALocalEdgeMultiplexerLoadsOnlyFromTheDriverItSelects) {

@@ -267,3 +267,38 @@ TEST_F(IobDelayTest, PropagationKeepsTheLatestArrivalOverTheInputs) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// The Y multiplexer's select terms follow the mapped unit's family: with family 4, the
+// first selector at 0 and the second unset, only the inverting term.
+TEST_F(IobDelayTest, TheYMultiplexerSelectTermsFollowTheFamily) {
+  delay("YSelInv", 10.0f, 20.0f);
+  delay("YSelNoInv", 100.0f, 200.0f);
+  auto* fu = static_cast<PhFu*>(layout_->topTile()->siteCreate(PfuCoord(Point(6, 6))));
+  SFu* unit = unitOf(block_);
+  unit->setConfiguration(CombConfig::AorB);
+  ASSERT_EQ(unit->family(), 4);
+  fu->setMapped(unit);
+  fu->setRegisterProtect(false);
+  fu->setY2Select(0);
+  fu->setY3Select(PhFu::kUnset);
+  ElemDelay q;
+  q.setMax(PP, 0.0f);
+  ElemDelay inputs[3];
+  PhYMux ymux(fu->siteTile(), 6, 6);
+  ElemDelay y;
+  ymux.yMuxDelay(y, inputs, q);
+  EXPECT_EQ(y.validMask(), 2u);
+  EXPECT_EQ(y.get(PM), 20.0f);
+  // Without a family the mode is 0: both terms.
+  unit->setConfiguration(CombConfig::Q);
+  ElemDelay both;
+  ymux.yMuxDelay(both, inputs, q);
+  EXPECT_EQ(both.validMask(), 3u);
+  EXPECT_EQ(both.get(PP), 100.0f);
+}
+
+}  // namespace
+}  // namespace tw

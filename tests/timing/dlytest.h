@@ -1,7 +1,6 @@
 #pragma once
-// Support for the tests of the delay models: a tile tree on a shipped die, a delay table
-// made of the entries a test names, the names a computation asks for, and real drivers that
-// stand outside the tile tree.
+// Support for the tests of the delay models: chains of multiplexers on a shipped die, a
+// delay table made of the entries a test names, and the names a computation asks for.
 
 #include <memory>
 #include <set>
@@ -13,23 +12,37 @@
 #include "device/phcoord.h"
 #include "device/phfu.h"
 #include "device/phglob.h"
+#include "foundation/random.h"
 #include "timing/dlyparam.h"
 #include "timing/elemdly.h"
 
 namespace tw::test {
 
-class DelayModelTest : public TileTest {
-protected:
-  void TearDown() override {
-    top_.reset();
-    fakes_.clear();
-    TileTest::TearDown();
+// A chain of multiplexers along the wiring from the driver: at each step a free
+// multiplexer input among the present output's destinations, chosen at random. Answers the
+// last input attached, null when the driver reaches none.
+inline PhInput* followWires(PhOutput* driver, int length, RandomGenerator& random) {
+  PhInput* last = nullptr;
+  for (int k = 0; k < length; ++k) {
+    std::vector<PhInput*> free;
+    TypedListIterator<PhInput> it = driver->destinationIterator();
+    for (PhInput* input = it.first(); input != nullptr; input = it.next())
+      if (!input->isDriven() && input->owner()->constCoord()->isMux()) free.push_back(input);
+    if (free.empty()) break;
+    last = free[static_cast<std::size_t>(random.next()) % free.size()];
+    driver->release(1);   // the list is not kept
+    last->attachDriver(driver);
+    driver = last->owner()->outputAt(0);
   }
+  return last;
+}
 
+class DelayModelTest : public ChainTest {
+protected:
   static void param(const char* name, float value) {
     delayParameters().addParameter(name, value, String("test"));
   }
-  // An "rkfk" group without load coefficients.
+  // A rise and a fall delay without load coefficients.
   static void delay(const std::string& base, float rise, float fall) {
     param((base + "_R").c_str(), rise);
     param((base + "_F").c_str(), fall);
@@ -54,24 +67,6 @@ protected:
     }
     return names;
   }
-
-  PhMux& muxAt(const PhCoord& coord) { return *static_cast<PhMux*>(top().muxObjectCreate(coord)); }
-  PhOutput* out(const PhCoord& coord) { return muxAt(coord).outputAt(0); }
-  PhInput* in(const PhCoord& coord) { return muxAt(coord).inputAt(0); }
-  // A real driver outside the tile tree: a function unit's output.
-  PhOutput* unitOutput(const Point& p) {
-    fakes_.push_back(std::make_unique<FakeSource>(PfuCoord(p), 0, 4, &top()));
-    return fakes_.back()->outputAt(0);
-  }
-  // Attaches each coordinate's input to the previous one's output, the first to the driver.
-  void chain(PhOutput* driver, std::initializer_list<const PhCoord*> coords) {
-    for (const PhCoord* c : coords) {
-      in(*c)->attachDriver(driver);
-      driver = out(*c);
-    }
-  }
-
-  std::vector<std::unique_ptr<FakeSource>> fakes_;
 };
 
 }  // namespace tw::test
