@@ -22,7 +22,9 @@ namespace {
 
 using namespace tw;
 
-constexpr int kChains = 100000;
+// A function unit's output reaches few multiplexer inputs, so one tile tree holds about
+// 90,000 chains that start at a unit without sharing an input; 10,000 leave room.
+constexpr int kChains = 10000;
 
 struct Chains {
   std::unique_ptr<HighTile> top;
