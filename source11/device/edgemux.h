@@ -50,6 +50,18 @@ public:
   uint8_t usedByte(int index) override;
   void markUsed(bool used) override;
 
+
+  // ---- delay model (timing/dlymux) ----
+  void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
+  // Clock skew along a chip-length line: from this multiplexer to the destination's owner,
+  // with the die's clock buffer between them when the distance reaches it.
+  void addOutputToInputDelay(ElemDelay& destination, const ElemDelay& source, PhInput* input,
+                             PhOutput* driver) override;
+  // The load of the inputs that output 0 drives on one segment of a chip-length line: 0
+  // before the clock buffer, 1 at and beyond it; without a buffer, the plain fan-out load.
+  void addSegmentLoads(DelayAccumulator& load, int segment);
+
   // The chip-edge byte that holds the multiplexer's i-th byte; -1 past the last.
   int edgeByteOf(int index) const;
 };

@@ -69,6 +69,10 @@ public:
 
   PhMux* partner() override;
 
+  // ---- delay model (timing/dlymux) ----
+  void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
+
 };
 
 class PhNearMux : public CoordMux<PhBlockEndMux, NearMuxCoord> {
@@ -98,6 +102,10 @@ public:
 
   PhMux* partner() override;
 
+  // ---- delay model (timing/dlymux) ----
+  void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
+
 };
 
 class PhOutMux : public CoordMux<PhMux, OutMuxCoord> {
@@ -125,6 +133,9 @@ public:
   uint8_t usedByte(int index) override;
   void markUsed(bool used) override;
 
+  // ---- delay model (timing/dlymux) ----
+  void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
 };
 
 }  // namespace tw

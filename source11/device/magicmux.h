@@ -85,6 +85,10 @@ public:
   uint8_t usedByte(int index) override;
   void markUsed(bool used) override;
 
+  // ---- delay model (timing/dlymux) ----
+  void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
+
 private:
   // The row of the class table that a connection's owner coordinate matches: 0 the source,
   // 1 the target, 2 the far end; a fatal report for none.

@@ -325,16 +325,19 @@ bool PhConn::isOnIob() { return coord()->isIob(); }
 bool PhConn::isOnGlobal() { return coord()->isGlobal(); }
 bool PhConn::isOnMux() { return coord()->isMux(); }
 
-// A single destination carries no load of its own. The list is not kept: the delay
-// calculation passes each output once.
-void PhConn::addFanoutLoads(DelayAccumulator& delay, int outputIndex) {
+// A single destination carries no load of its own.
+void PhConn::addFanoutLoads(DelayAccumulator& delay, int outputIndex,
+                            const std::function<bool(const PhInput&)>& accepts) {
   PhOutput* output;
-  if (!peekOutput(output, outputIndex)) return;
+  if (!peekOutput(output, outputIndex) || output == nullptr) return;
+  bool computedHere = output->destinationList() == nullptr;
   TypedListIterator<PhInput> it = output->destinationIterator();
-  if (output->destinationList() != nullptr && output->destinationList()->count() > 1)
+  if (output->destinationList() != nullptr && output->destinationList()->count() > 1) {
     for (PhInput* input = it.first(); input != nullptr; input = it.next())
-      input->owner()->addInputLoad(delay, input->owner()->inputIndex(input), output);
-  output->release(0);
+      if (!accepts || accepts(*input))
+        input->owner()->addInputLoad(delay, input->owner()->inputIndex(input), output);
+  }
+  if (computedHere) output->release(0);
 }
 
 void PhConn::removeFromSite() { siteTile_->deleteObjectAt(*coord()); }
@@ -397,23 +400,12 @@ void PhConn::inputName(String&, int) { TW_FATAL(); }
 void PhConn::outputNameOf(String& out, PhOutput* output) { outputName(out, outputIndex(output)); }
 void PhConn::outputName(String&, int) { TW_FATAL(); }
 
-void PhConn::addInputLoad(DelayAccumulator&, int, PhOutput*) {}
 bool PhConn::throughInputCreate(PhInput*&, PhOutput*) { return false; }
 bool PhConn::throughInput(PhInput*&, PhOutput*) { return false; }
 bool PhConn::throughOutputCreate(PhInput*, PhOutput*&) { return false; }
 bool PhConn::throughOutput(PhInput*, PhOutput*&) { return false; }
 
-void PhConn::addInputToOutputDelay(ElemDelay& destination, const ElemDelay& source, int, int) {
-  addDelay(destination, source);
-}
-
-// The delay model gives the bodies of these three; they work on the delay values.
-void PhConn::propagateOutputDelay(int) { TW_FATAL(); }
-void PhConn::addDelay(ElemDelay&, const ElemDelay&) {}
-void PhConn::addRiseFallDelay(RiseFallPair&) { TW_FATAL(); }
-void PhConn::addOutputToInputDelay(ElemDelay&, const ElemDelay&, PhInput*, PhOutput*) {
-  TW_FATAL();
-}
+// The delay operations are defined with the delay models (timing/dlyconn).
 
 int PhConn::transmit(PhOutput*, PhInput*, Net*, bool&) { TW_FATAL(); }
 

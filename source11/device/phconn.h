@@ -13,6 +13,7 @@
 // An operation that a class does not support is a fatal report.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 
 #include "device/config.h"
@@ -33,8 +34,15 @@ class PhConn;
 class PhCoord;
 class PhInput;
 class PhOutput;
-struct RiseFallPair;
 struct TransferContext;
+
+// A rise and a fall delay, in nanoseconds, of the measurements taken into it: the router's
+// timing of one connection fills it (count raised per measurement).
+struct RiseFallPair {
+  int32_t count = 0;
+  float rise = 0.0f;
+  float fall = 0.0f;
+};
 
 // The part an input and an output share: the resource they belong to.
 class PhPin : public Thing {
@@ -136,6 +144,15 @@ public:
   // this input's owner.
   const PhCoord* sourceCoord(bool& throughMux);
 
+  // ---- routing delay (timing/dlyconn) ----
+  // The delay at this input's pin when the start delay is present at the output of its
+  // real driver: every multiplexer on the way adds its own; the driver's and this input's
+  // owner's delays are not included. The destination is cleared when no driver path exists.
+  void routingDelay(ElemDelay& destination, const ElemDelay& start);
+  // routingDelay from the pair's rise and fall, folded back into the pair (one more
+  // measurement).
+  void computeRiseFallDelay(RiseFallPair& pair);
+
 private:
   PhOutput* driver_ = nullptr;
   uint32_t tag_ = 0;
@@ -169,6 +186,11 @@ public:
   // multiplexer; false when none.
   bool firstRealSink(PhConn*& owner, int& inputIndex);
 
+  // The delay at this output while the delay tracer works on the layout; null otherwise.
+  // The tracer makes, fills and deletes it: the output does not own it.
+  ElemDelay* storedDelay() const { return storedDelay_; }
+  void setStoredDelay(ElemDelay* delay) { storedDelay_ = delay; }
+
 private:
   friend class PhInput;
   friend void computeEdgeDestinationsNear(PhOutput& out, Side s, int q);
@@ -177,6 +199,7 @@ private:
 
   int useCount_ = 0;
   PtrList destinations_;
+  ElemDelay* storedDelay_ = nullptr;
 };
 
 class PhConn : public Thing, public Configurable {
@@ -221,8 +244,11 @@ public:
   bool isOnGlobal();
   bool isOnMux();
 
-  // Adds the load of every destination of an output to a delay, when it has more than one.
-  void addFanoutLoads(DelayAccumulator& delay, int outputIndex);
+  // Adds the load of every destination of an output to a delay, when it has more than one;
+  // with a filter, only of the destinations it accepts. A destination list computed here is
+  // dropped again; one that was there before stays, so that a caller may be walking it.
+  void addFanoutLoads(DelayAccumulator& delay, int outputIndex,
+                      const std::function<bool(const PhInput&)>& accepts = nullptr);
 
   // Asks the site tile to delete the object at this resource's coordinate: this object.
   void removeFromSite();
@@ -273,18 +299,28 @@ public:
   virtual void outputName(String& out, int i);
   virtual bool inputIndexByName(const char* name, int& index) = 0;
   virtual bool outputIndexByName(const char* name, int& index) = 0;
-  // Delay model: defaults add no delay.
+  // Delay model (timing/): the defaults add no delay. The operations add into a
+  // destination that the caller made and merge alternatives by their maximum; the source
+  // is never changed.
+  // The load that this input puts on the driving output.
   virtual void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from);
   // The pass-through pins of a multiplexer; false for the sites.
   virtual bool throughInputCreate(PhInput*& input, PhOutput* output);
   virtual bool throughInput(PhInput*& input, PhOutput* output);
   virtual bool throughOutputCreate(PhInput* input, PhOutput*& output);
   virtual bool throughOutput(PhInput* input, PhOutput*& output);
+  // From an input to an output; the default is addDelay.
   virtual void addInputToOutputDelay(ElemDelay& destination, const ElemDelay& source,
                                      int outputIndex, int inputIndex);
+  // The stored delay of the output receives the delay through this resource from every
+  // input whose driver carries a stored delay.
   virtual void propagateOutputDelay(int outputIndex);
+  // From the resource's input to its output; the default adds nothing.
   virtual void addDelay(ElemDelay& destination, const ElemDelay& source);
+  // addDelay from the pair's rise and fall, folded back into the pair.
   virtual void addRiseFallDelay(RiseFallPair& pair);
+  // What the wire from the driver adds on the way to that destination input; the default
+  // passes the source on.
   virtual void addOutputToInputDelay(ElemDelay& destination, const ElemDelay& source,
                                      PhInput* input, PhOutput* driver);
   // The router's signal propagation through the resource: answers a route status and

@@ -208,6 +208,14 @@ public:
   void markUsed(bool used) override;
 
   Point point() const { return coord_.point(); }
+  // ---- delay model (timing/dlysite) --------------------------------------------------------------
+  // The load of X2 and X3 on their drivers through the Y multiplexers' selectors.
+  void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
+  // Clock and clear to the register's output, then the Y multiplexer, then the cell output.
+  void addInputToOutputDelay(ElemDelay& destination, const ElemDelay& source, int outputIndex,
+                             int inputIndex) override;
+  // The cell output stage with the fan-out load of the output.
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
 
 private:
   static constexpr uint32_t kRegisterProtect = 1u << 0;

@@ -82,6 +82,10 @@ public:
   // The coordinate of the wire that a code names; null when it names none.
   CoordPtr driverCoordFor(uint8_t code) const override;
 
+  // ---- delay model (timing/dlymux) ----
+  void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
+
 private:
   PfuMuxCoord coord_;
 };

@@ -97,6 +97,12 @@ public:
 
   // A global line holds no configuration bits.
   void markUsed(bool) override {}
+  // ---- delay model (timing/dlysite) --------------------------------------------------------------
+  // The buffer of the line, named by the special pin that feeds it ("GCLKdly"); a line
+  // without a pin passes its signal on unchanged.
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
+  // The stored delay of output k from the line's input and from the I/O block of its pin.
+  void propagateOutputDelay(int outputIndex) override;
 
 private:
   GlobalCoord coord_;

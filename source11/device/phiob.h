@@ -157,6 +157,15 @@ public:
   void setUsedByte(int index, uint8_t value) override;
   // The six bits of the side and no other.
   void markUsed(bool used) override;
+  // ---- delay model (timing/dlysite) --------------------------------------------------------------
+  // From the pad (DFROMPAD) to DATA, DELDATA and GSIG; from DTOPADA and ENTOPADA to the pad
+  // (DTOPAD); DFORPADB passes through.
+  void addInputToOutputDelay(ElemDelay& destination, const ElemDelay& source, int outputIndex,
+                             int inputIndex) override;
+  // The delay from the pad to the output, starting at zero.
+  void pathDelayValue(ElemDelay& destination, int outputIndex);
+  // The delay from the input to the pad.
+  void pathDelay(ElemDelay& destination, const ElemDelay& source, int inputIndex);
 
 private:
   // The mapped IOB, or null.

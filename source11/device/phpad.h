@@ -67,6 +67,8 @@ public:
   void siteAfterOffset(const Point& offset, Side& side, int& position) const;
   // Whether the package has a pin at the I/O block that serves the pad.
   bool packagePin() const;
+  // The pad passes its signal on unchanged (timing/dlysite).
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
 
 private:
   PadCoord coord_;

@@ -59,6 +59,10 @@ public:
   // The coordinate of the driver that a select code names; null when it names none.
   CoordPtr driverCoordFor(uint8_t code) const override;
 
+  // ---- delay model (timing/dlymux) ----
+  void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
+  void addDelay(ElemDelay& destination, const ElemDelay& source) override;
+
 private:
   // Where the second stage of an N_CLOCK code lives: the cell and the lowest bit of the
   // two in its field 4.

@@ -20,6 +20,11 @@ public:
   bool computeConfig() override;
   void writeConfig() override;
 
+  // Adds the delay at the Y multiplexer's output (timing/dlysite): from the X inputs and the
+  // register output Q by the cell's selectors, and the select terms of Q. Pass the delays by
+  // input index X1, X2, X3; invalid ones add nothing.
+  void yMuxDelay(ElemDelay& result, const ElemDelay inputs[3], const ElemDelay& q);
+
 private:
   int32_t x_;
   int32_t y_;

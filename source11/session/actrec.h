@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "device/phconn.h"
+
 namespace tw {
 
 class Instance;
@@ -18,7 +20,7 @@ struct LayoutActionRecord {
 
   explicit LayoutActionRecord(int32_t actionMode) : mode(actionMode) {}
 
-  int32_t delay[3] = {0, 0, 0};   // the rise/fall path delay of a check-and-time action
+  RiseFallPair delay;   // the rise/fall path delay of a check-and-time action
   int32_t mode;
   // 0 routed or ok, 1 skipped, 2 nothing to route, 3 failed, 4 deferred, 5 blocked; set by
   // the runner, not by the constructor.

@@ -106,7 +106,14 @@ bool DelayParameterTable::search(const std::vector<std::string>& names, const ch
   return false;
 }
 
+void DelayParameterTable::newStamp() {
+  // One sequence for every table, so that a stamp never comes back after a reset.
+  static uint64_t last = 0;
+  stamp_ = ++last;
+}
+
 void DelayParameterTable::clear() {
+  newStamp();
   names_.clear();
   names_.shrink_to_fit();
   values_.clear();
@@ -139,6 +146,7 @@ void DelayParameterTable::addParameter(const char* name, float value, const Stri
   }
   if (capacity_ == 0) reserve(20);
   else if (capacity_ <= count()) reserve(capacity_ * 3 / 2 + 1);
+  newStamp();
   names_.insert(names_.begin() + index, std::string(name));
   values_.insert(values_.begin() + index, value);
 }

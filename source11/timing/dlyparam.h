@@ -4,6 +4,7 @@
 // looked up by name without regard to letter case. Names that a lookup fails to find are
 // collected so that the delay-table and SDF writers can list them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace tw {
 
 class DelayParameterTable {
 public:
-  DelayParameterTable() = default;
+  DelayParameterTable() { newStamp(); }
   DelayParameterTable(const DelayParameterTable&) = delete;
   DelayParameterTable& operator=(const DelayParameterTable&) = delete;
 
@@ -60,10 +61,18 @@ public:
   // The order of names: bytes compared after folding A-Z to lower case.
   static int compareNames(const char* a, const char* b);
 
+  // A value that changes whenever an index handed out before may no longer hold (names
+  // entered, the table cleared) and never repeats; lookups cached under one stamp stay
+  // valid while the stamp is the same. Never 0.
+  uint64_t stamp() const { return stamp_; }
+  // Makes every cached lookup stale without changing the table.
+  void invalidateLookups() { newStamp(); }
+
 private:
   // Binary search: true and the index when found, else false and the insertion point.
   static bool search(const std::vector<std::string>& names, const char* name, int& index);
   void noteUnknown(const char* name);
+  void newStamp();
   void parseLine(const std::string& line, const String& where, bool& ended);
 
   // Names and values are parallel and kept in name order; capacity_ mirrors the number of
@@ -73,6 +82,7 @@ private:
   int capacity_ = 0;
   String sourcePath_;
   std::vector<std::string> unknown_;
+  uint64_t stamp_ = 0;
 };
 
 // The one table of the program.

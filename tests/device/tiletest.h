@@ -4,6 +4,7 @@
 // driver class and code (for the sites whose classes come with their own resources), and a
 // writer that records the configuration words it is given.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "device/hightile.h"
 #include "device/lowtile.h"
 #include "device/mux.h"
+#include "device/phfu.h"
+#include "device/phglob.h"
 #include "fakeres.h"
 
 namespace tw::test {
@@ -68,6 +71,39 @@ protected:
   }
 
   std::unique_ptr<HighTile> top_;
+};
+
+// A tile tree in which the tests build chains of multiplexers by hand, driven by real
+// drivers that stand outside the tree.
+class ChainTest : public TileTest {
+protected:
+  PhMux& muxAt(const PhCoord& coord) { return *static_cast<PhMux*>(top().muxObjectCreate(coord)); }
+  PhOutput* out(const PhCoord& coord) { return muxAt(coord).outputAt(0); }
+  PhInput* in(const PhCoord& coord) { return muxAt(coord).inputAt(0); }
+  // A real driver that is not in the tile tree: a function unit's output.
+  PhOutput* unitOutput(const Point& p) {
+    fakes_.push_back(std::make_unique<FakeSource>(PfuCoord(p), 0, 4, &top()));
+    return fakes_.back()->outputAt(0);
+  }
+  PhOutput* lineOutput(GlobalSignal g) {
+    fakes_.push_back(std::make_unique<FakeSource>(GlobalCoord(g), 0, 9, &top()));
+    return fakes_.back()->outputAt(0);
+  }
+  // Attaches each coordinate's input to the previous one's output, the first to driver.
+  void chain(PhOutput* driver, std::initializer_list<const PhCoord*> coords) {
+    for (const PhCoord* c : coords) {
+      in(*c)->attachDriver(driver);
+      driver = out(*c);
+    }
+  }
+
+  void TearDown() override {
+    top_.reset();
+    fakes_.clear();
+    TileTest::TearDown();
+  }
+
+  std::vector<std::unique_ptr<FakeSource>> fakes_;
 };
 
 }  // namespace tw::test

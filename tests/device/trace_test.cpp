@@ -28,36 +28,7 @@ const Direction N = Direction::NORTH, S = Direction::SOUTH, E = Direction::EAST,
                 W = Direction::WEST;
 const Level L0 = Level::LEVEL0, L1 = Level::LEVEL1, L2 = Level::LEVEL2;
 
-class TraceTest : public test::TileTest {
-protected:
-  PhMux& muxAt(const PhCoord& coord) { return *static_cast<PhMux*>(top().muxObjectCreate(coord)); }
-  PhOutput* out(const PhCoord& coord) { return muxAt(coord).outputAt(0); }
-  PhInput* in(const PhCoord& coord) { return muxAt(coord).inputAt(0); }
-  // A real driver that is not in the tile tree: a function unit's output.
-  PhOutput* unitOutput(const Point& p) {
-    fakes_.push_back(std::make_unique<FakeSource>(PfuCoord(p), 0, 4, &top()));
-    return fakes_.back()->outputAt(0);
-  }
-  PhOutput* lineOutput(GlobalSignal g) {
-    fakes_.push_back(std::make_unique<FakeSource>(GlobalCoord(g), 0, 9, &top()));
-    return fakes_.back()->outputAt(0);
-  }
-  // Attaches each coordinate's input to the previous one's output, the first to driver.
-  void chain(PhOutput* driver, std::initializer_list<const PhCoord*> coords) {
-    for (const PhCoord* c : coords) {
-      in(*c)->attachDriver(driver);
-      driver = out(*c);
-    }
-  }
-
-  void TearDown() override {
-    top_.reset();
-    fakes_.clear();
-    TileTest::TearDown();
-  }
-
-  std::vector<std::unique_ptr<FakeSource>> fakes_;
-};
+class TraceTest : public test::ChainTest {};
 
 // A unit's output through a neighbour-level multiplexer (which does not invert what a
 // unit drives) into the X1 multiplexer of the next cell (which inverts), and on through

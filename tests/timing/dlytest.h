@@ -1,0 +1,72 @@
+#pragma once
+// Support for the tests of the delay models: chains of multiplexers on a shipped die, a
+// delay table made of the entries a test names, and the names a computation asks for.
+
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../device/tiletest.h"
+#include "device/phcoord.h"
+#include "device/phfu.h"
+#include "device/phglob.h"
+#include "foundation/random.h"
+#include "timing/dlyparam.h"
+#include "timing/elemdly.h"
+
+namespace tw::test {
+
+// A chain of multiplexers along the wiring from the driver: at each step a free
+// multiplexer input among the present output's destinations, chosen at random. Answers the
+// last input attached, null when the driver reaches none.
+inline PhInput* followWires(PhOutput* driver, int length, RandomGenerator& random) {
+  PhInput* last = nullptr;
+  for (int k = 0; k < length; ++k) {
+    std::vector<PhInput*> free;
+    TypedListIterator<PhInput> it = driver->destinationIterator();
+    for (PhInput* input = it.first(); input != nullptr; input = it.next())
+      if (!input->isDriven() && input->owner()->constCoord()->isMux()) free.push_back(input);
+    if (free.empty()) break;
+    last = free[static_cast<std::size_t>(random.next()) % free.size()];
+    driver->release(1);   // the list is not kept
+    last->attachDriver(driver);
+    driver = last->owner()->outputAt(0);
+  }
+  return last;
+}
+
+class DelayModelTest : public ChainTest {
+protected:
+  static void param(const char* name, float value) {
+    delayParameters().addParameter(name, value, String("test"));
+  }
+  // A rise and a fall delay without load coefficients.
+  static void delay(const std::string& base, float rise, float fall) {
+    param((base + "_R").c_str(), rise);
+    param((base + "_F").c_str(), fall);
+  }
+  static ElemDelay zero() {
+    ElemDelay z;
+    z.setZeroNonInverting();
+    return z;
+  }
+  // The unknown names that the table holds after the computation, run on an empty table.
+  template <class Fn>
+  static std::set<std::string> askedNames(Fn fn) {
+    delayParameters().clear();
+    fn();
+    std::set<std::string> names;
+    std::string text = delayParameters().unknownNamesText().c_str();
+    std::istringstream in(text);
+    std::string name;
+    while (std::getline(in, name, ',')) {
+      if (!name.empty() && name[0] == ' ') name.erase(0, 1);
+      names.insert(name);
+    }
+    return names;
+  }
+};
+
+}  // namespace tw::test
