@@ -141,7 +141,8 @@ TEST_F(ShippedDelayDataTest, EveryNameTheModelsAskForIsThere) {
     // Parts that differ in the package share the die and the delay file.
     if (!done.insert(line.delays).second) continue;
     SCOPED_TRACE(line.device + " -" + line.grade);
-    resetDevice();
+    restartProgram();
+    setEditSession(&session_);
     Part part(String(line.device.c_str()), String(line.die.c_str()), String(line.package.c_str()),
               String(line.packageFile.c_str()), String(line.grade.c_str()),
               String(line.delays.c_str()));
