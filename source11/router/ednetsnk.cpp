@@ -54,6 +54,13 @@ bool walkBack(PhInput* pin, const PhOutput* source, Visit visit) {
 
 PhObject* siteOf(PhConn* object) { return dynamic_cast<PhObject*>(object); }
 
+// The text of an end that has no physical pin.
+String unplacedEndText(const NetSource* endpoint) {
+  if (endpoint != nullptr && endpoint->kind() == kPortEndpoint) return String("PORT");
+  if (endpoint != nullptr && endpoint->kind() == kPinEndpoint) return endpoint->sobject()->describe();
+  return String("UNPLACED");
+}
+
 }  // namespace
 
 bool isPhaseSensitive(const Net* net, const NetSource* source, const NetSink* sink) {
@@ -238,12 +245,8 @@ String RouteSink::sourceText() const {
     SObject* object = nullptr;
     PhObject* site = siteOf(source->owner());
     if (site != nullptr && site->mappedObject(object)) text = object->describe();
-  } else if (source_ != nullptr && source_->kind() == kPortEndpoint) {
-    text = String("PORT");
-  } else if (source_ != nullptr && source_->kind() == kPinEndpoint) {
-    text = source_->sobject()->describe();
   } else {
-    text = String("UNPLACED");
+    text = unplacedEndText(source_);
   }
   return text;
 }
@@ -265,12 +268,8 @@ String RouteSink::sinkText() const {
     } else if (owner->isOnIob()) {
       owner->inputNameOf(text, input);
     }
-  } else if (sink_ != nullptr && sink_->kind() == kPortEndpoint) {
-    text = String("PORT");
-  } else if (sink_ != nullptr && sink_->kind() == kPinEndpoint) {
-    text = sink_->sobject()->describe();
   } else {
-    text = String("UNPLACED");
+    text = unplacedEndText(sink_);
   }
   return text;
 }

@@ -110,6 +110,29 @@ TEST_F(SinkCacheTest, FeedThroughIsReportedAndTheRestCollected) {
   EXPECT_EQ(loads, 3);
 }
 
+// Two instances of one block that loads the global line: each instance's loads once.
+TEST_F(SinkCacheTest, GlobalLineLoadsComeOncePerInstance) {
+  LayoutBlock* ma = addBlock("MA");
+  LayoutBlock* root = addBlock("ROOT");
+  root->getOrCreateInstance(String("MA"), String("A1"));
+  root->getOrCreateInstance(String("MA"), String("A2"));
+  Net* g = netFrom(root, "G", unitOf(root));
+  GlobalBlock* driver = root->findOrCreateGlobalBlock(String("GDRV"), GlobalBlock::kGlobalNet);
+  driver->setInputNet(0, g);
+  g->addSinkPin(driver, 0);
+  Net* line = ma->getOrCreateNet(String("G"));
+  GlobalBlock* load = ma->findOrCreateGlobalBlock(String("GLOAD"), GlobalBlock::kGlobalNet);
+  load->setFirstOutputNet(line);
+  line->setSourcePin(load, 0);
+  for (int k = 0; k < 2; ++k) line->addSinkPin(unitOf(ma), SFu::X1);
+  std::vector<RouteSink*> sinks = collect(root->defaultLayout());
+  ASSERT_EQ(sinks.size(), 4u);
+  int perNode[3] = {};
+  for (RouteSink* s : sinks) ++perNode[s->sinkNode()];
+  EXPECT_EQ(perNode[1], 2);
+  EXPECT_EQ(perNode[2], 2);
+}
+
 TEST_F(SinkCacheTest, RouteConstraintsOfNetsAndOfTheLayout) {
   LayoutBlock* top = addBlock("TOP");
   Layout* layout = top->defaultLayout();
