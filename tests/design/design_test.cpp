@@ -32,7 +32,7 @@ protected:
 
   // Settings whose data path is the shipped device data, with more lines when given.
   void useShippedParts(const std::string& more = "") {
-    std::string dir = test::scratchDirectory("design-part");
+    std::string dir = test::testScratchDirectory("design-part");
     settings_ = std::make_unique<test::ScopedSettings>(
         dir + "/tarnwell.ini", std::string("[Data]\nPath=") + TW_TEST_SOURCE_DIR "/data\n" + more);
   }
