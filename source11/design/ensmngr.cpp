@@ -115,10 +115,10 @@ void EnsembleManager::relinkSubtree(InstanceRef* reference) {
 
 // ---- the route sinks ---------------------------------------------------------------------
 
-void EnsembleManager::allocateSinks() {
+void EnsembleManager::allocateSinks(int count) {
   clearSinks();
-  sinkCount_ = countSinks(layout_);
-  sinks_ = new RouteSinkArray(sinkCount_);
+  sinkCount_ = count;
+  sinks_ = new RouteSinkArray(count);
 }
 
 void EnsembleManager::addSink(RouteSink* sink) {

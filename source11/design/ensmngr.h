@@ -2,9 +2,8 @@
 // EnsembleManager: the instance hierarchy of a layout as one compact index, so that a
 // position in the hierarchy is one integer. Node 0 is the layout itself, then one node per
 // instance reference reachable from it, in pre-order, each with the index of its parent
-// node. The manager also holds the layout's route sinks: it counts, through the hierarchy,
-// how many connections the collector of the sink cache will add, and keeps them sorted by
-// route order.
+// node. The manager also holds the layout's route sinks, in an array sized to the count the
+// collector of the sink cache gives it, and keeps them sorted by route order.
 //
 // Invariants: a node's parent index is smaller than its own, and the nodes of a subtree
 // follow their root without gaps. Every instance reference must have its layout resolved
@@ -17,8 +16,6 @@ namespace tw {
 
 class InstanceRef;
 class Layout;
-class Net;
-class Port;
 class PtrList;
 class RouteSink;
 
@@ -66,8 +63,8 @@ public:
   void relinkSubtree(InstanceRef* reference);
 
   // ---- the route sinks ----
-  // Counts the connections of the hierarchy and makes an array of that capacity.
-  void allocateSinks();
+  // Makes an empty array of that capacity; the count becomes `count`.
+  void allocateSinks(int count);
   // Appends; a full array is a fatal report.
   void addSink(RouteSink* sink);
   bool hasSinks() const { return sinkCount_ != 0; }
@@ -81,20 +78,11 @@ public:
   // Deletes the sinks and their array; the count becomes 0.
   void clearSinks();
 
-  // The connections that the collector of the sink cache makes for a layout and the
-  // layouts below it. A net running from an input port straight to an output port of a
-  // sub-block is reported as an error and counts nothing.
-  int countSinks(Layout* layout);
-
 private:
   int countNodes(Layout* layout) const;
   int fill(Layout* layout, int parent);
   int relink(Layout* layout, int j);
   int scanPath(const PtrList& path, int& p, int from) const;
-  // The loads of a GLOBAL_NET line in the layout at the end of the path (the root for an
-  // empty path) and in every layout below it.
-  int countGlobalNetSinks(const Net* net, PtrList& path);
-  int countPortSinks(const Net* net, PtrList& path, Layout* sub, Port* port);
 
   EnsembleNodeArray* nodes_ = nullptr;
   RouteSinkArray* sinks_ = nullptr;

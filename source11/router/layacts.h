@@ -2,8 +2,8 @@
 // The routing actions on a layout's connections: route, unroute, check, remove wrong
 // partial routes, check and time.
 //
-// Only the action on one instance's connections so far, which finds nothing to route until
-// the router collects connections; the actions come with the router.
+// Only the entry of the action on one instance's connections so far: it answers "nothing to
+// do" (2) until the actions come.
 
 namespace tw {
 

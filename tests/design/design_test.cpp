@@ -32,9 +32,7 @@ protected:
 
   // Settings whose data path is the shipped device data, with more lines when given.
   void useShippedParts(const std::string& more = "") {
-    // One directory per test: ctest runs the tests of this fixture side by side.
-    std::string dir = test::scratchDirectory(
-        std::string("design-part-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string dir = test::testScratchDirectory("design-part");
     settings_ = std::make_unique<test::ScopedSettings>(
         dir + "/tarnwell.ini", std::string("[Data]\nPath=") + TW_TEST_SOURCE_DIR "/data\n" + more);
   }

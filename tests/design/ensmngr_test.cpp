@@ -1,11 +1,10 @@
-// The ensemble index of a layout's instance hierarchy, its cursor, and the counting and
+// The ensemble index of a layout's instance hierarchy, its cursor, and the array and
 // ordering of the route sinks it holds.
 
 #include <memory>
 
 #include "design/ensmngr.h"
 #include "design/sfu.h"
-#include "design/sglobal.h"
 #include "layouttest.h"
 #include "router/laysinks.h"
 
@@ -111,50 +110,6 @@ TEST_F(EnsembleTest, RelinkPointsTheSubtreeAtNewReferences) {
   EXPECT_THROW(index.relinkSubtree(refA), test::ProgramEnded);
 }
 
-// A net's route sinks at the root, through an instance's port, on a global line and through
-// a sub-block that passes the signal straight from port to port.
-TEST_F(EnsembleTest, SinkCountsFollowTheCollectorsRules) {
-  // Inside MB: port IN drives two function units; port THRU passes straight to OUT.
-  Net* in = mb->getOrCreateNet(String("IN"));
-  Port* inPort = mb->getOrCreatePort(Port::kIn, String("IN"), in);
-  for (int k = 0; k < 2; ++k) in->addSinkPin(mb->createAutoNamedFunctionUnit(), 0);
-  Net* thru = mb->getOrCreateNet(String("THRU"));
-  Port* thruPort = mb->getOrCreatePort(Port::kIn, String("THRU"), thru);
-  mb->getOrCreatePort(Port::kOut, String("OUT"), thru);
-
-  // At the root: port P drives two function units and B's IN; a unit drives B's THRU.
-  Net* p = root->getOrCreateNet(String("P"));
-  root->getOrCreatePort(Port::kIn, String("P"), p);
-  for (int k = 0; k < 2; ++k) p->addSinkPin(root->createAutoNamedFunctionUnit(), 0);
-  b->findOrCreateConnection(String("IN"), p)->setPort(inPort);
-  Net* q = root->getOrCreateNet(String("Q"));
-  q->setSourcePin(root->createAutoNamedFunctionUnit(), 0);
-  b->findOrCreateConnection(String("THRU"), q)->setPort(thruPort);
-
-  // A unit of the root drives the global net G, whose line feeds three units in MC.
-  Net* g = root->getOrCreateNet(String("G"));
-  g->setSourcePin(root->createAutoNamedFunctionUnit(), 0);
-  GlobalBlock* driver = root->findOrCreateGlobalBlock(String("GDRV"), GlobalBlock::kGlobalNet);
-  driver->setInputNet(0, g);
-  g->addSinkPin(driver, 0);
-  Net* line = mc->getOrCreateNet(String("G"));
-  GlobalBlock* load = mc->findOrCreateGlobalBlock(String("GLOAD"), GlobalBlock::kGlobalNet);
-  load->setFirstOutputNet(line);
-  line->setSourcePin(load, 0);
-  for (int k = 0; k < 3; ++k) line->addSinkPin(mc->createAutoNamedFunctionUnit(), 0);
-
-  EnsembleManager index(rootLayout);
-  index.build();
-  // P: 2 at the root + 2 through B's IN; B's own IN net is not counted inside B;
-  // Q: nothing through THRU (reported); G: the three loads of the line; MC's own net G is
-  // driven by the line and not counted again.
-  EXPECT_EQ(index.countSinks(rootLayout), 7);
-  ASSERT_TRUE(sawReport(49250));
-  EXPECT_EQ(reports().back().severity, static_cast<int>(Severity::Error));
-  EXPECT_NE(reports().back().text.find("Net Q is connected to both input and output ports"),
-            std::string::npos);
-}
-
 TEST_F(EnsembleTest, SinksAreSortedOnlyWhenOutOfOrder) {
   Net* p = root->getOrCreateNet(String("P"));
   p->setSourcePin(root->createAutoNamedFunctionUnit(), 0);
@@ -165,7 +120,7 @@ TEST_F(EnsembleTest, SinksAreSortedOnlyWhenOutOfOrder) {
   for (const Case& k : cases) {
     EnsembleManager index(rootLayout);
     index.build();
-    index.allocateSinks();
+    index.allocateSinks(4);
     EXPECT_EQ(index.sinkCount(), 4);
     std::vector<RouteSink*> made;
     for (int order : k.orders) {
@@ -191,7 +146,7 @@ TEST_F(EnsembleTest, SinksAreSortedOnlyWhenOutOfOrder) {
 TEST_F(EnsembleTest, FullSinkArrayIsAnInternalError) {
   EnsembleManager index(rootLayout);
   index.build();
-  index.allocateSinks();
+  index.allocateSinks(0);
   EXPECT_EQ(index.sinkCount(), 0);
   auto sink = std::make_unique<RouteSink>(rootLayout, nullptr, nullptr, nullptr, 0, 0);
   EXPECT_THROW(index.addSink(sink.get()), test::ProgramEnded);

@@ -132,25 +132,22 @@ TEST_F(ExtentTest, RoutingAndSelectionExtents) {
   m2->inputAt(0)->attachDriver(m1->outputAt(0));
   PhInput* clock = layout->placedObjectOf(b)->inputAt(SFu::CLK);
   clock->attachDriver(m2->outputAt(0));
-  PhInput* x1 = layout->placedObjectOf(c)->inputAt(SFu::X1);
 
   rebuildNetSinks(layout);
   ASSERT_EQ(layout->ensemble()->sinkCount(), 2);
-  auto* toClock = new RouteSink(layout, n, n->source(), nullptr, 0, 0);
-  toClock->setPhysicalPins(source, clock);
-  auto* toX1 = new RouteSink(layout, n, n->source(), nullptr, 0, 0);
-  toX1->setPhysicalPins(source, x1);
-  layout->ensemble()->addSink(toClock);
-  layout->ensemble()->addSink(toX1);
+  RouteSink* toClock = LayoutSinkIterator(layout).first();
+  ASSERT_EQ(toClock->physicalSource(), source);
+  ASSERT_EQ(toClock->physicalSink(), clock);
 
   // The clock input reaches up to the clock line of its 4-cell block.
   Box routing;
   EXPECT_TRUE(layout->routingExtent(routing));
   EXPECT_EQ(routing, Box(2, 2, 6, 9));
   Box clockOnly;
-  toX1->setPhysicalPins(nullptr, nullptr);
+  layout->unplaceObject(c, false);
   EXPECT_TRUE(layout->routingExtent(clockOnly));
   EXPECT_EQ(clockOnly, Box(2, 2, 6, 8));
+  ASSERT_TRUE(layout->placeObject(c, PfuCoord(Point(2, 9)), false));
 
   // With routes: the selected connection's path; then the selected instance's contents.
   layout->selectSink(toClock);

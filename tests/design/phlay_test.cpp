@@ -159,11 +159,10 @@ TEST_F(LayoutBasicsTest, SelectionCountsByMode) {
   EXPECT_TRUE(layout->isSelected(f1));
   EXPECT_FALSE(layout->isSelected(iob));
 
-  // One route sink of the layout, selected.
+  // The one route sink of the layout, selected.
   rebuildNetSinks(layout);
   ASSERT_EQ(layout->ensemble()->sinkCount(), 1);
-  auto* sink = new RouteSink(layout, n, n->source(), n->sinkIterator().first(), 0, 0);
-  layout->ensemble()->addSink(sink);
+  RouteSink* sink = LayoutSinkIterator(layout).first();
   layout->selectSink(sink);
 
   struct Case {
