@@ -3,6 +3,7 @@
 #include "design/instance.h"
 #include "design/netobj.h"
 #include "design/phlay.h"
+#include "design/sfu.h"
 #include "design/siob.h"
 #include "design/spad.h"
 #include "device/phfu.h"
