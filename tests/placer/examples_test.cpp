@@ -49,7 +49,7 @@ void bottomUp(Layout* layout, std::set<Layout*>& seen, std::vector<Layout*>& ord
 // Each layout's placement by its block's name.
 std::map<std::string, std::string> placements(const std::vector<Layout*>& layouts) {
   std::map<std::string, std::string> out;
-  for (Layout* l : layouts) out[l->block()->name().c_str()] = test::placementText(l);
+  for (Layout* l : layouts) out[l->block()->name().c_str()] = test::placementText(l, false);
   return out;
 }
 

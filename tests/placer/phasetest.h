@@ -14,8 +14,9 @@
 
 namespace tw::test {
 
-// The placement a layout holds: units, IOBs, instances and ports, one line each.
-inline std::string placementText(Layout* layout) {
+// The placement a layout holds: units, IOBs, instances and (the placer's own record, which
+// no file keeps) ports, one line each.
+inline std::string placementText(Layout* layout, bool withPorts = true) {
   std::ostringstream out;
   TypedListIterator<SFu> units = layout->functionUnitIterator();
   for (SFu* u = units.first(); u != nullptr; u = units.next()) {
@@ -35,7 +36,7 @@ inline std::string placementText(Layout* layout) {
   for (InstanceRef* r = refs.first(); r != nullptr; r = refs.next())
     out << r->instanceName().c_str() << " " << r->position() << "\n";
   TypedListIterator<Port> ports = layout->portIterator();
-  for (Port* p = ports.first(); p != nullptr; p = ports.next())
+  for (Port* p = withPorts ? ports.first() : nullptr; p != nullptr; p = ports.next())
     out << p->name().c_str() << " " << p->position() << "\n";
   return out.str();
 }
