@@ -143,7 +143,11 @@ TEST_F(PhaseTest, OnlyIoEntriesRunNoTemperature) {
   port("A", Port::kIn, n);
   port("B", Port::kOut, n);
   build();
-  ASSERT_EQ(run->runInitialPhase(false), PHASE_DONE);
+  {
+    test::RecordingProgress progress;
+    ASSERT_EQ(run->runInitialPhase(false), PHASE_DONE);
+    EXPECT_TRUE(shown(progress, "Initial phase is 100% complete"));   // no items at all
+  }
   {
     Annealer annealer(model());
     EXPECT_GT(annealer.moveCount, 0);
@@ -231,6 +235,32 @@ TEST_F(PhaseTest, ClusterBoxTiesGoToTheCheaperThenTheFirstPoint) {
   // cell away) and x decides again; with A's left taken it goes below A.
   ASSERT_TRUE(box.fitInClusterBox(b, ia, ia, nullptr));
   EXPECT_EQ(b->position(), Point(1, 0));
+}
+
+// A cell item standing for an anchor of 2 x 2 cells.
+class WideAnchor : public PlaceableObject {
+public:
+  WideAnchor() : PlaceableObject(nullptr) {}
+  Box boundingBox() const override { return Box(x, y, x + 1, y + 1); }
+};
+
+TEST_F(PhaseTest, AnAnchorLargerThanTheItemDoesNotWidenTheClusterBox) {
+  makeBlock();
+  unit("A");
+  unit("B");
+  build();
+  PlacementModel& m = model();
+  ASSERT_TRUE(m.setBlockSize(Point(6, 6)));
+  ClusterBox box(*run);
+  WideAnchor wide;
+  wide.setPosition(Point(3, 3));
+  ASSERT_TRUE(box.fitInClusterBox(m.item(0), -1, -1, &wide));
+  EXPECT_EQ(m.item(0)->position(), Point(0, 0));
+  PlaceableObject small(nullptr);
+  m.putItem(&small, Point(3, 3));
+  ASSERT_TRUE(box.fitInClusterBox(m.item(1), -1, -1, &small));
+  EXPECT_EQ(m.item(1)->position(), Point(2, 3));
+  m.takeOutItem(&small);
 }
 
 TEST_F(PhaseTest, ChainDepthsForksAndSecondDrivers) {
