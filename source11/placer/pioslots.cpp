@@ -10,7 +10,6 @@
 #include "device/pkgmap.h"
 #include "device/specpin.h"
 #include "foundation/util.h"
-#include "placer/pstandin.h"
 #include "placer/pterminl.h"
 
 namespace tw {
@@ -101,8 +100,6 @@ void PortPosition::createTerminals(PtrArray& terminals) {
   terminals.add(terminal);
 }
 
-bool PortPosition::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
-bool IobPosition::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
 
 IobPosition::IobPosition(SIob* iob, SPad* pad) : iob_(iob), pad_(pad) {
   ioType.setConstrained(true);

@@ -14,6 +14,7 @@
 
 namespace tw {
 
+class Layout;
 class Port;
 class PlacerRun;
 class PlacerTerminal;
@@ -54,7 +55,7 @@ public:
   String describe() const override;
   String name() const override;
   void createTerminals(PtrArray& terminals) override;
-  bool finish(PlacementModel& model) override;
+  bool finish(Layout* layout, PlacementModel& model, bool record) override;
   Port* port() const override { return port_; }
 
 private:
@@ -69,7 +70,7 @@ public:
   String describe() const override;
   String name() const override;
   void createTerminals(PtrArray& terminals) override;
-  bool finish(PlacementModel& model) override;
+  bool finish(Layout* layout, PlacementModel& model, bool record) override;
   SIob* iob() const override { return iob_; }
   SPad* pad() const override { return pad_; }
 

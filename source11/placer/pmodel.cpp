@@ -15,10 +15,13 @@
 #include "foundation/progress.h"
 #include "foundation/util.h"
 #include "placer/pinitial.h"
+#include "placer/panneal.h"
+#include "placer/pfinish.h"
 #include "placer/pioorder.h"
 #include "placer/pioslots.h"
 #include "placer/poptimal.h"
 #include "placer/pstandin.h"
+#include "placer/pquench.h"
 #include "placer/pterminl.h"
 #include "placer/pwiring.h"
 
@@ -278,11 +281,11 @@ bool sequenceSucceeded(const PlacementModel& model, int r) {
 
 // The initial phase, and once more on the whole die when it failed.
 int initialPhases(PlacerRun& run) {
-  int r = standin::initialPhase(run);
+  int r = run.runInitialPhase(false);
   if (r == PHASE_FAILED && run.expandToDie()) {
     deleteGroups(*run.model);
     run.model->takeOutAll();
-    r = standin::initialPhase(run);
+    r = run.runInitialPhase(false);
     if (!run.shrinkToUsedSize(false)) r = PHASE_FAILED;
   }
   return r;
@@ -292,7 +295,7 @@ int initialPhases(PlacerRun& run) {
 
 bool PlacerRun::runSimplePhases() {
   int r = initialPhases(*this);
-  if (r == PHASE_DONE) r = standin::quench(*this);
+  if (r == PHASE_DONE) r = quench(*this);
   return sequenceSucceeded(*model, r);
 }
 
@@ -301,9 +304,9 @@ bool PlacerRun::runAnnealingPhases() {
   if (r == PHASE_DONE) {
     double before = score(*model);
     model->saveAllPositions();
-    r = standin::anneal(*this);
+    r = runAnnealing(*this);
     if (r == PHASE_FAILED || !(score(*model) < before)) model->restoreAllPositions();
-    if (r == PHASE_DONE) r = standin::quench(*this);
+    if (r == PHASE_DONE) r = quench(*this);
   }
   return sequenceSucceeded(*model, r);
 }
@@ -318,7 +321,7 @@ bool PlacerRun::run(const Point& size, bool finishFlag) {
   bool ok = false;
   if (useSmallGridIoOptimisation()) ok = optimizeIoPlacement(*this);
   if (!ok) ok = layout->simplePlace() ? runSimplePhases() : runAnnealingPhases();
-  if (!standin::finishPlacement(*this, finishFlag)) ok = false;
+  if (!finishRun(*this, finishFlag)) ok = false;
   if (ok)
     showProgressText(String(formatMessage("Score = %6.4f", score(*model)).c_str()), 3);
   return ok;

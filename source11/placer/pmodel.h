@@ -192,6 +192,8 @@ public:
   // Fills the model with the block's items (pinitial).
   void collectItems();
   bool run(const Point& size, bool finishFlag);
+  // The cluster-box initial phase (pclustbx); quiet leaves out the reports of what did not fit.
+  int runInitialPhase(bool quiet);
   bool useSmallGridIoOptimisation() const;
   bool runSimplePhases();
   bool runAnnealingPhases();

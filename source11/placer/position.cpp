@@ -13,7 +13,6 @@
 #include "device/phfu.h"
 #include "foundation/util.h"
 #include "placer/pmodel.h"
-#include "placer/pstandin.h"
 #include "placer/pterminl.h"
 #include "placer/pwiring.h"
 
@@ -185,7 +184,6 @@ void PlaceableObject::setPosition(const Point& p) {
   if (terminal != nullptr) terminal->updatePosition();
 }
 
-bool PlaceableObject::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
 
 void PlaceableObject::computeClockNets(PlacementModel& model) {
   clockNet = pinNet(model, *this, fnUnit->inputNet(SFu::CLK), model.unknownClock);
@@ -227,7 +225,6 @@ void SizedPlaceable::setPosition(const Point& p) {
   for (Thing* t : *terminals) static_cast<PlacerTerminal*>(t)->updatePosition();
 }
 
-bool SizedPlaceable::finish(PlacementModel& model) { return standin::finishItem(*this, model); }
 
 void SizedPlaceable::composeTransform(Transform t) {
   transform.compose(t);
@@ -399,6 +396,6 @@ void ReservedPfu::setPosition(const Point& p) {
   y = p.y;
 }
 
-bool ReservedPfu::finish(PlacementModel&) { fatalError("pfinish", 199); }
+bool ReservedPfu::finish(Layout*, PlacementModel&, bool) { fatalError("pfinish", 199); }
 
 }  // namespace tw

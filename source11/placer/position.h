@@ -18,6 +18,7 @@
 namespace tw {
 
 class InstanceRef;
+class Layout;
 class PlacementGroup;
 class PlacementModel;
 class PlacementNet;
@@ -61,8 +62,9 @@ public:
   virtual void setPosition(const Point& p) = 0;
   // Appends the position's terminals to the run's array and records them in the item.
   virtual void createTerminals(PtrArray& terminals) = 0;
-  // Writes the final position into the layout.
-  virtual bool finish(PlacementModel& model) = 0;
+  // Writes the final position into the layout (pfinish); record: an undo record for each
+  // placement.
+  virtual bool finish(Layout* layout, PlacementModel& model, bool record) = 0;
   virtual String name() const = 0;
 };
 
@@ -184,7 +186,7 @@ public:
   void restorePosition() override;
   void setPosition(const Point& p) override;
   void createTerminals(PtrArray& terminals) override;
-  bool finish(PlacementModel& model) override;
+  bool finish(Layout* layout, PlacementModel& model, bool record) override;
   String name() const override;
   SObject* object() const override;
   bool usesClock() const override { return clockNet != nullptr; }
@@ -223,7 +225,7 @@ public:
   void restorePosition() override;
   void setPosition(const Point& p) override;
   void createTerminals(PtrArray& terminals) override;
-  bool finish(PlacementModel& model) override;
+  bool finish(Layout* layout, PlacementModel& model, bool record) override;
   void composeTransform(Transform t) override;
   InstanceRef* instanceRef() const override { return ref; }
   bool mayShareCells() const override { return shareMap != nullptr; }
@@ -257,7 +259,7 @@ public:
   void restorePosition() override;
   void setPosition(const Point& p) override;
   void createTerminals(PtrArray& terminals) override;   // a fatal report
-  bool finish(PlacementModel& model) override;          // a fatal report
+  bool finish(Layout* layout, PlacementModel& model, bool record) override;   // a fatal report
   Point extent() const override { return Point(1, 1); }
   int cellCount() const override { return 1; }
   int usedCellCount() const override { return 1; }

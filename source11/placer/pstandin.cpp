@@ -4,11 +4,9 @@
 
 namespace tw::standin {
 
-int initialPhase(PlacerRun&) { return PHASE_DONE; }
-int anneal(PlacerRun&) { return PHASE_DONE; }
-int quench(PlacerRun&) { return PHASE_DONE; }
-bool finishItem(Position&, PlacementModel&) { return true; }
-bool finishPlacement(PlacerRun&, bool) { return true; }
+bool selectCluster(ClusterBox&, int, int&, int&, PlacementNet*&, Position*&) { return false; }
+bool fitCluster(ClusterBox&, int, int, int, PlacementNet*, Position*) { return false; }
+bool commitCluster(ClusterBox&, int, int, int, PlacementNet*) { return false; }
 
 PlacerConstraints* newPlacerConstraints(PlacerRun&) { return nullptr; }
 void deleteConstraints(PlacerConstraints*) {}

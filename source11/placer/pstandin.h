@@ -9,19 +9,22 @@
 
 namespace tw {
 
+class ClusterBox;
 class PlacementModel;
+class PlacementNet;
 class PlacerConstraints;
 class PlacerRun;
 class Position;
 
 namespace standin {
 
-// ---- phases, finish ----
-int initialPhase(PlacerRun& run);   // the cluster-box initial phase
-int anneal(PlacerRun& run);         // simulated annealing
-int quench(PlacerRun& run);         // the final phase
-bool finishItem(Position& item, PlacementModel& model);   // Position::finish
-bool finishPlacement(PlacerRun& run, bool finishFlag);    // the placement finish
+// ---- register, group, clock and clear clusters of the initial phase ----
+// ClusterBox::select, fit and commit of those kinds: nothing is gathered.
+bool selectCluster(ClusterBox& box, int kind, int& first, int& last, PlacementNet*& clusterNet,
+                   Position*& anchor);
+bool fitCluster(ClusterBox& box, int kind, int first, int last, PlacementNet* clusterNet,
+                Position* anchor);
+bool commitCluster(ClusterBox& box, int kind, int first, int last, PlacementNet* clusterNet);
 
 // ---- constraints and selection passes ----
 PlacerConstraints* newPlacerConstraints(PlacerRun& run);

@@ -60,10 +60,30 @@ int sizeClass(int v) {
   return 4;
 }
 
-void extend(Box& box, const Point& p) {
-  if (p.isUndefined()) return;
-  box.unite(Box(p.x, p.y, p.x, p.y));
-}
+// A box grown point by point, in line: the corners that uniting one-cell boxes gives.
+// Undefined points are left out.
+struct PointBox {
+  int x1 = 0;
+  int y1 = 0;
+  int x2 = 0;
+  int y2 = 0;
+  bool empty = true;
+
+  void add(const Point& p) {
+    if (p.isUndefined()) return;
+    if (empty) {
+      x1 = x2 = p.x;
+      y1 = y2 = p.y;
+      empty = false;
+      return;
+    }
+    x1 = std::min(x1, p.x);
+    y1 = std::min(y1, p.y);
+    x2 = std::max(x2, p.x);
+    y2 = std::max(y2, p.y);
+  }
+  Box box() const { return empty ? Box() : Box(x1, y1, x2, y2); }
+};
 
 }  // namespace
 
@@ -113,16 +133,16 @@ PlacerTerminal* PlacementNet::memberFor(const Thing* object) const {
 }
 
 Box PlacementNet::boundingBox() const {
-  Box box;
+  PointBox box;
   for (int i = 0; i < members_.count(); ++i)
-    if (member(i)->isPlaced()) extend(box, member(i)->position());
-  return box;
+    if (member(i)->isPlaced()) box.add(member(i)->position());
+  return box.box();
 }
 
 Box PlacementNet::fullBox() const {
-  Box box;
-  for (int i = 0; i < members_.count(); ++i) extend(box, member(i)->position());
-  return box;
+  PointBox box;
+  for (int i = 0; i < members_.count(); ++i) box.add(member(i)->position());
+  return box.box();
 }
 
 // ---- classification ---------------------------------------------------------------------------
@@ -415,10 +435,10 @@ double PlacementCost::ioItemCost(Position* item) const {
     PlacerTerminal* a = net->member(0);
     PlacerTerminal* b = net->member(1);
     if (a->ioItem() == nullptr && b->ioItem() == nullptr) continue;
-    Box box;
-    if (a->isPlaced()) extend(box, a->position());
-    if (b->isPlaced()) extend(box, b->position());
-    total += static_cast<double>(boxCost(net, box)) * net->weight();
+    PointBox box;
+    if (a->isPlaced()) box.add(a->position());
+    if (b->isPlaced()) box.add(b->position());
+    total += static_cast<double>(boxCost(net, box.box())) * net->weight();
   }
   return total;
 }
@@ -442,7 +462,9 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
       if (g->member(i) == p) return true;
     return false;
   };
-  std::vector<const PlacementNet*> visited;
+  // Reused between calls: no allocation per move.
+  static thread_local std::vector<const PlacementNet*> visited;
+  visited.clear();
   double delta = 0;
   for (int m = 0; m < group->memberCount(); ++m) {
     Placeable* item = group->member(m);
@@ -451,7 +473,7 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
       if (net->isGlobal() || std::find(visited.begin(), visited.end(), net) != visited.end())
         continue;
       visited.push_back(net);
-      Box box;
+      PointBox box;
       bool leftOut = false;
       for (int k = 0; k < net->memberCount() && !leftOut; ++k) {
         PlacerTerminal* t = net->member(k);
@@ -467,10 +489,10 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
             p -= offset;
           }
         }
-        extend(box, p);
+        box.add(p);
       }
       if (leftOut) continue;
-      delta += static_cast<double>(boxCost(net, box) - net->cachedBoxCost()) * net->weight();
+      delta += static_cast<double>(boxCost(net, box.box()) - net->cachedBoxCost()) * net->weight();
     }
     if (item->cellCount() == 1 && item->position().isDefined()) {
       const int span = spanOf(item);
@@ -491,7 +513,7 @@ double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) 
     PlacementNet* net = userOf(item, u);
     if (net->isGlobal()) continue;
     bool touchesOther = false;
-    Box box;
+    PointBox box;
     for (int k = 0; k < net->memberCount(); ++k) {
       PlacerTerminal* t = net->member(k);
       Point p = t->position();
@@ -500,10 +522,10 @@ double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) 
         p = item->position();
         touchesOther = true;
       }
-      extend(box, p);
+      box.add(p);
     }
     if (touchesOther && !countShared) continue;
-    delta += static_cast<double>(boxCost(net, box) - net->cachedBoxCost()) * net->weight();
+    delta += static_cast<double>(boxCost(net, box.box()) - net->cachedBoxCost()) * net->weight();
   }
   return delta;
 }

@@ -1,15 +1,20 @@
-// Every example netlist, imported and opened as the headless driver does, goes through a
-// whole placement of its top layout: the items collected, a block size chosen by packing,
-// the model consistent and the score shown.
+// Every example netlist, imported and opened as the headless driver does, is placed bottom
+// up, every block's layout by a whole placement: every object ends placed, nothing is an
+// ERROR, and the placement survives saving and reopening the design.
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "design/block.h"
 #include "files/edifdes.h"
+#include "files/srdesign.h"
 #include "files/toplay.h"
 #include "foundation/paths.h"
 #include "placer/pcalls.h"
+#include "phasetest.h"
 #include "progressfake.h"
+#include "router/routeopt.h"
 #include "session/edsess.h"
 #include "testsupport.h"
 
@@ -29,7 +34,23 @@ protected:
   EditSession session_;
 };
 
-TEST_F(ExampleTest, TopLayoutsOfTheExamplesArePlaced) {
+// The layouts below the layout first (each once), then the layout.
+void bottomUp(Layout* layout, std::set<Layout*>& seen, std::vector<Layout*>& order) {
+  if (!seen.insert(layout).second) return;
+  TypedListIterator<InstanceRef> refs = layout->instanceIterator();
+  for (InstanceRef* r = refs.first(); r != nullptr; r = refs.next())
+    if (Layout* sub = r->resolveLayout(layout)) bottomUp(sub, seen, order);
+  order.push_back(layout);
+}
+
+// Each layout's placement by its block's name.
+std::map<std::string, std::string> placements(const std::vector<Layout*>& layouts) {
+  std::map<std::string, std::string> out;
+  for (Layout* l : layouts) out[l->block()->name().c_str()] = test::placementText(l, false);
+  return out;
+}
+
+TEST_F(ExampleTest, EveryExampleIsPlacedBottomUpAndSurvivesSaving) {
   std::string dir = test::scratchDirectory("placer-examples");
   for (const char* name :
        {"adder16", "counter8", "latch4", "lfsr16", "mult4x4", "seqdet", "shiftreg8"}) {
@@ -40,22 +61,37 @@ TEST_F(ExampleTest, TopLayoutsOfTheExamplesArePlaced) {
     DirectoryGuard back;
     ASSERT_TRUE(changeDirectory(String(dir.c_str())));
     ASSERT_TRUE(importEdifNetlist(String(dir.c_str()), String(name))) << name;
-    TopLayout design;
-    design.setName(String(name));
-    design.setDirectory(String(dir.c_str()));
-    ASSERT_TRUE(design.load()) << name;
-    Layout* layout = design.findLayout(String());
-    ASSERT_NE(layout, nullptr) << name;
-    test::RecordingProgress progress;
-    EXPECT_TRUE(placeBlock(layout, true)) << name;
-    EXPECT_EQ(progress.lines[3].rfind("Score = ", 0), 0u) << name << ": " << progress.lines[3];
-    // The latches' own layouts are placed by their own runs first (not here): their
-    // instances are said to be unlaid and left out.
-    for (const test::Report& r : reports()) {
-      if (r.id != 49971) {
+    std::map<std::string, std::string> placed;
+    {
+      TopLayout design;
+      design.setName(String(name));
+      design.setDirectory(String(dir.c_str()));
+      ASSERT_TRUE(design.load()) << name;
+      Layout* top = design.findLayout(String());
+      ASSERT_NE(top, nullptr) << name;
+      std::set<Layout*> seen;
+      std::vector<Layout*> order;
+      bottomUp(top, seen, order);
+      test::RecordingProgress progress;
+      for (Layout* layout : order) {
+        EXPECT_TRUE(placeBlock(layout, true)) << name << " " << layout->block()->name().c_str();
+        EXPECT_TRUE(isLayoutComplete(layout)) << name << " " << layout->block()->name().c_str();
+      }
+      EXPECT_EQ(progress.lines[3].rfind("Score = ", 0), 0u) << name << ": " << progress.lines[3];
+      for (const test::Report& r : reports()) {
         EXPECT_LT(r.severity, 3) << name << ": " << r.id << " " << r.text;
       }
+      placed = placements(order);
+      ASSERT_TRUE(saveDesign(&design, true)) << name;
     }
+    TopLayout reopened;
+    reopened.setName(String(name));
+    reopened.setDirectory(String(dir.c_str()));
+    ASSERT_TRUE(reopened.load()) << name;
+    std::set<Layout*> seen;
+    std::vector<Layout*> order;
+    bottomUp(reopened.findLayout(String()), seen, order);
+    EXPECT_EQ(placements(order), placed) << name;
   }
 }
 

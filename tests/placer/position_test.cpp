@@ -77,7 +77,7 @@ TEST_F(PositionTest, InternalChecks) {
   EXPECT_TRUE(model->reservedMarker->fixed);
   PtrArray terminals(1);
   EXPECT_THROW(model->reservedMarker->createTerminals(terminals), test::ProgramEnded);
-  EXPECT_THROW(model->reservedMarker->finish(*model), test::ProgramEnded);
+  EXPECT_THROW(model->reservedMarker->finish(nullptr, *model, false), test::ProgramEnded);
 }
 
 class ShareMapTest : public test::LayoutTest {

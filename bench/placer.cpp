@@ -1,0 +1,138 @@
+// The placer on generated netlists shaped as synthesis gives them: banks of eight registers
+// on one clock and one clear, each register fed by a small cone of two gates over the bank
+// before, input ports into the first bank and output ports from the last. Measures the
+// annealing tries per second (a try: a picked move priced by its delta) and a whole-block
+// placeBlock.
+//
+// The die is one of the shipped dies (data/): 8404 (64 x 64 cells) or 8410 (128 x 128).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "design/block.h"
+#include "design/design.h"
+#include "design/netobj.h"
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "device/die.h"
+#include "device/ensmngr.h"
+#include "foundation/util.h"
+#include "placer/panneal.h"
+#include "placer/pcalls.h"
+#include "placer/pmodel.h"
+#include "placer/pterminl.h"
+#include "placer/pwiring.h"
+
+namespace {
+
+using namespace tw;
+
+void useDie(const char* device) {
+  Part part{String(device), String((std::string(device) + ".die").c_str()), String("P"),
+            String("p.pkg"), String("2"), String("x.dly")};
+  if (!readDieFile(String(TW_SOURCE_DIR "/data"), &part)) std::abort();
+}
+
+// A block of about `units` function units: banks of 8 registers and 16 gates.
+LayoutBlock* makeBlock(Design& design, int units) {
+  auto* block = new LayoutBlock(&design);
+  block->setName(String("BENCH"));
+  design.addBlock(block);
+  Net* clk = block->getOrCreateNet(String("CLK"));
+  block->getOrCreatePort(Port::kIn, String("CLK"), clk);
+  Net* clr = block->getOrCreateNet(String("CLR"));
+  block->getOrCreatePort(Port::kIn, String("CLR"), clr);
+  const int banks = units / 24 > 0 ? units / 24 : 1;
+  std::uint32_t seed = 12345;
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  auto name = [](const char* prefix, int a, int b) {
+    return String((prefix + std::to_string(a) + "_" + std::to_string(b)).c_str());
+  };
+  for (int b = 0; b < banks; ++b) {
+    for (int r = 0; r < 8; ++r) {
+      auto source = [&](int k) {
+        if (b == 0) {
+          String n = name("IN", r, k);
+          Net* net = block->getOrCreateNet(n);
+          block->getOrCreatePort(Port::kIn, n, net);
+          return net;
+        }
+        return block->getOrCreateNet(name("Q", b - 1, pick(8)));
+      };
+      Net* cone = nullptr;
+      for (int g = 0; g < 2; ++g) {
+        SFu* gate = block->findOrCreateFunctionUnit(name("G", b, 2 * r + g));
+        gate->setInputNet(SFu::X1, source(2 * g));
+        gate->setInputNet(SFu::X2, source(2 * g + 1));
+        if (cone != nullptr) gate->setInputNet(SFu::X3, cone);
+        cone = block->getOrCreateNet(name("C", b, 2 * r + g));
+        gate->setOutputNet(0, cone);
+      }
+      SFu* reg = block->findOrCreateFunctionUnit(name("R", b, r));
+      reg->setInputNet(SFu::X1, cone);
+      reg->setInputNet(SFu::CLK, clk);
+      reg->setInputNet(SFu::CLR, clr);
+      Net* q = block->getOrCreateNet(name("Q", b, r));
+      reg->setOutputNet(0, q);
+      if (b == banks - 1) block->getOrCreatePort(Port::kOut, name("OUT", b, r), q);
+    }
+  }
+  return block;
+}
+
+// Tries per second of the annealer's inner loop on an initial placement: pick, price, and
+// apply the improving moves, as a temperature near freezing does.
+void BM_AnnealTries(benchmark::State& state, const char* device, int units) {
+  resetMessenger();
+  useDie(device);
+  Design design;
+  LayoutBlock* block = makeBlock(design, units);
+  PlacerRun run(block->defaultLayout());
+  run.collectItems();
+  run.model->setAsideExcludedItems();
+  run.model->computeRequiredCells();
+  run.setBlockSizeChecked(chooseBlockSize(run));
+  createAllTerminals(run.model);
+  if (!buildPlacementNets(run.model, run.layout)) std::abort();
+  if (run.runInitialPhase(true) != PHASE_DONE) std::abort();
+  Annealer annealer(*run.model);
+  annealer.setLimits();
+  run.model->cost->startStatistics();
+  AnnealMove move;
+  long long tries = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 1000; ++k) {
+      if (!annealer.pickMove(move)) break;
+      const double delta = annealer.moveDelta(move);
+      if (delta < 0) annealer.applyMove(move);
+      ++tries;
+    }
+  }
+  state.SetItemsProcessed(tries);
+  state.counters["units"] = run.model->items.count();
+}
+
+void BM_PlaceBlock(benchmark::State& state, const char* device, int units) {
+  resetMessenger();
+  useDie(device);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Design design;
+    LayoutBlock* block = makeBlock(design, units);
+    state.ResumeTiming();
+    if (!placeBlock(block->defaultLayout(), false)) std::abort();
+  }
+}
+
+BENCHMARK_CAPTURE(BM_AnnealTries, die64_2500, "8404", 2500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000, "8410", 8000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die64_250, "8404", 250)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die64_2500, "8404", 2500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die128_8000, "8410", 8000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

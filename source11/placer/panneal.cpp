@@ -1,0 +1,518 @@
+#include "placer/panneal.h"
+
+#include <cmath>
+
+#include "foundation/progress.h"
+#include "foundation/util.h"
+#include "placer/pioorder.h"
+#include "placer/pioslots.h"
+#include "placer/pmodel.h"
+#include "placer/poptimal.h"
+#include "placer/pwiring.h"
+
+namespace tw {
+
+namespace {
+
+bool inFixedGroup(const Placeable* item) { return item->group != nullptr && item->group->fixed; }
+
+bool alone(const Placeable* item) {
+  return item->group == nullptr || item->group->memberCount() == 1;
+}
+
+bool inGroup(const Placeable* item, const PlacementGroup* group) {
+  return group != nullptr && item->group == group;
+}
+
+bool columnsAgree(const PlacementModel& model, const Placeable* item, const Point& p) {
+  return model.clockColumnsAgree(item, p) && model.clearColumnsAgree(item, p);
+}
+
+Point slotPointAt(const PlacementModel& model, int slot) {
+  const ShortPoint& sp = model.slotPoints[slot];
+  return Point(sp.x, sp.y);
+}
+
+void markForSwap(PlacementModel& model, Placeable* item) {
+  item->moveMark = 1;
+  model.annealData->addMember(item);
+}
+
+void emptyScratch(PlacementModel& model) {
+  PlacementGroup* scratch = model.annealData;
+  for (int i = 0; i < scratch->memberCount(); ++i) scratch->member(i)->moveMark = 0;
+  scratch->members.clear();
+}
+
+// Every member of the occupant's group moved by -offset stays in the block, aligned, on
+// cells that the moving group holds now, with its columns agreeing.
+bool displaceGroup(PlacementModel& model, Placeable* occupant, const Point& offset,
+                   const PlacementGroup* moving) {
+  auto check = [&](Placeable* other) {
+    if (other->moveMark) return true;
+    const Point q = other->position() - offset;
+    if (!model.insideBlock(q) || !model.insideBlock(other->farCornerAt(q))) return false;
+    if (!other->alignedAt(q)) return false;
+    const Point far = other->farCornerAt(q);
+    for (int cx = q.x; cx <= far.x; ++cx)
+      for (int cy = q.y; cy <= far.y; ++cy) {
+        Thing* held = model.cell(cx, cy);
+        if (held == nullptr || held == model.reservedMarker ||
+            !inGroup(static_cast<Placeable*>(held), moving))
+          return false;
+      }
+    if (!columnsAgree(model, other, q)) return false;
+    markForSwap(model, other);
+    return true;
+  };
+  if (occupant->group == nullptr) return check(occupant);
+  for (int i = 0; i < occupant->group->memberCount(); ++i)
+    if (!check(occupant->group->member(i))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool mayTransform(const Placeable* item) {
+  return item->transformAllowed && !item->transformFixed && item->cellCount() > 1;
+}
+
+void recacheNets(Placeable* item) {
+  if (item->users == nullptr) return;
+  for (Thing* n : *item->users) {
+    auto* net = static_cast<PlacementNet*>(n);
+    net->setCachedBoxCost(boxCost(net, net->fullBox()));
+  }
+}
+
+namespace {
+
+void recacheIoNets(IoPosition* item) {
+  if (item->users == nullptr) return;
+  for (Thing* n : *item->users) {
+    auto* net = static_cast<PlacementNet*>(n);
+    net->setCachedBoxCost(boxCost(net, net->fullBox()));
+  }
+}
+
+}  // namespace
+
+// ---- group moves ----------------------------------------------------------------------------
+
+bool checkMemberMove(PlacementModel& model, Placeable* member, const Point& offset) {
+  const Point p = member->position() + offset;
+  if (!model.insideBlock(p) || !model.insideBlock(member->farCornerAt(p))) return false;
+  if (!member->alignedAt(p) || !columnsAgree(model, member, p)) return false;
+  PlacementGroup* moving = member->group;
+  if (member->cellCount() == 1) {
+    Thing* held = model.cell(p.x, p.y);
+    if (held == nullptr) return true;
+    if (held == model.reservedMarker) return false;
+    auto* occupant = static_cast<Placeable*>(held);
+    if (occupant->moveMark) return true;
+    if (occupant->fixed || inFixedGroup(occupant)) return false;
+    if (!occupant->alignedAt(member->position())) return false;
+    if (occupant->cellCount() != 1 || !alone(occupant)) return false;
+    if (!columnsAgree(model, occupant, member->position())) return false;
+    markForSwap(model, occupant);
+    return true;
+  }
+  const Point far = member->farCornerAt(p);
+  for (int cx = p.x; cx <= far.x; ++cx)
+    for (int cy = p.y; cy <= far.y; ++cy) {
+      Thing* held = model.cell(cx, cy);
+      if (held == nullptr) {
+        Thing* old = model.cell(cx - offset.x, cy - offset.y);
+        if (old != nullptr &&
+            (old == model.reservedMarker || !inGroup(static_cast<Placeable*>(old), moving)))
+          return false;
+        continue;
+      }
+      if (held == model.reservedMarker) return false;
+      auto* occupant = static_cast<Placeable*>(held);
+      if (occupant->fixed || inGroup(occupant, moving) || inFixedGroup(occupant)) return false;
+      if (!occupant->moveMark && !displaceGroup(model, occupant, offset, moving)) return false;
+    }
+  return true;
+}
+
+bool prepareGroupMove(PlacementModel& model, Placeable* item, const Point& target) {
+  PlacementGroup* group = item->group;
+  ++group->movesTried;
+  if (target == item->position()) return false;
+  emptyScratch(model);
+  const Point offset = target - item->position();
+  for (int i = 0; i < group->memberCount(); ++i)
+    if (!checkMemberMove(model, group->member(i), offset)) return false;
+  return true;
+}
+
+double groupMoveDelta(PlacementModel& model, Placeable* item, const Point& target) {
+  const Point offset = target - item->position();
+  PlacementGroup* scratch = model.annealData;
+  double delta = model.cost->groupMoveDelta(item->group, offset, scratch);
+  if (scratch->memberCount() > 0)
+    delta += model.cost->groupMoveDelta(scratch, Point(0, 0) - offset, item->group);
+  return delta;
+}
+
+void moveInGrid(PlacementModel& model, Placeable* member, const Point& offset) {
+  const Point p = member->position();
+  if (member->cellCount() == 1) {
+    std::swap(model.cell(p.x, p.y), model.cell(p.x + offset.x, p.y + offset.y));
+    return;
+  }
+  const Point far = member->farCorner();
+  for (int cx = p.x; cx <= far.x; ++cx)
+    for (int cy = p.y; cy <= far.y; ++cy) {
+      Thing*& from = model.cell(cx, cy);
+      Thing*& to = model.cell(cx + offset.x, cy + offset.y);
+      if (from != nullptr && from != member) continue;
+      if (to != nullptr && (to == model.reservedMarker ||
+                            inGroup(static_cast<Placeable*>(to), member->group)))
+        continue;
+      std::swap(from, to);
+    }
+}
+
+void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target) {
+  PlacementGroup* group = item->group;
+  PlacementGroup* scratch = model.annealData;
+  ++group->movesApplied;
+  const Point offset = target - item->position();
+  for (int i = 0; i < group->memberCount(); ++i) {
+    Placeable* member = group->member(i);
+    moveInGrid(model, member, offset);
+    member->setPosition(member->position() + offset);
+  }
+  for (int i = 0; i < scratch->memberCount(); ++i) {
+    Placeable* other = scratch->member(i);
+    other->setPosition(other->position() - offset);
+  }
+  for (int i = 0; i < group->memberCount(); ++i) recacheNets(group->member(i));
+  for (int i = 0; i < scratch->memberCount(); ++i) recacheNets(scratch->member(i));
+}
+
+// ---- IO moves -------------------------------------------------------------------------------
+
+bool canMoveIo(PlacementModel& model, IoPosition* item, int slot) {
+  ++item->movesTried;
+  if (slot == item->slot) return false;
+  if (!accepts((*model.slotTypes)[slot], item->ioType)) return false;
+  IoPosition* occupant = model.ioSlots[slot];
+  if (occupant == nullptr) return true;
+  return item->slot >= 0 && accepts((*model.slotTypes)[item->slot], occupant->ioType);
+}
+
+double ioMoveDelta(PlacementModel& model, IoPosition* item, int slot) {
+  double delta = model.cost->ioMoveDelta(item, slot, true);
+  if (IoPosition* occupant = model.ioSlots[slot])
+    delta += model.cost->ioMoveDelta(occupant, item->slot, false);
+  return delta;
+}
+
+void applyIoMove(PlacementModel& model, IoPosition* item, int slot) {
+  ++item->movesApplied;
+  const int old = item->slot;
+  IoPosition* occupant = model.ioSlots[slot];
+  if (occupant != nullptr) {
+    occupant->slot = static_cast<std::int16_t>(old);
+    occupant->setPosition(slotPointAt(model, old));
+  }
+  if (old >= 0) model.ioSlots[old] = occupant;
+  item->slot = static_cast<std::int16_t>(slot);
+  item->setPosition(slotPointAt(model, slot));
+  model.ioSlots[slot] = item;
+  recacheIoNets(item);
+  if (occupant != nullptr) recacheIoNets(occupant);
+}
+
+// ---- transforms -----------------------------------------------------------------------------
+
+Transform randomTransform(RandomGenerator& random) {
+  return Transform(random.next() % 7 + 1);
+}
+
+bool canTransform(PlacementModel& model, Placeable* item, Transform t) {
+  if (item->transformFixed) return false;
+  ++item->transformsTried;
+  const Point p = item->position();
+  const Point e = item->extent();
+  for (int cx = p.x; cx < p.x + e.x; ++cx)
+    for (int cy = p.y; cy < p.y + e.y; ++cy) {
+      Thing* held = model.cell(cx, cy);
+      if (held != nullptr && held != item) return false;
+    }
+  if (t.swapsAxes()) {
+    if ((p.x & item->alignMaskY) != item->alignResidueY ||
+        (p.y & item->alignMaskX) != item->alignResidueX)
+      return false;
+    if (e.x != e.y && !alone(item)) return false;
+    if (p.x + e.y > model.width || p.y + e.x > model.height) return false;
+    for (int cx = p.x; cx < p.x + e.y; ++cx)
+      for (int cy = p.y; cy < p.y + e.x; ++cy) {
+        const bool added = cx >= p.x + e.x || cy >= p.y + e.y;
+        if (added && model.cell(cx, cy) != nullptr) return false;
+      }
+  }
+  item->composeTransform(t);
+  const bool agree = columnsAgree(model, item, p);
+  item->composeTransform(t.inverse());
+  return agree;
+}
+
+double transformDelta(PlacementModel& model, Placeable* item, Transform t) {
+  item->composeTransform(t);
+  const double turned = model.cost->itemCost(item);
+  item->composeTransform(t.inverse());
+  return turned - model.cost->itemCost(item);
+}
+
+void applyTransform(PlacementModel& model, Placeable* item, Transform t) {
+  ++item->transformsApplied;
+  const Point p = item->position();
+  model.takeOutItem(item);
+  item->composeTransform(t);
+  model.putItem(item, p);
+  recacheNets(item);
+}
+
+// ---- the annealer ---------------------------------------------------------------------------
+
+Annealer::Annealer(PlacementModel& m) : model(m) {
+  random.setSeed(314159);
+  delete model.annealData;
+  model.annealData = new PlacementGroup(model.items.count());
+  model.annealData->createExternalNets(model.nets != nullptr ? model.nets->count() : 0);
+  buildGroupNets(model);
+  buildMoveTable();
+  collectFreePlaces();
+}
+
+Annealer::~Annealer() {
+  emptyScratch(model);
+  delete model.annealData;
+  model.annealData = nullptr;
+}
+
+void Annealer::buildMoveTable() {
+  moves.clear();
+  for (int i = 0; i < model.items.count(); ++i) {
+    Placeable* item = model.item(i);
+    if (mayTransform(item)) moves.push_back({item, kTransformMove});
+    PlacementGroup* group = item->group;
+    if (group != nullptr && group->member(0) == item && !group->fixed)
+      moves.push_back({item, kGroupMove});
+  }
+  for (int i = 0; i < model.ioItems.count(); ++i) {
+    IoPosition* io = ioItemAt(model, i);
+    if (!io->fixed && io->ioType.pin == IoType::kNoPin && io->ioType.enablePin == IoType::kNoPin)
+      moves.push_back({io, kIoMove});
+  }
+  moveCount = static_cast<int>(moves.size());
+}
+
+void Annealer::collectFreePlaces() {
+  freeCells.clear();
+  for (int x = 0; x < model.width; ++x)
+    for (int y = 0; y < model.height; ++y) {
+      Thing* held = model.cell(x, y);
+      if (held == model.reservedMarker) continue;
+      auto* item = static_cast<Placeable*>(held);
+      if (item == nullptr || (!item->fixed && !inFixedGroup(item))) freeCells.emplace_back(x, y);
+    }
+  freeSlots.clear();
+  for (int s = 0; s < model.ioSlotCount; ++s) {
+    const IoPosition* occupant = model.ioSlots[s];
+    if (!(*model.slotTypes)[s].taken && (occupant == nullptr || !occupant->fixed))
+      freeSlots.push_back(static_cast<std::int16_t>(s));
+  }
+  freeSlotCount = static_cast<int>(freeSlots.size());
+}
+
+bool Annealer::hasMoves() const {
+  for (const Entry& e : moves)
+    if (e.kind != kIoMove) return true;
+  return false;
+}
+
+void Annealer::setLimits() {
+  const int n = moveCount;
+  inBandTarget = roundToInt(1.14 * n);
+  outOfBandLimit = roundToInt(0.86 * n);
+  acceptTarget = n;
+  tryLimit = (static_cast<int>(freeCells.size()) + freeSlotCount) * n / 2;
+  hardLimit = 4 * tryLimit;
+}
+
+double Annealer::initialTemperature() {
+  setLimits();
+  model.cost->startStatistics();
+  AnnealMove move;
+  for (int k = 0; k < tryLimit; ++k) {
+    if (!pickMove(move)) break;
+    const double delta = moveDelta(move);
+    applyMove(move);
+    model.cost->record(delta);
+    updateEquilibrium();
+  }
+  return 20.0 * model.cost->deviation();
+}
+
+void Annealer::runTemperature(double t) {
+  inBand = outOfBand = accepted = tried = 0;
+  model.cost->startStatistics();
+  AnnealMove move;
+  for (;;) {
+    if (!pickMove(move)) return;
+    const double delta = moveDelta(move);
+    ++tried;
+    bool accept = delta < 0;
+    if (!accept && t > 0) accept = random.next() * kRandomReciprocal < std::exp(-delta / t);
+    if (accept) {
+      ++accepted;
+      applyMove(move);
+      model.cost->record(delta);
+      updateEquilibrium();
+    }
+    if (equilibriumReached()) return;
+  }
+}
+
+bool Annealer::equilibriumReached() const {
+  if (accepted < acceptTarget) return tried > hardLimit;
+  return inBand >= inBandTarget || tried > tryLimit;
+}
+
+void Annealer::updateEquilibrium() {
+  if (accepted < acceptTarget) return;
+  const double m = model.cost->mean();
+  const double h = 0.5 * model.cost->deviation();
+  const double current = model.cost->current();
+  if (m - h <= current && current <= m + h) {
+    ++inBand;
+  } else if (++outOfBand > outOfBandLimit) {
+    inBand = 0;
+    outOfBand = 0;
+  }
+}
+
+double Annealer::nextTemperature(double t) const {
+  const double sigma = model.cost->deviation();
+  double f = sigma <= 0 ? 0.5 : std::exp(-0.7 * t / sigma);
+  if (f < 0.5) f = 0.5;
+  return f * t;
+}
+
+bool Annealer::isDone() const { return model.cost->isFrozen(); }
+
+void Annealer::showScore() const {
+  showProgressText(
+      String(formatMessage("Improvement phase score is %6.4f", model.cost->score()).c_str()), 3);
+}
+
+void Annealer::freezeStuckObjects() {
+  bool changed = false;
+  const int cells = static_cast<int>(freeCells.size());
+  if (model.groups != nullptr)
+    for (Thing* g : *model.groups) {
+      auto* group = static_cast<PlacementGroup*>(g);
+      if (group->fixed || group->movesTried <= cells || group->movesApplied != 0) continue;
+      if (group->memberCount() == 1 && group->member(0)->cellCount() == 1) continue;
+      group->fixed = true;
+      changed = true;
+    }
+  for (int i = 0; i < model.ioItems.count(); ++i) {
+    IoPosition* io = ioItemAt(model, i);
+    if (io->fixed || io->movesTried <= freeSlotCount || io->movesApplied != 0) continue;
+    io->fixed = 1;
+    changed = true;
+  }
+  if (changed) {
+    buildMoveTable();
+    collectFreePlaces();
+  }
+}
+
+bool Annealer::pickMove(AnnealMove& move) {
+  for (int attempt = 0; attempt < moveCount; ++attempt) {
+    const Entry& entry = moves[static_cast<std::size_t>(random.next() % moveCount)];
+    move.kind = entry.kind;
+    switch (entry.kind) {
+      case kGroupMove: {
+        if (freeCells.empty()) continue;
+        move.item = static_cast<Placeable*>(entry.object);
+        move.target = freeCells[static_cast<std::size_t>(random.next()) % freeCells.size()];
+        if (prepareGroupMove(model, move.item, move.target)) return true;
+        break;
+      }
+      case kIoMove: {
+        // Every slot may be taken while a port still has an entry: no move then.
+        if (freeSlotCount == 0) continue;
+        move.ioItem = static_cast<IoPosition*>(entry.object);
+        move.slot = freeSlots[static_cast<std::size_t>(random.next() % freeSlotCount)];
+        if (canMoveIo(model, move.ioItem, move.slot)) return true;
+        break;
+      }
+      case kTransformMove: {
+        move.item = static_cast<Placeable*>(entry.object);
+        move.transform = randomTransform(random);
+        if (canTransform(model, move.item, move.transform)) return true;
+        break;
+      }
+      default:
+        fatalError("panneal", 1);
+    }
+  }
+  return false;
+}
+
+double Annealer::moveDelta(const AnnealMove& move) {
+  ++tries;
+  switch (move.kind) {
+    case kGroupMove: return groupMoveDelta(model, move.item, move.target);
+    case kIoMove: return ioMoveDelta(model, move.ioItem, move.slot);
+    case kTransformMove: return transformDelta(model, move.item, move.transform);
+    default: fatalError("panneal", 2);
+  }
+}
+
+void Annealer::applyMove(const AnnealMove& move) {
+  switch (move.kind) {
+    case kGroupMove: applyGroupMove(model, move.item, move.target); break;
+    case kIoMove: applyIoMove(model, move.ioItem, move.slot); break;
+    case kTransformMove: applyTransform(model, move.item, move.transform); break;
+    default: fatalError("panneal", 3);
+  }
+}
+
+int runAnnealing(PlacerRun& run) {
+  PlacementModel& model = *run.model;
+  int result = PHASE_DONE;
+  {
+    Annealer annealer(model);
+    if (annealer.hasMoves()) {
+      double t = annealer.initialTemperature();
+      annealer.showScore();
+      annealer.freezeStuckObjects();
+      if (annealer.hasMoves()) {
+        while (!annealer.isDone()) {
+          annealer.runTemperature(t);
+          if (checkAbort() == 1) {
+            result = PHASE_INTERRUPTED;
+            break;
+          }
+          annealer.showScore();
+          t = annealer.nextTemperature(t);
+        }
+        annealer.runTemperature(0);
+      }
+    }
+    if (!assignIoSlots(model)) result = PHASE_FAILED;
+    annealer.showScore();
+  }
+  checkPlacementModel(model);
+  return result;
+}
+
+}  // namespace tw

@@ -1,0 +1,110 @@
+#pragma once
+// The improvement phase: simulated annealing over three kinds of moves (a whole group to
+// another cell, swapping what it lands on; an IO item to another slot, swapping with the
+// slot's occupant; a multi-cell item transformed in place). The schedule comes from the
+// running cost statistics: T0 is 20 deviations of a random walk, each next temperature is
+// 0.5 to 1 times the last, and the phase ends once a temperature's costs are frozen, with one
+// pass at T = 0 that takes only improvements.
+//
+// The random sequence is a fresh generator per phase, so the same input gives the same
+// placement.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/box.h"
+#include "foundation/random.h"
+#include "foundation/transfrm.h"
+
+namespace tw {
+
+class IoPosition;
+class Placeable;
+class PlacementGroup;
+class PlacementModel;
+class PlacerRun;
+class Thing;
+
+enum MoveKind : int { kGroupMove = 0, kIoMove = 1, kTransformMove = 2 };
+
+struct AnnealMove {
+  Placeable* item = nullptr;   // the group's anchor item, or the item transformed
+  IoPosition* ioItem = nullptr;
+  Point target;
+  int slot = -1;
+  Transform transform = Transform::NONE;
+  int kind = kGroupMove;
+};
+
+class Annealer {
+public:
+  explicit Annealer(PlacementModel& model);
+  Annealer(const Annealer&) = delete;
+  Annealer& operator=(const Annealer&) = delete;
+  ~Annealer();
+
+  struct Entry {
+    Thing* object;
+    int kind;
+  };
+
+  PlacementModel& model;
+  std::vector<Entry> moves;
+  std::vector<std::int16_t> freeSlots;
+  std::vector<Point> freeCells;
+  int moveCount = 0;
+  int freeSlotCount = 0;
+  int inBand = 0;
+  int inBandTarget = 0;
+  int outOfBand = 0;
+  int outOfBandLimit = 0;
+  int accepted = 0;
+  int acceptTarget = 0;
+  int tried = 0;
+  int tryLimit = 0;
+  int hardLimit = 0;
+  RandomGenerator random;
+  // Every move picked and priced, in the walk and at every temperature (for measurements).
+  long long tries = 0;
+
+  // Some entry is not an IO move.
+  bool hasMoves() const;
+  // Sets the limits from the tables, walks tryLimit random moves and answers 20 deviations.
+  double initialTemperature();
+  void setLimits();
+  void runTemperature(double t);
+  double nextTemperature(double t) const;
+  bool isDone() const;
+  void showScore() const;
+  void freezeStuckObjects();
+  bool pickMove(AnnealMove& move);
+  double moveDelta(const AnnealMove& move);
+  void applyMove(const AnnealMove& move);
+  bool equilibriumReached() const;
+  void updateEquilibrium();
+  void buildMoveTable();
+  void collectFreePlaces();
+};
+
+// The phase; PHASE_FAILED when the IO placement pass fails.
+int runAnnealing(PlacerRun& run);
+
+// ---- moves on the model ----
+bool prepareGroupMove(PlacementModel& model, Placeable* item, const Point& target);
+bool checkMemberMove(PlacementModel& model, Placeable* member, const Point& offset);
+double groupMoveDelta(PlacementModel& model, Placeable* item, const Point& target);
+void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target);
+void moveInGrid(PlacementModel& model, Placeable* member, const Point& offset);
+bool canMoveIo(PlacementModel& model, IoPosition* item, int slot);
+double ioMoveDelta(PlacementModel& model, IoPosition* item, int slot);
+void applyIoMove(PlacementModel& model, IoPosition* item, int slot);
+Transform randomTransform(RandomGenerator& random);
+bool canTransform(PlacementModel& model, Placeable* item, Transform t);
+double transformDelta(PlacementModel& model, Placeable* item, Transform t);
+void applyTransform(PlacementModel& model, Placeable* item, Transform t);
+// An item that the annealer and the quench may turn: allowed, not fixed, more than one cell.
+bool mayTransform(const Placeable* item);
+// The cached box costs of the position's nets, from their boxes as they stand.
+void recacheNets(Placeable* item);
+
+}  // namespace tw

@@ -1,0 +1,380 @@
+// The placement phases end to end (initial phase, annealing, quench, finish) through
+// placeBlock, and the rules of each phase on small fixtures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "design/spad.h"
+#include "device/phiob.h"
+#include "foundation/util.h"
+#include "placer/panneal.h"
+#include "placer/pcalls.h"
+#include "placer/pclustbx.h"
+#include "placer/pfinish.h"
+#include "placer/pioorder.h"
+#include "placer/pquench.h"
+#include "phasetest.h"
+#include "progressfake.h"
+
+namespace tw {
+namespace {
+
+using test::PhaseTest;
+using test::placementText;
+
+bool shown(const test::RecordingProgress& progress, const std::string& prefix) {
+  for (const auto& e : progress.events)
+    if (e.call == "text" && e.a == 3 && e.text.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// ---- end to end -----------------------------------------------------------------------------
+
+TEST_F(PhaseTest, ABlockIsPlacedTwiceIdenticallyWithTheProgressOfEachPhase) {
+  LayoutBlock* a = addBlock("A");
+  LayoutBlock* b = addBlock("B");
+  shiftRegister(a, 12, 4);
+  shiftRegister(b, 12, 4);
+  test::RecordingProgress progress;
+  ASSERT_TRUE(placeBlock(a->defaultLayout(), true));
+  ASSERT_TRUE(placeBlock(b->defaultLayout(), true));
+  EXPECT_EQ(unplacedUnits(a->defaultLayout()), 0);
+  EXPECT_EQ(placementText(a->defaultLayout()), placementText(b->defaultLayout()));
+  for (const char* text : {"Initial phase is ", "Improvement phase score is ", "Final phase pass ",
+                           "Score = "})
+    EXPECT_TRUE(shown(progress, text)) << text;
+  for (const test::Report& r : reports()) EXPECT_LT(r.severity, 3) << r.id << " " << r.text;
+}
+
+TEST_F(PhaseTest, SimplePlacementRunsNoAnnealing) {
+  LayoutBlock* a = addBlock("A");
+  shiftRegister(a, 6, 2);
+  a->defaultLayout()->setSimplePlace(true);
+  test::RecordingProgress progress;
+  ASSERT_TRUE(placeBlock(a->defaultLayout(), true));
+  EXPECT_FALSE(shown(progress, "Improvement phase score is "));
+  EXPECT_TRUE(shown(progress, "Final phase pass 1 is 0% complete"));
+  EXPECT_EQ(unplacedUnits(a->defaultLayout()), 0);
+}
+
+// An abort answering 1 once the annealing has begun interrupts it; the zero-temperature
+// pass, the IO pass and the finish still run. Answer 2 changes nothing.
+TEST_F(PhaseTest, AbortDuringAnnealingStillWritesThePlacement) {
+  std::string reference;
+  for (int answer : {0, 2, 1}) {
+    LayoutBlock* block = addBlock(("A" + std::to_string(answer)).c_str());
+    shiftRegister(block, 10, 3);
+    test::RecordingProgress progress;
+    int polls = 0;
+    messenger().abortCheck = [&] {
+      if (progress.lines[3].rfind("Improvement phase score is ", 0) != 0) return 0;
+      ++polls;
+      return answer;
+    };
+    EXPECT_TRUE(placeBlock(block->defaultLayout(), true)) << answer;
+    messenger().abortCheck = nullptr;
+    EXPECT_EQ(unplacedUnits(block->defaultLayout()), 0) << answer;
+    const std::string text = placementText(block->defaultLayout());
+    if (answer == 0) {
+      reference = text;
+    } else if (answer == 2) {
+      EXPECT_EQ(text, reference);
+    } else {
+      EXPECT_EQ(polls, 1);
+    }
+  }
+}
+
+TEST_F(PhaseTest, AnItemLeftUnplacedIsCountedAndTheRestIsWritten) {
+  shiftRegister(top = addBlock("TOP"), 4);
+  build();
+  ASSERT_EQ(run->runInitialPhase(false), PHASE_DONE);
+  Placeable* left = model().item(0);
+  model().takeOutItem(left);
+  EXPECT_FALSE(finishRun(*run, false));
+  EXPECT_EQ(count(49158), 1);
+  for (const test::Report& r : reports())
+    if (r.id == 49158) {
+      EXPECT_NE(r.text.find("1 object(s)"), std::string::npos) << r.text;
+    }
+  EXPECT_EQ(unplacedUnits(layout), 1);
+}
+
+// ---- annealing ------------------------------------------------------------------------------
+
+TEST_F(PhaseTest, AnnealingLimitsAndTemperatures) {
+  shiftRegister(top = addBlock("TOP"), 4);
+  build();
+  ASSERT_EQ(run->runInitialPhase(false), PHASE_DONE);
+  Annealer annealer(model());
+  annealer.moveCount = 10;
+  annealer.freeCells.assign(20, Point(0, 0));
+  annealer.freeSlotCount = 4;
+  annealer.setLimits();
+  EXPECT_EQ(annealer.inBandTarget, 11);
+  EXPECT_EQ(annealer.outOfBandLimit, 9);
+  EXPECT_EQ(annealer.tryLimit, 120);
+  EXPECT_EQ(annealer.hardLimit, 480);
+
+  PlacementCost& cost = *model().cost;
+  cost.startStatistics();   // one sample: deviation 0
+  EXPECT_DOUBLE_EQ(annealer.nextTemperature(100), 50);
+  cost.record(100);         // two samples 100 apart: deviation 50
+  EXPECT_NEAR(cost.deviation(), 50, 1e-9);
+  EXPECT_DOUBLE_EQ(annealer.nextTemperature(100), 50);
+  EXPECT_NEAR(annealer.nextTemperature(10), 10 * std::exp(-0.7 * 10 / cost.deviation()), 1e-9);
+}
+
+TEST_F(PhaseTest, AGroupAimedAtItsOwnAnchorIsNoMove) {
+  shiftRegister(top = addBlock("TOP"), 4);
+  build();
+  ASSERT_EQ(run->runInitialPhase(false), PHASE_DONE);
+  Annealer annealer(model());
+  Placeable* item = model().item(0);
+  const int tried = item->group->movesTried;
+  EXPECT_FALSE(prepareGroupMove(model(), item, item->position()));
+  EXPECT_EQ(item->group->movesTried, tried + 1);
+}
+
+TEST_F(PhaseTest, OnlyIoEntriesRunNoTemperature) {
+  makeBlock();
+  Net* n = net("N");
+  port("A", Port::kIn, n);
+  port("B", Port::kOut, n);
+  build();
+  {
+    test::RecordingProgress progress;
+    ASSERT_EQ(run->runInitialPhase(false), PHASE_DONE);
+    EXPECT_TRUE(shown(progress, "Initial phase is 100% complete"));   // no items at all
+  }
+  {
+    Annealer annealer(model());
+    EXPECT_GT(annealer.moveCount, 0);
+    EXPECT_FALSE(annealer.hasMoves());
+  }
+  test::RecordingProgress progress;
+  EXPECT_EQ(runAnnealing(*run), PHASE_DONE);
+  int scores = 0;
+  for (const auto& e : progress.events) scores += e.text.rfind("Improvement", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(scores, 1);   // the closing score only
+}
+
+// Every slot taken while a port keeps its IO entry: such draws are no move, and the block
+// anneals to the end.
+TEST_F(PhaseTest, EveryIoSlotTakenStillAnneals) {
+  shiftRegister(top = addBlock("TOP"), 6);
+  build();
+  ASSERT_EQ(run->runInitialPhase(false), PHASE_DONE);
+  for (int s = 0; s < model().ioSlotCount; ++s) (*model().slotTypes)[s].setTaken(true);
+  EXPECT_EQ(runAnnealing(*run), PHASE_DONE);
+  EXPECT_EQ(model().countUnplacedItems(), 0);
+}
+
+// ---- quench ---------------------------------------------------------------------------------
+
+TEST_F(PhaseTest, QuenchEndsAfterOnePassWhenNothingChanges) {
+  shiftRegister(top = addBlock("TOP"), 6);
+  build();
+  ASSERT_EQ(run->runInitialPhase(false), PHASE_DONE);
+  ASSERT_EQ(quench(*run), PHASE_DONE);
+  const std::string before = [&] {
+    std::string s;
+    for (int i = 0; i < model().items.count(); ++i) s += model().item(i)->position().text().c_str();
+    return s;
+  }();
+  test::RecordingProgress progress;
+  ASSERT_EQ(quench(*run), PHASE_DONE);
+  EXPECT_TRUE(shown(progress, "Final phase pass 1 is 0% complete"));
+  EXPECT_FALSE(shown(progress, "Final phase pass 2 "));
+  std::string after;
+  for (int i = 0; i < model().items.count(); ++i) after += model().item(i)->position().text().c_str();
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(PhaseTest, LowestCornerAndShiftingTowardsTheOrigin) {
+  makeBlock();
+  unit("U1");
+  unit("U2");
+  build();
+  PlacementModel& m = model();
+  EXPECT_EQ(lowestCorner(m), Point(0, 0));   // nothing placed
+  m.putItem(m.item(0), Point(3, 5));
+  m.putItem(m.item(1), Point(6, 2));
+  EXPECT_EQ(lowestCorner(m), Point(3, 2));
+  EXPECT_TRUE(shiftAll(m, Point(3, 2)));
+  EXPECT_EQ(m.item(0)->position(), Point(0, 3));
+  EXPECT_EQ(m.item(1)->position(), Point(3, 0));
+  m.item(1)->fixed = 1;
+  m.takeOutItem(m.item(0));
+  m.putItem(m.item(0), Point(4, 4));
+  EXPECT_EQ(lowestCorner(m), Point(0, 0));   // a fixed item: never shifted
+}
+
+// ---- initial phase: cluster box and chains ----------------------------------------------------
+
+TEST_F(PhaseTest, ClusterBoxTiesGoToTheCheaperThenTheFirstPoint) {
+  makeBlock();
+  Net* n = net("N");
+  unit("A")->setOutputNet(0, n);
+  unit("B")->setInputNet(SFu::X1, n);
+  unit("C");
+  build();
+  PlacementModel& m = model();
+  ASSERT_TRUE(m.setBlockSize(Point(4, 4)));
+  Placeable* a = itemOf(unit("A"));
+  Placeable* b = itemOf(unit("B"));
+  Placeable* c = itemOf(unit("C"));
+  m.putItem(a, Point(1, 1));
+  ClusterBox box(*run);
+  const int ia = m.indexOfItem(a);
+  // C has no nets: the four neighbours of A tie on area and cost; the smallest x wins.
+  ASSERT_TRUE(box.fitInClusterBox(c, ia, ia, nullptr));
+  EXPECT_EQ(c->position(), Point(0, 1));
+  // B is wired to A: of the three neighbours left, the cost cannot decide either (all one
+  // cell away) and x decides again; with A's left taken it goes below A.
+  ASSERT_TRUE(box.fitInClusterBox(b, ia, ia, nullptr));
+  EXPECT_EQ(b->position(), Point(1, 0));
+}
+
+// A cell item standing for an anchor of 2 x 2 cells.
+class WideAnchor : public PlaceableObject {
+public:
+  WideAnchor() : PlaceableObject(nullptr) {}
+  Box boundingBox() const override { return Box(x, y, x + 1, y + 1); }
+};
+
+TEST_F(PhaseTest, AnAnchorLargerThanTheItemDoesNotWidenTheClusterBox) {
+  makeBlock();
+  unit("A");
+  unit("B");
+  build();
+  PlacementModel& m = model();
+  ASSERT_TRUE(m.setBlockSize(Point(6, 6)));
+  ClusterBox box(*run);
+  WideAnchor wide;
+  wide.setPosition(Point(3, 3));
+  ASSERT_TRUE(box.fitInClusterBox(m.item(0), -1, -1, &wide));
+  EXPECT_EQ(m.item(0)->position(), Point(0, 0));
+  PlaceableObject small(nullptr);
+  m.putItem(&small, Point(3, 3));
+  ASSERT_TRUE(box.fitInClusterBox(m.item(1), -1, -1, &small));
+  EXPECT_EQ(m.item(1)->position(), Point(2, 3));
+  m.takeOutItem(&small);
+}
+
+TEST_F(PhaseTest, ChainDepthsForksAndSecondDrivers) {
+  // S0 -> S1 -> S2 -> S3; X drives two loads; S2 has a second driver Y.
+  makeBlock();
+  Net* prev = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    SFu* u = unit(("S" + std::to_string(i)).c_str());
+    if (prev != nullptr) u->setInputNet(SFu::X1, prev);
+    prev = net(("N" + std::to_string(i)).c_str());
+    u->setOutputNet(0, prev);
+  }
+  Net* fork = net("F");
+  unit("X")->setOutputNet(0, fork);
+  unit("L1")->setInputNet(SFu::X1, fork);
+  unit("L2")->setInputNet(SFu::X1, fork);
+  build();
+  PlacementModel& m = model();
+  ClusterBox box(*run);
+  box.buildChains(0, m.items.count() - 1);
+  EXPECT_EQ(itemOf(unit("S0"))->packKey, 3);
+  EXPECT_EQ(itemOf(unit("S3"))->packKey, 0);
+  EXPECT_EQ(itemOf(unit("X"))->packKey, 0);
+  EXPECT_EQ(m.item(0), itemOf(unit("S0")));   // the deepest head first
+
+  Net* second = net("Y");
+  unit("Y")->setOutputNet(0, second);
+  unit("S2")->setInputNet(SFu::X2, second);
+  run.reset();
+  build();
+  ClusterBox again(*run);
+  int first = -1;
+  int last = -1;
+  Position* anchor = nullptr;
+  createGroupArray(model());
+  ASSERT_TRUE(again.selectChain(first, last, anchor));
+  EXPECT_EQ(model().item(first), itemOf(unit("S0")));
+  EXPECT_EQ(last - first + 1, 2);   // S2 has two drivers: the chain ends before it
+}
+
+TEST_F(PhaseTest, AChainOfTwoIsNoDenseGroup) {
+  makeBlock();
+  Net* n = net("N");
+  unit("A")->setOutputNet(0, n);
+  unit("B")->setInputNet(SFu::X1, n);
+  build();
+  createGroupArray(model());
+  ClusterBox box(*run);
+  int first = -1;
+  int last = -1;
+  Position* anchor = nullptr;
+  ASSERT_TRUE(box.selectChain(first, last, anchor));
+  ASSERT_EQ(last - first, 1);
+  ASSERT_TRUE(box.fitChain(first, last, anchor));
+  ASSERT_TRUE(box.commitChain(first, last));
+  Placeable* head = model().item(first);
+  Placeable* tail = model().item(last);
+  ASSERT_NE(head->group, nullptr);
+  ASSERT_NE(tail->group, nullptr);
+  EXPECT_NE(head->group, tail->group);
+  EXPECT_EQ(head->group->memberCount(), 1);
+  EXPECT_TRUE(tail->placed);
+}
+
+TEST_F(PhaseTest, ShiftsRollBackAndTheUnshiftedDirectionWinsTies) {
+  makeBlock();
+  for (const char* name : {"A", "B", "C", "D"}) unit(name);
+  build();
+  PlacementModel& m = model();
+  ASSERT_TRUE(m.setBlockSize(Point(6, 6)));
+  ClusterBox box(*run);
+  Placeable* a = m.item(0);
+  Placeable* b = m.item(1);
+  Placeable* c = m.item(2);
+  m.putItem(a, Point(0, 0));
+  m.putItem(b, Point(2, 0));
+  m.putItem(c, Point(1, 0));   // outside the range, in the way of A
+  EXPECT_FALSE(box.shiftRange(0, 1, 3, 1));
+  EXPECT_EQ(a->position(), Point(0, 0));
+  EXPECT_EQ(b->position(), Point(2, 0));
+
+  // D has no nets: every direction costs 0 and the unshifted one wins.
+  m.takeOutItem(c);
+  m.items.swap(1, 2);   // range 0..0 holds A; D is item 3
+  m.items.swap(1, 3);
+  int direction = -1;
+  box.bestDirection(0, 1, nullptr, direction);
+  EXPECT_EQ(direction, 0);
+}
+
+// ---- finish ---------------------------------------------------------------------------------
+
+// An IOB placed already on a site whose die record names no pad: its pad is reported.
+TEST_F(PhaseTest, APadWithoutASiteIsReported) {
+  setIobLine(lines, "B0", "IOB B0 NONE NONE");
+  useDie();
+  makeBlock();
+  Net* padNet = net("P");
+  SIob* io = iob("IO");
+  io->setPadNet(padNet);
+  SPad* pad = top->findOrCreatePad(String("PAD"));
+  pad->setNet(padNet);
+  unit("U");
+  build();
+  run->runInitialPhase(true);   // no package: the IOB finds no bonded slot of its own
+  ASSERT_TRUE(layout->placeObject(io, IobCoord(Side::BOTTOM, 0), false));
+  EXPECT_FALSE(finishRun(*run, false));
+  int padReports = 0;
+  for (const test::Report& r : reports())
+    padReports += r.id == 49157 && r.text.find("PAD") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(padReports, 1);
+  EXPECT_EQ(count(49158), 1);
+  EXPECT_EQ(unplacedUnits(layout), 0);
+}
+
+}  // namespace
+}  // namespace tw
