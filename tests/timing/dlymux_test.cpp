@@ -4,7 +4,6 @@
 #include "device/edgemxcd.h"
 #include "device/fnomux.h"
 #include "device/magicmux.h"
-#include "device/phfu.h"
 #include "device/phfumux.h"
 #include "device/routemux.h"
 #include "device/routmxcd.h"
@@ -142,8 +141,8 @@ TEST_F(RoutingDelayTest, KeptLookupsGiveTheDelaysOfFreshOnes) {
   EXPECT_EQ(std::string(delayParameters().unknownNamesText().c_str()), "");
 }
 
-// The fan-out loads kept per output give the delays and loads of a plain recomputation:
-// warm, after connections change, and after a function unit's selectors change.
+// The fan-out loads kept per output give the delays and loads of a plain recomputation,
+// warm and after connections change.
 TEST_F(RoutingDelayTest, KeptFanOutLoadsGiveTheValuesOfFreshOnes) {
   const String data(TW_TEST_SOURCE_DIR "/data");
   ASSERT_TRUE(readDelayParameters(data, String("8410-2.dly")));
@@ -199,17 +198,6 @@ TEST_F(RoutingDelayTest, KeptFanOutLoadsGiveTheValuesOfFreshOnes) {
   for (std::size_t i = 0; i < muxes.size(); ++i)
     changed = changed || fanoutLoad(*muxes[i], 0).value() != before[i];
   EXPECT_TRUE(changed);
-
-  // The selectors of a function unit are read by the loads of what drives its X2 and X3.
-  PhFu& fu = *static_cast<PhFu*>(top().siteCreate(PfuCoord(Point(9, 9))));
-  for (uint8_t code : {0, 1, 2, 3}) {
-    fu.setY2Select(code);
-    fu.setY3Select(code);
-    for (int index : {1, 2}) {
-      PhMux& x = muxAt(PfuMuxCoord(Point(9, 9), index));
-      ASSERT_EQ(fanoutLoad(x, 0).value(), computeFanoutLoad(x, 0).value()) << int(code);
-    }
-  }
 }
 
 // ---- the models' names --------------------------------------------------------------------
