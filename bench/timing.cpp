@@ -13,6 +13,7 @@
 #include "device/mux.h"
 #include "device/phfu.h"
 #include "device/phcoord.h"
+#include "device/phwire.h"
 #include "foundation/random.h"
 #include "foundation/util.h"
 #include "timing/dlyparam.h"
@@ -66,21 +67,33 @@ Chains& chains() {
   return made;
 }
 
-void BM_RoutingDelay(benchmark::State& state) {
+// One iteration asks 100,000 routing delays: every chain ten times.
+constexpr int kPasses = 10;
+
+// Each pass after a change of the wiring (when forget is set), so that no fan-out load is
+// kept from the pass before: the cost of the first timing after a connection changes.
+void routingDelays(benchmark::State& state, bool forget) {
   Chains& c = chains();
   ElemDelay start;
   start.setZeroNonInverting();
   for (auto _ : state) {
     float total = 0.0f;
-    for (PhInput* end : c.ends) {
-      ElemDelay d;
-      end->routingDelay(d, start);
-      total += d.get(0);
+    for (int pass = 0; pass < kPasses; ++pass) {
+      if (forget) noteWiringChange();
+      for (PhInput* end : c.ends) {
+        ElemDelay d;
+        end->routingDelay(d, start);
+        total += d.get(0);
+      }
     }
     benchmark::DoNotOptimize(total);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.ends.size()));
+  state.SetItemsProcessed(state.iterations() * kPasses * static_cast<int64_t>(c.ends.size()));
 }
+
+void BM_RoutingDelay(benchmark::State& state) { routingDelays(state, false); }
+void BM_RoutingDelayAfterWiringChange(benchmark::State& state) { routingDelays(state, true); }
 BENCHMARK(BM_RoutingDelay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoutingDelayAfterWiringChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace

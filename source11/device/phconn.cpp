@@ -7,14 +7,22 @@
 #include "device/fnomux.h"
 #include "device/phobject.h"
 #include "device/phcoord.h"
+#include "device/phwire.h"
 #include "device/routmxcd.h"
 #include "foundation/util.h"
 
 namespace tw {
 
+namespace {
+uint64_t generation = 1;
+}  // namespace
+
+uint64_t wiringGeneration() { return generation; }
+void noteWiringChange() { ++generation; }
+
 // ---- PhInput -----------------------------------------------------------------------------
 
-PhInput::~PhInput() = default;
+PhInput::~PhInput() { noteWiringChange(); }
 
 String PhInput::describe() const {
   String name;
@@ -36,6 +44,7 @@ PhOutput* PhInput::attach(uint32_t tag, PhOutput* driver) {
   if (driver_ != nullptr) detach();
   tag_ = tag;
   driver_ = driver;
+  noteWiringChange();
   if (driver_ != nullptr) ++driver_->useCount_;
   return driver;
 }
@@ -49,6 +58,7 @@ PhOutput* PhInput::detachDriver() {
   PhOutput* former = driver_;
   if (former != nullptr) --former->useCount_;
   driver_ = nullptr;
+  noteWiringChange();
   return former;
 }
 
@@ -192,7 +202,10 @@ const PhCoord* PhInput::sourceCoord(bool& throughMux) {
 
 // ---- PhOutput ----------------------------------------------------------------------------
 
-PhOutput::~PhOutput() { destinations_.clear(); }
+PhOutput::~PhOutput() {
+  destinations_.clear();
+  noteWiringChange();   // a value kept by this output's address is stale
+}
 
 String PhOutput::describe() const {
   String name;
@@ -230,6 +243,7 @@ PhConn::PhConn(int inputCount, int outputCount, AObject* siteTile)
 }
 
 PhConn::~PhConn() {
+  noteWiringChange();
   for (int i = inputSlots_ - 1; i >= 0; --i) {
     PhInput*& input = slot(inputs_, inputSlots_, i);
     delete input;

@@ -4,10 +4,14 @@
 
 #include "device/phconn.h"
 #include "device/phcoord.h"
+#include "device/phwire.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
 #include "timing/dlyconn.h"
+#include "timing/dlyparam.h"
 #include "timing/elemdly.h"
+
+#include <unordered_map>
 
 namespace tw {
 
@@ -29,7 +33,69 @@ bool storedDriverDelay(PhInput* input, PhOutput*& driver, ElemDelay*& stored) {
   return stored != nullptr;
 }
 
+// The fan-out loads of outputs, all computed under one stamp of the delay-parameter table
+// and one generation of the wiring.
+struct KeptLoads {
+  uint64_t stamp = 0, generation = 0;
+  std::unordered_map<const PhOutput*, float> loads;
+};
+
+KeptLoads& keptLoads() {
+  static KeptLoads kept;
+  return kept;
+}
+
+// Drops the kept values unless they belong to the present state.
+KeptLoads& keptLoadsNow() {
+  KeptLoads& kept = keptLoads();
+  uint64_t stamp = delayParameters().stamp(), generation = wiringGeneration();
+  if (kept.stamp != stamp || kept.generation != generation) {
+    kept.loads.clear();
+    kept.stamp = stamp;
+    kept.generation = generation;
+  }
+  return kept;
+}
+
 }  // namespace
+
+DelayAccumulator computeFanoutLoad(PhConn& resource, int outputIndex) {
+  DelayAccumulator load;
+  resource.addFanoutLoads(load, outputIndex);
+  return load;
+}
+
+DelayAccumulator fanoutLoad(PhConn& resource, int outputIndex) {
+  PhOutput* output = nullptr;
+  if (!resource.peekOutput(output, outputIndex) || output == nullptr) return DelayAccumulator();
+  {
+    KeptLoads& kept = keptLoadsNow();
+    auto found = kept.loads.find(output);
+    // A sum that starts at +0 is never -0, so adding the kept value to +0 gives it back
+    // bit for bit.
+    if (found != kept.loads.end()) {
+      DelayAccumulator load;
+      load.add(found->second);
+      return load;
+    }
+  }
+  bool readsUnit = false;
+  DelayAccumulator load;
+  resource.addFanoutLoads(load, outputIndex, [&readsUnit](const PhInput& input) {
+    if (input.owner()->constCoord()->isPfu()) readsUnit = true;
+    return true;
+  });
+  // Computing the destinations may have made resources: keep under the state after it.
+  if (!readsUnit) keptLoadsNow().loads.emplace(output, load.value());
+  return load;
+}
+
+void forgetFanoutLoads() {
+  KeptLoads& kept = keptLoads();
+  kept.loads = {};
+  kept.stamp = 0;
+  kept.generation = 0;
+}
 
 ElemDelay riseFallToDelay(const RiseFallPair& pair) {
   ElemDelay e;

@@ -15,4 +15,15 @@ ElemDelay riseFallToDelay(const RiseFallPair& pair);
 // that are not valid); the record counts one more measurement.
 void foldIntoRiseFall(const ElemDelay& delay, RiseFallPair& pair);
 
+// The load of every destination of the resource's output (PhConn::addFanoutLoads). The
+// models ask for it on every routing step, so the value of each output is kept with the
+// delay-parameter table's stamp and the wiring's generation; a change of either drops every
+// kept value. A load read from a function unit's selectors is not kept (selectors change
+// without a connection changing). The kept value is the one computeFanoutLoad gives.
+DelayAccumulator fanoutLoad(PhConn& resource, int outputIndex);
+// The same load computed afresh, keeping nothing.
+DelayAccumulator computeFanoutLoad(PhConn& resource, int outputIndex);
+// Drops every kept fan-out load (the reset of the program-wide state).
+void forgetFanoutLoads();
+
 }  // namespace tw

@@ -17,6 +17,7 @@
 #include "device/routemux.h"
 #include "device/routmxcd.h"
 #include "foundation/util.h"
+#include "timing/dlyconn.h"
 #include "timing/elemdly.h"
 
 namespace tw {
@@ -71,13 +72,6 @@ std::string prefixText(int key) {
   return text;
 }
 
-// The fan-out load of output 0.
-DelayAccumulator fanoutLoad(PhConn& mux) {
-  DelayAccumulator load;
-  mux.addFanoutLoads(load, 0);
-  return load;
-}
-
 // Whether the multiplexer inverts what drives its input 0 (an undriven one does not).
 bool invertsFromInput0(PhConn& mux) {
   PhOutput* driver = nullptr;
@@ -123,7 +117,7 @@ void PhMagicMux::addDelay(ElemDelay& destination, const ElemDelay& source) {
   Point p = coord_.point();
   int bx = p.x % 4, by = p.y % 4;   // the remainder takes the sign of the coordinate
   bool slow = bx == by || bx + by == 3;
-  destination.addInvertingLoadDelay(slow ? slowName : fastName, fanoutLoad(*this), source);
+  destination.addInvertingLoadDelay(slow ? slowName : fastName, fanoutLoad(*this, 0), source);
 }
 
 void PhMagicMux::addInputLoad(DelayAccumulator& load, int, PhOutput* from) {
@@ -151,7 +145,7 @@ void PhFuMux::addDelay(ElemDelay& destination, const ElemDelay& source) {
     destination.merge(inverted);
     return;
   }
-  destination.addInvertingLoadDelay(names[index], fanoutLoad(*this), source);
+  destination.addInvertingLoadDelay(names[index], fanoutLoad(*this, 0), source);
 }
 
 void PhFuMux::addInputLoad(DelayAccumulator& load, int, PhOutput* from) {
@@ -165,7 +159,7 @@ void PhNearMux::addDelay(ElemDelay& destination, const ElemDelay& source) {
   static NameTable<8> names;
   int key = prefixKey(muxSelectCode(*this), coord_.direction());
   const ParameterName& name = names.at(key, [key] { return prefixText(key) + "COut"; });
-  destination.addLoadDelay(name, invertsFromInput0(*this), fanoutLoad(*this), source);
+  destination.addLoadDelay(name, invertsFromInput0(*this), fanoutLoad(*this, 0), source);
 }
 
 void PhFarMux::addDelay(ElemDelay& destination, const ElemDelay& source) {
@@ -180,7 +174,7 @@ void PhOutMux::addDelay(ElemDelay& destination, const ElemDelay& source) {
   auto c = static_cast<uint8_t>(code);
   int key = prefixKey(c, coord_.direction());
   const ParameterName& name = names.at(key, [key] { return prefixText(key) + "OutBdry"; });
-  destination.addLoadDelay(name, c != 0, fanoutLoad(*this), source);
+  destination.addLoadDelay(name, c != 0, fanoutLoad(*this, 0), source);
 }
 
 namespace {
@@ -271,7 +265,7 @@ void PhRouteMux::addDelay(ElemDelay& destination, const ElemDelay& source) {
       else name = &length16.at(d, [d] { return std::string(1, directionLetter(d)) + "16Out"; });
       break;
   }
-  destination.addLoadDelay(*name, inverting, fanoutLoad(*this), *from);
+  destination.addLoadDelay(*name, inverting, fanoutLoad(*this, 0), *from);
 }
 
 void PhRouteMux::addInputLoad(DelayAccumulator& load, int, PhOutput* from) {
@@ -349,7 +343,7 @@ void PhEdgeMux::addDelay(ElemDelay& destination, const ElemDelay& source) {
   if (level == Level::LEVEL3 && d != Direction::N_CLOCK && d != Direction::S_CLEAR)
     addSegmentLoads(load, 0);
   else
-    addFanoutLoads(load, 0);
+    load = fanoutLoad(*this, 0);
   destination.addLoadDelay(*name, isInvertingFrom(nullptr), load, source);
 }
 

@@ -142,6 +142,7 @@ void DelayParameterTable::addParameter(const char* name, float value, const Stri
   if (search(names_, name, index)) {
     warn(context, kMsgParameterRepeated, name);
     values_[index] = value;
+    newStamp();   // values computed from the old one are stale
     return;
   }
   if (capacity_ == 0) reserve(20);

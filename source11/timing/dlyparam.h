@@ -61,9 +61,9 @@ public:
   // The order of names: bytes compared after folding A-Z to lower case.
   static int compareNames(const char* a, const char* b);
 
-  // A value that changes whenever an index handed out before may no longer hold (names
-  // entered, the table cleared) and never repeats; lookups cached under one stamp stay
-  // valid while the stamp is the same. Never 0.
+  // A value that changes whenever an index or value handed out before may no longer hold
+  // (names entered, a value replaced, the table cleared) and never repeats; lookups cached
+  // under one stamp stay valid while the stamp is the same. Never 0.
   uint64_t stamp() const { return stamp_; }
   // Makes every cached lookup stale without changing the table.
   void invalidateLookups() { newStamp(); }

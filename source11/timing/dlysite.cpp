@@ -18,17 +18,12 @@
 #include "device/specpin.h"
 #include "device/ymux.h"
 #include "foundation/util.h"
+#include "timing/dlyconn.h"
 #include "timing/elemdly.h"
 
 namespace tw {
 
 namespace {
-
-DelayAccumulator fanoutLoad(PhConn& site, int output) {
-  DelayAccumulator load;
-  site.addFanoutLoads(load, output);
-  return load;
-}
 
 // A name with an optional class digit: [variant][class], class 255 standing for none.
 class ClassNames {

@@ -141,6 +141,65 @@ TEST_F(RoutingDelayTest, KeptLookupsGiveTheDelaysOfFreshOnes) {
   EXPECT_EQ(std::string(delayParameters().unknownNamesText().c_str()), "");
 }
 
+// The fan-out loads kept per output give the delays and loads of a plain recomputation,
+// warm and after connections change.
+TEST_F(RoutingDelayTest, KeptFanOutLoadsGiveTheValuesOfFreshOnes) {
+  const String data(TW_TEST_SOURCE_DIR "/data");
+  ASSERT_TRUE(readDelayParameters(data, String("8410-2.dly")));
+  RandomGenerator random;
+  std::vector<PhInput*> ends;
+  std::vector<PhConn*> muxes;
+  for (int i = 0; i < 200; ++i) {
+    Point p(random.next() % 100 + 4, random.next() % 100 + 4);
+    PhInput* end = test::followWires(top().siteCreate(PfuCoord(p))->outputAt(0), 5, random);
+    if (end == nullptr) continue;
+    ends.push_back(end);
+    for (PhInput* in = end; in != nullptr && in->owner()->isOnMux();) {
+      muxes.push_back(in->owner());
+      in = in->driver()->owner()->isOnMux() ? in->driver()->owner()->inputAt(0) : nullptr;
+    }
+  }
+  ASSERT_GT(ends.size(), 100u);
+  auto sameDelays = [&] {
+    for (PhInput* end : ends) {
+      ElemDelay kept, fresh;
+      end->routingDelay(kept, zero());
+      end->routingDelay(kept, zero());
+      forgetFanoutLoads();
+      end->routingDelay(fresh, zero());
+      ASSERT_EQ(kept.validMask(), fresh.validMask());
+      for (int pair = 0; pair < 4; ++pair) ASSERT_EQ(kept.get(pair), fresh.get(pair));
+    }
+    for (PhConn* mux : muxes) {
+      float kept = fanoutLoad(*mux, 0).value();
+      ASSERT_EQ(kept, computeFanoutLoad(*mux, 0).value());
+      ASSERT_EQ(fanoutLoad(*mux, 0).value(), kept);
+    }
+  };
+  sameDelays();
+  std::vector<float> before;
+  for (PhConn* mux : muxes) before.push_back(fanoutLoad(*mux, 0).value());
+
+  // Every other chain's last input moves to another free destination of its driver: the
+  // select codes change, and with them the loads of the outputs that reach those inputs.
+  for (std::size_t i = 0; i < ends.size(); i += 2) {
+    PhOutput* driver = ends[i]->detachDriver();
+    TypedListIterator<PhInput> it = driver->destinationIterator();
+    for (PhInput* input = it.first(); input != nullptr; input = it.next())
+      if (input != ends[i] && !input->isDriven() && input->owner()->constCoord()->isMux()) {
+        input->attachDriver(driver);
+        ends[i] = input;
+        break;
+      }
+    if (!ends[i]->isDriven()) ends[i]->attachDriver(driver);
+  }
+  sameDelays();
+  bool changed = false;
+  for (std::size_t i = 0; i < muxes.size(); ++i)
+    changed = changed || fanoutLoad(*muxes[i], 0).value() != before[i];
+  EXPECT_TRUE(changed);
+}
+
 // ---- the models' names --------------------------------------------------------------------
 
 class MuxModelTest : public RoutingDelayTest {};
