@@ -390,8 +390,10 @@ Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
   instance->setBlock(block);
   auto* edif = static_cast<EdifBlock*>(block);
   const String& name = block->name();
-  if (edif->isConvertible() || isKnownPrimitiveName(name) || isLatchName(name) ||
-      isPadName(name) || isGlobalBuffer(name))
+  // A latch cell is usable once its completion expanded it (which makes it convertible); one
+  // whose own record failed was never expanded and is refused with the instance.
+  if (edif->isConvertible() || isKnownPrimitiveName(name) || isPadName(name) ||
+      isGlobalBuffer(name))
     return block;
   status = 3;
   return nullptr;
