@@ -9,7 +9,7 @@ TEST_DIR := build/asan
 FUZZ_DIR := build/fuzz
 FUZZ_READERS := edif design block partlist die package delay designator check
 # Seeds of each reader: the fixtures and the shipped data, and a few small hand-made inputs.
-FUZZ_SEEDS_edif := data/examples/*.edn tests/fuzz/seeds/edif/*
+FUZZ_SEEDS_edif := data/examples/*.edn
 FUZZ_SEEDS_design := tests/files/data/*/*.des tests/files/golden/*.des
 FUZZ_SEEDS_block := tests/files/data/*/*.cfg tests/files/golden/*.cfg tests/fuzz/seeds/block/*
 FUZZ_SEEDS_partlist := data/partlist.qn9

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "config/confset.h"
 #include "design/sobject.h"
@@ -120,15 +121,26 @@ void openDesign(const std::string& dir) {
   setEditSession(nullptr);
 }
 
+// The fixture's files, read once: copying them for each input would meet the fuzzer's
+// timer signal in the middle of a system call.
+const std::vector<std::pair<std::string, std::string>>& fixtureFiles() {
+  static const std::vector<std::pair<std::string, std::string>> files = [] {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* name : {"adder.des", "adder.cfg", "half.cfg"}) {
+      std::ifstream in(kFixture + "/" + name, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      out.emplace_back(name, text.str());
+    }
+    return out;
+  }();
+  return files;
+}
+
 // The fixture's files in `dir`, the one named replaced by the input.
 void designFiles(const std::string& dir, const char* replaced, std::string_view input) {
-  for (const char* name : {"adder.des", "adder.cfg", "half.cfg"}) {
-    if (std::string_view(name) == replaced) {
-      writeFile(dir + "/" + name, input);
-    } else {
-      fs::copy_file(kFixture + "/" + name, dir + "/" + name, fs::copy_options::overwrite_existing);
-    }
-  }
+  for (const auto& [name, text] : fixtureFiles())
+    writeFile(dir + "/" + name, name == replaced ? input : std::string_view(text));
 }
 
 void readDesignFileInput(std::string_view input) {
@@ -228,6 +240,7 @@ void prepareReaders(const std::string& scratchDirectory) {
   scratch() = scratchDirectory;
   fs::remove_all(scratchDirectory);
   for (const Reader& r : readers()) fs::create_directories(sub(r.name));
+  fixtureFiles();
   // The part list's files: the shipped device data, seen from the list's own directory.
   for (const auto& entry : fs::directory_iterator(kData)) {
     std::string name = entry.path().filename().string();
