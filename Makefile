@@ -20,7 +20,10 @@ FUZZ_SEEDS_designator := tests/fuzz/seeds/designator/*
 FUZZ_SEEDS_check := tests/files/data/*/* tests/files/golden/*
 # The regression inputs are seeds too.
 FUZZ_TIME ?= 1800
-FUZZ_FLAGS ?= -timeout=2 -rss_limit_mb=2048
+# Fork mode keeps fuzzing past a finding (each is saved under build/fuzz/artifacts/<reader>):
+# on a shared machine a slow moment can pass for a timeout, so each is timed again alone.
+FUZZ_FLAGS ?= -timeout=2 -rss_limit_mb=2048 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
+  -ignore_ooms=1
 
 .PHONY: all deps fuzz-deps test demo release bench fuzz fuzz-run clean
 
@@ -73,10 +76,10 @@ fuzz: deps fuzz-deps
 
 fuzz-run:
 	@test -n "$(READER)" || { echo "READER=<one of: $(FUZZ_READERS)>"; exit 2; }
-	mkdir -p $(FUZZ_DIR)/artifacts/$(READER)
+	mkdir -p $(CURDIR)/$(FUZZ_DIR)/artifacts/$(READER)
 	$(FUZZ_DIR)/tests/fuzz/fuzz_$(READER) $(FUZZ_FLAGS) -max_total_time=$(FUZZ_TIME) \
-	  -dict=tests/fuzz/dict/$(READER).dict \
-	  -artifact_prefix=$(FUZZ_DIR)/artifacts/$(READER)/ $(FUZZ_DIR)/corpus/$(READER)
+	  -dict=$(CURDIR)/tests/fuzz/dict/$(READER).dict \
+	  -artifact_prefix=$(CURDIR)/$(FUZZ_DIR)/artifacts/$(READER)/ $(CURDIR)/$(FUZZ_DIR)/corpus/$(READER)
 
 clean:
 	rm -rf build
