@@ -22,8 +22,9 @@ FUZZ_SEEDS_check := tests/files/data/*/* tests/files/golden/*
 FUZZ_TIME ?= 1800
 # Fork mode keeps fuzzing past a finding (each is saved under build/fuzz/artifacts/<reader>):
 # on a shared machine a slow moment can pass for a timeout, so each is timed again alone.
-FUZZ_FLAGS ?= -timeout=2 -rss_limit_mb=2048 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
-  -ignore_ooms=1
+# Inputs may grow well past the seeds: records nested thousands deep are findings too.
+FUZZ_FLAGS ?= -timeout=2 -rss_limit_mb=2048 -max_len=65536 -fork=1 -ignore_crashes=1 \
+  -ignore_timeouts=1 -ignore_ooms=1
 
 .PHONY: all deps fuzz-deps test demo release bench fuzz fuzz-run clean
 
