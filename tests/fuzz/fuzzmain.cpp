@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "foundation/util.h"
@@ -15,6 +17,7 @@
 namespace {
 
 const tw::fuzz::Reader* reader = nullptr;
+std::string scratch;
 
 struct FatalReport : std::exception {
   const char* what() const noexcept override { return "FATAL report reached from file input"; }
@@ -28,8 +31,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fprintf(stderr, "no reader %s\n", TW_FUZZ_READER);
     std::abort();
   }
-  tw::fuzz::prepareReaders(std::string("/tmp/tw-fuzz-") + TW_FUZZ_READER + "-" +
-                           std::to_string(getpid()));
+  // One scratch directory per process (fork mode runs many), removed at a normal exit.
+  scratch = std::string("/tmp/tw-fuzz-") + TW_FUZZ_READER + "-" + std::to_string(getpid());
+  tw::fuzz::prepareReaders(scratch);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  });
   tw::setProgramEndHandler([](int, const tw::String& text) {
     std::fprintf(stderr, "FATAL: %s\n", text.c_str());
     throw FatalReport();
