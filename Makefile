@@ -1,11 +1,32 @@
-# The front door: `make test` and `make demo`.
+# The front door: `make test` and `make demo`; `make fuzz` for the readers' fuzz programs.
 
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev bison flex srecord
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 
-.PHONY: all deps test demo release bench clean
+FUZZ_DIR := build/fuzz
+FUZZ_READERS := edif design block partlist die package delay designator check
+# Seeds of each reader: the fixtures and the shipped data, and a few small hand-made inputs.
+FUZZ_SEEDS_edif := data/examples/*.edn
+FUZZ_SEEDS_design := tests/files/data/*/*.des tests/files/golden/*.des
+FUZZ_SEEDS_block := tests/files/data/*/*.cfg tests/files/golden/*.cfg tests/fuzz/seeds/block/*
+FUZZ_SEEDS_partlist := data/partlist.qn9
+FUZZ_SEEDS_die := data/*.die
+FUZZ_SEEDS_package := data/*.pkg
+FUZZ_SEEDS_delay := data/*.dly
+FUZZ_SEEDS_designator := tests/fuzz/seeds/designator/*
+FUZZ_SEEDS_check := tests/files/data/*/* tests/files/golden/*
+# The regression inputs are seeds too.
+FUZZ_TIME ?= 1800
+# Fork mode keeps fuzzing past a finding (each is saved under build/fuzz/artifacts/<reader>):
+# on a shared machine a slow moment can pass for a timeout, so each is timed again alone.
+# Inputs may grow well past the seeds: records nested thousands deep are findings too.
+FUZZ_FLAGS ?= -timeout=2 -rss_limit_mb=2048 -max_len=65536 -fork=1 -ignore_crashes=1 \
+  -ignore_timeouts=1 -ignore_ooms=1
+
+.PHONY: all deps fuzz-deps test demo release bench fuzz fuzz-run clean
 
 all: release
 
@@ -38,6 +59,28 @@ demo: release
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTW_TESTS=OFF -DTW_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
+
+fuzz-deps:
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="$(FUZZ_PACKAGES)"
+
+# Builds fuzz_<reader> for every reader (clang, libFuzzer, ASan and UBSan) and fills
+# build/fuzz/corpus/<reader> with its seeds. Run one with
+#   make fuzz-run READER=die [FUZZ_TIME=seconds]
+fuzz: deps fuzz-deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTW_FUZZ=ON -DTW_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@$(foreach r,$(FUZZ_READERS),mkdir -p $(FUZZ_DIR)/corpus/$(r) && \
+	  for f in $(FUZZ_SEEDS_$(r)) tests/fuzz/regress/$(r)/*; do \
+	    if [ -f "$$f" ]; then cp "$$f" $(FUZZ_DIR)/corpus/$(r)/seed-$$(basename "$$f"); fi; \
+	  done;)
+
+fuzz-run:
+	@test -n "$(READER)" || { echo "READER=<one of: $(FUZZ_READERS)>"; exit 2; }
+	mkdir -p $(CURDIR)/$(FUZZ_DIR)/artifacts/$(READER)
+	$(FUZZ_DIR)/tests/fuzz/fuzz_$(READER) $(FUZZ_FLAGS) -max_total_time=$(FUZZ_TIME) \
+	  -dict=$(CURDIR)/tests/fuzz/dict/$(READER).dict \
+	  -artifact_prefix=$(CURDIR)/$(FUZZ_DIR)/artifacts/$(READER)/ $(CURDIR)/$(FUZZ_DIR)/corpus/$(READER)
 
 clean:
 	rm -rf build

@@ -67,13 +67,7 @@ int checkRecords(const char* path) {
   }
   tw::ReaderPosition position{tw::String(path)};
   int status = tw::kStatusClean;
-  tw::Thing file;
-  char keyword[tw::kKeywordSize];
-  int records = 0;
-  while (tw::nextKeyword(in, keyword)) {
-    tw::readUnknownKeyword(status, keyword, in, &file);
-    ++records;
-  }
+  int records = tw::readKeywordRecords(in, status);
   std::cerr << path << ": " << records << " record(s), status " << status << "\n";
   return status >= tw::kStatusError ? 1 : 0;
 }

@@ -64,6 +64,17 @@ void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thin
   skipExpression(in);
 }
 
+int readKeywordRecords(std::istream& in, int& status) {
+  Thing file;
+  char keyword[kKeywordSize];
+  int records = 0;
+  while (nextKeyword(in, keyword)) {
+    readUnknownKeyword(status, keyword, in, &file);
+    ++records;
+  }
+  return records;
+}
+
 void writeFileBanner(std::ostream& out) {
   out << ";\n; Written by Tarnwell " << buildVersion() << "\n; Build Number " << buildNumber()
       << "\n; Build Date " << buildDate() << "\n;\n";

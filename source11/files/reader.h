@@ -17,6 +17,10 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context);
 // description, raises the status to at least 1 and skips the rest of the sub-record.
 void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context);
 
+// Reads every top-level "(KEYWORD ...)" record of a file as an unknown one (each warned and
+// skipped): what the headless driver's --check does. Answers the number of records.
+int readKeywordRecords(std::istream& in, int& status);
+
 // The comment lines that open every design and block file: the program, its build number
 // and its build date.
 void writeFileBanner(std::ostream& out);

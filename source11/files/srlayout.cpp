@@ -226,14 +226,20 @@ void InstanceRef::writeHeader(int&, std::ostream& out, int indent) {
 
 // ---- the tiles -----------------------------------------------------------------------------
 
-void NewTile::readKeyword(int& status, const char* keyword, std::istream& in, Thing*) {
+void NewTile::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
   if (isKeyword(keyword, "TILE")) {
     int level = 0;
     int x = kUndefinedCoord, y = kUndefinedCoord;
     bool complete = readSignedInteger(in, level) && readSignedInteger(in, x) &&
                     readSignedInteger(in, y);
     Point origin(x, y);
-    if (!complete || !isTileOrigin(*top(), level, origin)) {
+    // A TILE record names a tile of a lower level than the tile whose record holds it; the
+    // one exception is the top tile's own record inside TOPTILE (read with the layout's
+    // context, not the top tile's). Reading is recursive, so a file that nested records
+    // at one level, or went back up, could otherwise nest without end.
+    bool ownTopRecord = level == Level::LEVEL3 && this == top() && context != this;
+    if (!complete || !isTileOrigin(*top(), level, origin) ||
+        (level >= this->level() && !ownTopRecord)) {
       skipBadLayoutRecord(in, status, keyword, layout(), currentLineNumber());
       return;
     }

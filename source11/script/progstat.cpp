@@ -14,6 +14,7 @@
 #include "script/journal.h"
 #include "script/scrsess.h"
 #include "session/edsess.h"
+#include "timing/dlyconn.h"
 #include "timing/dlyparam.h"
 
 namespace tw {
@@ -38,8 +39,9 @@ void resetProgramState() {
   resetDieState();
   resetPackagePinMap();
   resetDesignatorLexer();
-  // timing: the delay-parameter table
+  // timing: the delay-parameter table and the fan-out loads kept from it
   delayParameters().reset();
+  forgetFanoutLoads();
   // configuration data: device size, bus width, control image, writer, output settings.
   // After the die, whose reset sets the device size from it.
   resetConfigSettings();

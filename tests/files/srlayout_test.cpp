@@ -329,6 +329,11 @@ TEST_F(LayoutRecordTest, IllegalReferencesAreReportedAndSkipped) {
       {"tile off the die", "(TILE 0 48 2 (FUNREF U1))", 49950, 3},
       {"tile origin", "(TILE 1 5 8 (FUNREF U1))", 49950, 3},
       {"tile fields missing", "(TILE 0 (FUNREF U1))", 49950, 3},
+      // A tile's record holds only tiles below it: nesting at one level, or going back up,
+      // could nest without end.
+      {"top tile inside itself", "(TILE 3 0 0 (FUNREF U1))", 49950, 3},
+      {"cell inside itself", "(TILE 0 6 11 (TILE 0 6 11 (FUNREF U1)))", 49950, 3},
+      {"tile above its holder", "(TILE 1 4 8 (TILE 2 0 0 (FUNREF U1)))", 49950, 3},
       {"iob side", "(IOBREF PIN_A MIDDLE 6)", 49950, 3},
       {"iob position", "(IOBREF PIN_A BOTTOM 48)", 49950, 3},
       {"pad position", "(PADREF P_A TOP -1)", 49950, 3},

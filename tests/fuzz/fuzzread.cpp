@@ -1,0 +1,243 @@
+#include "fuzzread.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <utility>
+
+#include "config/confset.h"
+#include "design/sobject.h"
+#include "device/die.h"
+#include "device/ensmngr.h"
+#include "device/pkgmap.h"
+#include "device/sdparse.h"
+#include "device/sdtoken.h"
+#include "files/edifdes.h"
+#include "files/reader.h"
+#include "files/srdesign.h"
+#include "files/toplay.h"
+#include "foundation/ptrlist.h"
+#include "foundation/sexpr.h"
+#include "foundation/tstring.h"
+#include "foundation/util.h"
+#include "script/progstat.h"
+#include "session/edsess.h"
+#include "timing/dlyparam.h"
+
+namespace tw::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The two-level design the design-file and block-file readers open: adder.des names the
+// blocks ADDER (adder.cfg) and HALF (half.cfg).
+const std::string kFixture = std::string(TW_TEST_SOURCE_DIR) + "/tests/files/data/adder";
+const std::string kData = TW_DATA_DIR;
+
+std::string& scratch() {
+  static std::string dir;
+  return dir;
+}
+
+std::string sub(const char* name) { return scratch() + "/" + name; }
+
+void writeFile(const std::string& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// Settings that name `dataDirectory` as the data directory, in force while it lives: the
+// caller's settings file comes back afterwards.
+class Settings {
+public:
+  Settings(const std::string& iniPath, const std::string& dataDirectory) {
+    if (const char* old = std::getenv("TARNWELL_INI")) saved_ = old;
+    writeFile(iniPath, "[Data]\nChk=314159265358\nPath=" + dataDirectory +
+                           "/\nPartList=partlist.qn9\n");
+    setenv("TARNWELL_INI", iniPath.c_str(), 1);
+  }
+  ~Settings() {
+    if (saved_) setenv("TARNWELL_INI", saved_->c_str(), 1);
+    else unsetenv("TARNWELL_INI");
+  }
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+private:
+  std::optional<std::string> saved_;
+};
+
+// A fresh program's state (the one reset), with reports kept quiet and questions given their
+// defaults.
+void freshProgramState() {
+  tw::resetProgramState();
+  messenger().display = [](int, const String&, int) {};
+  messenger().logging = 0;
+}
+
+// Resets on entry and on exit, so that one input's state never reaches the next.
+struct FreshState {
+  FreshState() { freshProgramState(); }
+  ~FreshState() { freshProgramState(); }
+};
+
+// ---- the readers ------------------------------------------------------------------------------
+
+// The netlist import: t.edn read and, when clean, written as design and block files.
+void readEdif(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("edif");
+  writeFile(dir + "/t.edn", input);
+  EdifDesign design(1);
+  design.setDirectory(String(dir));
+  design.setName(String("t"));
+  if (!design.readEdifFile()) return;
+  int status = 0;
+  writeImportedDesign(&design, status);
+}
+
+// Opens the design in `dir` as the headless driver does and, when it opened, saves it.
+void openDesign(const std::string& dir) {
+  EditSession session;
+  setEditSession(&session);
+  {
+    auto design = std::make_unique<TopLayout>();
+    design->setName(String("adder"));
+    design->setDirectory(String(dir));
+    if (design->load()) saveDesign(design.get(), true);
+  }
+  setEditSession(nullptr);
+}
+
+// The fixture's files, read once: copying them for each input would meet the fuzzer's
+// timer signal in the middle of a system call.
+const std::vector<std::pair<std::string, std::string>>& fixtureFiles() {
+  static const std::vector<std::pair<std::string, std::string>> files = [] {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* name : {"adder.des", "adder.cfg", "half.cfg"}) {
+      std::ifstream in(kFixture + "/" + name, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      out.emplace_back(name, text.str());
+    }
+    return out;
+  }();
+  return files;
+}
+
+// The fixture's files in `dir`, the one named replaced by the input.
+void designFiles(const std::string& dir, const char* replaced, std::string_view input) {
+  for (const auto& [name, text] : fixtureFiles())
+    writeFile(dir + "/" + name, name == replaced ? input : std::string_view(text));
+}
+
+void readDesignFileInput(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("design");
+  Settings settings(dir + "/tarnwell.ini", kData);
+  designFiles(dir, "adder.des", input);
+  openDesign(dir);
+}
+
+// The top block's file: its netlist, constraints and layouts.
+void readBlockFileInput(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("block");
+  Settings settings(dir + "/tarnwell.ini", kData);
+  designFiles(dir, "adder.cfg", input);
+  openDesign(dir);
+}
+
+// The part list, then the choice of its first part (which reads the files it names).
+void readPartListInput(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("partlist");
+  Settings settings(dir + "/tarnwell.ini", dir);
+  writeFile(dir + "/partlist.qn9", input);
+  PtrList parts;
+  if (loadPartList(parts)) findPart(String());
+}
+
+void readDieInput(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("die");
+  writeFile(dir + "/8410.die", input);
+  readDieFile(String(dir), nullptr);
+}
+
+// A package file read into the map of the largest die.
+void readPackageInput(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("package");
+  if (!readDieFile(String(kData), nullptr)) return;
+  writeFile(dir + "/t.pkg", input);
+  Part part(String("8410"), String("8410.die"), String("PQ208"), String("t.pkg"), String("2"),
+            String("t.dly"));
+  loadPackagePinMap(String(dir), &part);
+}
+
+void readDelayInput(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("delay");
+  writeFile(dir + "/t.dly", input);
+  readDelayParameters(String(dir), String("t.dly"));
+}
+
+// A designator list as a ROUTE constraint carries it, on the largest die.
+void readDesignatorInput(std::string_view input) {
+  FreshState fresh;
+  String text{std::string(input)};
+  checkDesignatorList(text);
+  PtrList list;
+  parseDesignatorList(text, list);
+  list.deleteAll();
+}
+
+void readKeywordRecordsInput(std::string_view input) {
+  FreshState fresh;
+  std::istringstream in{std::string(input)};
+  ReaderPosition position(String("check"));
+  int status = 0;
+  readKeywordRecords(in, status);
+}
+
+}  // namespace
+
+const std::vector<Reader>& readers() {
+  static const std::vector<Reader> all{
+      {"edif", readEdif},
+      {"design", readDesignFileInput},
+      {"block", readBlockFileInput},
+      {"partlist", readPartListInput},
+      {"die", readDieInput},
+      {"package", readPackageInput},
+      {"delay", readDelayInput},
+      {"designator", readDesignatorInput},
+      {"check", readKeywordRecordsInput},
+  };
+  return all;
+}
+
+const Reader* findReader(std::string_view name) {
+  for (const Reader& r : readers())
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
+void prepareReaders(const std::string& scratchDirectory) {
+  scratch() = scratchDirectory;
+  fs::remove_all(scratchDirectory);
+  for (const Reader& r : readers()) fs::create_directories(sub(r.name));
+  fixtureFiles();
+  // The part list's files: the shipped device data, seen from the list's own directory.
+  for (const auto& entry : fs::directory_iterator(kData)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name != "partlist.qn9")
+      fs::create_symlink(entry.path(), sub("partlist") + "/" + name);
+  }
+}
+
+}  // namespace tw::fuzz
