@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 // The two-level design the design-file and block-file readers open: adder.des names the
 // blocks ADDER (adder.cfg) and HALF (half.cfg).
 const std::string kFixture = std::string(TW_TEST_SOURCE_DIR) + "/tests/files/data/adder";
-const std::string kData = TW_DATA_DIR;
+const std::string kData = std::string(TW_TEST_SOURCE_DIR) + "/data";
 
 std::string& scratch() {
   static std::string dir;
