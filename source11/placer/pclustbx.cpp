@@ -128,27 +128,24 @@ bool ClusterBox::fitInClusterBox(Placeable* item, int first, int last, const Pos
   int bestHalf = 0;
   double bestCost = kNoCost;
   Point best;
-  for (int x = 0; x <= model.width - e.x; ++x)
-    for (int y = 0; y <= model.height - e.y; ++y) {
-      const Point p(x, y);
-      if (!model.fits(item, p)) continue;
-      Box box(x, y, x + e.x - 1, y + e.y - 1);
-      box.unite(cluster);
-      const long long area = boxArea(box);
-      const int half = halfPerimeter(box);
-      if (best.isUndefined() || area < bestArea || (area == bestArea && half < bestHalf)) {
-        bestArea = area;
-        bestHalf = half;
-        bestCost = model.cost->itemCostAt(item, p);
+  model.forEachFit(item, [&](const Point& p) {
+    Box box(p.x, p.y, p.x + e.x - 1, p.y + e.y - 1);
+    box.unite(cluster);
+    const long long area = boxArea(box);
+    const int half = halfPerimeter(box);
+    if (best.isUndefined() || area < bestArea || (area == bestArea && half < bestHalf)) {
+      bestArea = area;
+      bestHalf = half;
+      bestCost = model.cost->itemCostAt(item, p);
+      best = p;
+    } else if (area == bestArea && half == bestHalf) {
+      const double cost = model.cost->itemCostAt(item, p);
+      if (cost < bestCost) {
+        bestCost = cost;
         best = p;
-      } else if (area == bestArea && half == bestHalf) {
-        const double cost = model.cost->itemCostAt(item, p);
-        if (cost < bestCost) {
-          bestCost = cost;
-          best = p;
-        }
       }
     }
+  });
   if (nearlyEqual(bestCost, kNoCost)) return false;
   model.putItem(item, best);
   showProgress();

@@ -211,18 +211,15 @@ bool placeCoreAfterIoOrder(PlacementModel& model, const ChainFit& chainFit) {
   for (int i = 0; i < n; ++i) {
     Placeable* item = model.item(i);
     if (item->placed) continue;
-    const Point e = item->extent();
     double best = 1.0e30;
     Point bestPoint;
-    for (int x = 0; x <= model.width - e.x; ++x)
-      for (int y = 0; y <= model.height - e.y; ++y) {
-        if (!model.fits(item, Point(x, y))) continue;
-        const double c = model.cost->ioItemCostAt(item, Point(x, y));
-        if (c < best) {
-          best = c;
-          bestPoint = Point(x, y);
-        }
+    model.forEachFit(item, [&](const Point& p) {
+      const double c = model.cost->ioItemCostAt(item, p);
+      if (c < best) {
+        best = c;
+        bestPoint = p;
       }
+    });
     if (bestPoint.isUndefined()) break;
     model.putItem(item, bestPoint);
   }

@@ -139,6 +139,15 @@ public:
   // Whether the item may go to p: alignment, block, free (or shareable) cells, and the
   // clock and clear column segments. Allocates nothing.
   bool fits(const Placeable* item, const Point& p) const;
+  // Visits every point of the block where the item fits, column by column from the origin:
+  // the order in which the searches for a best point break their ties.
+  template <class Visit>
+  void forEachFit(const Placeable* item, Visit&& visit) const {
+    const Point e = item->extent();
+    for (int x = 0; x <= width - e.x; ++x)
+      for (int y = 0; y <= height - e.y; ++y)
+        if (fits(item, Point(x, y))) visit(Point(x, y));
+  }
   bool clockColumnsAgree(const Placeable* item, const Point& p) const;
   bool clearColumnsAgree(const Placeable* item, const Point& p) const;
   void putItem(Placeable* item, const Point& p);

@@ -56,19 +56,15 @@ void Quench::tick() {
 }
 
 void Quench::bestPosition(Placeable* item) {
-  const Point e = item->extent();
   double best = kNoCost;
   Point bestPoint;
-  for (int x = 0; x <= model.width - e.x; ++x)
-    for (int y = 0; y <= model.height - e.y; ++y) {
-      const Point p(x, y);
-      if (!model.fits(item, p)) continue;
-      const double cost = model.cost->itemCostAt(item, p);
-      if (cost < best) {
-        best = cost;
-        bestPoint = p;
-      }
+  model.forEachFit(item, [&](const Point& p) {
+    const double cost = model.cost->itemCostAt(item, p);
+    if (cost < best) {
+      best = cost;
+      bestPoint = p;
     }
+  });
   if (nearlyEqual(best, kNoCost)) fatalError("pquench", 321);
   model.putItem(item, bestPoint);
 }
