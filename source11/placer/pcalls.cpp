@@ -14,6 +14,9 @@
 #include "foundation/util.h"
 #include "placer/pmodel.h"
 #include "placer/pioslots.h"
+#include "placer/pcnstrnt.h"
+#include "placer/poverlap.h"
+#include "placer/preplace.h"
 #include "placer/pstandin.h"
 
 namespace tw {
@@ -38,16 +41,9 @@ private:
 void prepareRun(PlacerRun& run) {
   run.collectItems();
   setIoPassFlag(run, true);
-  standin::applyOverlapConstraints(run);
-  standin::applyAlignConstraints(run);
+  applyOverlapConstraints(run);
+  applyBlockAlignments(run);
 }
-
-constexpr int kBlockKinds[] = {ConstraintType::TFORM,   ConstraintType::ALIGN,
-                               ConstraintType::CSIGNAL, ConstraintType::BBOX,
-                               ConstraintType::RESERVE, ConstraintType::RLOC,
-                               ConstraintType::LOC,     ConstraintType::ADDRESS};
-constexpr int kSelectionKinds[] = {ConstraintType::RESERVE, ConstraintType::TFORM,
-                                   ConstraintType::ALIGN, ConstraintType::CSIGNAL};
 
 // The selection entries: nothing they do pops up.
 template <class Final>
@@ -55,9 +51,9 @@ bool placeSelection(Layout* layout, Final final) {
   PopUpLevelScope silent(0);
   PlacerRun run(layout);
   prepareRun(run);
-  standin::applyPreplacements(run);
-  standin::applyConstraintKinds(run, kSelectionKinds, std::size(kSelectionKinds));
-  standin::resolveOverlaps(run);
+  applyPreplacement(run);
+  applySelectionConstraints(run);
+  resolveOverlaps(run);
   return final(run);
 }
 
@@ -67,9 +63,9 @@ bool placeBlock(Layout* layout, bool finishFlag) {
   PlacerRun run(layout);
   prepareRun(run);
   placeFixedItems(run);
-  standin::applyPreplacements(run);
-  standin::applyConstraintKinds(run, kBlockKinds, std::size(kBlockKinds));
-  standin::resolveOverlaps(run);
+  applyPreplacement(run);
+  applyAllConstraints(run);
+  resolveOverlaps(run);
   warnIfSelectionPlaced(run);
   setIoPassFlag(run, false);
   Point size = chooseBlockSize(run);

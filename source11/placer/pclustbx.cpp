@@ -8,7 +8,6 @@
 #include "placer/pioorder.h"
 #include "placer/pmodel.h"
 #include "placer/poptimal.h"
-#include "placer/pstandin.h"
 #include "placer/pwiring.h"
 
 namespace tw {
@@ -64,10 +63,12 @@ bool ClusterBox::select(int kind, int& first, int& last, PlacementNet*& clusterN
                         Position*& anchor) {
   switch (kind) {
     case kClusterRegister:
+      return selectRegister(first, last);
     case kClusterGroup:
+      return selectGroup(first, last);
     case kClusterClock:
     case kClusterClear:
-      return standin::selectCluster(*this, kind, first, last, clusterNet, anchor);
+      return selectClockClear(kind, first, last, clusterNet, anchor);
     case kClusterChain:
       return selectChain(first, last, anchor);
     default:
@@ -79,11 +80,12 @@ bool ClusterBox::fit(int kind, int first, int last, PlacementNet* clusterNet, Po
   switch (kind) {
     case kClusterGroup:
       if (chainLength(first, last) == last - first + 1) return fitChain(first, last, anchor);
-      return standin::fitCluster(*this, kind, first, last, clusterNet, anchor);
+      return fitGroup(first, last, anchor);
     case kClusterRegister:
+      return fitRegister(first, last);
     case kClusterClock:
     case kClusterClear:
-      return standin::fitCluster(*this, kind, first, last, clusterNet, anchor);
+      return fitClockClear(kind, first, last, clusterNet, anchor);
     case kClusterChain:
       return fitChain(first, last, anchor);
     default:
@@ -95,9 +97,10 @@ bool ClusterBox::commit(int kind, int first, int last, PlacementNet* clusterNet)
   switch (kind) {
     case kClusterRegister:
     case kClusterGroup:
+      return makeGroup(first, last);
     case kClusterClock:
     case kClusterClear:
-      return standin::commitCluster(*this, kind, first, last, clusterNet);
+      return commitClockClear(first, last, clusterNet);
     case kClusterChain:
       return commitChain(first, last);
     default:

@@ -70,6 +70,37 @@ public:
   void setDirectionKeys(int from, int to, int direction);
   bool moveItemBy(Placeable* item, int direction, int offset);
 
+  // ---- registers and groups (pregclus) ----
+  bool selectRegister(int& first, int& last);
+  bool selectGroup(int& first, int& last);
+  bool fitRegister(int first, int last);
+  bool fitGroup(int first, int last, const Position* anchor);
+  // The commit of a register or group: items already in a group are left out.
+  bool makeGroup(int first, int last);
+  // Every item's pin offset to (0, 0); the column of the placed items when they agree.
+  int registerColumn(int first, int last, bool& mixed);
+  int chooseColumn(int from, int to, int c0);
+  int tryColumn(int from, int to, int c, double& cost);
+  int stackInColumn(int from, int to, int c);
+
+  // ---- clock and clear nets (pclkclr) ----
+  bool selectClockClear(int kind, int& first, int& last, PlacementNet*& clusterNet,
+                        Position*& anchor);
+  bool fitClockClear(int kind, int first, int last, PlacementNet* clusterNet,
+                     const Position* anchor);
+  bool commitClockClear(int first, int last, PlacementNet* clusterNet);
+  // The pin offsets of the net's items; c0 the column of its placed terminals, -1 when
+  // they disagree. True on a disagreement.
+  bool alignToNet(PlacementNet* net, int& c0);
+  int chooseNetColumn(int kind, int from, int to, PlacementNet* net, const Position* anchor,
+                      int c0);
+  int tryNetColumn(int kind, int from, int to, PlacementNet* net, const Position* anchor, int c,
+                   double& cost);
+  int placeNetColumn(int kind, int from, int to, PlacementNet* net, const Position* anchor,
+                     int c);
+  int stackLoads(int from, int to, const Position* anchor, int c, int lowRow, int highRow);
+  void alignSource(Placeable* item, int kind);
+
 private:
   void markRange(int first, int last, int mark);
 };

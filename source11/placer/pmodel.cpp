@@ -20,7 +20,7 @@
 #include "placer/pioorder.h"
 #include "placer/pioslots.h"
 #include "placer/poptimal.h"
-#include "placer/pstandin.h"
+#include "placer/pcnstrnt.h"
 #include "placer/pquench.h"
 #include "placer/pterminl.h"
 #include "placer/pwiring.h"
@@ -248,12 +248,12 @@ PlacerRun::PlacerRun(Layout* placed) : layout(placed) {
                              countOf(layout->instanceIterator()), countOf(layout->iobIterator()),
                              countOf(layout->portIterator()), layout->block());
   classifyLayoutNets(model, layout);
-  constraints = standin::newPlacerConstraints(*this);
+  constraints = new PlacerConstraints(layout, model);
 }
 
 PlacerRun::~PlacerRun() {
+  delete constraints;
   delete model;
-  standin::deleteConstraints(constraints);
 }
 
 bool PlacerRun::useSmallGridIoOptimisation() const {
@@ -384,9 +384,9 @@ Point chooseBlockSize(PlacerRun& run) {
     best.y = model.dieHeight;
   }
   Point size;
-  if (standin::bboxSize(run.constraints, size)) return size;
+  if (run.constraints->bboxSize(size)) return size;
   int aspect = AspectType::NONE;
-  if (standin::bboxAspect(run.constraints, aspect) && aspect >= 0 && aspect < AspectType::kCount)
+  if (run.constraints->bboxAspect(aspect) && aspect >= 0 && aspect < AspectType::kCount)
     return candidate[aspect];
   return best;
 }

@@ -166,6 +166,13 @@ public:
   }
   // Exchanges the x and y masks and residues and toggles axesSwapped.
   void swapAlignment();
+  // Tightens the alignment of one coordinate: refused when the present mask is stricter, or
+  // when a set alignment asks another residue (poverlap).
+  bool setAlignmentX(int mask, int residue);
+  bool setAlignmentY(int mask, int residue);
+  bool isAlignApplied() const { return alignApplied != 0; }
+  // The masks of an ALIGN's x and y sizes, residue 0; a size 0 is the die's width.
+  bool applyAlignment(const Point& sizes);
   Point farCornerAt(const Point& p) const {
     Point e = extent();
     return Point(p.x + e.x - 1, p.y + e.y - 1);
