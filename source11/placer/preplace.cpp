@@ -57,8 +57,8 @@ bool preplaceCells(PlacementModel& model, Layout* layout) {
   bool ok = true;
   TypedListIterator<SFu> units = layout->functionUnitIterator();
   for (SFu* unit = units.first(); unit != nullptr; unit = units.next()) {
-    PhObject* site = layout->placedObjectOf(unit);
-    Placeable* item = site != nullptr ? model.findItemByObject(unit) : nullptr;
+    PhObject* site = nullptr;
+    Placeable* item = layout->findPlacement(unit, site) ? model.findItemByObject(unit) : nullptr;
     if (item != nullptr && !preplaceItem(model, item, site->constCoord()->gridPoint())) ok = false;
   }
   TypedListIterator<InstanceRef> refs = layout->instanceIterator();
@@ -75,7 +75,8 @@ bool preplaceIobs(PlacementModel& model, Layout* layout) {
   for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next()) {
     IoPosition* item = model.findIoItemByIob(iob);
     if (item == nullptr) continue;
-    if (PhObject* site = layout->placedObjectOf(iob)) {
+    PhObject* site = nullptr;
+    if (layout->findPlacement(iob, site)) {
       item->layoutPlaced = 1;
       if (!site->constCoord()->isIob()) fatalError("preplace", 191);
       auto* iobSite = static_cast<PhIob*>(site);
@@ -90,8 +91,8 @@ bool preplaceIobs(PlacementModel& model, Layout* layout) {
     // An IOB set aside above is reported already and must hold no slot when it leaves.
     if (item->excluded) continue;
     SPad* pad = item->pad();
-    PhObject* padSite = pad != nullptr ? layout->placedObjectOf(pad) : nullptr;
-    if (padSite == nullptr) continue;
+    PhObject* padSite = nullptr;
+    if (pad == nullptr || !layout->findPlacement(pad, padSite)) continue;
     item->layoutPlaced = 1;
     if (!padSite->constCoord()->isPad()) fatalError("preplace", 235);
     bool served = false;
