@@ -88,6 +88,7 @@ protected:
 TEST_F(ConstraintTest, DispatchSkipsOtherLayoutsAndFailsMisplacedKindsSilently) {
   SIob* io = iob("IO1");
   Primitive* in = ibufOf(io, "IN1");
+  top->defaultLayout();
   Layout* other = top->createLayout(true);
   ASSERT_NE(other, top->defaultLayout());
   Constraint* loc = new EdgeConstraint(in, kPrim, ConstraintType(ConstraintType::LOC), Side::LEFT, 3);
@@ -243,7 +244,8 @@ TEST_F(ConstraintTest, PreplacementFixesWhatTheLayoutHoldsAndSetsAsideWhatCannot
 }
 
 TEST_F(ConstraintTest, AnIobWithAPlacedPadTakesTheSlotThatServesThePad) {
-  // Pad L7 is served by the IOB site L7.
+  // Pad L7 is served by the IOB site L7, where the package has a pin.
+  usePackage({"W7"});
   SIob* served = iob("IO1");
   SPad* p1 = top->createAutoNamedPad();
   p1->setNet(net("PN1"));
@@ -251,11 +253,12 @@ TEST_F(ConstraintTest, AnIobWithAPlacedPadTakesTheSlotThatServesThePad) {
   Layout* l = top->defaultLayout();
   ASSERT_TRUE(l->placeObject(p1, PadCoord(Side::LEFT, 7), false));
   collect();
+  setIoPassFlag(*run, true);
   EXPECT_TRUE(preplaceIobs(*run->model, l));
   EXPECT_TRUE(ioAt("IO1", Point(-1, 7)));
   EXPECT_TRUE(ioItemNamed("IO1")->fixed);
   EXPECT_TRUE(ioItemNamed("IO1")->layoutPlaced);
-  EXPECT_TRUE(reports().empty());
+  for (const test::Report& r : reports()) ADD_FAILURE() << r.text;
 }
 
 // ---- RLOC, LOC and ADDRESS --------------------------------------------------------------------
@@ -409,10 +412,15 @@ TEST_F(ConstraintTest, OverlapModesOfInstancesAndTheBlock) {
   EXPECT_EQ(run->model->findItemByInstance(ref)->overlapMode, 0);
   EXPECT_EQ(count(49188), 1);
   attach(new StringConstraint(top, kBlockOwner, kind, String("YES")));
-  attach(new StringConstraint(layout, NamedType(NamedType::LAYOUT), kind, String("NO")));
-  EXPECT_FALSE(set().applyLayoutOverlap());
+  EXPECT_TRUE(set().applyLayoutOverlap());
   EXPECT_EQ(run->model->overlapMode, 2);
+  EXPECT_FALSE(set().applyLayoutOverlap());   // the block's OVERLAP is taken once
   EXPECT_EQ(count(49188), 2);
+  collect();
+  run->model->setOverlapMode(0);
+  EXPECT_TRUE(set().applyLayoutOverlap());
+  EXPECT_EQ(run->model->overlapMode, 0);
+  EXPECT_EQ(count(49494), 1);
 }
 
 // Undecided instances keep their free cells in AUTO only when 16 cells or more use at most
