@@ -7,6 +7,7 @@
 #include <set>
 
 #include "design/block.h"
+#include "design/constrnt.h"
 #include "files/edifdes.h"
 #include "files/srdesign.h"
 #include "files/toplay.h"
@@ -93,6 +94,39 @@ TEST_F(ExampleTest, EveryExampleIsPlacedBottomUpAndSurvivesSaving) {
     bottomUp(reopened.findLayout(String()), seen, order);
     EXPECT_EQ(placements(order), placed) << name;
   }
+}
+
+// latch4 with RLOCs on four of its latch instances, placed bottom up: the latches stand where
+// their RLOCs say, and the rest is placed around them.
+TEST_F(ExampleTest, RelativeLocationsOfAnExampleAreKept) {
+  std::string dir = test::scratchDirectory("placer-rloc");
+  std::filesystem::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/latch4.edn",
+                             dir + "/latch4.edn", std::filesystem::copy_options::overwrite_existing);
+  DirectoryGuard back;
+  ASSERT_TRUE(changeDirectory(String(dir.c_str())));
+  ASSERT_TRUE(importEdifNetlist(String(dir.c_str()), String("latch4")));
+  TopLayout design;
+  design.setName(String("latch4"));
+  design.setDirectory(String(dir.c_str()));
+  ASSERT_TRUE(design.load());
+  Layout* top = design.findLayout(String());
+  ASSERT_NE(top, nullptr);
+  std::vector<std::pair<InstanceRef*, Point>> wanted;
+  TypedListIterator<InstanceRef> refs = top->instanceIterator();
+  for (InstanceRef* r = refs.first(); r != nullptr && wanted.size() < 4; r = refs.next()) {
+    const Point at(3, 2 + 4 * static_cast<int>(wanted.size()));
+    test::attachConstraint(*top->block(),
+                           new PairConstraint(r->instance(), NamedType(NamedType::INSTANCE),
+                                              ConstraintType(ConstraintType::RLOC), at));
+    wanted.emplace_back(r, at);
+  }
+  ASSERT_EQ(wanted.size(), 4u);
+  std::set<Layout*> seen;
+  std::vector<Layout*> order;
+  bottomUp(top, seen, order);
+  for (Layout* layout : order) EXPECT_TRUE(placeBlock(layout, true)) << layout->block()->name().c_str();
+  for (const auto& [ref, at] : wanted) EXPECT_EQ(ref->position(), at) << ref->instanceName().c_str();
+  for (const test::Report& r : reports()) EXPECT_LT(r.severity, 3) << r.id << " " << r.text;
 }
 
 }  // namespace

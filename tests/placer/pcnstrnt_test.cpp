@@ -213,6 +213,27 @@ TEST_F(ConstraintTest, OneBboxPerBlockAndTransformsOfInstances) {
   EXPECT_EQ(count(49188), 3);
 }
 
+// A layout already named for the transform holds the turned cells: the item stays as it is.
+TEST_F(ConstraintTest, TformLeavesALayoutNamedForItsTransform) {
+  InstanceRef* ref = instanceOf("WIDE", {Point(0, 0), Point(2, 1)});
+  LayoutBlock* sub = static_cast<LayoutBlock*>(ref->instance()->block());
+  Layout* turned = sub->createLayout(true);
+  turned->setName(transformText(Transform::ROT90));
+  for (const Point& p : {Point(0, 0), Point(1, 2)})
+    ASSERT_TRUE(turned->placeObject(plain(sub->createAutoNamedFunctionUnit()), PfuCoord(p), false));
+  ref->setLayoutName(transformText(Transform::ROT90), top->defaultLayout());
+  top->defaultLayout()->linkSubLayouts();
+  attach(new IntConstraint(ref->instance(), kInstance, ConstraintType(ConstraintType::TFORM),
+                           Transform::ROT90));
+  collect();
+  ASSERT_TRUE(set().applyKind(ConstraintType::TFORM));
+  Placeable* item = run->model->findItemByInstance(ref);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->transform, Transform::NONE);
+  EXPECT_EQ(item->extent(), Point(2, 3));
+  EXPECT_FALSE(item->transformFixed);
+}
+
 // ---- preplacement -----------------------------------------------------------------------------
 
 TEST_F(ConstraintTest, PreplacementFixesWhatTheLayoutHoldsAndSetsAsideWhatCannotGo) {
