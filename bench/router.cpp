@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "benchdie.h"
 #include "design/block.h"
 #include "design/design.h"
 #include "design/netobj.h"
@@ -35,11 +36,7 @@ namespace {
 
 using namespace tw;
 
-void useDie(const char* device) {
-  Part part{String(device), String((std::string(device) + ".die").c_str()), String("P"),
-            String("p.pkg"), String("2"), String("x.dly")};
-  if (!readDieFile(String(TW_SOURCE_DIR "/data"), &part)) std::abort();
-}
+using bench::useDie;
 
 // The block and its placed layout: one unit on each cell with even x and y.
 Layout* makeRoutedDesign(Design& design) {
@@ -100,14 +97,22 @@ double peakResidentMb() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Each connection routed once in key order, timed alone.
-void BM_RouteFirstPass(benchmark::State& state, const char* device) {
+// Runs the body once per iteration on a fresh design, its making not timed.
+template <class Body>
+void onFreshDesigns(benchmark::State& state, const char* device, Body body) {
   resetMessenger();
   useDie(device);
   for (auto _ : state) {
     state.PauseTiming();
     Design design;
     Layout* layout = makeRoutedDesign(design);
+    body(layout);
+  }
+}
+
+// Each connection routed once in key order, timed alone.
+void BM_RouteFirstPass(benchmark::State& state, const char* device) {
+  onFreshDesigns(state, device, [&state](Layout* layout) {
     resetRouting(layout);
     updateAllRouteOrders(layout);
     std::vector<RouteSink*> sinks;
@@ -137,17 +142,12 @@ void BM_RouteFirstPass(benchmark::State& state, const char* device) {
     state.counters["failed"] = failed;
     state.counters["capped"] = capped;
     state.counters["peak_rss_mb"] = peakResidentMb();
-  }
+  });
 }
 
 // The whole-layout route: ordering, pass, and rip-up and retry rounds.
 void BM_RouteLayout(benchmark::State& state, const char* device) {
-  resetMessenger();
-  useDie(device);
-  for (auto _ : state) {
-    state.PauseTiming();
-    Design design;
-    Layout* layout = makeRoutedDesign(design);
+  onFreshDesigns(state, device, [&state](Layout* layout) {
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
     LayoutActionRecord record(LayoutActionRecord::kRoute);
@@ -159,7 +159,7 @@ void BM_RouteLayout(benchmark::State& state, const char* device) {
         std::chrono::duration<double, std::micro>(t1 - t0).count() / std::max(count, 1);
     state.counters["failed"] = record.failed;
     state.counters["peak_rss_mb"] = peakResidentMb();
-  }
+  });
 }
 
 BENCHMARK_CAPTURE(BM_RouteFirstPass, die64, "8404")->Unit(benchmark::kMillisecond)->Iterations(1);

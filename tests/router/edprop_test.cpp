@@ -15,14 +15,8 @@
 namespace tw {
 namespace {
 
-class SearchTest : public test::RouterTest {
+class SearchTest : public test::RoutedLayoutTest {
 protected:
-  void SetUp() override {
-    RouterTest::SetUp();
-    top_ = addBlock("TOP");
-    layout_ = top_->defaultLayout();
-  }
-
   // One connection from a unit at `from` to X1 of a unit at `to`.
   RouteSink* connection(Point from, Point to) {
     Net* net = netFrom(top_, "N", placedUnit(top_, layout_, from.x, from.y));
@@ -35,9 +29,6 @@ protected:
   PhConn* mux(int x, int y, Direction d) {
     return layout_->topTile()->objectCreate(RouteMuxCoord(Point(x, y), Level::LEVEL0, d));
   }
-
-  LayoutBlock* top_ = nullptr;
-  Layout* layout_ = nullptr;
 };
 
 TEST_F(SearchTest, QueueKeeps80000EntriesAndReportsTheOverflowOnce) {

@@ -2,15 +2,12 @@
 // connections check as routed afterwards, except clock and clear loads and connections from
 // global lines, which the pre-routing of global signals is to serve.
 
-#include <filesystem>
 #include <set>
 #include <vector>
 
 #include "design/block.h"
-#include "design/phlay.h"
 #include "device/phconn.h"
-#include "files/edifdes.h"
-#include "files/toplay.h"
+#include "exampletest.h"
 #include "foundation/paths.h"
 #include "placer/pcalls.h"
 #include "progressfake.h"
@@ -18,32 +15,11 @@
 #include "router/layacts.h"
 #include "router/laysinks.h"
 #include "session/actrec.h"
-#include "session/edsess.h"
-#include "testsupport.h"
 
 namespace tw {
 namespace {
 
-class RouteExampleTest : public test::EngineTest {
-protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    setEditSession(&session_);
-  }
-  void TearDown() override {
-    setEditSession(nullptr);
-    EngineTest::TearDown();
-  }
-  EditSession session_;
-};
-
-void bottomUp(Layout* layout, std::set<Layout*>& seen, std::vector<Layout*>& order) {
-  if (!seen.insert(layout).second) return;
-  TypedListIterator<InstanceRef> refs = layout->instanceIterator();
-  for (InstanceRef* r = refs.first(); r != nullptr; r = refs.next())
-    if (Layout* sub = r->resolveLayout(layout)) bottomUp(sub, seen, order);
-  order.push_back(layout);
-}
+class RouteExampleTest : public test::ExampleTest {};
 
 // A connection that pre-routing serves: from a global line, or into a clock or clear.
 bool waitsForPreRouting(RouteSink* sink) {
@@ -57,23 +33,16 @@ bool waitsForPreRouting(RouteSink* sink) {
 
 TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
   std::string dir = test::scratchDirectory("router-examples");
-  for (const char* name :
-       {"adder16", "counter8", "latch4", "lfsr16", "mult4x4", "seqdet", "shiftreg8"}) {
-    std::filesystem::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/" + name + ".edn",
-                               dir + "/" + name + ".edn",
-                               std::filesystem::copy_options::overwrite_existing);
+  for (const char* name : test::exampleNames()) {
     DirectoryGuard back;
     ASSERT_TRUE(changeDirectory(String(dir.c_str())));
-    ASSERT_TRUE(importEdifNetlist(String(dir.c_str()), String(name))) << name;
     TopLayout design;
-    design.setName(String(name));
-    design.setDirectory(String(dir.c_str()));
-    ASSERT_TRUE(design.load()) << name;
+    ASSERT_TRUE(test::openExample(dir, name, design));
     Layout* top = design.findLayout(String());
     ASSERT_NE(top, nullptr) << name;
     std::set<Layout*> seen;
     std::vector<Layout*> order;
-    bottomUp(top, seen, order);
+    test::layoutsBottomUp(top, seen, order);
     test::RecordingProgress progress;
     for (Layout* layout : order) {
       ASSERT_TRUE(placeBlock(layout, true)) << name;

@@ -14,14 +14,8 @@
 namespace tw {
 namespace {
 
-class RoutingActionTest : public test::RouterTest {
+class RoutingActionTest : public test::RoutedLayoutTest {
 protected:
-  void SetUp() override {
-    RouterTest::SetUp();
-    top_ = addBlock("TOP");
-    layout_ = top_->defaultLayout();
-  }
-
   // A unit at (x, y) driving a net named after it.
   Net* driverAt(const char* name, int x, int y) {
     return netFrom(top_, name, placedUnit(top_, layout_, x, y));
@@ -47,9 +41,6 @@ protected:
     }
     return shape;
   }
-
-  LayoutBlock* top_ = nullptr;
-  Layout* layout_ = nullptr;
 };
 
 TEST_F(RoutingActionTest, RoutesChecksAndUnroutesAPlacedLayout) {
