@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/die.h"
+#include "device/ensmngr.h"
 #include "foundation/tstring.h"
 
 namespace tw::bench {

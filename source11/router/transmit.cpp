@@ -13,6 +13,7 @@
 #include "design/sprim.h"
 #include "device/fnomux.h"
 #include "device/hightile.h"
+#include "device/lowtile.h"
 #include "device/magicmux.h"
 #include "device/phfu.h"
 #include "device/phfumux.h"
@@ -206,7 +207,7 @@ int blockEndRule(PhMux* mux, PhOutput* output, PhInput* target, Net* net, bool& 
 
 int PhInput::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
   expand = false;
-  if (hasPropagationMark() || isDriven()) return kRouteFailed;
+  if (isDriven() || hasPropagationMark()) return kRouteFailed;
   int status = owner_->transmit(output, target, net, expand);
   // Near and far multiplexers judge each offered driver anew (their wire check), so they
   // are not marked as visited.
@@ -243,7 +244,8 @@ int PhFuMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand)
   int index = coord_.inputIndex();
   expand = true;
   if (index == 0) return kRouteFailed;
-  PhObject* cell = existingSite(siteTile()->top(), PfuCoord(coord_.point()));
+  // The cell's site, held by the cell that holds this multiplexer.
+  PhObject* cell = this->cell()->fu();
   Net* used = siteInputNet(cell, index);
   if (used == nullptr) return kRouteFailed;
   PhInput* in = cell->inputAt(index);

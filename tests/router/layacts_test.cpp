@@ -107,6 +107,40 @@ TEST_F(RoutingActionTest, UnrouteKeepsSharedPartsAndUndoRestoresThem) {
   EXPECT_TRUE(sinks[1]->isRouted());
 }
 
+// A sink driven from another net's route is blocked: the check counts and selects it, and
+// removing wrong partial routes takes the foreign route off it, leaving the other net's.
+TEST_F(RoutingActionTest, WrongDriverIsBlockedThenRemoved) {
+  Net* n = driverAt("N", 2, 2);
+  loadAt(n, 9, 9);
+  Net* m = driverAt("M", 30, 30);
+  loadAt(m, 25, 20);
+  LayoutActionRecord route(LayoutActionRecord::kRoute);
+  runLayoutAction(layout_, route);
+  ASSERT_EQ(route.status, kRouteDone);
+  std::vector<RouteSink*> sinks = collect(layout_);
+  RouteSink* ns = sinks[0]->net() == n ? sinks[0] : sinks[1];
+  RouteSink* ms = sinks[0]->net() == n ? sinks[1] : sinks[0];
+  PhInput* pin = ns->physicalSink();
+  pin->detachDriver();
+  pin->attachDriver(ms->physicalSink()->driver());
+
+  LayoutActionRecord check(LayoutActionRecord::kCheck);
+  runLayoutAction(layout_, check);
+  EXPECT_EQ(check.status, kRouteBlocked);
+  EXPECT_EQ(check.blocked, 1);
+  EXPECT_EQ(checkSink(layout_, ns), kRouteBlocked);
+  EXPECT_TRUE(ns->isSelected());
+  EXPECT_FALSE(ms->isSelected());
+
+  LayoutActionRecord remove(LayoutActionRecord::kRemoveWrongPartial);
+  runLayoutAction(layout_, remove);
+  EXPECT_EQ(pin->driver(), nullptr);
+  EXPECT_TRUE(ms->isRouted());
+  EXPECT_EQ(routeSinkByMode(layout_, kModeCheck, ns), kRouteFailed);
+  EXPECT_EQ(routeSinkByMode(layout_, kModeRoute, ns), kRouteDone);
+  EXPECT_TRUE(ns->isRouted());
+}
+
 // The user's Stop ends the search under way; the rest of the pass is only checked and the
 // action reads "not routed".
 TEST_F(RoutingActionTest, StopEndsTheSearchAndTheRestIsOnlyChecked) {
