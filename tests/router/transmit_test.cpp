@@ -1,7 +1,10 @@
 // The transmission rules of the multiplexers: boxes and levels, the clock columns, the cell
 // inputs, magic wires over a RECONFIG cell, and joining the net's own route.
 
+#include "design/constrnt.h"
+#include "design/contype.h"
 #include "design/sfu.h"
+#include "design/sprim.h"
 #include "device/magicmux.h"
 #include "device/phconn.h"
 #include "device/phfumux.h"
@@ -88,13 +91,19 @@ TEST_F(TransmitTest, CellInputMultiplexersGuardInputsOfOtherNets) {
   EXPECT_TRUE(expands(at(PfuMuxCoord(Point(8, 8), 2))));
 }
 
-TEST_F(TransmitTest, MagicWiresNeedTheirOption) {
+TEST_F(TransmitTest, MagicWiresNeedTheirOptionAndStayOffReconfiguredCells) {
   setBoxes(Box(0, 0, 47, 47));
   options_->setAllowsMagic(true);
   options_->setAllowsX(Level::LEVEL1, true);
   options_->setAllowsY(Level::LEVEL1, true);
-  placedUnit(top_, layout_, 9, 9);
+  SFu* cell = placedUnit(top_, layout_, 9, 9);
   EXPECT_TRUE(expands(at(MagicMuxCoord(Point(9, 9)))));
+  // A RECONFIG gate of the cell's unit keeps magic wires off the cell.
+  Primitive* gate = test::addPrimitives(*top_, "(PRIM AND G (I0 A) (I1 B) (O C))");
+  cell->addMember(gate);
+  test::attachConstraint(*top_, new FlagConstraint(gate, NamedType(NamedType::PRIM),
+                                                    ConstraintType(ConstraintType::RECONFIG)));
+  EXPECT_FALSE(expands(at(MagicMuxCoord(Point(9, 9)))));
   options_->setAllowsMagic(false);
   EXPECT_FALSE(expands(at(MagicMuxCoord(Point(10, 10)))));
 }
