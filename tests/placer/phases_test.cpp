@@ -195,6 +195,28 @@ TEST_F(PhaseTest, QuenchEndsAfterOnePassWhenNothingChanges) {
   EXPECT_EQ(after, before);
 }
 
+// Two units on one net, far from the origin: each pass moves each of them to the first point
+// next to the other, one cell further every pass, so the passes stop at five.
+TEST_F(PhaseTest, QuenchStopsAfterFivePassesWhileItemsKeepMoving) {
+  makeBlock();
+  Net* n = net("N");
+  SFu* a = unit("A");
+  SFu* b = unit("B");
+  a->setOutputNet(0, n);
+  b->setInputNet(SFu::X1, n);
+  build();
+  ASSERT_EQ(run->runInitialPhase(true), PHASE_DONE);
+  PlacementModel& m = model();
+  m.takeOutItem(itemOf(a));
+  m.takeOutItem(itemOf(b));
+  m.putItem(itemOf(a), Point(30, 30));
+  m.putItem(itemOf(b), Point(30, 31));
+  test::RecordingProgress progress;
+  ASSERT_EQ(quench(*run), PHASE_DONE);
+  EXPECT_TRUE(shown(progress, "Final phase pass 5 is "));
+  EXPECT_FALSE(shown(progress, "Final phase pass 6 "));
+}
+
 TEST_F(PhaseTest, LowestCornerAndShiftingTowardsTheOrigin) {
   makeBlock();
   unit("U1");
