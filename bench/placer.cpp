@@ -178,9 +178,10 @@ void BM_PlaceBlock(benchmark::State& state, const char* device, int units) {
 
 BENCHMARK_CAPTURE(BM_AnnealTries, die64_2500, "8404", 2500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000, "8410", 8000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_2500, "8404", 2500)->Unit(benchmark::kSecond)->Iterations(1);
+// The whole schedule takes (free cells + free slots) x moves / 2 tries at each of some 250
+// temperatures: on 2,500 units hundreds of millions of tries, so these cases stay at 1,000.
+BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PlaceBlock, die64_250, "8404", 250)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PlaceBlock, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_PlaceBlock, die64_2500, "8404", 2500)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
