@@ -2,12 +2,16 @@
 // on one clock and one clear, each register fed by a small cone of two gates over the bank
 // before, input ports into the first bank and output ports from the last. Measures the
 // annealing tries per second (a try: a picked move priced by its delta) and a whole-block
-// placeBlock.
+// placeBlock; and one whole annealing schedule with the rejection rate at each temperature
+// (printed as a table), the figure that decides whether later tries could be priced on other
+// cores while the earlier ones are assumed rejected.
 //
 // The die is one of the shipped dies (data/): 8404 (64 x 64 cells) or 8410 (128 x 128).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -114,6 +118,49 @@ void BM_AnnealTries(benchmark::State& state, const char* device, int units) {
   state.counters["units"] = run.model->items.count();
 }
 
+// The annealing phase as the run schedules it, on the initial placement: every try of the
+// walk and of every temperature counts; the table gives each temperature's rejected share.
+void BM_AnnealSchedule(benchmark::State& state, const char* device, int units) {
+  resetMessenger();
+  useDie(device);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Design design;
+    LayoutBlock* block = makeBlock(design, units);
+    PlacerRun run(block->defaultLayout());
+    run.collectItems();
+    run.model->setAsideExcludedItems();
+    run.model->computeRequiredCells();
+    run.setBlockSizeChecked(chooseBlockSize(run));
+    createAllTerminals(run.model);
+    if (!buildPlacementNets(run.model, run.layout)) std::abort();
+    if (run.runInitialPhase(true) != PHASE_DONE) std::abort();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    Annealer annealer(*run.model);
+    double t = annealer.initialTemperature();
+    annealer.freezeStuckObjects();
+    std::printf("%s: T0 %.1f after %lld walk tries\n  %10s %10s %10s %8s\n", device, t,
+                annealer.tries, "T", "tries", "accepted", "rejected");
+    int temperatures = 0;
+    for (bool last = false; !last;) {
+      last = annealer.isDone();
+      annealer.runTemperature(last ? 0 : t);
+      ++temperatures;
+      const double rejected =
+          annealer.tried == 0 ? 0 : 1.0 - static_cast<double>(annealer.accepted) / annealer.tried;
+      std::printf("  %10.2f %10d %10d %7.1f%%\n", last ? 0.0 : t, annealer.tried, annealer.accepted,
+                  100.0 * rejected);
+      t = annealer.nextTemperature(t);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["tries"] = static_cast<double>(annealer.tries);
+    state.counters["tries_per_s"] = static_cast<double>(annealer.tries) / seconds;
+    state.counters["temperatures"] = temperatures;
+  }
+}
+
 void BM_PlaceBlock(benchmark::State& state, const char* device, int units) {
   resetMessenger();
   useDie(device);
@@ -128,8 +175,10 @@ void BM_PlaceBlock(benchmark::State& state, const char* device, int units) {
 
 BENCHMARK_CAPTURE(BM_AnnealTries, die64_2500, "8404", 2500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000, "8410", 8000)->Unit(benchmark::kMillisecond);
+// The whole schedule takes (free cells + free slots) x moves / 2 tries at each of some 250
+// temperatures: on 2,500 units hundreds of millions of tries, so these cases stay at 1,000.
+BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PlaceBlock, die64_250, "8404", 250)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_PlaceBlock, die64_2500, "8404", 2500)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_PlaceBlock, die128_8000, "8410", 8000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -77,25 +77,16 @@ bool mayTransform(const Placeable* item) {
   return item->transformAllowed && !item->transformFixed && item->cellCount() > 1;
 }
 
-void recacheNets(Placeable* item) {
+// Only the deltas read a cached box cost, and they leave the global nets out: those keep
+// the cost cached when the annealing began (a clock net may reach every unit).
+void recacheNets(const PlacementModel& model, Position* item) {
   if (item->users == nullptr) return;
   for (Thing* n : *item->users) {
     auto* net = static_cast<PlacementNet*>(n);
-    net->setCachedBoxCost(boxCost(net, net->fullBox()));
+    if (net->isGlobal()) continue;
+    net->setCachedBoxCost(boxCost(net, model.referenceMode ? net->fullBox() : net->pointBox()));
   }
 }
-
-namespace {
-
-void recacheIoNets(IoPosition* item) {
-  if (item->users == nullptr) return;
-  for (Thing* n : *item->users) {
-    auto* net = static_cast<PlacementNet*>(n);
-    net->setCachedBoxCost(boxCost(net, net->fullBox()));
-  }
-}
-
-}  // namespace
 
 // ---- group moves ----------------------------------------------------------------------------
 
@@ -189,8 +180,8 @@ void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target)
     Placeable* other = scratch->member(i);
     other->setPosition(other->position() - offset);
   }
-  for (int i = 0; i < group->memberCount(); ++i) recacheNets(group->member(i));
-  for (int i = 0; i < scratch->memberCount(); ++i) recacheNets(scratch->member(i));
+  for (int i = 0; i < group->memberCount(); ++i) recacheNets(model, group->member(i));
+  for (int i = 0; i < scratch->memberCount(); ++i) recacheNets(model, scratch->member(i));
 }
 
 // ---- IO moves -------------------------------------------------------------------------------
@@ -223,8 +214,8 @@ void applyIoMove(PlacementModel& model, IoPosition* item, int slot) {
   item->slot = static_cast<std::int16_t>(slot);
   item->setPosition(slotPointAt(model, slot));
   model.ioSlots[slot] = item;
-  recacheIoNets(item);
-  if (occupant != nullptr) recacheIoNets(occupant);
+  recacheNets(model, item);
+  if (occupant != nullptr) recacheNets(model, occupant);
 }
 
 // ---- transforms -----------------------------------------------------------------------------
@@ -274,7 +265,7 @@ void applyTransform(PlacementModel& model, Placeable* item, Transform t) {
   model.takeOutItem(item);
   item->composeTransform(t);
   model.putItem(item, p);
-  recacheNets(item);
+  recacheNets(model, item);
 }
 
 // ---- the annealer ---------------------------------------------------------------------------

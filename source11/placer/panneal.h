@@ -23,6 +23,7 @@ class Placeable;
 class PlacementGroup;
 class PlacementModel;
 class PlacerRun;
+class Position;
 class Thing;
 
 enum MoveKind : int { kGroupMove = 0, kIoMove = 1, kTransformMove = 2 };
@@ -105,6 +106,6 @@ void applyTransform(PlacementModel& model, Placeable* item, Transform t);
 // An item that the annealer and the quench may turn: allowed, not fixed, more than one cell.
 bool mayTransform(const Placeable* item);
 // The cached box costs of the position's nets, from their boxes as they stand.
-void recacheNets(Placeable* item);
+void recacheNets(const PlacementModel& model, Position* item);
 
 }  // namespace tw

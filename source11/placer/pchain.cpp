@@ -29,7 +29,7 @@ Placeable* driverOf(const PlacementNet* net) {
 // Calls visit (load) for every load with a core item of every net that the item drives;
 // stops when visit answers false.
 template <class Visit>
-void forEachLoad(const Placeable* item, Visit visit) {
+void forEachNetLoad(const Placeable* item, Visit visit) {
   if (item->users == nullptr) return;
   for (Thing* n : *item->users) {
     auto* net = static_cast<PlacementNet*>(n);
@@ -82,6 +82,32 @@ int directionStep(const Point& p, int direction) {
 }
 
 // ---- building chains ------------------------------------------------------------------------
+
+template <class Visit>
+void ClusterBox::forEachLoad(const Placeable* item, Visit visit) {
+  if (model.referenceMode) {
+    forEachNetLoad(item, visit);
+    return;
+  }
+  auto [it, added] = loadSpans_.try_emplace(item, LoadSpan{static_cast<int>(loads_.size()), 0});
+  if (added) {
+    forEachNetLoad(item, [&](Placeable* load) {
+      loads_.push_back(load);
+      return true;
+    });
+    it->second.count = static_cast<int>(loads_.size()) - it->second.first;
+  }
+  const LoadSpan span = it->second;
+  for (int k = 0; k < span.count; ++k)
+    if (!visit(loads_[static_cast<std::size_t>(span.first + k)])) return;
+}
+
+Position* ClusterBox::fixedNeighbour(const Placeable* item) {
+  if (model.referenceMode) return firstFixedNeighbour(item);
+  auto [it, added] = fixedNeighbours_.try_emplace(item, nullptr);
+  if (added) it->second = firstFixedNeighbour(item);
+  return it->second;
+}
 
 void ClusterBox::buildChains(int first, int last) {
   for (int i = 0; i < model.items.count(); ++i) {
@@ -158,7 +184,7 @@ int ClusterBox::chainLength(int first, int last) {
 
 Position* ClusterBox::chainFixedNeighbour(Placeable* item) {
   for (Placeable* link = item; link != nullptr; link = nextInChain(link))
-    if (Position* fixed = firstFixedNeighbour(link)) return fixed;
+    if (Position* fixed = fixedNeighbour(link)) return fixed;
   return nullptr;
 }
 
@@ -186,7 +212,15 @@ bool ClusterBox::selectChain(int& first, int& last, Position*& anchor) {
   markRange(first, n - 1, 1);
   last = first - 1;
   for (Placeable* link = head; link != nullptr; link = nextInChain(link)) {
-    model.items.swap(model.indexOfItem(link), last + 1);
+    int at = last + 1;
+    if (model.referenceMode) {
+      at = model.indexOfItem(link);
+    } else {
+      // The links lie after the chain's part gathered so far; each item is there once.
+      while (at < n && model.item(at) != link) ++at;
+      if (at >= n) at = model.indexOfItem(link);
+    }
+    model.items.swap(at, last + 1);
     ++last;
   }
   return true;

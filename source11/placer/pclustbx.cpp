@@ -131,6 +131,7 @@ bool ClusterBox::fitInClusterBox(Placeable* item, int first, int last, const Pos
   int bestHalf = 0;
   double bestCost = kNoCost;
   Point best;
+  TrialCost trial(model, item);
   model.forEachFit(item, [&](const Point& p) {
     Box box(p.x, p.y, p.x + e.x - 1, p.y + e.y - 1);
     box.unite(cluster);
@@ -139,10 +140,10 @@ bool ClusterBox::fitInClusterBox(Placeable* item, int first, int last, const Pos
     if (best.isUndefined() || area < bestArea || (area == bestArea && half < bestHalf)) {
       bestArea = area;
       bestHalf = half;
-      bestCost = model.cost->itemCostAt(item, p);
+      bestCost = trial.at(p);
       best = p;
     } else if (area == bestArea && half == bestHalf) {
-      const double cost = model.cost->itemCostAt(item, p);
+      const double cost = trial.at(p);
       if (cost < bestCost) {
         bestCost = cost;
         best = p;
@@ -188,10 +189,11 @@ bool ClusterBox::fitInColumn(Placeable* item, int column, int lowRow, int highRo
   const int x = column - item->alignOffset.x;
   double best = kNoCost;
   Point bestPoint;
+  TrialCost trial(model, item);
   for (int y = lowRow; y <= highRow; ++y) {
     const Point p(x, y);
     if (!model.fits(item, p)) continue;
-    const double cost = model.cost->itemCostAt(item, p);
+    const double cost = trial.at(p);
     if (cost < best) {
       best = cost;
       bestPoint = p;

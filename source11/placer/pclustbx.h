@@ -8,6 +8,9 @@
 // far (and a small anchor). A point that keeps the box smallest wins; ties go to the smaller
 // half perimeter, then to the lower wiring cost, then to the first point (x outer, y inner).
 
+#include <unordered_map>
+#include <vector>
+
 #include "foundation/box.h"
 
 namespace tw {
@@ -103,6 +106,21 @@ public:
 
 private:
   void markRange(int first, int last, int mark);
+  // The loads of the nets the item drives, in the order the nets and members give them.
+  // Nets and drivers do not change during the phase: taken once per item (each time in the
+  // model's referenceMode).
+  template <class Visit>
+  void forEachLoad(const Placeable* item, Visit visit);
+  // firstFixedNeighbour, taken once per item: what is fixed does not change in the phase.
+  Position* fixedNeighbour(const Placeable* item);
+
+  struct LoadSpan {
+    int first;
+    int count;
+  };
+  std::unordered_map<const Placeable*, LoadSpan> loadSpans_;
+  std::vector<Placeable*> loads_;
+  std::unordered_map<const Placeable*, Position*> fixedNeighbours_;
 };
 
 }  // namespace tw

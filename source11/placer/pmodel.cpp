@@ -127,26 +127,6 @@ Placeable* findByInstance(const PtrArray* array, const InstanceRef* reference) {
   return nullptr;
 }
 
-}  // namespace
-
-Placeable* PlacementModel::findItemByObject(const SObject* object) const {
-  return findByObject(&items, object);
-}
-
-Placeable* PlacementModel::findItemByInstance(const InstanceRef* reference) const {
-  return findByInstance(&items, reference);
-}
-
-Placeable* PlacementModel::findSetAsideItemByObject(const SObject* object) const {
-  return findByObject(setAsideItems, object);
-}
-
-Placeable* PlacementModel::findSetAsideItemByInstance(const InstanceRef* reference) const {
-  return findByInstance(setAsideItems, reference);
-}
-
-namespace {
-
 // The IO item of the array for which the accessor answers the object.
 template <class Object>
 IoPosition* findIoItem(const PtrArray* array, Object* (IoPosition::*of)() const,
@@ -159,23 +139,96 @@ IoPosition* findIoItem(const PtrArray* array, Object* (IoPosition::*of)() const,
 
 }  // namespace
 
+bool PlacementModel::lookUp(const PtrArray* array, ObjectIndex& index, bool io,
+                            const void* object, Position*& found) const {
+  found = nullptr;
+  if (referenceMode || object == nullptr) return false;
+  if (array == nullptr) return true;
+  if (index.array != array || index.storage != array->items() || index.count != array->count()) {
+    index.map.clear();
+    index.map.reserve(static_cast<std::size_t>(array->count()) * 2);
+    auto enter = [&](const void* key, Position* position) {
+      if (key == nullptr) return;
+      auto [it, added] = index.map.emplace(key, position);
+      if (!added && it->second != position) it->second = nullptr;
+    };
+    for (Thing* t : *array) {
+      if (io) {
+        auto* item = static_cast<IoPosition*>(t);
+        enter(item->port(), item);
+        enter(item->iob(), item);
+        enter(item->pad(), item);
+      } else {
+        auto* item = static_cast<Placeable*>(t);
+        enter(item->object(), item);
+        enter(item->instanceRef(), item);
+      }
+    }
+    index.array = array;
+    index.storage = array->items();
+    index.count = array->count();
+  }
+  auto it = index.map.find(object);
+  if (it == index.map.end()) return true;
+  found = it->second;
+  return found != nullptr;
+}
+
+Placeable* PlacementModel::findItemByObject(const SObject* object) const {
+  Position* found = nullptr;
+  if (lookUp(&items, itemIndex_, false, object, found)) return static_cast<Placeable*>(found);
+  return findByObject(&items, object);
+}
+
+Placeable* PlacementModel::findItemByInstance(const InstanceRef* reference) const {
+  Position* found = nullptr;
+  if (lookUp(&items, itemIndex_, false, reference, found)) return static_cast<Placeable*>(found);
+  return findByInstance(&items, reference);
+}
+
+Placeable* PlacementModel::findSetAsideItemByObject(const SObject* object) const {
+  Position* found = nullptr;
+  if (lookUp(setAsideItems, setAsideItemIndex_, false, object, found))
+    return static_cast<Placeable*>(found);
+  return findByObject(setAsideItems, object);
+}
+
+Placeable* PlacementModel::findSetAsideItemByInstance(const InstanceRef* reference) const {
+  Position* found = nullptr;
+  if (lookUp(setAsideItems, setAsideItemIndex_, false, reference, found))
+    return static_cast<Placeable*>(found);
+  return findByInstance(setAsideItems, reference);
+}
+
 IoPosition* PlacementModel::findIoItemByPort(const Port* port) const {
+  Position* found = nullptr;
+  if (lookUp(&ioItems, ioItemIndex_, true, port, found)) return static_cast<IoPosition*>(found);
   return findIoItem(&ioItems, &IoPosition::port, port);
 }
 
 IoPosition* PlacementModel::findIoItemByIob(const SIob* iob) const {
+  Position* found = nullptr;
+  if (lookUp(&ioItems, ioItemIndex_, true, iob, found)) return static_cast<IoPosition*>(found);
   return findIoItem(&ioItems, &IoPosition::iob, iob);
 }
 
 IoPosition* PlacementModel::findIoItemByPad(const SPad* pad) const {
+  Position* found = nullptr;
+  if (lookUp(&ioItems, ioItemIndex_, true, pad, found)) return static_cast<IoPosition*>(found);
   return findIoItem(&ioItems, &IoPosition::pad, pad);
 }
 
 IoPosition* PlacementModel::findSetAsideIoItemByPort(const Port* port) const {
+  Position* found = nullptr;
+  if (lookUp(setAsideIoItems, setAsideIoItemIndex_, true, port, found))
+    return static_cast<IoPosition*>(found);
   return findIoItem(setAsideIoItems, &IoPosition::port, port);
 }
 
 IoPosition* PlacementModel::findSetAsideIoItemByIob(const SIob* iob) const {
+  Position* found = nullptr;
+  if (lookUp(setAsideIoItems, setAsideIoItemIndex_, true, iob, found))
+    return static_cast<IoPosition*>(found);
   return findIoItem(setAsideIoItems, &IoPosition::iob, iob);
 }
 

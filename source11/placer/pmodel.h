@@ -13,6 +13,7 @@
 // them.
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/array.h"
 #include "foundation/box.h"
@@ -99,6 +100,9 @@ public:
   std::uint8_t boundaryNetsOnly = 0;
   // The transform lookups of the sized items, by size; deleted with the model.
   TransformPlaneSet transformPlanes;
+  // The plain forms instead of the fast structures: linear lookups, net boxes rebuilt from
+  // every member, full scans. Both give the same placement; a test runs a block both ways.
+  bool referenceMode = false;
 
   // ---- accessors and counts ----
   void setOverlapMode(int mode) { overlapMode = mode; }
@@ -115,7 +119,7 @@ public:
   int countFixedIoItems() const;
   int countIoOnlyInstances() const;
 
-  // ---- lookups (linear scans) ----
+  // ---- lookups (hashed by design object; linear scans in referenceMode) ----
   int indexOfItem(const Placeable* item) const;
   int indexOfIoItem(const Position* item) const;
   Placeable* findItemByObject(const SObject* object) const;
@@ -183,6 +187,25 @@ public:
 
   // Moves the excluded items and IO items out of items and ioItems.
   void setAsideExcludedItems();
+
+private:
+  // Positions by the design objects they stand for (a unit, an instance, a port, an IOB, a
+  // pad), over one of the four arrays. Rebuilt when the array, its storage or its count
+  // changes: positions are only ever added, or set aside. An object held by two positions
+  // maps to null and is looked up by a scan, so the first one still wins.
+  struct ObjectIndex {
+    std::unordered_map<const void*, Position*> map;
+    const PtrArray* array = nullptr;
+    Thing** storage = nullptr;
+    int count = -1;
+  };
+  // Answers false when the scan must answer (referenceMode, a null or shared object).
+  bool lookUp(const PtrArray* array, ObjectIndex& index, bool io, const void* object,
+              Position*& found) const;
+  mutable ObjectIndex itemIndex_;
+  mutable ObjectIndex ioItemIndex_;
+  mutable ObjectIndex setAsideItemIndex_;
+  mutable ObjectIndex setAsideIoItemIndex_;
 };
 
 // One placement call's run; built on the caller's stack.

@@ -206,6 +206,7 @@ void assignStage(PlacementModel& model, const std::vector<IoPosition*>& flexible
     for (IoPosition* item : flexible) unassignIo(model, item);
     for (int r = 0; r < rows && feasible; ++r) {
       bool any = false;
+      TrialCost trial(model, flexible[r]);
       for (int c = 0; c < n; ++c) {
         if (!canAssign(model, flexible[r], c)) {
           solver.cost(r, c) = AssignmentSolver::kForbiddenCost;
@@ -214,7 +215,7 @@ void assignStage(PlacementModel& model, const std::vector<IoPosition*>& flexible
         }
         any = true;
         const Point p = slotPointOf(model, c);
-        const double cost = model.cost->itemCostAt(flexible[r], p);
+        const double cost = trial.at(p);
         const bool favoured = p.x == -1 || p.y == -1;
         solver.cost(r, c) = std::llround(cost) + (iobs && !favoured ? 1 : 0);
       }
@@ -246,10 +247,11 @@ int cheapestSlot(PlacementModel& model, IoPosition* item, int& slot) {
   slot = -1;
   int count = 0;
   double best = 0;
+  TrialCost trial(model, item);
   for (int s = 0; s < model.ioSlotCount; ++s) {
     if (!canAssign(model, item, s)) continue;
     ++count;
-    const double cost = model.cost->itemCostAt(item, slotPointOf(model, s));
+    const double cost = trial.at(slotPointOf(model, s));
     if (slot < 0 || cost < best) {
       best = cost;
       slot = s;

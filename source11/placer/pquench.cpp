@@ -58,8 +58,9 @@ void Quench::tick() {
 void Quench::bestPosition(Placeable* item) {
   double best = kNoCost;
   Point bestPoint;
+  TrialCost trial(model, item);
   model.forEachFit(item, [&](const Point& p) {
-    const double cost = model.cost->itemCostAt(item, p);
+    const double cost = trial.at(p);
     if (cost < best) {
       best = cost;
       bestPoint = p;

@@ -4,6 +4,7 @@
 // the nets' boxes over these points.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/array.h"
 #include "foundation/box.h"
@@ -18,6 +19,7 @@ class IoPosition;
 class Placeable;
 class PlaceableObject;
 class PlacementModel;
+class PlacementNet;
 class PortPosition;
 class Position;
 class SizedPlaceable;
@@ -46,10 +48,19 @@ public:
   int y() const { return y_; }
   Point position() const { return Point(x_, y_); }
 
+  // The copies of the point in the point arrays of the non-global nets the terminal belongs
+  // to (made with the nets); the point and its copies change together.
+  struct NetSlot {
+    PlacementNet* net;
+    Point* point;
+  };
+  std::vector<NetSlot> netSlots;
+
 protected:
   void setPoint(const Point& p) {
     x_ = p.x;
     y_ = p.y;
+    for (const NetSlot& slot : netSlots) *slot.point = p;
   }
 
 private:

@@ -145,6 +145,12 @@ Box PlacementNet::fullBox() const {
   return box.box();
 }
 
+Box PlacementNet::pointBox() const {
+  PointBox box;
+  for (const Point& p : points) box.add(p);
+  return box.box();
+}
+
 // ---- classification ---------------------------------------------------------------------------
 
 int netClassInBlock(const Block* block, const Net* net) { return classInBlock(block, net, 0); }
@@ -211,6 +217,9 @@ void classifyLayoutNets(PlacementModel* model, const Layout* layout) {
 }
 
 bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
+  // Links to the point arrays of nets built before go first.
+  if (model->terminals != nullptr)
+    for (Thing* t : *model->terminals) static_cast<PlacerTerminal*>(t)->netSlots.clear();
   // Terminals by the design object they stand for: an endpoint's object is one of these.
   std::unordered_map<const Thing*, PlacerTerminal*> terminalOf;
   if (model->terminals != nullptr)
@@ -304,6 +313,19 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
       if (pnet->netClass() == cls && pnet->isGlobal()) pnet->clearGlobal();
     }
     (cls == kClockNet ? model->clockRule : model->clearRule) = 1;
+  }
+
+  // The point arrays of the non-global nets, and the terminals' links to them.
+  for (Thing* t : *model->nets) {
+    auto* pnet = static_cast<PlacementNet*>(t);
+    pnet->points.clear();
+    if (pnet->isGlobal()) continue;
+    pnet->points.resize(static_cast<std::size_t>(pnet->memberCount()));
+    for (int k = 0; k < pnet->memberCount(); ++k) {
+      PlacerTerminal* member = pnet->member(k);
+      pnet->points[static_cast<std::size_t>(k)] = member->position();
+      member->netSlots.push_back({pnet, &pnet->points[static_cast<std::size_t>(k)]});
+    }
   }
 
   delete model->cost;
@@ -427,6 +449,58 @@ double PlacementCost::itemCostAt(Position* item, const Point& position) const {
   return costAtTrial(item, position, [&] { return itemCost(item); });
 }
 
+// ---- trial costs ------------------------------------------------------------------------------
+
+TrialCost::TrialCost(const PlacementModel& model, Position* item)
+    : model_(model), item_(item), reference_(model.referenceMode) {
+  if (reference_) return;
+  nets_.reserve(static_cast<std::size_t>(userCount(item)));
+  for (int i = 0; i < userCount(item); ++i) {
+    PlacementNet* net = userOf(item, i);
+    if (net->isGlobal()) continue;
+    PointBox others;
+    NetPart part{};
+    part.firstPin = static_cast<int>(pins_.size());
+    for (int k = 0; k < net->memberCount(); ++k) {
+      PlacerTerminal* t = net->member(k);
+      if (t->placeable() == item) pins_.push_back(t->pinOffset());
+      else if (t->isPlaced()) others.add(t->position());
+    }
+    part.pinCount = static_cast<int>(pins_.size()) - part.firstPin;
+    part.x1 = others.x1;
+    part.y1 = others.y1;
+    part.x2 = others.x2;
+    part.y2 = others.y2;
+    part.empty = others.empty;
+    part.axis = net->axis();
+    part.weight = net->weight();
+    nets_.push_back(part);
+  }
+}
+
+TrialCost::~TrialCost() {
+  if (reference_ || item_->placed || last_.isUndefined()) return;
+  item_->setPosition(last_);
+}
+
+double TrialCost::at(const Point& position) {
+  if (reference_) return model_.cost->itemCostAt(item_, position);
+  last_ = position;
+  double total = 0;
+  for (const NetPart& part : nets_) {
+    PointBox box;
+    box.x1 = part.x1;
+    box.y1 = part.y1;
+    box.x2 = part.x2;
+    box.y2 = part.y2;
+    box.empty = part.empty;
+    if (position.isDefined())
+      for (int k = 0; k < part.pinCount; ++k) box.add(position + pins_[static_cast<std::size_t>(part.firstPin + k)]);
+    total += static_cast<double>(boxCost(part.axis, box.box())) * part.weight;
+  }
+  return total;
+}
+
 double PlacementCost::ioItemCost(Position* item) const {
   double total = 0;
   for (int i = 0; i < userCount(item); ++i) {
@@ -453,8 +527,8 @@ double PlacementCost::rangeCost(int first, int last) const {
   return total;
 }
 
-double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
-                                     PlacementGroup* partner) const {
+double PlacementCost::plainGroupMoveDelta(PlacementGroup* group, const Point& offset,
+                                          PlacementGroup* partner) const {
   const bool scratch = group == model_->annealData;
   auto inGroup = [](const PlacementGroup* g, const Position* p) {
     if (g == nullptr || p == nullptr) return false;
@@ -462,17 +536,14 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
       if (g->member(i) == p) return true;
     return false;
   };
-  // Reused between calls: no allocation per move.
-  static thread_local std::vector<const PlacementNet*> visited;
-  visited.clear();
+  const std::uint32_t stamp = nextStamp();
   double delta = 0;
   for (int m = 0; m < group->memberCount(); ++m) {
     Placeable* item = group->member(m);
     for (int u = 0; u < userCount(item); ++u) {
       PlacementNet* net = userOf(item, u);
-      if (net->isGlobal() || std::find(visited.begin(), visited.end(), net) != visited.end())
-        continue;
-      visited.push_back(net);
+      if (net->isGlobal() || net->visitStamp == stamp) continue;
+      net->visitStamp = stamp;
       PointBox box;
       bool leftOut = false;
       for (int k = 0; k < net->memberCount() && !leftOut; ++k) {
@@ -503,7 +574,7 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
   return delta;
 }
 
-double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) const {
+double PlacementCost::plainIoMoveDelta(IoPosition* item, int slot, bool countShared) const {
   const ShortPoint& sp = model_->slotPoints[slot];
   const Point target(sp.x, sp.y);
   const IoPosition* other = model_->ioSlots[slot];
@@ -526,6 +597,135 @@ double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) 
     }
     if (touchesOther && !countShared) continue;
     delta += static_cast<double>(boxCost(net, box.box()) - net->cachedBoxCost()) * net->weight();
+  }
+  return delta;
+}
+
+std::uint32_t PlacementCost::nextStamp() const {
+  if (++visitStamp_ == 0) {
+    // Wrapped around: no net may keep a stamp that a later delta could take for its own.
+    if (model_->nets != nullptr)
+      for (Thing* t : *model_->nets) {
+        static_cast<PlacementNet*>(t)->visitStamp = 0;
+        static_cast<PlacementNet*>(t)->leftOutStamp = 0;
+      }
+    visitStamp_ = 1;
+  }
+  return visitStamp_;
+}
+
+double PlacementCost::netDelta(PlacementNet* net) const {
+  for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
+    MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
+    moved.from = *moved.point;
+    *moved.point = moved.to;
+  }
+  const Box box = net->pointBox();
+  for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
+    const MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
+    *moved.point = moved.from;
+  }
+  return static_cast<double>(boxCost(net, box) - net->cachedBoxCost()) * net->weight();
+}
+
+namespace {
+
+// Calls visit (terminal) for each terminal of a cell item.
+template <class Visit>
+void forEachTerminal(Placeable* item, Visit visit) {
+  if (auto* unit = dynamic_cast<PlaceableObject*>(item)) {
+    if (unit->terminal != nullptr) visit(unit->terminal);
+  } else if (auto* sized = dynamic_cast<SizedPlaceable*>(item)) {
+    if (sized->terminals != nullptr)
+      for (Thing* t : *sized->terminals) visit(static_cast<PlacerTerminal*>(t));
+  }
+}
+
+}  // namespace
+
+// The nets of the group's members (each once), over their point arrays with the moved points
+// in place: the group's members by the offset and, when the group is not the annealer's
+// scratch group, the items marked for the swap by minus the offset. For the scratch group,
+// a net that also reaches a member of the partner is left out (the partner's delta has
+// counted it). The same values as rebuilding each box from every member, which the
+// referenceMode does.
+double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
+                                     PlacementGroup* partner) const {
+  if (model_->referenceMode) return plainGroupMoveDelta(group, offset, partner);
+  const bool scratch = group == model_->annealData;
+  const std::uint32_t stamp = nextStamp();
+  moved_.clear();
+  taken_.clear();
+  if (scratch && partner != nullptr)
+    for (int m = 0; m < partner->memberCount(); ++m)
+      forEachTerminal(partner->member(m), [&](PlacerTerminal* t) {
+        if (t->position().isUndefined()) return;
+        for (const PlacerTerminal::NetSlot& slot : t->netSlots) slot.net->leftOutStamp = stamp;
+      });
+  // Each moved point; `open` takes a net not taken yet.
+  auto move = [&](Placeable* item, const Point& shift, bool open) {
+    forEachTerminal(item, [&](PlacerTerminal* t) {
+      const Point p = t->position();
+      for (const PlacerTerminal::NetSlot& slot : t->netSlots) {
+        PlacementNet* net = slot.net;
+        if (net->leftOutStamp == stamp) continue;
+        if (net->visitStamp != stamp) {
+          if (!open) continue;
+          net->visitStamp = stamp;
+          net->firstMoved = -1;
+          taken_.push_back(net);
+        }
+        // A point not yet defined stays where it is (out of the box).
+        if (p.isUndefined()) continue;
+        moved_.push_back({slot.point, p + shift, Point(), net->firstMoved});
+        net->firstMoved = static_cast<int>(moved_.size()) - 1;
+      }
+    });
+  };
+  for (int m = 0; m < group->memberCount(); ++m) move(group->member(m), offset, true);
+  PlacementGroup* marked = model_->annealData;
+  if (!scratch && marked != nullptr)
+    for (int m = 0; m < marked->memberCount(); ++m)
+      if (marked->member(m)->moveMark && marked->member(m)->group != group)
+        move(marked->member(m), Point(0, 0) - offset, false);
+  double delta = 0;
+  for (PlacementNet* net : taken_) delta += netDelta(net);
+  for (int m = 0; m < group->memberCount(); ++m) {
+    Placeable* item = group->member(m);
+    if (item->cellCount() == 1 && item->position().isDefined()) {
+      const int span = spanOf(item);
+      delta += misalignment(item->position() + offset, span) -
+               misalignment(item->position(), span);
+    }
+  }
+  return delta;
+}
+
+// The item's nets over their point arrays with the item at the slot and the slot's occupant,
+// if any, where the item is now.
+double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) const {
+  if (model_->referenceMode || item->terminal == nullptr)
+    return plainIoMoveDelta(item, slot, countShared);
+  const ShortPoint& sp = model_->slotPoints[slot];
+  const Point target(sp.x, sp.y);
+  const IoPosition* other = model_->ioSlots[slot];
+  if (other == item) other = nullptr;
+  moved_.clear();
+  double delta = 0;
+  for (const PlacerTerminal::NetSlot& own : item->terminal->netSlots) {
+    PlacementNet* net = own.net;
+    moved_.clear();
+    moved_.push_back({own.point, target, Point(), -1});
+    bool touchesOther = false;
+    if (other != nullptr && other->terminal != nullptr)
+      for (const PlacerTerminal::NetSlot& theirs : other->terminal->netSlots)
+        if (theirs.net == net) {
+          moved_.push_back({theirs.point, item->position(), Point(), 0});
+          touchesOther = true;
+        }
+    if (touchesOther && !countShared) continue;
+    net->firstMoved = static_cast<int>(moved_.size()) - 1;
+    delta += netDelta(net);
   }
   return delta;
 }

@@ -5,6 +5,7 @@
 // boxes and keeps the running statistics of the annealer.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/array.h"
 #include "foundation/box.h"
@@ -68,6 +69,16 @@ public:
   bool isGlobal() const { return global_ != 0; }
   void clearGlobal() { global_ = 0; }
   bool hasSource() const { return hasSource_ != 0; }
+  // The members' points in member order (non-global nets), which the terminals keep equal
+  // to their own: the deltas read them as one array.
+  std::vector<Point> points;
+  // The delta of one move takes each net once: the stamp of the last delta that took it,
+  // its first moved point in that delta, and the stamp of a delta that leaves it out.
+  std::uint32_t visitStamp = 0;
+  std::uint32_t leftOutStamp = 0;
+  int firstMoved = -1;
+  // The box over `points` (the fullBox the terminals give).
+  Box pointBox() const;
 
 private:
   Net* net_;
@@ -107,6 +118,37 @@ int boxCost(int axis, const Box& box);
 // The penalty of a single-cell item driving `span` sinks off the rows and columns that the
 // wire grid of its fanout favours.
 int misalignment(const Point& point, int span);
+
+// PlacementCost::itemCostAt at many trial points of one item while nothing else moves, as the
+// best-point searches ask it: the box of each net's other placed members is taken once, and
+// each point adds only the item's own pins. The same values as itemCostAt (sums of integer
+// costs); in the model's referenceMode it asks itemCostAt itself. When it ends, an item that
+// was not placed keeps the last point tried, as itemCostAt leaves it.
+class TrialCost {
+public:
+  TrialCost(const PlacementModel& model, Position* item);
+  TrialCost(const TrialCost&) = delete;
+  TrialCost& operator=(const TrialCost&) = delete;
+  ~TrialCost();
+
+  double at(const Point& position);
+
+private:
+  struct NetPart {
+    int x1, y1, x2, y2;
+    bool empty;
+    int axis;
+    int weight;
+    int firstPin;
+    int pinCount;
+  };
+  const PlacementModel& model_;
+  Position* item_;
+  Point last_;
+  bool reference_;
+  std::vector<NetPart> nets_;
+  std::vector<Point> pins_;   // the item's pin offsets on each net, in member order
+};
 
 class PlacementCost {
 public:
@@ -148,6 +190,25 @@ public:
   int starts() const { return starts_; }
 
 private:
+  // A point of a net that a move changes: where it is kept, its value during the move, and
+  // the net's next moved point.
+  struct MovedPoint {
+    Point* point;
+    Point to;
+    Point from;
+    int next;
+  };
+  std::uint32_t nextStamp() const;
+  // The delta of one net with its moved points in place: each is put back.
+  double netDelta(PlacementNet* net) const;
+  double plainGroupMoveDelta(PlacementGroup* group, const Point& offset,
+                             PlacementGroup* partner) const;
+  double plainIoMoveDelta(IoPosition* item, int slot, bool countShared) const;
+  // Stamps the nets that one delta has taken (see PlacementNet::visitStamp); the moved
+  // points and the nets taken, reused from move to move.
+  mutable std::uint32_t visitStamp_ = 0;
+  mutable std::vector<MovedPoint> moved_;
+  mutable std::vector<PlacementNet*> taken_;
   double current_ = 0;
   double sum_ = 0;
   double sumSquares_ = 0;

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "design/spad.h"
+#include "device/phfu.h"
 #include "device/phiob.h"
 #include "foundation/util.h"
 #include "placer/panneal.h"
@@ -192,6 +195,28 @@ TEST_F(PhaseTest, QuenchEndsAfterOnePassWhenNothingChanges) {
   EXPECT_EQ(after, before);
 }
 
+// Two units on one net, far from the origin: each pass moves each of them to the first point
+// next to the other, one cell further every pass, so the passes stop at five.
+TEST_F(PhaseTest, QuenchStopsAfterFivePassesWhileItemsKeepMoving) {
+  makeBlock();
+  Net* n = net("N");
+  SFu* a = unit("A");
+  SFu* b = unit("B");
+  a->setOutputNet(0, n);
+  b->setInputNet(SFu::X1, n);
+  build();
+  ASSERT_EQ(run->runInitialPhase(true), PHASE_DONE);
+  PlacementModel& m = model();
+  m.takeOutItem(itemOf(a));
+  m.takeOutItem(itemOf(b));
+  m.putItem(itemOf(a), Point(30, 30));
+  m.putItem(itemOf(b), Point(30, 31));
+  test::RecordingProgress progress;
+  ASSERT_EQ(quench(*run), PHASE_DONE);
+  EXPECT_TRUE(shown(progress, "Final phase pass 5 is "));
+  EXPECT_FALSE(shown(progress, "Final phase pass 6 "));
+}
+
 TEST_F(PhaseTest, LowestCornerAndShiftingTowardsTheOrigin) {
   makeBlock();
   unit("U1");
@@ -374,6 +399,129 @@ TEST_F(PhaseTest, APadWithoutASiteIsReported) {
   EXPECT_EQ(padReports, 1);
   EXPECT_EQ(count(49158), 1);
   EXPECT_EQ(unplacedUnits(layout), 0);
+}
+
+
+// ---- the fast structures against the plain forms --------------------------------------------
+
+// Every item's and IO item's final state and the run's figures, as text.
+std::string runRecord(PlacerRun& run, bool ok) {
+  std::ostringstream out;
+  PlacementModel& m = *run.model;
+  out << "ok " << ok << " score " << m.cost->score() << " cost " << m.cost->fullCost() << "\n";
+  for (int i = 0; i < m.items.count(); ++i) {
+    Placeable* item = m.item(i);
+    out << item->name().c_str() << " " << item->position() << " t" << item->transform.value()
+        << " placed " << int(item->placed) << "\n";
+  }
+  for (int i = 0; i < m.ioItems.count(); ++i) {
+    IoPosition* io = ioItemAt(m, i);
+    out << io->name().c_str() << " slot " << io->slot << " " << io->position() << "\n";
+  }
+  return out.str();
+}
+
+// A block with a register bank on two clocks (one from a port, one from a unit, so both are
+// wired) and a clear from a unit, small cones, IO ports, and an instance of a laid-out 2 x 3
+// block that may take any transform (TFORM ANY).
+void mixedBlock(LayoutBlock* block, LayoutBlock* sub) {
+  auto unitNamed = [&](const std::string& name) {
+    SFu* u = block->findOrCreateFunctionUnit(String(name.c_str()));
+    u->setConfiguration(CombConfig::Q);
+    u->setRegisterOnOutput(false);
+    u->setRegisterProtected(false);
+    return u;
+  };
+  auto netNamed = [&](const std::string& name) { return block->getOrCreateNet(String(name.c_str())); };
+  Net* clkA = netNamed("CLKA");
+  block->getOrCreatePort(Port::kIn, String("CLKA"), clkA);
+  SFu* clockGate = unitNamed("CG");
+  clockGate->setInputNet(SFu::X1, clkA);
+  Net* clkB = netNamed("CLKB");
+  clockGate->setOutputNet(0, clkB);
+  SFu* clearGate = unitNamed("RG");
+  Net* rst = netNamed("RST");
+  block->getOrCreatePort(Port::kIn, String("RST"), rst);
+  clearGate->setInputNet(SFu::X1, rst);
+  Net* clr = netNamed("CLR");
+  clearGate->setOutputNet(0, clr);
+  for (int r = 0; r < 10; ++r) {
+    const std::string k = std::to_string(r);
+    Net* d = netNamed("D" + k);
+    block->getOrCreatePort(Port::kIn, String(("D" + k).c_str()), d);
+    SFu* gate = unitNamed("G" + k);
+    gate->setInputNet(SFu::X1, d);
+    gate->setInputNet(SFu::X2, netNamed("Q" + std::to_string((r + 3) % 10)));
+    Net* cone = netNamed("C" + k);
+    gate->setOutputNet(0, cone);
+    SFu* reg = unitNamed("R" + k);
+    reg->setInputNet(SFu::X1, cone);
+    reg->setInputNet(SFu::CLK, r < 6 ? clkA : clkB);
+    reg->setInputNet(SFu::CLR, clr);
+    Net* q = netNamed("Q" + k);
+    reg->setOutputNet(0, q);
+    if (r % 3 == 0) block->getOrCreatePort(Port::kOut, String(("O" + k).c_str()), q);
+  }
+  Instance* instance = block->getOrCreateInstance(sub->name(), String("I"));
+  for (const char* pin : {"A", "B", "Z"}) {
+    InstanceConnection* c = instance->findOrCreateConnection(
+        String(pin), netNamed(pin == std::string("Z") ? "Q1" : (pin == std::string("A") ? "C2" : "Q7")));
+    c->setPort(sub->findPort(String(pin)));
+  }
+  block->defaultLayout()->linkSubLayouts();
+}
+
+TEST_F(PhaseTest, FastStructuresPlaceAsThePlainFormsDo) {
+  LayoutBlock* sub = addBlock("SUB");
+  const struct {
+    const char* port;
+    Point cell;
+  } pins[] = {{"A", Point(0, 0)}, {"B", Point(1, 2)}, {"Z", Point(1, 0)}};
+  for (const auto& pin : pins) {
+    Net* n = sub->getOrCreateNet(String(pin.port));
+    sub->getOrCreatePort(Port::kIn, String(pin.port), n);
+    SFu* u = plain(sub->findOrCreateFunctionUnit(String((std::string("U") + pin.port).c_str())));
+    u->setInputNet(SFu::X1, n);
+    ASSERT_TRUE(sub->defaultLayout()->placeObject(u, PfuCoord(pin.cell), false));
+  }
+  std::string records[2];
+  for (int reference = 0; reference < 2; ++reference) {
+    LayoutBlock* block = addBlock(reference ? "PLAIN" : "FAST");
+    mixedBlock(block, sub);
+    PlacerRun run(block->defaultLayout());
+    run.model->referenceMode = reference != 0;
+    run.collectItems();
+    bool sized = false;
+    for (int i = 0; i < run.model->items.count(); ++i)
+      if (run.model->item(i)->instanceRef() != nullptr) {
+        run.model->item(i)->transformAllowed = 1;
+        sized = run.model->item(i)->cellCount() == 6;
+      }
+    ASSERT_TRUE(sized);
+    placeFixedItems(run);
+    const bool ok = run.run(chooseBlockSize(run), false);
+    records[reference] = runRecord(run, ok);
+    ASSERT_GT(run.model->clockNets, 1);
+    EXPECT_TRUE(run.model->clockRule && run.model->clearRule);
+    // The lookups find each item by what it stands for.
+    for (int i = 0; i < run.model->items.count(); ++i) {
+      Placeable* item = run.model->item(i);
+      if (item->object() != nullptr) {
+        EXPECT_EQ(run.model->findItemByObject(item->object()), item);
+      }
+      if (item->instanceRef() != nullptr) {
+        EXPECT_EQ(run.model->findItemByInstance(item->instanceRef()), item);
+      }
+    }
+    for (int i = 0; i < run.model->ioItems.count(); ++i) {
+      IoPosition* io = ioItemAt(*run.model, i);
+      if (io->port() != nullptr) {
+        EXPECT_EQ(run.model->findIoItemByPort(io->port()), io);
+      }
+    }
+  }
+  EXPECT_EQ(records[0], records[1]);
+
 }
 
 }  // namespace
