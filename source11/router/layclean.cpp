@@ -3,7 +3,6 @@
 namespace tw {
 
 void cleanUpLayoutRouting(Layout*) {}
-void unrouteDangling(HighTile*, PhInput*) {}
 bool forceUnrouteLayout(Layout*) { return true; }
 bool forceUnrouteSinkList(Layout*, const PtrList&) { return true; }
 bool checkMagicRouting(Layout*) { return true; }

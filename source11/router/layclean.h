@@ -9,16 +9,11 @@
 
 namespace tw {
 
-class HighTile;
 class Layout;
-class PhInput;
 class PtrList;
 
 // The Clean Up command on the layout's top tile.
 void cleanUpLayoutRouting(Layout* layout);
-// Detaches the input (unless tagged), then walks back toward the source detaching each
-// multiplexer input whose output is left driving nothing.
-void unrouteDangling(HighTile* tile, PhInput* input);
 // Removes the routed paths of every fully routed connection; true when nothing had to be
 // removed or the removal is done.
 bool forceUnrouteLayout(Layout* layout);

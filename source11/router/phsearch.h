@@ -75,8 +75,8 @@ int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required
 // walk ends at an undriven input.
 bool phaseAwareRoute(HighTile* tile, PhOutput* source, PhInput* sink, bool record,
                      uint8_t required);
-// phaseAwareRoute with an even number of inverting hops.
-bool routeWithPhase(HighTile* tile, PhOutput* source, PhInput* sink, bool record);
+// phaseAwareRoute on the source's top tile with an even number of inverting hops.
+bool routeWithPhase(PhOutput* source, PhInput* sink, bool record);
 
 // The estimate of wire hops from coordinate a to b on one axis of the current die.
 int hopDistance(int a, int b);
