@@ -69,7 +69,32 @@ void resetRouteQueue() { routeQueue().reset(nullptr); }
 
 void markNode(PhOutput* output, PhInput* input) { input->setPropagationMark(output); }
 
-// ---- undoable edits ------------------------------------------------------------------------
+// ---- the edits of one input -----------------------------------------------------------
+
+namespace {
+
+void attach(HighTile& tile, PhInput* input, PhOutput* driver, bool record) {
+  if (Layout* layout = tile.layout())
+    layout->attachDriver(input, driver, record);
+  else
+    input->attachDriver(driver);
+}
+
+}  // namespace
+
+bool HighTile::connectDriver(PhOutput* driver, PhInput* input, bool record) {
+  attach(*this, input, driver, record);
+  return true;
+}
+
+bool HighTile::disconnectDriver(PhOutput* driver, PhInput* input, bool record) {
+  if (input->driver() != driver || input->hasTag()) return false;
+  if (Layout* layout = this->layout())
+    layout->detachDriver(input, driver, record);
+  else
+    input->detachDriver();
+  return true;
+}
 
 void attachRouted(PhInput* input, PhOutput* driver) {
   input->owner()->siteTile()->top()->connectDriver(driver, input, true);
