@@ -42,8 +42,15 @@ TEST_F(CleanUpTest, RoutingIntoSitesIsKeptOnlyWhereItsNetExpectsIt) {
   SFu* b = placedUnit(block_, layout_, 5, 5);
   SFu* c = placedUnit(block_, layout_, 8, 8);
   SFu* gone = placedUnit(block_, layout_, 9, 3);
-  netFrom(block_, "N", a)->addSinkPin(b, SFu::X2);
-  netFrom(block_, "M", c)->addSinkPin(gone, SFu::X3);
+  Net* n = netFrom(block_, "N", a);
+  n->addSinkPin(b, SFu::X2);
+  Net* m = netFrom(block_, "M", c);
+  m->addSinkPin(gone, SFu::X3);
+  // The units' own pins name the nets, as mapping leaves them.
+  a->setOutputNet(0, n);
+  b->setInputNet(SFu::X2, n);
+  c->setOutputNet(0, m);
+  gone->setInputNet(SFu::X3, m);
   PhOutput* aOut = siteOf(a)->outputAt(0);
   PhOutput* cOut = siteOf(c)->outputAt(0);
   // Right: N from a into b's X2. Wrong: c's net M into b's X3, which carries no M.
@@ -84,15 +91,16 @@ TEST_F(CleanUpTest, RoutingIntoSitesIsKeptOnlyWhereItsNetExpectsIt) {
 TEST_F(CleanUpTest, ForcedUnrouteOfAListKeepsWhatOtherConnectionsShare) {
   SFu* a = placedUnit(block_, layout_, 2, 2);
   SFu* b = placedUnit(block_, layout_, 5, 5);
+  SFu* c = placedUnit(block_, layout_, 6, 5);
   Net* n = netFrom(block_, "N", a);
   n->addSinkPin(b, SFu::X2);
-  n->addSinkPin(b, SFu::X3);
+  n->addSinkPin(c, SFu::X3);
   PhOutput* aOut = siteOf(a)->outputAt(0);
   // Both pins share one route multiplexer behind their input multiplexers.
   PhConn* shared = tile()->muxObjectCreate(RouteMuxCoord(Point(5, 4), Level::LEVEL0, Direction::NORTH));
   shared->inputAt(0)->attachDriver(aOut);
   PhConn* x2 = feedThroughMux(b, SFu::X2, shared->outputAt(0));
-  PhConn* x3 = feedThroughMux(b, SFu::X3, shared->outputAt(0));
+  PhConn* x3 = feedThroughMux(c, SFu::X3, shared->outputAt(0));
   std::vector<RouteSink*> sinks = collect(layout_);
   ASSERT_EQ(sinks.size(), 2u);
   RouteSink* first = sinks[0]->physicalSink() == siteOf(b)->inputAt(SFu::X2) ? sinks[0] : sinks[1];
@@ -107,7 +115,7 @@ TEST_F(CleanUpTest, ForcedUnrouteOfAListKeepsWhatOtherConnectionsShare) {
   // The whole layout: nothing is kept, and a list of every connection needs no protection.
   EXPECT_TRUE(forceUnrouteLayout(layout_));
   EXPECT_FALSE(shared->inputAt(0)->isDriven());
-  EXPECT_FALSE(siteOf(b)->inputAt(SFu::X3)->isDriven());
+  EXPECT_FALSE(siteOf(c)->inputAt(SFu::X3)->isDriven());
   PtrList all;
   for (RouteSink* s : sinks) all.append(s);
   EXPECT_TRUE(forceUnrouteSinkList(layout_, all));
