@@ -17,29 +17,26 @@ namespace tw {
 namespace {
 
 class AprTest : public test::RouterTest {};
+class AprExampleTest : public test::ExampleTest {};
 
-TEST_F(AprTest, EveryExampleIsPlacedAndRoutedWithEachSubLayoutOnce) {
+TEST_F(AprExampleTest, EveryExampleIsPlacedAndRoutedWithEachSubLayoutOnce) {
   std::string dir = test::scratchDirectory("router-apr");
-  // latch4 is left out: its two latch instances, each routed on its own, meet at one
-  // multiplexer when the top layout instantiates them (49432).
-  for (const char* name : {"adder16", "counter8", "lfsr16", "mult4x4", "seqdet", "shiftreg8"}) {
+  for (const char* name : test::exampleNames()) {
+    // latch4 is left out: its two latch instances, each routed on its own, meet at one
+    // multiplexer when the top layout instantiates them (49432).
+    if (std::string(name) == "latch4") continue;
     clearReports();
-    std::filesystem::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/" + name + ".edn",
-                               dir + "/" + name + ".edn",
-                               std::filesystem::copy_options::overwrite_existing);
     DirectoryGuard back;
     ASSERT_TRUE(changeDirectory(String(dir.c_str())));
-    ASSERT_TRUE(importEdifNetlist(String(dir.c_str()), String(name))) << name;
     TopLayout design;
-    design.setName(String(name));
-    design.setDirectory(String(dir.c_str()));
-    ASSERT_TRUE(design.load()) << name;
+    ASSERT_TRUE(test::openExample(dir, name, design));
     Layout* top = design.findLayout(String());
     ASSERT_NE(top, nullptr) << name;
     const int total = top->unplacedCount() + top->unplacedInsideCount();
     test::RecordingProgress progress;
     EXPECT_EQ(placeAndRouteLayout(top), 0) << name;
-    for (const test::Report& r : reports()) EXPECT_LT(r.severity, 3) << name << ": " << r.id << " " << r.text;
+    for (const test::Report& r : reports())
+      EXPECT_LT(r.severity, 3) << name << ": " << r.id << " " << r.text;
     EXPECT_TRUE(isLayoutComplete(top)) << name;
     EXPECT_TRUE(isLayoutRouted(top)) << name;
     // The run's range, and one placing per layout.
