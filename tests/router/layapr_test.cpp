@@ -1,12 +1,10 @@
 // Automatic place and route: the example netlists taken to a placed and routed state, each
 // sub-layout once; the Route After Place setting.
 
-#include <filesystem>
 #include <map>
+#include <string>
 
-#include "files/edifdes.h"
-#include "files/srdesign.h"
-#include "files/toplay.h"
+#include "exampletest.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "progressfake.h"
