@@ -57,7 +57,7 @@ bool CommandSession::closeDesign() {
 }
 
 bool CommandSession::openFile(const String& path) {
-  journalOpenFile(path);
+  journalString(journal_id::kOpen, &path);
   return openFileUnjournaled(path);
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+// The command-session operations that the built-in commands call and that the session does
+// not have yet. Each writes the journal line the operation will write and answers false, so
+// a script and its journal already have their final form; each goes when the session gains
+// the operation, and its handler then calls the session.
+
+#include "foundation/box.h"
+#include "foundation/side.h"
+#include "foundation/tstring.h"
+
+namespace tw {
+
+class Instance;
+class InstanceRef;
+class Layout;
+class Net;
+class PhCoord;
+class SObject;
+
+namespace standin {
+
+Layout* currentLayout();
+bool save(const String* fileName);
+bool closeAll();
+bool quit();
+bool openEditor(Layout* layout);
+bool closeEditor(Layout* layout);
+
+bool apr(Layout* layout);
+bool place(Layout* layout);
+bool route(Layout* layout);
+bool routeByString(Layout* layout, const String& text);
+bool unroute(Layout* layout);
+bool unrouteByString(Layout* layout, const String& text);
+bool checkNets(Layout* layout);
+bool cleanRouting(Layout* layout);
+bool deselectAll(Layout* layout);
+bool placeInstanceAt(Layout* layout, InstanceRef* reference, const Point& position);
+bool placePrimitiveAt(Layout* layout, SObject* object, const PhCoord& coord);
+bool unplaceInstance(Layout* layout, InstanceRef* reference);
+bool unplacePrimitive(Layout* layout, SObject* object);
+bool isInstancePlaced(Layout* layout, Instance* instance);
+bool isPrimitivePlaced(Layout* layout, SObject* object);
+bool selectPrimitive(Layout* layout, SObject* object, bool select);
+bool selectInstance(Layout* layout, InstanceRef* reference, bool select);
+bool selectNet(Layout* layout, Net* net, bool select);
+bool selectConnection(Layout* layout, const String& designator, bool select);
+bool simplePlace(Layout* layout);
+void setSimplePlace(Layout* layout, bool on);
+
+bool listConstraints(Layout* layout);
+bool addInstancePairConstraint(Layout* layout, int type, const Point& pair, Instance* instance);
+bool addInstanceEdgeConstraint(Layout* layout, int type, Side side, int index, Instance* instance);
+bool addPrimitivePairConstraint(Layout* layout, int type, const Point& pair, SObject* object);
+bool addPrimitiveEdgeConstraint(Layout* layout, int type, Side side, int index, SObject* object);
+bool addBoxConstraint(Layout* layout, int type, const Box& box);
+bool addSideConstraint(Layout* layout, int type, Side side, int index);
+bool generateConstraints(Layout* layout, bool bbox, bool rloc, bool route);
+
+bool writeBits(Layout* layout);
+bool writeDelayTable(Layout* layout);
+bool writeTimingReport(Layout* layout, const String& fileName);
+bool writeSdf(Layout* layout, const String& fileName);
+bool tracerTrace(const String& from, const String& to);
+bool tracerFit(const String& name);
+bool tracerBrowseDelays(Layout* layout);
+
+int getPreferenceInt(const String& section, const String& key, int fallback);
+String getPreferenceString(const String& section, const String& key, const String& fallback);
+bool setPreferenceInt(const String& section, const String& key, int value);
+bool setPreferenceString(const String& section, const String& key, const String& text);
+
+}  // namespace standin
+
+}  // namespace tw
