@@ -169,9 +169,24 @@ private:
 };
 
 // The object's first member primitive; null for an object without members.
-const Primitive* firstMember(const SObject* object) {
+const SObject* firstMember(const SObject* object) {
+  // A pad holds no primitives and stands for itself: its manual moves must replay too.
+  if (object->isSPad()) return object;
   if (!object->hasPrimitives()) return nullptr;
   return object->primitiveIterator().first();
+}
+
+// The primitives a line is written for: each member primitive of an object that has them,
+// else the object itself (a primitive, or a pad under its own name).
+template <class Write>
+void forEachJournaledPrimitive(const SObject* object, Write write) {
+  if (!object->hasPrimitives()) {
+    write(object);
+    return;
+  }
+  TypedListIterator<Primitive> it = object->primitiveIterator();
+  for (const Primitive* primitive = it.first(); primitive != nullptr; primitive = it.next())
+    write(primitive);
 }
 
 }  // namespace
@@ -212,23 +227,21 @@ void journalLayoutPrimitives(int id, const Layout* layout, const SObject* object
   if (!journalOpen() || firstMember(object) == nullptr) return;
   JournalLine line;
   line.layout(layout);
-  TypedListIterator<Primitive> it = object->primitiveIterator();
-  for (const Primitive* primitive = it.first(); primitive != nullptr; primitive = it.next())
-    line.primitive(primitive);
+  forEachJournaledPrimitive(object, [&](const SObject* primitive) { line.primitive(primitive); });
   line.write(id);
 }
 
 void journalLayoutPrimitivesPlaced(int id, const Layout* layout, const SObject* object,
                                    const PhCoord& coord) {
   if (!journalOpen()) return;
-  const Primitive* primitive = firstMember(object);
+  const SObject* primitive = firstMember(object);
   if (primitive == nullptr) return;
   JournalLine line;
   line.layout(layout).primitive(primitive);
   if (coord.isPfu()) {
     Point point = coord.point();
     line.number(point.x).number(point.y);
-  } else if (coord.isIob()) {
+  } else if (coord.isIob() || coord.isPad()) {
     line.add(ScriptValue::makeSide(coord.side())).number(coord.position());
   } else {
     return;
@@ -277,23 +290,6 @@ void resetJournal() {
 
 
 // ---- the recorders of the constraint, preference and timing commands ------------------------
-
-namespace {
-
-// The primitives a line is written for: each member primitive of an object that has them,
-// else the object itself (a primitive, or a pad under its own name).
-template <class Write>
-void forEachJournaledPrimitive(const SObject* object, Write write) {
-  if (!object->hasPrimitives()) {
-    write(object);
-    return;
-  }
-  TypedListIterator<Primitive> it = object->primitiveIterator();
-  for (const Primitive* primitive = it.first(); primitive != nullptr; primitive = it.next())
-    write(primitive);
-}
-
-}  // namespace
 
 void journalTwoStrings(int id, const String& first, const String& second) {
   if (!journalOpen()) return;
