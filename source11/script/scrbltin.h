@@ -23,5 +23,7 @@ std::span<const BuiltinCommand> builtinCommands();
 int builtinCommandCount();
 // The name of the first record with this handler; false when none has it.
 bool builtinCommandName(BuiltinHandler handler, String& name);
+// The first record with this journal id; null when none has it.
+const BuiltinCommand* builtinCommandById(int id);
 
 }  // namespace tw
