@@ -4,4 +4,8 @@ namespace tw {
 
 void cleanUpLayoutRouting(Layout*) {}
 
+bool forceUnrouteLayout(Layout*) { return true; }
+
+bool forceUnrouteSinkList(Layout*, PtrList&) { return true; }
+
 }  // namespace tw
