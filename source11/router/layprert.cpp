@@ -3,7 +3,6 @@
 namespace tw {
 
 void prerouteGlobals(Layout*) {}
-
 void preconnectInputMuxes(Layout*) {}
 
 }  // namespace tw

@@ -1,8 +1,8 @@
 #pragma once
-// Pre-routing of a layout's global signals and of its connections' input multiplexers, run
-// at the start of every routing pass.
-//
-// Only the entries so far: they route nothing yet.
+// Pre-routing before the maze search: connections fed by a global line through the fixed
+// chain that the device provides for the sink pin and signal, and each cell or IOB input
+// pin attached to the one input multiplexer that can drive it. Both make their connections
+// through the layout with undo records and report nothing.
 
 namespace tw {
 

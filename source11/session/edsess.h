@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "design/contype.h"
 #include "design/undo.h"
 #include "foundation/box.h"
 #include "foundation/ptrlist.h"
@@ -203,6 +204,11 @@ public:
   void bitweaveSetRalEnabled(bool enabled);
   bool queryBitweaveOutputName(String& name) const;
   bool assignBitweaveOutputName(const String& path);
+
+  // One list-valued constraint of the kind on the net of the connections (ROUTE): an entry
+  // per sink pin whose routed path traces back to the connection's source. True when it was
+  // attached to the layout's block (the design is then marked modified).
+  bool generateRouteConstraint(Layout* layout, ConstraintType kind, const PtrList& sinks);
 
 private:
   bool openFileUnjournaled(const String& path);
