@@ -22,6 +22,13 @@ void noteWiringChange() { ++generation; }
 
 // ---- PhInput -----------------------------------------------------------------------------
 
+// Stamp 0 is never current, so an input made before any search carries no mark.
+uint32_t PhInput::searchStamp_ = 1;
+
+void PhInput::nextSearchStamp() {
+  if (++searchStamp_ == 0) searchStamp_ = 1;
+}
+
 PhInput::~PhInput() { noteWiringChange(); }
 
 String PhInput::describe() const {
@@ -32,7 +39,7 @@ String PhInput::describe() const {
 
 bool PhInput::release(int mode) {
   if (mode == 2) {
-    mark_ = 0;
+    markFrom_ = nullptr;
     return false;
   }
   return mode == 0 && driver_ == nullptr;

@@ -285,4 +285,15 @@ bool isLayoutUnrouted(Layout* layout) {
   return unrouted;
 }
 
+bool layoutHasConnection(Layout* layout, const PhOutput* source, const PhInput* pin) {
+  LayoutSinkIterator it(layout);
+  for (RouteSink* sink = it.first(); sink != nullptr; sink = it.next()) {
+    if (sink->physicalSource() != source) continue;
+    RouteSinkIterator pins(sink);
+    for (PhInput* p = pins.first(); p != nullptr; p = pins.next())
+      if (p == pin) return true;
+  }
+  return false;
+}
+
 }  // namespace tw

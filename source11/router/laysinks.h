@@ -163,5 +163,8 @@ void rebindInstanceNodes(Layout* layout, InstanceRef* reference);
 void markAllNetsRouteAtTop(Layout* layout);
 // No connection checks as routed and at least one as unrouted.
 bool isLayoutUnrouted(Layout* layout);
+// Whether some connection of the layout runs from the physical source to the input among
+// its pins.
+bool layoutHasConnection(Layout* layout, const PhOutput* source, const PhInput* pin);
 
 }  // namespace tw

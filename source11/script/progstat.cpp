@@ -11,6 +11,7 @@
 #include "foundation/sexpr.h"
 #include "foundation/tstring.h"
 #include "foundation/util.h"
+#include "router/edprop.h"
 #include "script/journal.h"
 #include "script/scrsess.h"
 #include "session/edsess.h"
@@ -42,6 +43,8 @@ void resetProgramState() {
   // timing: the delay-parameter table and the fan-out loads kept from it
   delayParameters().reset();
   forgetFanoutLoads();
+  // router: the search's work queue
+  resetRouteQueue();
   // configuration data: device size, bus width, control image, writer, output settings.
   // After the die, whose reset sets the device size from it.
   resetConfigSettings();

@@ -18,7 +18,6 @@
 #include "script/scrbltin.h"
 #include "script/scrhand.h"
 #include "script/scrsess.h"
-#include "script/scrstand.h"
 #include "session/edsess.h"
 
 namespace tw {
@@ -42,7 +41,8 @@ TopLayout* openDesign() {
 Layout* layoutArgument(const ScriptValue& args) {
   Layout* layout = nullptr;
   if (findFirstLayoutArg(args, layout)) return layout;
-  return standin::currentLayout();
+  CommandSession* s = session();
+  return s ? s->currentLayout() : nullptr;
 }
 
 }  // namespace handler
@@ -164,14 +164,18 @@ ScriptValue* builtinSave(ExprNode* arguments) {
     reportCommandError(1, builtinSave);
     return result;
   }
-  return numberResult(result, standin::save(named ? &name : nullptr));
+  return numberResult(result, session()->save(true, named ? &name : nullptr));
 }
 
 ScriptValue* builtinClose(ExprNode*) {
-  return numberResult(undefResult(), standin::closeAll());
+  CommandSession* s = session();
+  return numberResult(undefResult(), s && s->closeAll());
 }
 
-ScriptValue* builtinQuit(ExprNode*) { return numberResult(undefResult(), standin::quit()); }
+ScriptValue* builtinQuit(ExprNode*) {
+  CommandSession* s = session();
+  return numberResult(undefResult(), s && s->quit());
+}
 
 ScriptValue* builtinUndo(ExprNode*) {
   CommandSession* s = session();
@@ -185,8 +189,8 @@ ScriptValue* builtinRedo(ExprNode*) {
 
 namespace {
 
-template <class Operation>
-ScriptValue* editorHandler(ExprNode* arguments, BuiltinHandler self, Operation operation) {
+ScriptValue* editorHandler(ExprNode* arguments, BuiltinHandler self,
+                           bool (CommandSession::*operation)(Layout*)) {
   ScriptValue* result = undefResult();
   ScriptValue args;
   commandArgs(arguments, args);
@@ -199,17 +203,17 @@ ScriptValue* editorHandler(ExprNode* arguments, BuiltinHandler self, Operation o
     reportCommandError(1, self);
     return result;
   }
-  return numberResult(result, operation(layout));
+  return numberResult(result, (session()->*operation)(layout));
 }
 
 }  // namespace
 
 ScriptValue* builtinOpenEditor(ExprNode* arguments) {
-  return editorHandler(arguments, builtinOpenEditor, standin::openEditor);
+  return editorHandler(arguments, builtinOpenEditor, &CommandSession::openEditor);
 }
 
 ScriptValue* builtinCloseEditor(ExprNode* arguments) {
-  return editorHandler(arguments, builtinCloseEditor, standin::closeEditor);
+  return editorHandler(arguments, builtinCloseEditor, &CommandSession::closeEditor);
 }
 
 ScriptValue* builtinChdir(ExprNode* arguments) {

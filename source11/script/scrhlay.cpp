@@ -2,6 +2,7 @@
 // layout. Each takes "[Layout]" as the first layout-valued argument, else the current layout.
 
 #include <cctype>
+#include <functional>
 
 #include "design/contype.h"
 #include "design/instance.h"
@@ -50,12 +51,23 @@ struct LayoutCall {
   }
 };
 
-using LayoutOperation = bool (*)(Layout*);
-
-ScriptValue* layoutHandler(ExprNode* arguments, BuiltinHandler self, LayoutOperation operation) {
+// A command that calls one operation with the layout and answers its outcome.
+template <class Operation>
+ScriptValue* layoutHandler(ExprNode* arguments, BuiltinHandler self, Operation operation) {
   LayoutCall call;
   if (!call.start(arguments, self)) return call.result;
-  return numberResult(call.result, operation(call.layout));
+  return numberResult(call.result, operation(*session(), call.layout));
+}
+
+bool sessionApr(CommandSession& s, Layout* layout) {
+  int status = 0;
+  return s.apr(layout, status);
+}
+
+// The operations the session does not have yet.
+template <bool (*Operation)(Layout*)>
+bool standIn(CommandSession&, Layout* layout) {
+  return Operation(layout);
 }
 
 String upperCase(const String& text) {
@@ -67,31 +79,31 @@ String upperCase(const String& text) {
 }  // namespace
 
 ScriptValue* builtinApr(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinApr, standin::apr);
+  return layoutHandler(arguments, builtinApr, sessionApr);
 }
 
 ScriptValue* builtinChecknets(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinChecknets, standin::checkNets);
+  return layoutHandler(arguments, builtinChecknets, std::mem_fn(&CommandSession::checkNets));
 }
 
 ScriptValue* builtinCleanRouting(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinCleanRouting, standin::cleanRouting);
+  return layoutHandler(arguments, builtinCleanRouting, std::mem_fn(&CommandSession::cleanRouting));
 }
 
 ScriptValue* builtinDeselectall(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinDeselectall, standin::deselectAll);
+  return layoutHandler(arguments, builtinDeselectall, std::mem_fn(&CommandSession::deselectAll));
 }
 
 ScriptValue* builtinConstraint(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinConstraint, standin::listConstraints);
+  return layoutHandler(arguments, builtinConstraint, standIn<standin::listConstraints>);
 }
 
 ScriptValue* builtinDtb(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinDtb, standin::writeDelayTable);
+  return layoutHandler(arguments, builtinDtb, standIn<standin::writeDelayTable>);
 }
 
 ScriptValue* builtinBrowseDelays(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinBrowseDelays, standin::tracerBrowseDelays);
+  return layoutHandler(arguments, builtinBrowseDelays, standIn<standin::tracerBrowseDelays>);
 }
 
 ScriptValue* builtinUnroute(ExprNode* arguments) {
@@ -104,7 +116,7 @@ ScriptValue* builtinUnroute(ExprNode* arguments) {
     named = true;
     ok = standin::unrouteByString(call.layout, text) && ok;
   });
-  if (!named) ok = standin::unroute(call.layout);
+  if (!named) ok = session()->unroute(call.layout);
   return numberResult(call.result, ok);
 }
 
@@ -126,9 +138,9 @@ ScriptValue* builtinRoute(ExprNode* arguments) {
   bool ok = true;
   forEachStringArg(args, [&](const String& text) {
     strings = true;
-    ok = standin::routeByString(layout, text) && ok;
+    ok = session()->routeByString(layout, text) && ok;
   });
-  if (!strings) ok = standin::route(layout);
+  if (!strings) ok = session()->route(layout);
   if (!ok) reportCommandError(1, builtinRoute);
   return numberResult(result, ok);
 }
@@ -136,7 +148,7 @@ ScriptValue* builtinRoute(ExprNode* arguments) {
 ScriptValue* builtinPlace(ExprNode* arguments) {
   LayoutCall call;
   if (!call.start(arguments, builtinPlace)) return call.result;
-  if (!call.any) return numberResult(call.result, standin::place(call.layout));
+  if (!call.any) return numberResult(call.result, session()->place(call.layout));
   // Only the first instance or primitive of a call is placed.
   Instance* instance = nullptr;
   if (findFirstInstanceArg(call.args, instance)) {
@@ -146,11 +158,11 @@ ScriptValue* builtinPlace(ExprNode* arguments) {
       reportCommandError(1, builtinPlace);
       return call.result;
     }
-    return numberResult(call.result, standin::placeInstanceAt(call.layout, reference, at));
+    return numberResult(call.result, session()->placeInstanceAt(call.layout, reference, at));
   }
   SObject* primitive = nullptr;
   if (!findFirstPrimitiveArg(call.args, primitive))
-    return numberResult(call.result, standin::place(call.layout));
+    return numberResult(call.result, session()->place(call.layout));
   SObject* object = logicalObjectOf(primitive);
   if (object->isSIob() || object->isSPad()) {
     Side side;
@@ -160,8 +172,8 @@ ScriptValue* builtinPlace(ExprNode* arguments) {
       return call.result;
     }
     bool ok = object->isSIob()
-                  ? standin::placePrimitiveAt(call.layout, object, IobCoord(side, index))
-                  : standin::placePrimitiveAt(call.layout, object, PadCoord(side, index));
+                  ? session()->placePrimitiveAt(call.layout, object, IobCoord(side, index))
+                  : session()->placePrimitiveAt(call.layout, object, PadCoord(side, index));
     return numberResult(call.result, ok);
   }
   if (object->isSFu()) {
@@ -172,7 +184,8 @@ ScriptValue* builtinPlace(ExprNode* arguments) {
     }
     // A cell coordinate holds 16-bit values.
     Point cell(static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y));
-    return numberResult(call.result, standin::placePrimitiveAt(call.layout, object, PfuCoord(cell)));
+    return numberResult(call.result,
+                        session()->placePrimitiveAt(call.layout, object, PfuCoord(cell)));
   }
   return call.result;
 }
@@ -184,19 +197,19 @@ ScriptValue* unplaceOrQuery(ExprNode* arguments, BuiltinHandler self, bool query
   if (!call.start(arguments, self, true)) return call.result;
   Instance* instance = nullptr;
   if (findFirstInstanceArg(call.args, instance)) {
-    if (query) return numberResult(call.result, standin::isInstancePlaced(call.layout, instance));
+    if (query) return numberResult(call.result, session()->isInstancePlaced(call.layout, instance));
     InstanceRef* reference = call.layout->instanceRefOf(instance);
     if (!reference) {
       reportCommandError(1, self);
       return call.result;
     }
-    return numberResult(call.result, standin::unplaceInstance(call.layout, reference));
+    return numberResult(call.result, session()->unplaceInstance(call.layout, reference));
   }
   SObject* primitive = nullptr;
   if (findFirstPrimitiveArg(call.args, primitive)) {
     SObject* object = logicalObjectOf(primitive);
-    return numberResult(call.result, query ? standin::isPrimitivePlaced(call.layout, object)
-                                           : standin::unplacePrimitive(call.layout, object));
+    return numberResult(call.result, query ? session()->isPrimitivePlaced(call.layout, object)
+                                           : session()->unplacePrimitive(call.layout, object));
   }
   reportCommandError(1, self);
   return call.result;
@@ -209,7 +222,9 @@ ScriptValue* selectOrDeselect(ExprNode* arguments, BuiltinHandler self, bool sel
   bool outcome = false;
   forEachPrimitiveArg(call.args, [&](SObject* primitive) {
     made = true;
-    outcome = standin::selectPrimitive(call.layout, logicalObjectOf(primitive), select);
+    SObject* object = logicalObjectOf(primitive);
+    outcome = select ? session()->selectPrimitive(call.layout, object)
+                     : session()->deselectPrimitive(call.layout, object);
   });
   forEachNetArg(call.args, [&](Net* net) {
     made = true;
@@ -219,7 +234,8 @@ ScriptValue* selectOrDeselect(ExprNode* arguments, BuiltinHandler self, bool sel
     InstanceRef* reference = call.layout->instanceRefOf(instance);
     if (!reference) return;
     made = true;
-    outcome = standin::selectInstance(call.layout, reference, select);
+    outcome = select ? session()->selectInstance(call.layout, reference)
+                     : session()->deselectInstance(call.layout, reference);
   });
   // A string names one connection by its sink pin's designator.
   forEachStringArg(call.args, [&](const String& designator) {
@@ -315,10 +331,10 @@ ScriptValue* builtinSimplePlace(ExprNode* arguments) {
   if (!call.any) return call.result;
   std::int32_t n = 0;
   if (findFirstNumberArg(call.args, n)) {
-    standin::setSimplePlace(call.layout, n != 0);
+    session()->setSimplePlace(call.layout, n != 0);
     return call.result;
   }
-  return numberResult(call.result, standin::simplePlace(call.layout));
+  return numberResult(call.result, session()->simplePlace(call.layout));
 }
 
 // Returning or setting a layout's place overlap option: no behaviour of its own.

@@ -1,51 +1,17 @@
 #include "script/scrstand.h"
 
-#include "design/block.h"
 #include "design/contype.h"
 #include "design/instance.h"
 #include "design/phlay.h"
-#include "files/toplay.h"
 #include "foundation/profile.h"
 #include "script/journal.h"
-#include "session/edsess.h"
 
 namespace tw::standin {
 
 namespace {
 
-CommandSession* session() { return getEditSession(); }
-
 const char* typeName(int type) { return ConstraintType(type).name(); }
 
-}  // namespace
-
-// The windowless session's current layout: the default layout of the design's top block.
-Layout* currentLayout() {
-  CommandSession* s = session();
-  TopLayout* design = s ? s->design() : nullptr;
-  auto* top = design ? dynamic_cast<LayoutBlock*>(design->topBlock()) : nullptr;
-  return top ? top->defaultLayout() : nullptr;
-}
-
-bool save(const String* fileName) {
-  journalString(journal_id::kSave, fileName);
-  return false;
-}
-
-bool closeAll() {
-  CommandSession* s = session();
-  return s && s->closeDesign();
-}
-
-bool quit() {
-  journalNoArgs(journal_id::kQuit);
-  return false;
-}
-
-bool openEditor(Layout*) { return false; }
-bool closeEditor(Layout*) { return false; }
-
-namespace {
 bool layoutLine(int id, Layout* layout) {
   journalLayout(id, layout);
   return false;
@@ -54,64 +20,19 @@ bool layoutTextLine(int id, Layout* layout, const String& text) {
   journalLayoutString(id, layout, text);
   return false;
 }
+
 }  // namespace
 
-bool apr(Layout* layout) { return layoutLine(journal_id::kApr, layout); }
-bool place(Layout* layout) { return layoutLine(journal_id::kPlace, layout); }
-bool route(Layout* layout) { return layoutLine(journal_id::kRoute, layout); }
-bool routeByString(Layout* layout, const String& text) {
-  return layoutTextLine(journal_id::kRoute, layout, text);
-}
-bool unroute(Layout* layout) { return layoutLine(journal_id::kUnroute, layout); }
 bool unrouteByString(Layout* layout, const String& text) {
   return layoutTextLine(journal_id::kUnroute, layout, text);
 }
-bool checkNets(Layout* layout) { return layoutLine(journal_id::kCheckNets, layout); }
-bool cleanRouting(Layout* layout) { return layoutLine(journal_id::kCleanRouting, layout); }
-bool deselectAll(Layout* layout) { return layoutLine(journal_id::kDeselectAll, layout); }
 
-bool placeInstanceAt(Layout* layout, InstanceRef* reference, const Point& position) {
-  journalLayoutInstanceRefPoint(journal_id::kPlace, layout, reference, position);
-  return false;
-}
-bool placePrimitiveAt(Layout* layout, SObject* object, const PhCoord& coord) {
-  journalLayoutPrimitivesPlaced(journal_id::kPlace, layout, object, coord);
-  return false;
-}
-bool unplaceInstance(Layout* layout, InstanceRef* reference) {
-  journalLayoutInstanceRef(journal_id::kUnplace, layout, reference);
-  return false;
-}
-bool unplacePrimitive(Layout* layout, SObject* object) {
-  journalLayoutPrimitives(journal_id::kUnplace, layout, object);
-  return false;
-}
-bool isInstancePlaced(Layout* layout, Instance* instance) {
-  journalLayoutInstance(journal_id::kIsPlaced, layout, instance);
-  return false;
-}
-bool isPrimitivePlaced(Layout* layout, SObject* object) {
-  journalLayoutPrimitives(journal_id::kIsPlaced, layout, object);
-  return false;
-}
-bool selectPrimitive(Layout* layout, SObject* object, bool select) {
-  journalLayoutPrimitives(select ? journal_id::kSelect : journal_id::kDeselect, layout, object);
-  return false;
-}
-bool selectInstance(Layout* layout, InstanceRef* reference, bool select) {
-  journalLayoutInstanceRef(select ? journal_id::kSelect : journal_id::kDeselect, layout, reference);
-  return false;
-}
 bool selectNet(Layout* layout, Net* net, bool select) {
   journalLayoutNet(select ? journal_id::kSelect : journal_id::kDeselect, layout, net);
   return false;
 }
 bool selectConnection(Layout* layout, const String& designator, bool select) {
   return layoutTextLine(select ? journal_id::kSelect : journal_id::kDeselect, layout, designator);
-}
-bool simplePlace(Layout* layout) { return layoutLine(journal_id::kSimplePlace, layout); }
-void setSimplePlace(Layout* layout, bool on) {
-  journalLayoutInt(journal_id::kSimplePlace, layout, on ? 1 : 0);
 }
 
 bool listConstraints(Layout*) {

@@ -11,42 +11,15 @@
 namespace tw {
 
 class Instance;
-class InstanceRef;
 class Layout;
 class Net;
-class PhCoord;
 class SObject;
 
 namespace standin {
 
-Layout* currentLayout();
-bool save(const String* fileName);
-bool closeAll();
-bool quit();
-bool openEditor(Layout* layout);
-bool closeEditor(Layout* layout);
-
-bool apr(Layout* layout);
-bool place(Layout* layout);
-bool route(Layout* layout);
-bool routeByString(Layout* layout, const String& text);
-bool unroute(Layout* layout);
 bool unrouteByString(Layout* layout, const String& text);
-bool checkNets(Layout* layout);
-bool cleanRouting(Layout* layout);
-bool deselectAll(Layout* layout);
-bool placeInstanceAt(Layout* layout, InstanceRef* reference, const Point& position);
-bool placePrimitiveAt(Layout* layout, SObject* object, const PhCoord& coord);
-bool unplaceInstance(Layout* layout, InstanceRef* reference);
-bool unplacePrimitive(Layout* layout, SObject* object);
-bool isInstancePlaced(Layout* layout, Instance* instance);
-bool isPrimitivePlaced(Layout* layout, SObject* object);
-bool selectPrimitive(Layout* layout, SObject* object, bool select);
-bool selectInstance(Layout* layout, InstanceRef* reference, bool select);
 bool selectNet(Layout* layout, Net* net, bool select);
 bool selectConnection(Layout* layout, const String& designator, bool select);
-bool simplePlace(Layout* layout);
-void setSimplePlace(Layout* layout, bool on);
 
 bool listConstraints(Layout* layout);
 bool addInstancePairConstraint(Layout* layout, int type, const Point& pair, Instance* instance);
