@@ -187,6 +187,42 @@ bool PhInput::reachFromDriver(PhOutput*& driver, bool dropComputedList) {
   return true;
 }
 
+// The far multiplexer's input must have been free (or driven by the candidate already)
+// and its partner must agree, else it is put back as it was.
+bool PhInput::attachReachable(PhOutput* candidate, bool askPartner) {
+  if (isDriven()) return false;
+  // The partner is asked first: reachFromDriver may already have attached the far
+  // multiplexer when it answers.
+  if (askPartner && !partnerMuxAccepts(candidate)) return false;
+  PhInput* farInput = nullptr;
+  PhOutput* farDriver = nullptr;
+  uint32_t farTag = 0;
+  const PhCoord& at = *owner_->constCoord();
+  if (at.isOutMux()) {
+    PhConn* far = owner_->siteTile()->muxObjectCreate(FarMuxCoord(at.point(), at.direction()));
+    farInput = far->inputAt(0);
+    farDriver = farInput->driver();
+    farTag = farInput->tag();
+  }
+  PhOutput* driver = candidate;
+  bool reached = reachFromDriver(driver, true);
+  if (reached && driver != candidate && farInput != nullptr) {
+    bool accepted = farDriver == candidate;
+    if (farDriver == nullptr) {
+      farInput->detach();
+      accepted = farInput->partnerMuxAccepts(candidate);
+    }
+    if (accepted)
+      farInput->attach(farTag, candidate);
+    else if (farDriver != nullptr)
+      farInput->attach(farTag, farDriver);
+    reached = accepted;
+  }
+  if (!reached) return false;
+  attach(0, driver);
+  return true;
+}
+
 bool PhInput::partnerMuxAccepts(PhOutput* candidate) {
   if (driver_ != nullptr) return false;
   const PhCoord& c = *owner_->constCoord();

@@ -145,6 +145,11 @@ public:
   // to the driver, and the driver becomes the far multiplexer's output. A destination list
   // computed by this call is dropped again when dropComputedList is set.
   bool reachFromDriver(PhOutput*& driver, bool dropComputedList);
+  // Attaches this undriven input to the candidate when the wiring lets the candidate drive
+  // it (reachFromDriver) and, with askPartner, its wire partner agrees. An output
+  // multiplexer reached through its far multiplexer gets that one attached too, only when
+  // it was free or driven by the candidate already. A refusal changes no connection.
+  bool attachReachable(PhOutput* candidate, bool askPartner);
   // Whether this undriven input may be attached to the candidate: the near and far
   // multiplexers of a cell ask their partner, whose present driver must take the same
   // select bits; any other input may.

@@ -10,6 +10,7 @@
 #include "design/contype.h"
 #include "design/phlay.h"
 #include "design/sobject.h"
+#include "design/sprim.h"
 #include "device/fnomux.h"
 #include "device/hightile.h"
 #include "device/magicmux.h"
@@ -156,6 +157,16 @@ int genericRule(PhMux* mux, PhInput* target, Net* net, bool& expand) {
   return kRouteFailed;
 }
 
+// A RECONFIG constraint on the unit or on one of its gates.
+bool isReconfigured(SObject* unit) {
+  if (unit->findOwnConstraint(ConstraintType::RECONFIG, nullptr, nullptr) != nullptr) return true;
+  if (!unit->hasPrimitives()) return false;
+  auto it = unit->primitiveIterator();
+  for (Primitive* p = it.first(); p != nullptr; p = it.next())
+    if (p->findOwnConstraint(ConstraintType::RECONFIG, nullptr, nullptr) != nullptr) return true;
+  return false;
+}
+
 bool outputDrives(PhMux* mux) {
   PhOutput* out = nullptr;
   return mux->peekOutput(out, 0) && out != nullptr && out->useCount() != 0;
@@ -233,10 +244,12 @@ int PhFuMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand)
   expand = true;
   if (index == 0) return kRouteFailed;
   PhObject* cell = existingSite(siteTile()->top(), PfuCoord(coord_.point()));
-  if (siteInputNet(cell, index) == nullptr) return kRouteFailed;
-  PhInput* in = nullptr;
-  if (!cell->peekInput(in, index) || in == nullptr || in == target) return kRouteFailed;
-  Net* carried = in->logicalNet();
+  Net* used = siteInputNet(cell, index);
+  if (used == nullptr) return kRouteFailed;
+  PhInput* in = cell->inputAt(index);
+  if (in == target) return kRouteFailed;
+  // An undriven input carries the net its cell uses there.
+  Net* carried = in->isDriven() ? in->logicalNet() : used;
   expand = carried == nullptr || (carried == net && isUsableCellInput(output, in));
   return kRouteFailed;
 }
@@ -249,9 +262,7 @@ int PhMagicMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expa
   if (!insideBoxes(options, coord_.point())) return kRouteFailed;
   PhObject* cell = existingSite(siteTile()->top(), PfuCoord(coord_.point()));
   SObject* unit = nullptr;
-  if (cell != nullptr && cell->mappedObject(unit) &&
-      unit->findOwnConstraint(ConstraintType::RECONFIG, nullptr, nullptr) != nullptr)
-    return kRouteFailed;
+  if (cell != nullptr && cell->mappedObject(unit) && isReconfigured(unit)) return kRouteFailed;
   expand = true;
   return kRouteFailed;
 }

@@ -12,6 +12,8 @@
 #include "foundation/tstring.h"
 #include "foundation/util.h"
 #include "router/edprop.h"
+#include "router/layapr.h"
+#include "router/phsearch.h"
 #include "script/journal.h"
 #include "script/scrsess.h"
 #include "session/edsess.h"
@@ -45,6 +47,9 @@ void resetProgramState() {
   forgetFanoutLoads();
   // router: the search's work queue
   resetRouteQueue();
+  // router: the phase-aware search's figures, the automatic place and route run
+  resetPathSearch();
+  resetAprState();
   // configuration data: device size, bus width, control image, writer, output settings.
   // After the die, whose reset sets the device size from it.
   resetConfigSettings();

@@ -21,10 +21,12 @@
 #include "foundation/profile.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
+#include "placer/pfinish.h"
 #include "placer/pglobnet.h"
 #include "script/journal.h"
 #include "router/laysinks.h"
 #include "script/scrsess.h"
+#include "session/edtrans.h"
 
 namespace tw {
 
@@ -42,6 +44,13 @@ CommandSession* getEditSession() { return theSession; }
 void setEditSession(CommandSession* session) {
   theSession = session;
   setUndoRecorder(session);
+  // The placer's turned instances are filled by the layout transfer, routed when there is
+  // no session or its Route After Place setting is on.
+  setLayoutTransferHook([](Layout* dest, Layout* source, Transform t) {
+    const bool route =
+        getEditSession() == nullptr || profileInt("Place and Route", "RouteAfterPlace", 1) != 0;
+    return transferLayout(dest, source, t, route).x != kUndefinedCoord;
+  });
   if (session == nullptr) {
     setPartQuestion(nullptr);
   } else {

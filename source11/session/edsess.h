@@ -216,7 +216,7 @@ private:
   std::vector<UndoPlaceRecord*> recordsSnapshot() const;
   // Place: the placement of one layout and, when asked and not stopped, its routing.
   bool placeAndRouteAfter(Layout* layout);
-  void placeBboxSubLayout(Layout* layout, InstanceRef* reference);
+  bool placeBboxSubLayout(Layout* layout, InstanceRef* reference);
 
   std::unique_ptr<TopLayout> design_;
   PtrList undoRecords_;

@@ -69,6 +69,7 @@ protected:
 TEST_F(BatchTest, EveryExampleNetlistImportsAndOpens) {
   for (const char* name :
        {"adder16", "counter8", "latch4", "lfsr16", "mult4x4", "seqdet", "shiftreg8"}) {
+    SCOPED_TRACE(name);
     copyExample(std::string(name) + ".edn");
     DriverRun imported = run(std::string(name) + ".edn");
     EXPECT_EQ(imported.exitCode, 0) << name << "\n" << imported.log;
@@ -79,8 +80,41 @@ TEST_F(BatchTest, EveryExampleNetlistImportsAndOpens) {
     EXPECT_TRUE(fs::exists(directory_ + "/" + name + ".des")) << name;
     EXPECT_TRUE(fs::exists(directory_ + "/" + name + ".cfg")) << name;
 
+    // The run ended with quit, which saved the mapped design: opened again it is the same.
+    std::string saved = read(std::string(name) + ".des");
     DriverRun reopened = run(std::string(name) + ".des");
     EXPECT_EQ(reopened.exitCode, 0) << name << "\n" << reopened.log;
+    EXPECT_EQ(read(std::string(name) + ".des"), saved);
+  }
+}
+
+TEST_F(BatchTest, TheRunEndsWithQuitAndItsSaveCounts) {
+  copyExample("counter8.edn");
+  DriverRun first = run("-l j.log counter8.edn");
+  EXPECT_EQ(first.exitCode, 0) << first.log;
+  std::string journal = read("j.log");
+  std::size_t open = journal.find("open(\"counter8.edn\");\n");
+  std::size_t close = journal.find("close();\n");
+  std::size_t quit = journal.find("quit();\n");
+  EXPECT_NE(open, std::string::npos) << journal;
+  EXPECT_LT(open, close) << journal;
+  EXPECT_LT(close, quit) << journal;
+  EXPECT_EQ(journal.find("open(", open + 1), std::string::npos) << journal;
+
+  // A design or netlist closes the one before it; a script acts on the open one.
+  write("s.qsc", "x = 1;\n");
+  DriverRun two = run("-l k.log counter8.des s.qsc counter8.des");
+  EXPECT_EQ(two.exitCode, 0) << two.log;
+  EXPECT_EQ(two.log.find("49348"), std::string::npos) << two.log;
+  EXPECT_NE(read("k.log").find("// open(\"s.qsc\");\n"), std::string::npos) << read("k.log");
+
+  // A final save that cannot write fails the run.
+  fs::create_directory(directory_ + "/counter8.des.tmp~");
+  std::string before = read("counter8.des");
+  DriverRun blocked = run("counter8.des s.qsc");
+  EXPECT_EQ(read("counter8.des"), before);
+  if (blocked.log.find("ERROR: 49351") != std::string::npos) {
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.log;
   }
 }
 

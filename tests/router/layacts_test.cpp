@@ -3,7 +3,9 @@
 
 #include "design/sfu.h"
 #include "device/phconn.h"
+#include "foundation/msgids.h"
 #include "foundation/ptrlist.h"
+#include "foundation/util.h"
 #include "router/edprop.h"
 #include "router/layacts.h"
 #include "routertest.h"
@@ -112,6 +114,98 @@ TEST_F(RoutingActionTest, UnrouteKeepsSharedPartsAndUndoRestoresThem) {
   session_.redo();
   EXPECT_FALSE(sinks[0]->isRouted());
   EXPECT_TRUE(sinks[1]->isRouted());
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// Layouts of short connections, some of them ending outside the user's route box so that
+// they fail every round.
+class RipUpTest : public test::RouterTest {
+protected:
+  void SetUp() override {
+    RouterTest::SetUp();
+    messenger().question = [this](const String&, int id) {
+      asked_.push_back(id);
+      return 0;
+    };
+  }
+
+  // A new block's layout of n connections; the first `failing` have their sink outside
+  // the box.
+  void build(const std::string& name, int n, int failing) {
+    top_ = addBlock(name.c_str());
+    layout_ = top_->defaultLayout();
+    failingNets_.clear();
+    asked_.clear();
+    for (int i = 0; i < n; ++i) {
+      int x = (i % 10) * 3, y = (i / 10) * 4;
+      Net* net = netFrom(top_, ("N" + std::to_string(i)).c_str(), placedUnit(top_, layout_, x, y));
+      SFu* load = i < failing ? placedUnit(top_, layout_, 42, i * 2) : placedUnit(top_, layout_, x + 1, y + 1);
+      net->addSinkPin(load, SFu::X1);
+      if (i < failing) failingNets_.push_back(net);
+    }
+    RouteOptions* options = routeOptionsOf(layout_);
+    options->setRouteBox(Box(0, 0, 31, 47));
+    options->markUserSet();
+  }
+
+  LayoutBlock* top_ = nullptr;
+  Layout* layout_ = nullptr;
+  std::vector<int> asked_;
+  std::vector<Net*> failingNets_;
+};
+
+TEST_F(RipUpTest, RipUpFollowsTheLimitsAndAsksWhenDue) {
+  struct Case {
+    int total, failing, percent, maxRips, questions, rounds;
+  } cases[] = {
+      {100, 4, 5, 1, 1, 1},   // 4 % < 5 %: asked first, one round, no further question
+      {100, 5, 5, 1, 0, 0},   // 5 % is not below 5 %
+      {40, 1, 5, 2, 1, 2},    // small: no first question, one after the failed round
+      {40, 1, 5, 0, 0, 0},    // MaxRipCount 0
+  };
+  // The limits are written to the settings: a file of this test's own.
+  test::ScopedSettings settings(test::testScratchDirectory("ripup") + "/tarnwell.ini",
+                                "[Place and Route]\n");
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.total << " " << c.failing << " " << c.maxRips);
+    build("B" + std::to_string(k++), c.total, c.failing);
+    RouteOptions* options = routeOptionsOf(layout_);
+    options->setRipUpPercent(c.percent);
+    options->setMaxRipCount(c.maxRips);
+    failingNets_[0]->setWeight(95);
+    LayoutActionRecord route(LayoutActionRecord::kRoute);
+    runLayoutAction(layout_, route);
+    EXPECT_EQ(route.status, kRouteFailed);
+    EXPECT_EQ(route.failed, c.failing);
+    EXPECT_EQ(static_cast<int>(asked_.size()), c.questions);
+    for (int id : asked_) EXPECT_EQ(id, kMsgOfferRipUpReroute);
+    // Each round raises a failing net by 9, to at most 99.
+    EXPECT_EQ(failingNets_.back()->weight(),
+              c.failing > 1 ? std::min(10 + 9 * c.rounds, 99) : c.rounds > 0 ? 99 : 95);
+    EXPECT_EQ(failingNets_[0]->weight(), c.rounds > 0 ? 99 : 95);
+  }
+}
+
+// A block that is not the top: no rip-up, and its route-at-top nets wait as deferred routes.
+TEST_F(RipUpTest, NonTopBlockDefersRouteAtTopNetsAndIsNotRippedUp) {
+  build("SUB", 6, 1);
+  addBlock("ROOT")->setTop();
+  top_->clearProvisionalTop();
+  for (int i = 1; i < 3; ++i) top_->findNet(String(("N" + std::to_string(i)).c_str()))->setRouteAtTop(true);
+  LayoutActionRecord route(LayoutActionRecord::kRoute);
+  runLayoutAction(layout_, route);
+  EXPECT_EQ(route.deferred, 2);
+  EXPECT_EQ(route.failed, 1);
+  EXPECT_TRUE(asked_.empty());
+  EXPECT_EQ(failingNets_[0]->weight(), 10);
+  EXPECT_EQ(reportTexts(kMsgDeferredRoutes).size(), 1u);
+  EXPECT_NE(reportTexts(kMsgDeferredRoutes)[0].find("2 deferred routes"), std::string::npos);
 }
 
 }  // namespace
