@@ -11,6 +11,8 @@
 #include "device/phfu.h"
 #include "device/phiob.h"
 #include "device/phpad.h"
+#include "router/laysinks.h"
+#include "script/journal.h"
 #include "script/scrargs.h"
 #include "script/scrhand.h"
 #include "script/scrsess.h"
@@ -215,6 +217,32 @@ ScriptValue* unplaceOrQuery(ExprNode* arguments, BuiltinHandler self, bool query
   return call.result;
 }
 
+// A net stands for its connections whose source is at the top of the layout; it is
+// journaled as itself. False when it has none.
+bool selectNet(Layout* layout, Net* net, bool select) {
+  journalLayoutNet(select ? journal_id::kSelect : journal_id::kDeselect, layout, net);
+  bool any = false;
+  LayoutSinkIterator it(layout);
+  for (RouteSink* sink = it.first(); sink; sink = it.next()) {
+    if (sink->net() != net || !sink->sourceAtTop()) continue;
+    if (select) layout->selectSink(sink);
+    else layout->deselectSink(sink);
+    any = true;
+  }
+  return any;
+}
+
+// A string names one connection by its sink pin's designator; false when none has it.
+bool selectConnection(Layout* layout, const String& designator, bool select) {
+  LayoutSinkIterator it(layout);
+  for (RouteSink* sink = it.first(); sink; sink = it.next()) {
+    String text;
+    if (!sinkPinDesignator(sink, text) || text != designator) continue;
+    return select ? session()->selectSink(layout, sink) : session()->deselectSink(layout, sink);
+  }
+  return false;
+}
+
 ScriptValue* selectOrDeselect(ExprNode* arguments, BuiltinHandler self, bool select) {
   LayoutCall call;
   if (!call.start(arguments, self, true)) return call.result;
@@ -228,7 +256,7 @@ ScriptValue* selectOrDeselect(ExprNode* arguments, BuiltinHandler self, bool sel
   });
   forEachNetArg(call.args, [&](Net* net) {
     made = true;
-    outcome = standin::selectNet(call.layout, net, select);
+    outcome = selectNet(call.layout, net, select);
   });
   forEachInstanceArg(call.args, [&](Instance* instance) {
     InstanceRef* reference = call.layout->instanceRefOf(instance);
@@ -237,10 +265,9 @@ ScriptValue* selectOrDeselect(ExprNode* arguments, BuiltinHandler self, bool sel
     outcome = select ? session()->selectInstance(call.layout, reference)
                      : session()->deselectInstance(call.layout, reference);
   });
-  // A string names one connection by its sink pin's designator.
   forEachStringArg(call.args, [&](const String& designator) {
     made = true;
-    outcome = standin::selectConnection(call.layout, designator, select);
+    outcome = selectConnection(call.layout, designator, select);
   });
   if (!made) return call.result;
   return numberResult(call.result, outcome);

@@ -27,14 +27,6 @@ bool unrouteByString(Layout* layout, const String& text) {
   return layoutTextLine(journal_id::kUnroute, layout, text);
 }
 
-bool selectNet(Layout* layout, Net* net, bool select) {
-  journalLayoutNet(select ? journal_id::kSelect : journal_id::kDeselect, layout, net);
-  return false;
-}
-bool selectConnection(Layout* layout, const String& designator, bool select) {
-  return layoutTextLine(select ? journal_id::kSelect : journal_id::kDeselect, layout, designator);
-}
-
 bool listConstraints(Layout*) {
   journalNoArgs(journal_id::kConstraint);
   return false;

@@ -12,14 +12,11 @@ namespace tw {
 
 class Instance;
 class Layout;
-class Net;
 class SObject;
 
 namespace standin {
 
 bool unrouteByString(Layout* layout, const String& text);
-bool selectNet(Layout* layout, Net* net, bool select);
-bool selectConnection(Layout* layout, const String& designator, bool select);
 
 bool listConstraints(Layout* layout);
 bool addInstancePairConstraint(Layout* layout, int type, const Point& pair, Instance* instance);

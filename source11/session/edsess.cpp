@@ -12,6 +12,8 @@
 #include "design/spad.h"
 #include "design/undo.h"
 #include "device/ensmngr.h"
+#include "device/phconn.h"
+#include "device/sdstring.h"
 #include "files/edifdes.h"
 #include "files/reader.h"
 #include "files/srdesign.h"
@@ -383,12 +385,36 @@ bool CommandSession::deselectInstance(Layout* layout, InstanceRef* reference) {
   return !layout->isInstanceSelected(reference);
 }
 
+bool sinkPinDesignator(const RouteSink* sink, String& text) {
+  PhInput* input = sink->physicalSink();
+  if (input == nullptr) return false;
+  PhConn* owner = input->owner();
+  Designator pin(owner->constCoord()->clone());
+  pin.setInputIndex(owner->inputIndex(input));
+  text = inputDesignatorText(pin);
+  return true;
+}
+
+namespace {
+
+// A connection selected by hand is journaled by its sink pin, so that a replay selects it
+// again (and a later Route acts on the same connections).
+void journalSinkSelection(int id, Layout* layout, const RouteSink* sink) {
+  String designator;
+  if (journalOpen() && sinkPinDesignator(sink, designator))
+    journalLayoutString(id, layout, designator);
+}
+
+}  // namespace
+
 bool CommandSession::selectSink(Layout* layout, RouteSink* sink) {
+  journalSinkSelection(journal_id::kSelect, layout, sink);
   layout->selectSink(sink);
   return layout->isSinkSelected(sink);
 }
 
 bool CommandSession::deselectSink(Layout* layout, RouteSink* sink) {
+  journalSinkSelection(journal_id::kDeselect, layout, sink);
   layout->deselectSink(sink);
   return !layout->isSinkSelected(sink);
 }

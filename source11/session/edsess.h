@@ -138,7 +138,7 @@ public:
   bool deselectPrimitive(Layout* layout, SObject* object);
   bool selectInstance(Layout* layout, InstanceRef* reference);
   bool deselectInstance(Layout* layout, InstanceRef* reference);
-  // Not journaled.
+  // Journaled with the connection's sink pin designator: select(layout,"x3y4a").
   bool selectSink(Layout* layout, RouteSink* sink);
   bool deselectSink(Layout* layout, RouteSink* sink);
 
@@ -242,6 +242,10 @@ bool mapDesignBlocks(Design* design, int& status);
 
 // The one session of the program (the desktop's EditSession or the driver's plain
 // CommandSession); null until the program makes it.
+// The designator text of a connection's sink pin ("x3y4a"); false when the connection has
+// no physical sink.
+bool sinkPinDesignator(const RouteSink* sink, String& text);
+
 CommandSession* getEditSession();
 // Installs the session (null: none); the caller keeps ownership. The session becomes the
 // layouts' undo recorder and the designs' part question (setUndoRecorder, setPartQuestion).

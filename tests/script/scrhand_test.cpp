@@ -15,6 +15,7 @@
 #include "design/sprim.h"
 #include "designtest.h"
 #include "foundation/profile.h"
+#include "router/laysinks.h"
 #include "script/scrbltin.h"
 
 namespace tw::test {
@@ -162,6 +163,39 @@ TEST_F(HandlerTest, RouteTriesEveryStringAndSelectEveryObject) {
                 "createConstraint(layout(\"TOP\",\"DEFAULT\"),\"LOC\",right,4);"}));
 }
 
+TEST_F(HandlerTest, ANetOrASinkPinSelectsConnections) {
+  ASSERT_TRUE(openExample("counter8"));
+  std::string top = design()->topBlock()->name().str();
+  Layout* layout = static_cast<LayoutBlock*>(design()->topBlock())->defaultLayout();
+  setVar("L", ScriptValue::makeLayout(String(top), layout->name()));
+  ASSERT_EQ(script("place(L);"), "1");
+  // A net's connections from the top of the layout, journaled as the net.
+  RouteSink* first = LayoutSinkIterator(layout).first();
+  ASSERT_NE(first, nullptr);
+  const std::string net = first->net()->name().str();
+  setVar("N", ScriptValue::makeNet(String(top), String(net)));
+  skipLines();
+  EXPECT_EQ(script("select(L, N);"), "1");
+  EXPECT_TRUE(layout->isSinkSelected(first));
+  EXPECT_EQ(newLines(), (std::vector<std::string>{"select(layout(\"" + top + "\",\"" +
+                                                  layout->name().str() + "\"),net(\"" + top +
+                                                  "\",\"" + net + "\"));"}));
+  EXPECT_EQ(script("deselect(L, N);"), "1");
+  EXPECT_FALSE(layout->isSinkSelected(first));
+  skipLines();
+  // One connection by its sink pin: the session journals it so.
+  String pin;
+  ASSERT_TRUE(sinkPinDesignator(first, pin));
+  setVar("S", ScriptValue(pin.c_str()));
+  EXPECT_EQ(script("select(L, S);"), "1");
+  EXPECT_TRUE(layout->isSinkSelected(first));
+  EXPECT_EQ(newLines(), (std::vector<std::string>{"select(layout(\"" + top + "\",\"" +
+                                                  layout->name().str() + "\"),\"" + pin.str() +
+                                                  "\");"}));
+  EXPECT_EQ(script("select(L, \"nosuchpin\");"), "0");
+  EXPECT_TRUE(newLines().empty());
+}
+
 TEST_F(HandlerTest, SettingsAnswerTheirValueAfterAnyChange) {
   struct Case {
     const char* call;
@@ -299,12 +333,12 @@ TEST_F(HandlerTest, EveryCommandIsReachable) {
     std::size_t from = eq == std::string::npos ? 0 : eq + 3;
     called.insert(text.substr(from, paren - from));
   }
-  for (const BuiltinCommand& c : builtinCommands()) {
-    if (std::string(c.name) != "quit") {
-      EXPECT_TRUE(called.count(c.name)) << c.name;
-    }
-  }
-  EXPECT_EQ(called.size(), 54u);
+  // quit closes the design and ends the program (the tests' end handler throws).
+  EXPECT_THROW(script("quit();"), ProgramEnded);
+  called.insert("quit");
+  EXPECT_EQ(design(), nullptr);
+  for (const BuiltinCommand& c : builtinCommands()) EXPECT_TRUE(called.count(c.name)) << c.name;
+  EXPECT_EQ(called.size(), 55u);
 }
 
 }  // namespace
