@@ -112,10 +112,9 @@ TEST_F(BatchTest, TheRunEndsWithQuitAndItsSaveCounts) {
   fs::create_directory(directory_ + "/counter8.des.tmp~");
   std::string before = read("counter8.des");
   DriverRun blocked = run("counter8.des s.qsc");
+  EXPECT_EQ(blocked.exitCode, 1) << blocked.log;
+  EXPECT_NE(blocked.log.find("ERROR: 49351"), std::string::npos) << blocked.log;
   EXPECT_EQ(read("counter8.des"), before);
-  if (blocked.log.find("ERROR: 49351") != std::string::npos) {
-    EXPECT_EQ(blocked.exitCode, 1) << blocked.log;
-  }
 }
 
 TEST_F(BatchTest, FailedOpensExitWithOne) {
