@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
       // One design at a time: a design file or netlist closes the one before it; a script
       // acts on it.
       tw::String path(argv[i]);
-      if (opensDesign(path) && !session.closeDesign()) result |= 1;
+      if (opensDesign(path) && session.design() != nullptr && !session.closeDesign()) result |= 1;
       if (!session.openFile(path)) result |= 1;
     }
   }

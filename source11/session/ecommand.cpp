@@ -200,21 +200,24 @@ bool CommandSession::unplace(Layout* layout) {
     if (reference->isPlaced() && (all || layout->isInstanceSelected(reference)))
       chosen.push_back(reference);
   // Unrouted first, then unplaced: function units, references, IOBs, pads, global-net blocks.
+  // An unroute answers 3 for connections it leaves unrouted, which is its success; only a
+  // connection held by another route (5) makes it fail.
+  auto unrouteFailed = [](const LayoutActionRecord& record) { return record.status > 3; };
   if (all) {
     LayoutActionRecord record(LayoutActionRecord::kUnroute);
     runLayoutAction(layout, record);
-    if (record.status > 2) ok = false;
+    if (unrouteFailed(record)) ok = false;
   } else {
     auto unrouteObject = [&](SObject* object) {
       LayoutActionRecord record(LayoutActionRecord::kUnroute);
       runPrimitiveAction(layout, record, object);
-      if (record.status > 2) ok = false;
+      if (unrouteFailed(record)) ok = false;
     };
     forEachPlaced(layout, block->functionUnitIterator(), false, unrouteObject);
     for (InstanceRef* reference : chosen) {
       LayoutActionRecord record(LayoutActionRecord::kUnroute);
       runInstanceAction(layout, record, reference->instance());
-      if (record.status > 2) ok = false;
+      if (unrouteFailed(record)) ok = false;
     }
     forEachPlaced(layout, block->iobIterator(), false, unrouteObject);
     forEachPlaced(layout, block->padIterator(), false, unrouteObject);

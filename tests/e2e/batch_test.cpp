@@ -108,14 +108,18 @@ TEST_F(BatchTest, TheRunEndsWithQuitAndItsSaveCounts) {
   EXPECT_EQ(two.log.find("49348"), std::string::npos) << two.log;
   EXPECT_NE(read("k.log").find("// open(\"s.qsc\");\n"), std::string::npos) << read("k.log");
 
-  // A final save that cannot write fails the run.
+  // A final save that cannot write fails the run. Without a part of its own the design
+  // takes the setting's and so is modified; a directory stands where its file is written.
+  std::string design = read("counter8.des");
+  std::size_t part = design.find("(PARTNAME ");
+  ASSERT_NE(part, std::string::npos) << design;
+  design.erase(part, design.find(')', part) + 1 - part);
+  write("counter8.des", design);
   fs::create_directory(directory_ + "/counter8.des.tmp~");
-  std::string before = read("counter8.des");
   DriverRun blocked = run("counter8.des s.qsc");
-  EXPECT_EQ(read("counter8.des"), before);
-  if (blocked.log.find("ERROR: 49351") != std::string::npos) {
-    EXPECT_EQ(blocked.exitCode, 1) << blocked.log;
-  }
+  EXPECT_EQ(blocked.exitCode, 1) << blocked.log;
+  EXPECT_NE(blocked.log.find("ERROR: 49351"), std::string::npos) << blocked.log;
+  EXPECT_EQ(read("counter8.des"), design);
 }
 
 TEST_F(BatchTest, FailedOpensExitWithOne) {
@@ -194,6 +198,20 @@ TEST_F(BatchTest, ScriptsRunFromFilesAndStandardInput) {
   DriverRun unknown = run("- < unknown.qsc");
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_NE(unknown.log.find("couldn't find function foo\n"), std::string::npos) << unknown.log;
+}
+
+TEST_F(BatchTest, WithoutAPartSettingADesignNamingNoneDoesNotOpen) {
+  std::string settings = read("../../tests/tarnwell-test.ini");
+  std::size_t part = settings.find("\nPart=");
+  ASSERT_NE(part, std::string::npos);
+  settings.erase(part, settings.find('\n', part + 1) - part);
+  write("nopart.ini", settings);
+  copyExample("latch4.edn");
+  DriverRun result = run("latch4.edn", "TARNWELL_INI='" + directory_ + "/nopart.ini'");
+  EXPECT_EQ(result.exitCode, 1) << result.log;
+  EXPECT_NE(result.log.find("ERROR: 49426: Reader: latch4: No part set in constraints or .ini file."),
+            std::string::npos)
+      << result.log;
 }
 
 TEST_F(BatchTest, LoggingZeroWithoutAnOptionWritesNoJournal) {

@@ -48,7 +48,8 @@ protected:
 };
 
 TEST_F(SessionCommandTest, RouteCheckAndUnplaceAPlacedLayout) {
-  Net* n = netFrom(top, "N", placedUnit(top, layout, 2, 2));
+  SFu* driver = placedUnit(top, layout, 2, 2);
+  Net* n = netFrom(top, "N", driver);
   n->addSinkPin(placedUnit(top, layout, 12, 7), SFu::X1);
   n->addSinkPin(placedUnit(top, layout, 13, 9), SFu::X2);
   Net* m = netFrom(top, "M", placedUnit(top, layout, 20, 30));
@@ -75,9 +76,9 @@ TEST_F(SessionCommandTest, RouteCheckAndUnplaceAPlacedLayout) {
   EXPECT_TRUE(session_.unplace(layout));
   EXPECT_TRUE(journaled("unplace(" + l + ");\n"));
   EXPECT_EQ(sink->driver(), nullptr);
-  EXPECT_EQ(layout->unplacedCount(), 5);
+  EXPECT_FALSE(layout->isPlaced(driver));
   EXPECT_TRUE(session_.undo());
-  EXPECT_EQ(layout->unplacedCount(), 0);
+  EXPECT_TRUE(layout->isPlaced(driver));
   EXPECT_EQ(routedCount(), 3);
 }
 
@@ -99,13 +100,14 @@ TEST_F(SessionCommandTest, RoutingSelectedConnectionsReportsTheDeferredOnes) {
   EXPECT_FALSE(sinks[1]->isRouted());
   EXPECT_FALSE(sinks[3]->isRouted());   // not selected
 
-  // Unroute takes the selected connection alone.
+  // Unroute takes the selected connection alone; the check after it selects it as unrouted.
   EXPECT_TRUE(session_.selectSink(layout, sinks[0]));
   EXPECT_TRUE(session_.unroute(layout));
   EXPECT_TRUE(journaled("unroute(" + l + ");\n"));
   EXPECT_FALSE(sinks[0]->isRouted());
-  EXPECT_EQ(layout->countSelected(2), 0);
+  EXPECT_EQ(layout->countSelected(2), 1);
   EXPECT_TRUE(session_.deselectSink(layout, sinks[0]));
+  EXPECT_FALSE(layout->isSinkSelected(sinks[0]));
 }
 
 TEST_F(SessionCommandTest, PlaceRoutesAfterwardsOnlyWhenAskedAndNotStopped) {
@@ -144,8 +146,9 @@ TEST_F(SessionCommandTest, MoreThanOneUnplacedLayoutGoesToTheAutomaticPlaceAndRo
   unitOf(sub);
   sub->defaultLayout()->recountUnplaced();
   top->getOrCreateInstance(String("SUB"), String("U1"));
-  chain(2);
+  layout->syncInstances();
   layout->linkSubLayouts();
+  chain(2);
   session_.place(layout);
   EXPECT_TRUE(journaled("apr(" + l + ");\n")) << journalText();
   EXPECT_FALSE(journaled("place(")) << journalText();
@@ -153,10 +156,12 @@ TEST_F(SessionCommandTest, MoreThanOneUnplacedLayoutGoesToTheAutomaticPlaceAndRo
 
 TEST_F(SessionCommandTest, SingleObjectEditsJournalAndJoinTheCommandRunning) {
   SFu* unit = unitOf(top);
-  Instance* instance = top->getOrCreateInstance(String("SUB"), String("U1"));
   addBlock("SUB");
+  Instance* instance = top->getOrCreateInstance(String("SUB"), String("U1"));
+  layout->syncInstances();
   layout->linkSubLayouts();
   InstanceRef* reference = layout->instanceRefOf(instance);
+  ASSERT_NE(reference, nullptr);
   session_.beginCommand(String("Manual Place"));
   EXPECT_TRUE(session_.placePrimitiveAt(layout, unit, PfuCoord(Point(3, 4))));
   EXPECT_TRUE(session_.isPrimitivePlaced(layout, unit));

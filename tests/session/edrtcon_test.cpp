@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "design/constrnt.h"
+#include "device/phfu.h"
 #include "layouttest.h"
 #include "router/laysinks.h"
 #include "router/phsearch.h"

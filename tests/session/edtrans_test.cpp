@@ -1,6 +1,8 @@
 // The layout transfer: the offset, the placement of the function units, the Local routing
 // rebuilt with turned directions, and what is left alone.
 
+#include "design/constrnt.h"
+#include "device/phfu.h"
 #include "device/phfumux.h"
 #include "device/routmxcd.h"
 #include "foundation/msgids.h"
