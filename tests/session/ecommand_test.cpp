@@ -90,7 +90,15 @@ TEST_F(SessionCommandTest, RoutingSelectedConnectionsReportsTheDeferredOnes) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(session_.selectSink(layout, sinks[i]));
   sinks[1]->setDeferred(true);
   sinks[2]->setDeferred(true);
-  EXPECT_EQ(journalText(), "");   // selecting a connection is not journaled
+  // A connection selected by hand is journaled by its sink pin, so that a replay routes the
+  // same connections.
+  std::string selections;
+  for (int i = 0; i < 3; ++i) {
+    String pin;
+    ASSERT_TRUE(sinkPinDesignator(sinks[i], pin));
+    selections += "select(layout(\"TOP\",\"DEFAULT\"),\"" + pin.str() + "\");\n";
+  }
+  EXPECT_EQ(journalText(), selections);
 
   EXPECT_TRUE(session_.route(layout));
   EXPECT_EQ(reportTexts(49410),
