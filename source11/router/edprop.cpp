@@ -319,6 +319,14 @@ bool isHeldBack(const LocalZones& zones, PhOutput* output) {
   return !zones.contains(at->gridPoint());
 }
 
+}  // namespace
+
+bool hasLocalZones(PhOutput* source, PhInput* target, const RouteOptions& options) {
+  return localZones(source, target, options).active;
+}
+
+namespace {
+
 // Rounds toward zero to a multiple of 4.
 int roundDown4(int v) { return v / 4 * 4; }
 

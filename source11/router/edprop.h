@@ -17,6 +17,7 @@ namespace tw {
 class Net;
 class PhInput;
 class PhOutput;
+class RouteOptions;
 struct RiseFallPair;
 
 // The result of every routing action and of the search (combined by taking the largest).
@@ -99,6 +100,11 @@ int expandExistingTree(PhOutput* output, PhInput* target);
 // Feeds a cell's X input from another X input multiplexer of the cell that the source
 // already reaches: 0 when done, else 3.
 int tryEquivalentPins(PhOutput* source, PhInput* sink);
+// Whether the search between the two ends holds Local wires to zones around them: not for
+// a global line at either end, a cell's clock or clear input as target, without Length 4
+// wires on both axes and magic wires, a route box of a quarter of the die or less, or ends
+// in one 16-cell block.
+bool hasLocalZones(PhOutput* source, PhInput* target, const RouteOptions& options);
 // The breadth-first search from the queued outputs to the target: 0 committed, 3 not
 // found, 4 stopped by the abort check.
 int searchRoute(PhOutput* source, PhInput* target, Net* net);

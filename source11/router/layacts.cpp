@@ -203,6 +203,7 @@ int ripUpAndRetry(Layout* layout, RiseFallPair& record, int& skipped, int& faile
 int routeLayout(Layout* layout, int mode, RiseFallPair& record, int& skipped, int& failed,
                 int& blocked) {
   skipped = failed = blocked = 0;
+  RouteEndsScope ends(layout);
   checkOrdering(layout, mode);
   int total = routeSinkCount(layout);
   int result = kRouteDone;
@@ -264,6 +265,7 @@ int routeSinkListPass(Layout* layout, PtrList& sinks, RiseFallPair& record, int&
 int routeSinkList(Layout* layout, PtrList& sinks, int mode, RiseFallPair& record, int& skipped,
                   int& failed, int& blocked) {
   skipped = failed = blocked = 0;
+  RouteEndsScope ends(layout);
   checkOrdering(layout, mode);
   int result = kRouteDone;
   if (mode == kModeRoute) {

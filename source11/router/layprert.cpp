@@ -155,7 +155,7 @@ void prerouteGlobals(Layout* layout) {
         prerouteGlobalToIob(layout, q, toward, source, sink, pin);
       } else if (signal.index() == GlobalSignal::GLOBAL_ONE && pin == kEnToPadA) {
         PhConn* mux = muxAt(layout, RouteMuxCoord(q, Level::LEVEL1, toward));
-        if (isUndriven(mux)) attach(layout, sink, mux->outputAt(0));
+        if (isUndriven(mux)) applyChain(layout, source, {mux}, sink);
       }
     }
   }

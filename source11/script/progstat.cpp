@@ -13,6 +13,7 @@
 #include "foundation/util.h"
 #include "router/edprop.h"
 #include "router/layapr.h"
+#include "router/laysinks.h"
 #include "router/phsearch.h"
 #include "script/journal.h"
 #include "script/scrsess.h"
@@ -45,8 +46,9 @@ void resetProgramState() {
   // timing: the delay-parameter table and the fan-out loads kept from it
   delayParameters().reset();
   forgetFanoutLoads();
-  // router: the search's work queue
+  // router: the search's work queue, the index of connection ends
   resetRouteQueue();
+  resetRouteEndsIndex();
   // router: the phase-aware search's figures, the automatic place and route run
   resetPathSearch();
   resetAprState();

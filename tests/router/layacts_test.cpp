@@ -14,14 +14,8 @@
 namespace tw {
 namespace {
 
-class RoutingActionTest : public test::RouterTest {
+class RoutingActionTest : public test::RoutedLayoutTest {
 protected:
-  void SetUp() override {
-    RouterTest::SetUp();
-    top_ = addBlock("TOP");
-    layout_ = top_->defaultLayout();
-  }
-
   // A unit at (x, y) driving a net named after it.
   Net* driverAt(const char* name, int x, int y) {
     return netFrom(top_, name, placedUnit(top_, layout_, x, y));
@@ -47,9 +41,6 @@ protected:
     }
     return shape;
   }
-
-  LayoutBlock* top_ = nullptr;
-  Layout* layout_ = nullptr;
 };
 
 TEST_F(RoutingActionTest, RoutesChecksAndUnroutesAPlacedLayout) {
@@ -114,6 +105,25 @@ TEST_F(RoutingActionTest, UnrouteKeepsSharedPartsAndUndoRestoresThem) {
   session_.redo();
   EXPECT_FALSE(sinks[0]->isRouted());
   EXPECT_TRUE(sinks[1]->isRouted());
+}
+
+// The user's Stop ends the search under way; the rest of the pass is only checked and the
+// action reads "not routed".
+TEST_F(RoutingActionTest, StopEndsTheSearchAndTheRestIsOnlyChecked) {
+  for (int i = 0; i < 4; ++i) loadAt(driverAt(("S" + std::to_string(i)).c_str(), 2 + 5 * i, 2), 4 + 5 * i, 30);
+  int polls = 0;
+  messenger().abortCheck = [&polls] {
+    ++polls;
+    return 1;
+  };
+  LayoutActionRecord route(LayoutActionRecord::kRoute);
+  runLayoutAction(layout_, route);
+  EXPECT_EQ(route.status, kRouteFailed);
+  EXPECT_EQ(route.failed, 4);
+  EXPECT_EQ(polls, 1);
+  LayoutSinkIterator it(layout_);
+  for (RouteSink* s = it.first(); s != nullptr; s = it.next()) EXPECT_FALSE(s->isRouted());
+  messenger().abortCheck = nullptr;
 }
 
 }  // namespace
@@ -194,7 +204,10 @@ TEST_F(RipUpTest, RipUpFollowsTheLimitsAndAsksWhenDue) {
 
 // A block that is not the top: no rip-up, and its route-at-top nets wait as deferred routes.
 TEST_F(RipUpTest, NonTopBlockDefersRouteAtTopNetsAndIsNotRippedUp) {
+  test::ScopedSettings settings(test::testScratchDirectory("ripup") + "/tarnwell.ini",
+                                "[Place and Route]\n");
   build("SUB", 6, 1);
+  routeOptionsOf(layout_)->setRipUpPercent(50);   // rip-up would be due in a top block
   addBlock("ROOT")->setTop();
   top_->clearProvisionalTop();
   for (int i = 1; i < 3; ++i) top_->findNet(String(("N" + std::to_string(i)).c_str()))->setRouteAtTop(true);

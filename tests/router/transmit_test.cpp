@@ -14,12 +14,10 @@
 namespace tw {
 namespace {
 
-class TransmitTest : public test::RouterTest {
+class TransmitTest : public test::RoutedLayoutTest {
 protected:
   void SetUp() override {
-    RouterTest::SetUp();
-    top_ = addBlock("TOP");
-    layout_ = top_->defaultLayout();
+    RoutedLayoutTest::SetUp();
     source_ = placedUnit(top_, layout_, 40, 40);
     net_ = netFrom(top_, "N", source_);
     options_ = routeOptionsOf(layout_);
@@ -44,8 +42,6 @@ protected:
     options_->setConnectionBox(box.x1, box.y1, box.x2, box.y2, false);
   }
 
-  LayoutBlock* top_ = nullptr;
-  Layout* layout_ = nullptr;
   SFu* source_ = nullptr;
   SFu* sinkUnit_ = nullptr;
   Net* net_ = nullptr;

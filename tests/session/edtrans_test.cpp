@@ -81,7 +81,7 @@ TEST_F(TransferTest, LocalHopIsRebuiltWithTheTurnedDirection) {
   n->setSourcePin(a, 0);
   n->addSinkPin(b, SFu::X2);
   // b's X2 from a through a Local wire driving east.
-  PhConn* east = mux(source_, RouteMuxCoord(Point(3, 5), Level::LEVEL0, Direction::EAST));
+  PhConn* east = mux(source_, RouteMuxCoord(Point(2, 5), Level::LEVEL0, Direction::EAST));
   PhConn* input = mux(source_, PfuMuxCoord(Point(3, 5), 1));
   east->inputAt(0)->attachDriver(source_->placedObjectOf(a)->outputAt(0));
   input->inputAt(0)->attachDriver(east->outputAt(0));
@@ -89,6 +89,11 @@ TEST_F(TransferTest, LocalHopIsRebuiltWithTheTurnedDirection) {
   fixRouteBox(Box(0, 0, 30, 20));
 
   Layout* dest = block_->findOrCreateLayout(Transform(Transform::ROT180).constraintText());
+  // The destination's connections deferred, so that the final route leaves the rebuilt
+  // chain as the transfer made it.
+  auto* defer = new FlagConstraint(block_, NamedType::BLOCK, ConstraintType::RTDEFER);
+  defer->setLayout(dest);
+  test::attachConstraint(*block_, defer);
   const Point o = transferLayout(dest, source_, Transform::ROT180, true);
   ASSERT_NE(o.x, kUndefinedCoord);
   const Point a2 = Point(-2, -5) + o;
