@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Imports the bundled example netlist with the headless driver and opens the design it writes.
+# The demo: imports the bundled example netlist with the headless driver, runs the demo
+# script on it (place, route, check the routing, save) and prints a summary.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build/release}" && pwd)
 work=$here/build/demo
-mkdir -p "$work"
-# The session journal ([Log Files] Log, "session.log") goes where the run starts: the demo's folder.
+rm -rf "$work.new" && mkdir -p "$work.new"
+[ -f "$work/tarnwell.ini" ] && cp "$work/tarnwell.ini" "$work.new/tarnwell.ini"
+rm -rf "$work" && mv "$work.new" "$work"
+# The session journal goes where the run starts: the demo's folder.
 cd "$work"
-cp "$here/data/examples/counter8.edn" "$work/counter8.edn"
-echo "== Tarnwell demo: importing counter8.edn (an 8-bit counter written by yosys)"
-"$build/tarnwell-batch" "$work/counter8.edn"
-echo "== Written beside the netlist:"
-(cd "$work" && ls counter8.des *.cfg)
-echo "== Opening the written design again"
-"$build/tarnwell-batch" "$work/counter8.des"
-echo "== Done: the design opened. Placement and routing are not available yet in this build."
+cp "$here/data/examples/counter8.edn" counter8.edn
+cp "$here/data/examples/demo.qsc" demo.qsc
+echo "== Tarnwell demo: counter8.edn (an 8-bit counter written by yosys), then demo.qsc"
+status=0
+"$build/tarnwell-batch" -l demo.log counter8.edn demo.qsc 2> driver.txt || status=$?
+grep -v ": 4947[01]: \|: 49464: \|: 49463: " driver.txt || true
+echo "== Summary"
+placed=$(sed -n 's|^// "objects placed" \([0-9]*\) \([0-9]*\) *$|\1 of \2|p' demo.log | tail -1)
+echo "objects placed:       ${placed:-none}"
+unrouted=$(sed -n 's|.*Routing failed on \([0-9]*\) connections.*|\1|p' driver.txt | tail -1)
+if [ -z "$unrouted" ]; then
+  if grep -q "Routing failed on one connection" driver.txt; then unrouted=1; else unrouted=0; fi
+fi
+echo "connections unrouted: $unrouted"
+echo "files written:        $(sed -n 's|.*: \([^ :]*\) written$|\1|p' driver.txt | sort -u | tr '\n' ' ')"
+echo "session journal:      $work/demo.log"
+exit $status

@@ -1,14 +1,19 @@
-// tarnwell-batch: the headless driver, the windowless front of the command session. Opens
-// design files and netlists and runs scripts through the program's session, prints every report on
-// standard error in the Session Log's form, and answers every question with its default.
-// The Script window's messages (syntax errors, unknown functions) go to standard error too;
-// the echo of the script text is dropped.
+// tarnwell-batch: the headless driver, the windowless command session. Opens design files
+// and netlists and runs scripts, in command-line order, through the program's one session: a
+// design file or netlist first closes the design open before it (saving it when modified), a
+// script acts on the open design, and the run ends with quit, which saves the design. Prints
+// every report on standard error in the Session Log's form and answers every question with
+// its default. The Script window's messages (syntax errors, unknown functions) go to standard
+// error too; the echo of the script text is dropped.
 //
-// Exit code: 0 when every file opened, 1 when one did not (or a FATAL report ended the run),
-// 2 for a command line it cannot use.
+// Exit code: 0 when everything succeeded; 1 when an open, a script or the final save failed,
+// or a FATAL report ended the run; 2 for a command line it cannot use. quit() in a script
+// ends the run with the code earned so far.
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -85,9 +90,32 @@ public:
   void setPosition(int) override {}
 };
 
+// A design file or netlist (not a script): it takes the place of the open design.
+bool opensDesign(const tw::String& path) {
+  tw::String file, extension, name;
+  if (!tw::baseFileName(tw::normalizeSeparators(path), file)) return false;
+  if (!tw::splitFileName(file, extension, name)) return false;
+  return extension == "des" || extension == "edn";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The command line is checked whole before anything is opened.
+  for (int i = 1; i < argc; ++i) {
+    bool takesValue = std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0 ||
+                      std::strcmp(argv[i], "--check") == 0;
+    if (takesValue && i + 1 < argc) {
+      ++i;
+    } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      usage();
+      return 0;
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      std::cerr << "tarnwell-batch: unknown option " << argv[i] << "\n";
+      usage();
+      return 2;
+    }
+  }
   tw::installOutOfMemoryHandler();
   tw::messenger().display = [](int severity, const tw::String& text, int id) {
     std::cerr << tw::sessionLogLine(severity, text, id) << "\n";
@@ -102,15 +130,21 @@ int main(int argc, char** argv) {
   std::cerr << "Tarnwell " << tw::buildVersion() << " (headless)\n";
   TerminalProgress terminalProgress;
   if (isatty(STDERR_FILENO)) tw::setProgressDisplay(&terminalProgress);
-  // The program's one session: it opens the files, and the design's part is asked of it.
-  tw::EditSession session;
+  // The program's one session: it opens the files, and the design's part is asked of it
+  // (the setting's, else none: nobody chooses one).
+  tw::CommandSession session;
   tw::setEditSession(&session);
+  int result = 0;
+  // The session's quit ends the run with code 0 when all went well: the code earned so far.
+  tw::setProgramEndHandler([&result](int code, const tw::String&) {
+    std::fflush(nullptr);
+    std::_Exit(code != 0 ? code : result);
+  });
   const char* journalOption = nullptr;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0)
       journalOption = argv[++i];
   startJournal(journalOption);
-  int result = 0;
   for (int i = 1; i < argc; ++i) {
     if ((std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0) && i + 1 < argc) {
       ++i;
@@ -118,21 +152,18 @@ int main(int argc, char** argv) {
       if (!tw::runScriptStream(std::cin)) result |= 1;
     } else if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc) {
       result |= checkRecords(argv[++i]);
-    } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      usage();
-      return 0;
-    } else if (argv[i][0] == '-') {
-      std::cerr << "tarnwell-batch: unknown option " << argv[i] << "\n";
-      usage();
-      return 2;
     } else {
-      // One design at a time, as in the session: each file is closed before the next.
-      if (!session.openFile(tw::String(argv[i]))) result |= 1;
-      session.closeDesign();
+      // One design at a time: a design file or netlist closes the one before it; a script
+      // acts on it.
+      tw::String path(argv[i]);
+      if (opensDesign(path) && session.design() != nullptr && !session.closeDesign()) result |= 1;
+      if (!session.openFile(path)) result |= 1;
     }
   }
+  // Saves the design and ends the program; back here only when the save failed.
+  session.quit();
   tw::closeJournal();
   tw::setProgressDisplay(nullptr);
   tw::setEditSession(nullptr);
-  return result;
+  return 1;
 }

@@ -587,17 +587,26 @@ void EdifDesign::writeBody(int& status, std::ostream& out, int indent) {
   writeBodyWith(status, out, indent, TypedListIterator<Block>(written));
 }
 
-bool writeImportedDesign(EdifDesign* design, int& status) {
+bool writeImportedDesign(EdifDesign* design, const PtrList& entries, bool allBlocks, int& status) {
   // The design file of the import: the netlist's name with ".des", never the netlist itself.
   if (!writeDesignFileAs(design, status, ".des")) {
     raiseStatus(status, kStatusError);
     return false;
   }
-  PtrList blocks;
-  design->collectBlocks(blocks);
-  if (!writeBlockFiles(design, status, blocks)) return false;
+  if (!writeChosenBlockFiles(design, status, entries, allBlocks)) return false;
   design->clearModified();
   return true;
+}
+
+bool writeImportedDesign(EdifDesign* design, int& status) {
+  PtrList blocks, entries;
+  design->collectBlocks(blocks);
+  TypedListIterator<Block> it(blocks);
+  for (Block* block = it.first(); block != nullptr; block = it.next())
+    entries.append(new DesignEntry(block, 0));
+  bool ok = writeImportedDesign(design, entries, true, status);
+  entries.deleteAll();
+  return ok;
 }
 
 bool importEdifNetlist(const String& directory, const String& name) {

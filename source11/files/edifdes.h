@@ -228,11 +228,15 @@ private:
   PtrList libraries_;
 };
 
-// Blocks of a design written by the import: the design file (name and ".des") and the block
-// file of every collected block, in the design's directory.
+// Blocks of a design written by the import: the design file (name and ".des") and, in the
+// design's directory, the block file of every entry's block (DesignEntry), except those
+// whose earlier files are kept (state 2) unless `allBlocks` is set.
+bool writeImportedDesign(EdifDesign* design, const PtrList& entries, bool allBlocks, int& status);
+// The same with nothing before it: every collected block's file.
 bool writeImportedDesign(EdifDesign* design, int& status);
-// The import of `name`.edn in `directory`: read, complete and written as design and block
-// files. False, with nothing written, when the read failed.
+// The import of `name`.edn in `directory` with nothing before it: read, complete and written
+// as design and block files, every block's. False, with nothing written, when the read
+// failed.
 bool importEdifNetlist(const String& directory, const String& name);
 
 // ---- names -------------------------------------------------------------------------------------

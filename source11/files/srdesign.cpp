@@ -52,6 +52,16 @@ private:
   bool ok_;
 };
 
+// The block files go to the design's directory; one that cannot be entered fails the write
+// and is said, so that a save never passes for done with nothing written.
+bool blockDirectoryFailed(const Design* design, const DesignDirectory& directory, int& status) {
+  if (directory.ok()) return false;
+  reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgNoDirectoryInPath,
+                design->directory());
+  raiseStatus(status, kStatusError);
+  return true;
+}
+
 }  // namespace
 
 // ---- the DESIGN record -----------------------------------------------------------------------
@@ -212,28 +222,24 @@ bool writeDesignFileAs(Design* design, int& status, const char* extension) {
 
 bool writeModifiedBlockFiles(Design* design, int& status, bool force) {
   DesignDirectory directory(design);
-  if (directory.ok()) {
-    TypedListIterator<Block> it = design->blockIterator();
-    for (Block* block = it.first(); block != nullptr; block = it.next())
-      if (block->isModified() || force) block->writeFile(status);
-  }
+  if (blockDirectoryFailed(design, directory, status)) return false;
+  TypedListIterator<Block> it = design->blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next())
+    if (block->isModified() || force) block->writeFile(status);
   return status == kStatusClean;
 }
 
 bool writeBlockFiles(Design* design, int& status, const PtrList& blocks) {
   DesignDirectory directory(design);
-  if (!directory.ok()) {
-    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgNoDirectoryInPath,
-                  design->directory());
-    raiseStatus(status, kStatusError);
-    return false;
-  }
+  if (blockDirectoryFailed(design, directory, status)) return false;
   TypedListIterator<Block> it(blocks);
   for (Block* block = it.first(); block != nullptr; block = it.next()) block->writeFile(status);
   return status == kStatusClean;
 }
 
 bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, bool force) {
+  DesignDirectory directory(design);
+  if (blockDirectoryFailed(design, directory, status)) return false;
   ListIterator it(entries);
   for (Thing* item = it.first(); item != nullptr; item = it.next()) {
     auto* entry = static_cast<DesignEntry*>(item);

@@ -26,6 +26,10 @@ void TopLayout::readKeyword(int& status, const char* keyword, std::istream& in, 
 
 Block* TopLayout::newBlock() { return new LayoutBlock(this); }
 
+const String& TopLayout::fileExtension() const {
+  return extension_.isEmpty() ? Design::fileExtension() : extension_;
+}
+
 Layout* TopLayout::findLayout(String name) {
   auto* top = dynamic_cast<LayoutBlock*>(topBlock());
   if (top == nullptr) return nullptr;

@@ -24,6 +24,11 @@ public:
 
   const String& currentLayoutName() const { return currentLayoutName_; }
 
+  // ".des", or the extension as the file opened spells it (".DES"): the design is read from
+  // and saved to the file it was opened from.
+  const String& fileExtension() const override;
+  void setFileExtension(const String& extension) { extension_ = extension; }
+
   // The top block's layout of that name, made when missing (the empty name: the default
   // layout), which becomes the current layout. Null while there is no top block.
   Layout* findLayout(String name);
@@ -43,6 +48,7 @@ public:
 
 private:
   String currentLayoutName_;
+  String extension_;
 };
 
 }  // namespace tw

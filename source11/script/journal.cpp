@@ -3,10 +3,21 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
+#include "design/block.h"
+#include "design/instance.h"
+#include "design/netobj.h"
+#include "design/phlay.h"
+#include "design/sobject.h"
+#include "design/sprim.h"
+#include "device/phcoord.h"
+#include "foundation/box.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
+#include "script/scrarray.h"
+#include "script/scrbltin.h"
 #include "script/scrval.h"
 
 namespace tw {
@@ -31,19 +42,11 @@ std::ostream& nullStream() {
 
 // The Messenger's journal step: a report as a comment line, so the journal stays a script.
 bool journalReport(int severity, const String& text) {
-  bool open = false;
-  std::ostream& out = journalStream(open);
-  if (!open) return false;
-  out << "// ";
-  if (severity != static_cast<int>(Severity::Info)) out << severityName(severity) << ": ";
-  // A comment line carries no line end of its own: a line break in a report would leave
-  // its rest uncommented in a journal that is replayed.
-  for (char c : text.view()) out << (c == '\n' || c == '\r' ? ' ' : c);
-  out << '\n';
-  out.flush();
+  if (!journalOpen()) return false;
+  if (severity == static_cast<int>(Severity::Info)) journalComment(text);
+  else journalComment(String(severityName(severity)) + ": " + text);
   return true;
 }
-
 
 const char kLogContext[] = "Log";
 
@@ -108,13 +111,168 @@ bool journalOpen() {
   return open;
 }
 
-void journalOpenFile(const String& path) {
+namespace {
+
+// The line of a command: its name, its arguments' print forms and ");"; false for an id
+// that no record carries.
+bool commandLine(int id, const ScriptArray& arguments, std::ostream& out) {
+  const BuiltinCommand* command = builtinCommandById(id);
+  if (command == nullptr) return false;
+  out << command->name << '(';
+  for (int key = 0; key < arguments.count(); ++key) {
+    if (key > 0) out << ',';
+    arguments.find(key).print(out);
+  }
+  out << ");";
+  return true;
+}
+
+}  // namespace
+
+bool journalCommand(int id, const ScriptArray& arguments) {
+  bool open = false;
+  std::ostream& out = journalStream(open);
+  if (!open) return false;
+  if (commandLine(id, arguments, out)) out << '\n';
+  out.flush();
+  return true;
+}
+
+namespace {
+
+// The arguments of one line, in order.
+class JournalLine {
+public:
+  JournalLine& add(const ScriptValue& value) {
+    arguments_.insertOrFind(arguments_.count()) = value;
+    return *this;
+  }
+  JournalLine& layout(const Layout* layout) {
+    return add(ScriptValue::makeLayout(layout->block()->name(), layout->name()));
+  }
+  JournalLine& primitive(const SObject* primitive) {
+    return add(ScriptValue::makePrimitive(primitive->owner()->name(), primitive->name()));
+  }
+  JournalLine& instance(const Instance* instance) {
+    return add(ScriptValue::makeInstance(instance->parent()->name(), instance->name()));
+  }
+  JournalLine& number(int value) { return add(ScriptValue(static_cast<float>(value))); }
+  JournalLine& text(const String& text) { return add(ScriptValue(text.c_str())); }
+  void write(int id) const { journalCommand(id, arguments_); }
+  void writeAsComment(int id) const {
+    std::ostringstream line;
+    if (commandLine(id, arguments_, line)) journalComment(String(line.str()));
+  }
+
+private:
+  ScriptArray arguments_;
+};
+
+// The object's first member primitive; null for an object without members.
+const SObject* firstMember(const SObject* object) {
+  // A pad holds no primitives and stands for itself: its manual moves must replay too.
+  if (object->isSPad()) return object;
+  if (!object->hasPrimitives()) return nullptr;
+  return object->primitiveIterator().first();
+}
+
+// The primitives a line is written for: each member primitive of an object that has them,
+// else the object itself (a primitive, or a pad under its own name).
+template <class Write>
+void forEachJournaledPrimitive(const SObject* object, Write write) {
+  if (!object->hasPrimitives()) {
+    write(object);
+    return;
+  }
+  TypedListIterator<Primitive> it = object->primitiveIterator();
+  for (const Primitive* primitive = it.first(); primitive != nullptr; primitive = it.next())
+    write(primitive);
+}
+
+}  // namespace
+
+void journalNoArgs(int id) {
+  if (!journalOpen()) return;
+  JournalLine().write(id);
+}
+
+void journalString(int id, const String* text) {
+  if (!journalOpen()) return;
+  JournalLine line;
+  if (text != nullptr) line.text(*text);
+  line.write(id);
+}
+
+void journalStringAsComment(int id, const String& text) {
+  if (!journalOpen()) return;
+  JournalLine().text(text).writeAsComment(id);
+}
+
+void journalLayout(int id, const Layout* layout) {
+  if (!journalOpen()) return;
+  JournalLine().layout(layout).write(id);
+}
+
+void journalLayoutInt(int id, const Layout* layout, int value) {
+  if (!journalOpen()) return;
+  JournalLine().layout(layout).number(value).write(id);
+}
+
+void journalLayoutString(int id, const Layout* layout, const String& text) {
+  if (!journalOpen()) return;
+  JournalLine().layout(layout).text(text).write(id);
+}
+
+void journalLayoutPrimitives(int id, const Layout* layout, const SObject* object) {
+  if (!journalOpen() || firstMember(object) == nullptr) return;
+  JournalLine line;
+  line.layout(layout);
+  forEachJournaledPrimitive(object, [&](const SObject* primitive) { line.primitive(primitive); });
+  line.write(id);
+}
+
+void journalLayoutPrimitivesPlaced(int id, const Layout* layout, const SObject* object,
+                                   const PhCoord& coord) {
+  if (!journalOpen()) return;
+  const SObject* primitive = firstMember(object);
+  if (primitive == nullptr) return;
+  JournalLine line;
+  line.layout(layout).primitive(primitive);
+  if (coord.isPfu()) {
+    Point point = coord.point();
+    line.number(point.x).number(point.y);
+  } else if (coord.isIob() || coord.isPad()) {
+    line.add(ScriptValue::makeSide(coord.side())).number(coord.position());
+  } else {
+    return;
+  }
+  line.write(id);
+}
+
+void journalLayoutInstanceRef(int id, const Layout* layout, const InstanceRef* reference) {
+  journalLayoutInstance(id, layout, reference->instance());
+}
+
+void journalLayoutInstance(int id, const Layout* layout, const Instance* instance) {
+  if (!journalOpen()) return;
+  JournalLine().layout(layout).instance(instance).write(id);
+}
+
+void journalLayoutInstanceRefPoint(int id, const Layout* layout, const InstanceRef* reference,
+                                   const Point& position) {
+  if (!journalOpen()) return;
+  JournalLine().layout(layout).instance(reference->instance()).number(position.x).number(position.y).write(id);
+}
+
+void journalComment(const String& text) {
   bool open = false;
   std::ostream& out = journalStream(open);
   if (!open) return;
-  out << "open(";
-  writeQuotedText(out, path.c_str());
-  out << ");\n";
+  out << "// ";
+  // A comment line carries no line end of its own: a line break in the text would leave its
+  // rest uncommented in a journal that is replayed.
+  for (char c : text.view()) out << (c == '\n' || c == '\r' ? ' ' : c);
+  out << '\n';
   out.flush();
 }
 
@@ -128,6 +286,78 @@ void resetJournal() {
   JournalState& j = journal();
   j.directory = String();
   j.fileName = String();
+}
+
+
+// ---- the recorders of the constraint, preference and timing commands ------------------------
+
+void journalTwoStrings(int id, const String& first, const String& second) {
+  if (!journalOpen()) return;
+  JournalLine().text(first).text(second).write(id);
+}
+
+void journalThreeStrings(int id, const String& first, const String& second, const String& third) {
+  if (!journalOpen()) return;
+  JournalLine().text(first).text(second).text(third).write(id);
+}
+
+void journalTwoStringsInt(int id, const String& first, const String& second, int value) {
+  if (!journalOpen()) return;
+  JournalLine().text(first).text(second).number(value).write(id);
+}
+
+void journalLayoutNet(int id, const Layout* layout, const Net* net) {
+  if (!journalOpen()) return;
+  JournalLine()
+      .layout(layout)
+      .add(ScriptValue::makeNet(layout->block()->name(), net->name()))
+      .write(id);
+}
+
+void journalLayoutStringInstancePoint(int id, const Layout* layout, const String& text,
+                                      const Instance* instance, const Point& point) {
+  if (!journalOpen()) return;
+  JournalLine().layout(layout).text(text).instance(instance).number(point.x).number(point.y).write(id);
+}
+
+void journalLayoutStringInstanceSide(int id, const Layout* layout, const String& text,
+                                     const Instance* instance, Side side, int index) {
+  if (!journalOpen()) return;
+  JournalLine().layout(layout).text(text).instance(instance).add(ScriptValue::makeSide(side)).number(index).write(id);
+}
+
+void journalLayoutStringPrimitivePoint(int id, const Layout* layout, const String& text,
+                                       const SObject* object, const Point& point) {
+  if (!journalOpen()) return;
+  forEachJournaledPrimitive(object, [&](const SObject* primitive) {
+    JournalLine().layout(layout).text(text).primitive(primitive).number(point.x).number(point.y).write(id);
+  });
+}
+
+void journalLayoutStringPrimitiveSide(int id, const Layout* layout, const String& text,
+                                      const SObject* object, Side side, int index) {
+  if (!journalOpen()) return;
+  forEachJournaledPrimitive(object, [&](const SObject* primitive) {
+    JournalLine().layout(layout).text(text).primitive(primitive).add(ScriptValue::makeSide(side)).number(index).write(id);
+  });
+}
+
+void journalLayoutStringSideInt(int id, const Layout* layout, const String& text, Side side,
+                                int index) {
+  if (!journalOpen()) return;
+  JournalLine().layout(layout).text(text).add(ScriptValue::makeSide(side)).number(index).write(id);
+}
+
+void journalLayoutStringBox(int id, const Layout* layout, const String& text, const Box& box) {
+  if (!journalOpen()) return;
+  JournalLine()
+      .layout(layout)
+      .text(text)
+      .number(box.x1)
+      .number(box.y1)
+      .number(box.x2)
+      .number(box.y2)
+      .write(id);
 }
 
 }  // namespace tw

@@ -9,6 +9,17 @@
 
 namespace tw {
 
+class Instance;
+class InstanceRef;
+class Layout;
+class Net;
+class PhCoord;
+class Box;
+class Point;
+class Side;
+class SObject;
+class ScriptArray;
+
 // The journal's stream; `open` tells whether it is open and recording (the stream must not
 // be written otherwise).
 std::ostream& journalStream(bool& open);
@@ -33,8 +44,99 @@ String journalPath();
 // Closed, and no path (tests, the program-wide reset).
 void resetJournal();
 
-// The journal's line for an open: a script line that opens the same file again,
-// open("path"); nothing when the journal is closed.
-void journalOpenFile(const String& path);
+// ---- journal lines of the user-level operations ------------------------------------------
+// One line a command: the name of the first built-in record with the id, "(", the arguments'
+// print forms separated by "," and ");". Nothing is written for an id without a record. False
+// when the journal is closed or its stream has failed; the stream is flushed in every case.
+bool journalCommand(int id, const ScriptArray& arguments);
+
+// The recorders: each builds its arguments and writes the line; silent while the journal is
+// closed. A layout is written as layout("block","name"), a primitive as primitive("block",
+// "name"), an instance as instance("block","name").
+void journalNoArgs(int id);
+// A null text gives no argument: save().
+void journalString(int id, const String* text);
+// The line of journalString as a comment: "// open(\"x.qsc\");".
+void journalStringAsComment(int id, const String& text);
+void journalLayout(int id, const Layout* layout);
+void journalLayoutInt(int id, const Layout* layout, int value);
+void journalLayoutString(int id, const Layout* layout, const String& text);
+// The layout, then every member primitive of the object in its order; no line for an object
+// without members.
+void journalLayoutPrimitives(int id, const Layout* layout, const SObject* object);
+// The layout, the object's first member primitive, then x and y of a cell coordinate or the
+// side and position of an IOB coordinate; no line for other coordinates or without members.
+void journalLayoutPrimitivesPlaced(int id, const Layout* layout, const SObject* object,
+                                   const PhCoord& coord);
+// The layout and the reference's instance.
+void journalLayoutInstanceRef(int id, const Layout* layout, const InstanceRef* reference);
+void journalLayoutInstance(int id, const Layout* layout, const Instance* instance);
+void journalLayoutInstanceRefPoint(int id, const Layout* layout, const InstanceRef* reference,
+                                   const Point& position);
+// A comment line "// text": a record of something a replay must not repeat.
+void journalComment(const String& text);
+
+// The journal ids of the commands (the built-in table's ids).
+namespace journal_id {
+constexpr int kOpen = 0;
+constexpr int kSave = 3;
+constexpr int kApr = 4;
+constexpr int kRoute = 5;
+constexpr int kPlace = 6;
+constexpr int kUnplace = 7;
+constexpr int kCheckNets = 8;
+constexpr int kDeselectAll = 9;
+constexpr int kClose = 14;
+constexpr int kUnroute = 30;
+constexpr int kSelect = 44;
+constexpr int kQuit = 54;
+constexpr int kIsPlaced = 75;
+constexpr int kCleanRouting = 77;
+constexpr int kDeselect = 78;
+constexpr int kUndo = 80;
+constexpr int kRedo = 81;
+constexpr int kSimplePlace = 83;
+}  // namespace journal_id
+
+
+// The recorders of the constraint, preference, selection and timing commands.
+void journalTwoStrings(int id, const String& first, const String& second);
+void journalThreeStrings(int id, const String& first, const String& second, const String& third);
+void journalTwoStringsInt(int id, const String& first, const String& second, int value);
+// The layout and the net, in the layout's block: select(layout(...),net("B","N")).
+void journalLayoutNet(int id, const Layout* layout, const Net* net);
+// The constraint recorders: the layout, the constraint kind's name, the object, then its
+// pair or its side and index. A primitive line is written for each member primitive of an
+// object that has members, else for the object itself.
+void journalLayoutStringInstancePoint(int id, const Layout* layout, const String& text,
+                                      const Instance* instance, const Point& point);
+void journalLayoutStringInstanceSide(int id, const Layout* layout, const String& text,
+                                     const Instance* instance, Side side, int index);
+void journalLayoutStringPrimitivePoint(int id, const Layout* layout, const String& text,
+                                       const SObject* object, const Point& point);
+void journalLayoutStringPrimitiveSide(int id, const Layout* layout, const String& text,
+                                      const SObject* object, Side side, int index);
+void journalLayoutStringSideInt(int id, const Layout* layout, const String& text, Side side,
+                                int index);
+// The box as x1, y1, x2, y2.
+void journalLayoutStringBox(int id, const Layout* layout, const String& text, const Box& box);
+
+// The journal ids of the script's own commands and the commands of constraints,
+// preferences, outputs and timing.
+namespace journal_id {
+constexpr int kWritebits = 1;
+constexpr int kBlocklist = 10;
+constexpr int kDtb = 29;
+constexpr int kConstraint = 48;
+constexpr int kTrace = 49;
+constexpr int kFit = 51;
+constexpr int kBrowseDelays = 52;
+constexpr int kChdir = 55;
+constexpr int kWriteTA = 74;
+constexpr int kWriteSDF = 79;
+constexpr int kCreateConstraint = 86;
+constexpr int kGetPreference = 87;
+constexpr int kSetPreference = 88;
+}  // namespace journal_id
 
 }  // namespace tw

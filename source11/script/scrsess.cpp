@@ -11,6 +11,7 @@
 #include "script/scrparse.h"
 #include "script/scrstmt.h"
 #include "script/scrsym.h"
+#include "session/edsess.h"
 
 namespace tw {
 
@@ -70,11 +71,14 @@ bool runInFreshSession(const String& directory, const String& fileName, std::ist
   }
   ScriptSession& session = ensureSession();
   session.setFile(directory, fileName);
-  // No report dialog while a script runs; a script within a script leaves this to the outer.
+  // No report dialog while a script runs, and the session's commands know it; a script
+  // within a script leaves this to the outer.
   Messenger& m = messenger();
   int savedPopUp = m.popUpLevel;
   bool outermostFile = st.fileDepth == 0;
-  if (outermostFile) m.popUpLevel = 4;
+  CommandSession* commandSession = outermostFile ? getEditSession() : nullptr;
+  if (commandSession != nullptr) commandSession->setScriptMode();
+  else if (outermostFile) m.popUpLevel = 4;
   ++st.fileDepth;
   bool ok = false;
   {
@@ -82,7 +86,8 @@ bool runInFreshSession(const String& directory, const String& fileName, std::ist
     ok = (input ? session.parseStream(*input) : session.parseFile()) && session.run();
   }
   --st.fileDepth;
-  if (outermostFile) m.popUpLevel = savedPopUp;
+  if (commandSession != nullptr) commandSession->setInteractiveMode();
+  else if (outermostFile) m.popUpLevel = savedPopUp;
   if (nested) {
     st.session = std::move(outer);
     st.resetPending = outerResetPending;

@@ -5,9 +5,18 @@
 #include "design/design.h"
 #include "design/iomap.h"
 #include "design/sfumap.h"
+#include "design/instance.h"
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "design/siob.h"
+#include "design/spad.h"
 #include "design/undo.h"
 #include "device/ensmngr.h"
+#include "device/phconn.h"
+#include "device/sdstring.h"
 #include "files/edifdes.h"
+#include "files/reader.h"
+#include "files/srdesign.h"
 #include "files/toplay.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
@@ -17,21 +26,24 @@
 #include "placer/pfinish.h"
 #include "placer/pglobnet.h"
 #include "script/journal.h"
+#include "router/laysinks.h"
 #include "script/scrsess.h"
 #include "session/edtrans.h"
 
 namespace tw {
 
 namespace {
-EditSession* theSession = nullptr;
+CommandSession* theSession = nullptr;
 int commandCount = 0;
+// The pop-up level to restore after a script file.
+int savedPopUpLevel = 2;
 
 const char kOpenFile[] = "Open File";
 }  // namespace
 
-EditSession* getEditSession() { return theSession; }
+CommandSession* getEditSession() { return theSession; }
 
-void setEditSession(EditSession* session) {
+void setEditSession(CommandSession* session) {
   theSession = session;
   setUndoRecorder(session);
   // The placer's turned instances are filled by the layout transfer, routed when there is
@@ -48,26 +60,64 @@ void setEditSession(EditSession* session) {
   }
 }
 
+CommandSession::CommandSession()
+    : routeAfterPlace_(profileInt("Place and Route", "RouteAfterPlace", 1) != 0) {
+  setInteractiveMode();
+}
+
+// The records refer to the design's layouts: they go first.
+CommandSession::~CommandSession() {
+  undoRecords_.deleteAll();
+  design_.reset();
+}
+
+// ---- hooks -------------------------------------------------------------------------------
+
 bool CommandSession::partName(String& out) {
   out = profileString("Data", "Part", "");
   return !out.isEmpty();
 }
 
-CommandSession::CommandSession() = default;
+Layout* CommandSession::currentLayout() {
+  if (!design_ || design_->topBlock() == nullptr) return nullptr;
+  return static_cast<LayoutBlock*>(design_->topBlock())->defaultLayout();
+}
 
-// The records refer to the design's layouts: they go first.
-CommandSession::~CommandSession() { undoRecords_.deleteAll(); }
-
-// ---- opening and closing -----------------------------------------------------------------
-
-bool CommandSession::closeDesign() {
-  design_.reset();
+bool CommandSession::constraintKindsToGenerate(Layout*, bool& bbox, bool& rloc, bool& route) {
+  bbox = rloc = route = true;
   return true;
 }
 
+bool CommandSession::chooseImportScope(PtrList& entries) {
+  TypedListIterator<DesignEntry> it(entries);
+  for (DesignEntry* entry = it.first(); entry != nullptr; entry = it.next()) entry->setState(0);
+  return true;
+}
+
+void CommandSession::clearScriptSession() { tw::clearScriptSession(); }
+
+Layout* CommandSession::findLayout(const String& name) {
+  return design_ ? design_->findLayout(name) : nullptr;
+}
+
+// ---- opening -----------------------------------------------------------------------------
+
 bool CommandSession::openFile(const String& path) {
-  journalOpenFile(path);
-  return openFileUnjournaled(path);
+  beginWaitCursor();
+  beginCommand(String());
+  clearBitweaveOutputName();
+  // A script's commands journal themselves: its open stays a comment, so that a replay runs
+  // them once.
+  String extension, name, file;
+  if (baseFileName(normalizeSeparators(path), file) && splitFileName(file, extension, name) &&
+      extension == "qsc") {
+    journalStringAsComment(journal_id::kOpen, path);
+  } else {
+    journalString(journal_id::kOpen, &path);
+  }
+  bool ok = openFileUnjournaled(path);
+  endWaitCursor();
+  return ok;
 }
 
 bool CommandSession::openFileUnjournaled(const String& path) {
@@ -77,7 +127,7 @@ bool CommandSession::openFileUnjournaled(const String& path) {
     return false;
   }
   String file;
-  baseFileName(path, file);
+  baseFileName(normalizeSeparators(path), file);
   DirectoryGuard back;
   if (!changeDirectory(directory)) {
     reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgErrorOpeningDirectory, directory);
@@ -88,44 +138,145 @@ bool CommandSession::openFileUnjournaled(const String& path) {
     reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgCouldntOpenIn, file, directory);
     return false;
   }
-  if (extension == "edn" || extension == "des") {
-    if (design_) {
-      reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOnlyOneDesignOpen, design_->name());
-      return false;
-    }
+  if ((extension == "edn" || extension == "des") && design_) {
+    reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOnlyOneDesignOpen, design_->name());
+    return false;
   }
   if (extension == "edn") {
-    if (!importEdif(directory, name)) return false;
+    design_ = std::make_unique<TopLayout>();
+    design_->setName(name);
+    design_->setDirectory(directory);
+    bool imported = importEdif(directory, name);
+    String written = design_->filePath();
+    dropDesign();
+    if (!imported) return false;
     // The design written is opened as part of this request: a replayed journal imports and
     // opens once.
-    return openFileUnjournaled(joinPath(directory, name + ".des"));
+    return openFileUnjournaled(written);
   }
-  if (extension == "des") return openDesignFile(directory, name);
+  if (extension == "des") {
+    design_ = std::make_unique<TopLayout>();
+    design_->setFileExtension(String(file.view().substr(name.view().size())));
+    return openDesignFile(directory, name);
+  }
   if (extension == "qsc") return runScriptFile(directory, file);
   reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgUnknownFileType, extension);
   return false;
 }
 
 bool CommandSession::importEdif(const String& directory, const String& name) {
-  return importEdifNetlist(directory, name);
+  EdifDesign netlist(1);
+  netlist.setDirectory(directory);
+  netlist.setName(name);
+  if (!netlist.readEdifFile()) return false;
+  PtrList blocks;
+  netlist.collectBlocks(blocks);
+  // The design written before from this netlist, read through the session's new design.
+  TopLayout scratch;
+  Design* earlier = design_ ? static_cast<Design*>(design_.get()) : &scratch;
+  earlier->setName(name);
+  earlier->setDirectory(directory);
+  PtrList earlierBlocks;
+  bool existing = earlier->loadBlocks(earlierBlocks);
+  PtrList entries;
+  TypedListIterator<Block> it(blocks);
+  for (Block* block = it.first(); block != nullptr; block = it.next()) {
+    Block* old = existing ? earlier->findBlock(block->name()) : nullptr;
+    int kind = old == nullptr ? 0 : old->hasWorkbenchConstraints() ? 2 : 1;
+    entries.append(new DesignEntry(block, kind));
+  }
+  bool ok = false;
+  int status = kStatusClean;
+  if (!existing) {
+    ok = writeImportedDesign(&netlist, entries, true, status);
+  } else if (chooseImportScope(entries)) {
+    netlist.carryOverWorkbenchConstraints(entries, earlierBlocks);
+    ok = writeImportedDesign(&netlist, entries, false, status);
+  }
+  entries.deleteAll();
+  return ok;
 }
 
 bool CommandSession::openDesignFile(const String& directory, const String& name) {
-  design_ = std::make_unique<TopLayout>();
+  if (!design_) design_ = std::make_unique<TopLayout>();
   design_->setName(name);
   design_->setDirectory(directory);
   bool ok = design_->load();
-  if (!ok) design_.reset();
+  if (!ok) dropDesign();
   return ok;
+}
+
+// The records of the last command refer to the design's layouts: they go with it.
+void CommandSession::dropDesign() {
+  undoRecords_.deleteAll();
+  undoDone_ = true;
+  design_.reset();
+}
+
+// ---- saving and closing ------------------------------------------------------------------
+
+bool CommandSession::isDesignModified() const { return design_ && design_->isAnythingModified(); }
+
+bool CommandSession::save(bool, const String* fileName) {
+  beginWaitCursor();
+  beginCommand(String());
+  journalString(journal_id::kSave, fileName);
+  bool ok = false;
+  if (!design_) {
+    reportMessage(Severity::Error, MessageModule::System, "Save", kMsgNoDesignLoaded);
+  } else if (fileName == nullptr) {
+    ok = saveDesign(design_.get(), false);
+  } else {
+    String oldName = design_->name();
+    String oldDirectory = design_->directory();
+    String path = normalizeSeparators(*fileName);
+    String directory, file, extension, name;
+    if (!fullDirectoryName(path, directory) || !baseFileName(path, file)) {
+      reportMessage(Severity::Error, MessageModule::System, "Save", kMsgNoDirectoryInPath, *fileName);
+    } else {
+      if (!splitFileName(file, extension, name)) name = file;
+      String oldExtension = design_->fileExtension();
+      design_->setDirectory(directory);
+      design_->setName(name);
+      design_->setFileExtension(String());   // the design file is written as ".des"
+      ok = saveDesign(design_.get(), true);
+      if (!ok) {
+        design_->setName(oldName);
+        design_->setDirectory(oldDirectory);
+        design_->setFileExtension(oldExtension);
+      }
+    }
+  }
+  endWaitCursor();
+  return ok;
+}
+
+bool CommandSession::closeDesign() {
+  // The save journals itself first, so the journal reads save(); close(); and replays.
+  if (isDesignModified() && !save(false, nullptr)) return false;
+  journalNoArgs(journal_id::kClose);
+  dropDesign();
+  return true;
+}
+
+bool CommandSession::closeAll() { return closeDesign(); }
+
+bool CommandSession::quit() {
+  if (!closeAll()) return false;
+  journalNoArgs(journal_id::kQuit);
+  closeJournal();
+  endProgram(0);
 }
 
 // ---- undoable commands -------------------------------------------------------------------
 
 void CommandSession::beginCommand(const String& name) {
+  closeToolWindows();
   undoRecords_.deleteAll();
   commandName_ = name;
   undoDone_ = true;
   ++commandCount;
+  if (interactive_) messenger().popUpLevel = 3;
 }
 
 TypedListIterator<UndoPlaceRecord> CommandSession::undoRecords() const {
@@ -145,22 +296,128 @@ std::vector<UndoPlaceRecord*> CommandSession::recordsSnapshot() const {
 }
 
 bool CommandSession::undo() {
+  journalNoArgs(journal_id::kUndo);
   if (!canUndo()) return false;
   undoDone_ = false;
   std::vector<UndoPlaceRecord*> records = recordsSnapshot();
   for (auto it = records.rbegin(); it != records.rend(); ++it) (*it)->apply(true);
+  refreshViews();
   return true;
 }
 
 bool CommandSession::redo() {
+  journalNoArgs(journal_id::kRedo);
   if (!canRedo()) return false;
   undoDone_ = true;
   for (UndoPlaceRecord* record : recordsSnapshot()) record->apply(false);
+  refreshViews();
   return true;
 }
 
+void CommandSession::setScriptMode() {
+  interactive_ = false;
+  savedPopUpLevel = messenger().popUpLevel;
+  messenger().popUpLevel = 4;
+}
+
+void CommandSession::setInteractiveMode() {
+  interactive_ = true;
+  messenger().popUpLevel = savedPopUpLevel;
+}
+
+void CommandSession::setRouteAfterPlace(bool flag) {
+  routeAfterPlace_ = flag;
+  setProfileInt("Place and Route", "RouteAfterPlace", flag ? 1 : 0);
+}
+
 int CommandSession::commandCounter() { return commandCount; }
-void CommandSession::resetCommandCounter() { commandCount = 0; }
+void CommandSession::resetCommandCounter() {
+  commandCount = 0;
+  savedPopUpLevel = 2;
+}
+
+// ---- selection ---------------------------------------------------------------------------
+
+bool CommandSession::deselectAll(Layout* layout) {
+  journalLayout(journal_id::kDeselectAll, layout);
+  beginWaitCursor();
+  LayoutBlock* block = layout->block();
+  TypedListIterator<SFu> units = block->functionUnitIterator();
+  for (SFu* unit = units.first(); unit != nullptr; unit = units.next()) layout->deselect(unit);
+  TypedListIterator<InstanceRef> references = layout->instanceIterator();
+  for (InstanceRef* reference = references.first(); reference != nullptr; reference = references.next())
+    layout->deselectInstance(reference);
+  TypedListIterator<SIob> iobs = block->iobIterator();
+  for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next()) layout->deselect(iob);
+  TypedListIterator<SPad> pads = block->padIterator();
+  for (SPad* pad = pads.first(); pad != nullptr; pad = pads.next()) layout->deselect(pad);
+  if (!isSinkCacheStale(layout)) {
+    LayoutSinkIterator sinks(layout);
+    for (RouteSink* sink = sinks.first(); sink != nullptr; sink = sinks.next())
+      layout->deselectSink(sink);
+  }
+  refreshViews();
+  endWaitCursor();
+  return true;
+}
+
+bool CommandSession::selectPrimitive(Layout* layout, SObject* object) {
+  layout->select(object);
+  journalLayoutPrimitives(journal_id::kSelect, layout, object);
+  return layout->isSelected(object);
+}
+
+bool CommandSession::deselectPrimitive(Layout* layout, SObject* object) {
+  layout->deselect(object);
+  journalLayoutPrimitives(journal_id::kDeselect, layout, object);
+  return !layout->isSelected(object);
+}
+
+bool CommandSession::selectInstance(Layout* layout, InstanceRef* reference) {
+  layout->selectInstance(reference);
+  journalLayoutInstanceRef(journal_id::kSelect, layout, reference);
+  return layout->isInstanceSelected(reference);
+}
+
+bool CommandSession::deselectInstance(Layout* layout, InstanceRef* reference) {
+  layout->deselectInstance(reference);
+  journalLayoutInstanceRef(journal_id::kDeselect, layout, reference);
+  return !layout->isInstanceSelected(reference);
+}
+
+bool sinkPinDesignator(const RouteSink* sink, String& text) {
+  PhInput* input = sink->physicalSink();
+  if (input == nullptr) return false;
+  PhConn* owner = input->owner();
+  Designator pin(owner->constCoord()->clone());
+  pin.setInputIndex(owner->inputIndex(input));
+  text = inputDesignatorText(pin);
+  return true;
+}
+
+namespace {
+
+// A connection selected by hand is journaled by its sink pin, so that a replay selects it
+// again (and a later Route acts on the same connections).
+void journalSinkSelection(int id, Layout* layout, const RouteSink* sink) {
+  String designator;
+  if (journalOpen() && sinkPinDesignator(sink, designator))
+    journalLayoutString(id, layout, designator);
+}
+
+}  // namespace
+
+bool CommandSession::selectSink(Layout* layout, RouteSink* sink) {
+  journalSinkSelection(journal_id::kSelect, layout, sink);
+  layout->selectSink(sink);
+  return layout->isSinkSelected(sink);
+}
+
+bool CommandSession::deselectSink(Layout* layout, RouteSink* sink) {
+  journalSinkSelection(journal_id::kDeselect, layout, sink);
+  layout->deselectSink(sink);
+  return !layout->isSinkSelected(sink);
+}
 
 bool EditSession::partName(String& out) {
   if (CommandSession::partName(out)) {

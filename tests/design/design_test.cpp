@@ -33,6 +33,8 @@ protected:
   // Settings whose data path is the shipped device data, with more lines when given.
   void useShippedParts(const std::string& more = "") {
     std::string dir = test::testScratchDirectory("design-part");
+    // The settings before go first, so that the new ones are not restored away.
+    settings_.reset();
     settings_ = std::make_unique<test::ScopedSettings>(
         dir + "/tarnwell.ini", std::string("[Data]\nPath=") + TW_TEST_SOURCE_DIR "/data\n" + more);
   }

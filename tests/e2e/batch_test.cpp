@@ -69,6 +69,7 @@ protected:
 TEST_F(BatchTest, EveryExampleNetlistImportsAndOpens) {
   for (const char* name :
        {"adder16", "counter8", "latch4", "lfsr16", "mult4x4", "seqdet", "shiftreg8"}) {
+    SCOPED_TRACE(name);
     copyExample(std::string(name) + ".edn");
     DriverRun imported = run(std::string(name) + ".edn");
     EXPECT_EQ(imported.exitCode, 0) << name << "\n" << imported.log;
@@ -79,9 +80,46 @@ TEST_F(BatchTest, EveryExampleNetlistImportsAndOpens) {
     EXPECT_TRUE(fs::exists(directory_ + "/" + name + ".des")) << name;
     EXPECT_TRUE(fs::exists(directory_ + "/" + name + ".cfg")) << name;
 
+    // The run ended with quit, which saved the mapped design: opened again it is the same.
+    std::string saved = read(std::string(name) + ".des");
     DriverRun reopened = run(std::string(name) + ".des");
     EXPECT_EQ(reopened.exitCode, 0) << name << "\n" << reopened.log;
+    EXPECT_EQ(read(std::string(name) + ".des"), saved);
   }
+}
+
+TEST_F(BatchTest, TheRunEndsWithQuitAndItsSaveCounts) {
+  copyExample("counter8.edn");
+  DriverRun first = run("-l j.log counter8.edn");
+  EXPECT_EQ(first.exitCode, 0) << first.log;
+  std::string journal = read("j.log");
+  std::size_t open = journal.find("open(\"counter8.edn\");\n");
+  std::size_t close = journal.find("close();\n");
+  std::size_t quit = journal.find("quit();\n");
+  EXPECT_NE(open, std::string::npos) << journal;
+  EXPECT_LT(open, close) << journal;
+  EXPECT_LT(close, quit) << journal;
+  EXPECT_EQ(journal.find("open(", open + 1), std::string::npos) << journal;
+
+  // A design or netlist closes the one before it; a script acts on the open one.
+  write("s.qsc", "x = 1;\n");
+  DriverRun two = run("-l k.log counter8.des s.qsc counter8.des");
+  EXPECT_EQ(two.exitCode, 0) << two.log;
+  EXPECT_EQ(two.log.find("49348"), std::string::npos) << two.log;
+  EXPECT_NE(read("k.log").find("// open(\"s.qsc\");\n"), std::string::npos) << read("k.log");
+
+  // A final save that cannot write fails the run. Without a part of its own the design
+  // takes the setting's and so is modified; a directory stands where its file is written.
+  std::string design = read("counter8.des");
+  std::size_t part = design.find("(PARTNAME ");
+  ASSERT_NE(part, std::string::npos) << design;
+  design.erase(part, design.find(')', part) + 1 - part);
+  write("counter8.des", design);
+  fs::create_directory(directory_ + "/counter8.des.tmp~");
+  DriverRun blocked = run("counter8.des s.qsc");
+  EXPECT_EQ(blocked.exitCode, 1) << blocked.log;
+  EXPECT_NE(blocked.log.find("ERROR: 49351"), std::string::npos) << blocked.log;
+  EXPECT_EQ(read("counter8.des"), design);
 }
 
 TEST_F(BatchTest, FailedOpensExitWithOne) {
@@ -160,6 +198,20 @@ TEST_F(BatchTest, ScriptsRunFromFilesAndStandardInput) {
   DriverRun unknown = run("- < unknown.qsc");
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_NE(unknown.log.find("couldn't find function foo\n"), std::string::npos) << unknown.log;
+}
+
+TEST_F(BatchTest, WithoutAPartSettingADesignNamingNoneDoesNotOpen) {
+  std::string settings = read("../../tests/tarnwell-test.ini");
+  std::size_t part = settings.find("\nPart=");
+  ASSERT_NE(part, std::string::npos);
+  settings.erase(part, settings.find('\n', part + 1) - part);
+  write("nopart.ini", settings);
+  copyExample("latch4.edn");
+  DriverRun result = run("latch4.edn", "TARNWELL_INI='" + directory_ + "/nopart.ini'");
+  EXPECT_EQ(result.exitCode, 1) << result.log;
+  EXPECT_NE(result.log.find("ERROR: 49426: Reader: latch4: No part set in constraints or .ini file."),
+            std::string::npos)
+      << result.log;
 }
 
 TEST_F(BatchTest, LoggingZeroWithoutAnOptionWritesNoJournal) {

@@ -199,6 +199,13 @@ TEST_F(DesignFileTest, AFailedDesignWriteKeepsEverythingAsItWas) {
   int status = 0;
   EXPECT_FALSE(writeDesignFile(&design, status, false));
   EXPECT_EQ(reportIds(), std::vector<int>{49346});
+  // With nothing modified the design file is skipped, but the blocks' directory is still
+  // needed: a save that can write nothing fails and says so.
+  clearReports();
+  design.clearModified();
+  design.findBlock(String("HALF"))->clearModified();
+  EXPECT_FALSE(saveDesign(&design, false));
+  EXPECT_EQ(reportIds(), std::vector<int>{49346});
 }
 
 TEST_F(DesignFileTest, ChosenBlockFiles) {

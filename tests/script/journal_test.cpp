@@ -6,7 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "blocktest.h"
+#include "design/instance.h"
+#include "design/sfu.h"
+#include "device/phfu.h"
+#include "device/phiob.h"
 #include "script/journal.h"
+#include "script/scrarray.h"
 #include "testsupport.h"
 
 namespace tw::test {
@@ -68,6 +74,82 @@ TEST_F(JournalTest, FailuresAreWarningsOfTheLog) {
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].id, 49183);
   EXPECT_EQ(reports()[0].text, "Script: Log: Cannot open file " + directory_ + "/taken");
+}
+
+
+// ---- the command lines ----------------------------------------------------------------------
+
+class JournalLinesTest : public EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    block_ = addBlock(design_, "ADDER");
+    layout_ = block_->defaultLayout();
+  }
+  Primitive* primitive(const char* name, int type) {
+    Primitive* p = block_->createAutoNamedPrimitive(type);
+    p->setName(String(name));
+    return p;
+  }
+
+  Design design_;
+  LayoutBlock* block_ = nullptr;
+  Layout* layout_ = nullptr;
+};
+
+TEST_F(JournalLinesTest, LinesOfEachSignature) {
+  namespace id = journal_id;
+  String name("d/a b.des");
+  SFu* unit = block_->createAutoNamedFunctionUnit();
+  for (const char* n : {"R1", "G1", "B1"}) unit->addMember(primitive(n, ElementType::AND));
+  SFu* empty = block_->createAutoNamedFunctionUnit();
+  Instance* instance = block_->getOrCreateInstance(String("SUB"), String("U1"));
+  InstanceRef* reference = layout_->newInstanceRef(instance);
+  layout_->addInstanceRef(reference);
+
+  journalNoArgs(id::kUndo);
+  journalNoArgs(id::kRedo);
+  journalString(id::kSave, nullptr);
+  journalString(id::kSave, &name);
+  journalLayout(id::kPlace, layout_);
+  journalLayoutInt(id::kSimplePlace, layout_, 1);
+  journalLayoutString(id::kRoute, layout_, String("P(1,2)"));
+  journalLayoutPrimitives(id::kSelect, layout_, unit);
+  journalLayoutPrimitives(id::kSelect, layout_, empty);   // no members: no line
+  journalLayoutPrimitivesPlaced(id::kPlace, layout_, unit, IobCoord(Side::LEFT, 5));
+  journalLayoutPrimitivesPlaced(id::kPlace, layout_, unit, PfuCoord(Point(3, 4)));
+  journalLayoutInstanceRef(id::kUnplace, layout_, reference);
+  journalLayoutInstance(id::kIsPlaced, layout_, instance);
+  journalLayoutInstanceRefPoint(id::kPlace, layout_, reference, Point(16, 0));
+  journalComment(String("open(\"x.qsc\");\nnext"));
+  journalStringAsComment(id::kOpen, String("s.qsc"));
+  ScriptArray none;
+  EXPECT_TRUE(journalCommand(1000, none));   // no record: nothing but the flush
+
+  const char* layout = "layout(\"ADDER\",\"DEFAULT\")";
+  std::ostringstream want;
+  want << "undo();\nredo();\nsave();\nsave(\"d/a b.des\");\n"
+       << "place(" << layout << ");\n"
+       << "simplePlace(" << layout << ",1);\n"
+       << "route(" << layout << ",\"P(1,2)\");\n"
+       << "select(" << layout
+       << ",primitive(\"ADDER\",\"R1\"),primitive(\"ADDER\",\"G1\"),primitive(\"ADDER\",\"B1\"));\n"
+       << "place(" << layout << ",primitive(\"ADDER\",\"R1\"),left,5);\n"
+       << "place(" << layout << ",primitive(\"ADDER\",\"R1\"),3,4);\n"
+       << "unplace(" << layout << ",instance(\"ADDER\",\"U1\"));\n"
+       << "isPlaced(" << layout << ",instance(\"ADDER\",\"U1\"));\n"
+       << "place(" << layout << ",instance(\"ADDER\",\"U1\"),16,0);\n"
+       << "// open(\"x.qsc\"); next\n// open(\"s.qsc\");\n";
+  EXPECT_EQ(journalText(), want.str());
+}
+
+TEST_F(JournalLinesTest, AClosedJournalTakesNothing) {
+  closeJournal();
+  journalLayout(journal_id::kPlace, layout_);
+  journalNoArgs(journal_id::kQuit);
+  ScriptArray none;
+  EXPECT_FALSE(journalCommand(journal_id::kQuit, none));
+  EXPECT_EQ(journalText(), "");
 }
 
 }  // namespace

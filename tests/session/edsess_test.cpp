@@ -1,6 +1,6 @@
-// The session's open without the driver: a netlist imported and its design opened, one
-// design at a time, the files it refuses, and the current directory given back whatever
-// the outcome.
+// The session's files without the driver: a netlist imported and its design opened, one
+// design at a time, the files it refuses, the current directory and the wait cursor given
+// back whatever the outcome; an import over an earlier design; saving, closing and quitting.
 
 #include "session/edsess.h"
 
@@ -9,12 +9,29 @@
 
 #include "files/toplay.h"
 #include "foundation/paths.h"
+#include "foundation/util.h"
+#include "script/journal.h"
 #include "testsupport.h"
 
 namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The windowless session, counting its wait cursors and its import-scope choices.
+class CountingSession : public CommandSession {
+public:
+  void beginWaitCursor() override { ++waits; }
+  void endWaitCursor() override { --waits; }
+  bool chooseImportScope(PtrList& entries) override {
+    ++choices;
+    return allowImport && CommandSession::chooseImportScope(entries);
+  }
+
+  int waits = 0;
+  int choices = 0;
+  bool allowImport = true;
+};
 
 class SessionOpenTest : public test::EngineTest {
 protected:
@@ -39,7 +56,7 @@ protected:
     return now.str();
   }
 
-  EditSession session_;
+  CountingSession session_;
   std::string dir_;
   String home_;
 };
@@ -93,8 +110,101 @@ TEST_F(SessionOpenTest, RefusedFilesOpenNothing) {
     EXPECT_TRUE(sawReport(c.id));
     EXPECT_EQ(session_.design(), nullptr);
     EXPECT_EQ(here(), home_.str());
+    EXPECT_EQ(session_.waits, 0);
   }
   EXPECT_FALSE(fs::exists(dir_ + "/notop.des"));
+}
+
+TEST_F(SessionOpenTest, ADesignFileInCapitalsOpensAsOne) {
+  ASSERT_TRUE(open("counter8.edn"));
+  ASSERT_TRUE(session_.closeDesign());
+  fs::rename(dir_ + "/counter8.des", dir_ + "/COUNTER8.DES");
+  EXPECT_TRUE(open("COUNTER8.DES"));
+  EXPECT_NE(session_.design(), nullptr);
+}
+
+TEST_F(SessionOpenTest, AnImportOverAnEarlierDesignChoosesItsScopeFirst) {
+  // Nothing before it: every block is written unasked.
+  ASSERT_TRUE(open("counter8.edn"));
+  EXPECT_EQ(session_.choices, 0);
+  ASSERT_TRUE(session_.closeDesign());
+  // Cancelled: nothing opens and the earlier files stay.
+  fs::remove(dir_ + "/counter8.cfg");
+  session_.allowImport = false;
+  EXPECT_FALSE(open("counter8.edn"));
+  EXPECT_EQ(session_.choices, 1);
+  EXPECT_EQ(session_.design(), nullptr);
+  EXPECT_FALSE(fs::exists(dir_ + "/counter8.cfg"));
+  EXPECT_EQ(session_.waits, 0);
+  // Chosen: the new blocks replace the earlier ones.
+  session_.allowImport = true;
+  EXPECT_TRUE(open("counter8.edn"));
+  EXPECT_EQ(session_.choices, 2);
+  EXPECT_TRUE(fs::exists(dir_ + "/counter8.cfg"));
+}
+
+TEST_F(SessionOpenTest, SavingUnderANameTakesItsDirectoryAndName) {
+  ASSERT_TRUE(open("counter8.edn"));
+  fs::create_directory(dir_ + "/d");
+  String target((dir_ + "/d/New.bak").c_str());
+  ASSERT_TRUE(session_.save(true, &target));
+  EXPECT_TRUE(fs::exists(dir_ + "/d/New.des"));
+  EXPECT_TRUE(fs::exists(dir_ + "/d/counter8.cfg"));   // every block, forced
+  EXPECT_EQ(session_.design()->name(), "New");
+  EXPECT_EQ(session_.design()->directory(), String((dir_ + "/d").c_str()));
+  EXPECT_NE(journalText().find("save(\"" + dir_ + "/d/New.bak\");\n"), std::string::npos);
+  // A failed save puts the name and directory back.
+  fs::create_directory(dir_ + "/d/Other.des");
+  String blocked((dir_ + "/d/Other.des").c_str());
+  EXPECT_FALSE(session_.save(false, &blocked));
+  EXPECT_EQ(session_.design()->name(), "New");
+  EXPECT_EQ(session_.waits, 0);
+}
+
+TEST_F(SessionOpenTest, ClosingSavesAModifiedDesignUnasked) {
+  int questions = 0;
+  messenger().question = [&](const String&, int) { return ++questions, 2; };
+  EXPECT_TRUE(session_.closeDesign());   // none open
+  EXPECT_EQ(journalText(), "close();\n");
+  ASSERT_TRUE(open("counter8.edn"));
+  session_.design()->setModified();
+  fs::remove(dir_ + "/counter8.des");
+  std::string before = journalText();
+  EXPECT_TRUE(session_.closeDesign());
+  EXPECT_EQ(session_.design(), nullptr);
+  EXPECT_TRUE(fs::exists(dir_ + "/counter8.des"));
+  EXPECT_EQ(questions, 0);
+  // The save journals itself before the close: the journal replays.
+  std::string after = journalText().substr(before.size());
+  EXPECT_EQ(after.find("save();\n"), 0u) << after;
+  EXPECT_NE(after.find("close();\n"), std::string::npos) << after;
+}
+
+TEST_F(SessionOpenTest, QuitEndsTheProgramOnlyWhenEverythingClosed) {
+  ASSERT_TRUE(open("counter8.edn"));
+  session_.design()->setModified();
+  // A directory where the design file goes: the save fails, the design stays, nothing more
+  // is journaled.
+  fs::remove(dir_ + "/counter8.des");
+  fs::create_directory(dir_ + "/counter8.des");
+  std::string before = journalText();
+  EXPECT_FALSE(session_.quit());
+  EXPECT_NE(session_.design(), nullptr);
+  EXPECT_TRUE(sawReport(49351));
+  std::string after = journalText().substr(before.size());
+  EXPECT_EQ(after.find("quit("), std::string::npos) << after;
+  EXPECT_EQ(after.find("close("), std::string::npos) << after;
+
+  fs::remove(dir_ + "/counter8.des");
+  try {
+    session_.quit();
+    ADD_FAILURE() << "quit returned";
+  } catch (const test::ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 0);
+  }
+  EXPECT_EQ(session_.design(), nullptr);
+  EXPECT_NE(journalText().find("close();\nquit();\n"), std::string::npos) << journalText();
+  EXPECT_FALSE(journalOpen());
 }
 
 }  // namespace

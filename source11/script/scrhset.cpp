@@ -1,0 +1,124 @@
+// The built-in commands of the configuration-output settings and the preferences. None
+// needs a design or refuses a call: a settings command changes its setting with its first
+// number, when there is one, and always answers the setting's value.
+
+#include <cstdint>
+
+#include "config/confset.h"
+#include "script/scrargs.h"
+#include "script/scrhand.h"
+#include "script/scrstand.h"
+
+namespace tw {
+
+using namespace handler;
+
+namespace {
+
+// The first number argument; false when there is none.
+bool settingArgument(ExprNode* arguments, std::int32_t& n) {
+  ScriptValue args;
+  commandArgs(arguments, args);
+  return findFirstNumberArg(args, n);
+}
+
+ScriptValue* numberCell(int value) {
+  return allocateValueCell(ScriptValue(static_cast<float>(value)));
+}
+
+// The on/off options are set from the low 8 bits of the number and answered as 0 or 1.
+ScriptValue* flagSetting(ExprNode* arguments, bool (*get)(), void (*set)(bool)) {
+  std::int32_t n = 0;
+  if (settingArgument(arguments, n)) set((n & 0xFF) != 0);
+  return numberCell(get() ? 1 : 0);
+}
+
+}  // namespace
+
+ScriptValue* builtinBusWidth(ExprNode* arguments) {
+  std::int32_t n = 0;
+  if (settingArgument(arguments, n)) {
+    if (n == 8) setBusWidthCode(0);
+    else if (n == 16) setBusWidthCode(4);
+    else if (n == 32) setBusWidthCode(8);
+  }
+  return numberCell(busWidthBits());
+}
+
+ScriptValue* builtinSerialSpeed(ExprNode* arguments) {
+  std::int32_t n = 0;
+  if (settingArgument(arguments, n) && n >= 0 && n <= 3) setConfigSerialSpeed(n);
+  return numberCell(configSerialSpeed());
+}
+
+ScriptValue* builtinUseTTL(ExprNode* arguments) {
+  return flagSetting(arguments, bitweaveUseTtl, bitweaveSetUseTtl);
+}
+
+// The global clock runs when n is not 0. The generator sets the flag afresh from its
+// "during configuration" setting at the start of every run.
+ScriptValue* builtinEnableGCLK(ExprNode* arguments) {
+  std::int32_t n = 0;
+  if (settingArgument(arguments, n)) setGclkEnabled(n != 0);
+  return numberCell(gclkEnabled() ? 1 : 0);
+}
+
+ScriptValue* builtinEnableSYM(ExprNode* arguments) {
+  return flagSetting(arguments, symEnabled, setSymEnabled);
+}
+
+ScriptValue* builtinEnableRAL(ExprNode* arguments) {
+  return flagSetting(arguments, ralEnabled, setRalEnabled);
+}
+
+ScriptValue* builtinEnableZero(ExprNode* arguments) {
+  return flagSetting(arguments, writeZeroData, setWriteZeroData);
+}
+
+ScriptValue* builtinWildCards(ExprNode* arguments) {
+  return flagSetting(arguments, wildcardsEnabled, setWildcardsEnabled);
+}
+
+namespace {
+
+// The section, the key, and the third string or the number, by kind. False without a
+// section and a key: nothing is read or written then.
+struct PreferenceArgs {
+  String section, key, text;
+  bool hasText = false;
+  std::int32_t number = 0;
+  bool hasNumber = false;
+
+  bool read(ExprNode* arguments) {
+    ScriptValue args;
+    commandArgs(arguments, args);
+    if (!findNthStringArg(args, section, 1) || !findNthStringArg(args, key, 2)) return false;
+    hasText = findNthStringArg(args, text, 3);
+    hasNumber = findFirstNumberArg(args, number);
+    return true;
+  }
+};
+
+}  // namespace
+
+ScriptValue* builtinGetPreference(ExprNode* arguments) {
+  ScriptValue* result = undefResult();
+  PreferenceArgs p;
+  if (!p.read(arguments)) return result;
+  if (p.hasNumber)
+    *result = ScriptValue(static_cast<float>(standin::getPreferenceInt(p.section, p.key, p.number)));
+  else
+    *result = ScriptValue(standin::getPreferenceString(p.section, p.key, p.text).c_str());
+  return result;
+}
+
+ScriptValue* builtinSetPreference(ExprNode* arguments) {
+  ScriptValue* result = undefResult();
+  PreferenceArgs p;
+  if (!p.read(arguments)) return result;
+  if (p.hasNumber) return numberResult(result, standin::setPreferenceInt(p.section, p.key, p.number));
+  if (p.hasText) return numberResult(result, standin::setPreferenceString(p.section, p.key, p.text));
+  return result;
+}
+
+}  // namespace tw
