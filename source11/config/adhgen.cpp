@@ -312,7 +312,7 @@ void writePrologue(HighTile& image) {
 
 bool LayoutBlock::runBitweave(Layout* layout) {
   String context = describe();
-  if (!hasLayouts()) {
+  if (layoutIterator().first() == nullptr) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, context, kMsgBlockNotLaidOut);
     return false;
   }
@@ -389,7 +389,6 @@ bool LayoutBlock::writeImage(HighTile& image, Layout& layout) {
 }
 
 bool LayoutBlock::generateBitstream(Layout* layout) {
-  if (layout == nullptr && hasLayouts()) layout = defaultLayout();
   if (!runBitweave(layout)) return false;
   writeSymbolTable(layout);
   return true;

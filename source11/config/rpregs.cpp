@@ -188,8 +188,9 @@ void writeRegisterConfiguration(HighTile& image) {
       }
       if (!selectionOnly()) {
         PhMux* mux = clockMuxOf(image, x, y);
-        PhInput* in = nullptr;
-        if (!mux->peekInput(in, 0) || in->driver() != clock) {
+        // The select table asks for the input the code selects for.
+        PhInput* in = mux->inputAt(0);
+        if (in->driver() != clock) {
           image.setRewriteAllowed(true);
           uint8_t code = 0;
           if (!mux->selectCodeFor(code, clock)) TW_FATAL();

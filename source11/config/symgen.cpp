@@ -153,7 +153,7 @@ struct Groups {
 }  // namespace
 
 bool LayoutBlock::writeSymbolTable(Layout* layout) {
-  if (layout == nullptr && hasLayouts()) layout = defaultLayout();
+  if (layout == nullptr && layoutIterator().first() != nullptr) layout = defaultLayout();
   if (layout == nullptr || !symEnabled() || prepareLayout(layout) != 0) return false;
   HighTile* image = layout->deviceImage();
   if (image == nullptr) return false;
