@@ -15,6 +15,7 @@
 #include "config/reconfig.h"
 #include "config/symgen.h"
 #include "design/constrnt.h"
+#include "design/contype.h"
 #include "design/sfumap.h"
 #include "design/sprim.h"
 #include "device/phfumux.h"
@@ -370,6 +371,13 @@ TEST_F(BitweaveTest, EndStateWithoutRouteLeavesNoPatchAndNoUnit) {
   uint32_t address = 0, value = 0;
   EXPECT_FALSE(endStatePatch(address, value));
   EXPECT_TRUE(layout->isImageStale());
+  // A whole run writes nothing for the cell of the failed attempt.
+  ASSERT_TRUE(run(layout));
+  for (const auto& w : writer.words)
+    if (isCellAddress(w.first)) {
+      EXPECT_FALSE(addressColumn(w.first) == uint32_t(pin.diePosition()) && addressRow(w.first) == 0)
+          << std::hex << w.first;
+    }
 }
 
 // A path search along the destination lists standing in for the router; it answers "found"
@@ -423,6 +431,53 @@ TEST_F(BitweaveTest, MapRegisterBitsByDeviceSize) {
   setCurrentConfigWriter(&writer);
 }
 
+// Primitives mapped into units of their own, placed at the cells given.
+class SymbolTest : public BitweaveTest {
+protected:
+  SFu* placePrimitive(LayoutBlock* block, const std::string& record, int x, int y) {
+    Primitive* p = test::addPrimitives(*block, record);
+    EXPECT_TRUE(mapPrimitiveToFunctionUnit(block, p, nullptr));
+    auto* unit = static_cast<SFu*>(p->functionUnit());
+    block->defaultLayout()->placeObject(unit, PfuCoord(Point(x, y)), false);
+    return unit;
+  }
+  std::string table(LayoutBlock* block) {
+    std::string dir = test::testScratchDirectory("symtab");
+    EXPECT_TRUE(writeConfigFiles(String(dir + "/out")));
+    EXPECT_TRUE(block->writeSymbolTable(nullptr));
+    closeConfigFiles();
+    setCurrentConfigWriter(&writer);
+    return test::fileText(dir + "/out.sym");
+  }
+};
+
+TEST_F(SymbolTest, LinesForPrimitivesAndRegisterGroups) {
+  LayoutBlock* block = addBlock("TOP");
+  block->defaultLayout();
+  SFu* gate = placePrimitive(block, "(PRIM AND G (I0 A) (I1 B) (O Y))", 3, 10);
+  gate->findLogicPrimitive(nullptr)->setName(String("G%s"));
+  for (int x : {5, 6, 7})
+    for (int y : {0, 1, 9}) {
+      std::string name = "R" + std::to_string(x) + "_" + std::to_string(y);
+      SFu* unit = placePrimitive(block, "(PRIM REG " + name + " (D A) (Q Q" + name + "))", x, y);
+      Primitive* reg = unit->findRegister();
+      test::attachConstraint(*block, new StringConstraint(reg, NamedType(NamedType::PRIM),
+                                                          ConstraintType(ConstraintType::REGNAME),
+                                                          String("bank")));
+    }
+  std::string text = table(block);
+  EXPECT_EQ(text.rfind("# Symbol Table for Block TOP in Design ", 0), 0u) << text;
+  // Names holding "%" appear as they are.
+  EXPECT_NE(text.find("s G%s 0x2 A B 0x1 Y 0x3 0xa rc=\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("s R5_9 0x1 A 0x1 QR5_9 0x5 0x9 xs="), std::string::npos) << text;
+  EXPECT_NE(text.find("c bank 0x5 0xfffffdfc"), std::string::npos) << text;
+  EXPECT_NE(text.find("c bank_1 0x6 0xfffffdfc"), std::string::npos) << text;
+  EXPECT_NE(text.find("c bank_2 0x7 0xfffffdfc"), std::string::npos) << text;
+  EXPECT_TRUE(sawText("Register R5_0 has no clock, design will not work"));
+  setSymEnabled(false);
+  EXPECT_FALSE(block->writeSymbolTable(nullptr));
+}
+
 // ---- reconfiguration list ------------------------------------------------------------------
 
 class ReconfigTest : public BitweaveTest {
@@ -460,14 +515,20 @@ TEST_F(ReconfigTest, RecordsByCodeAndLength) {
   test::attachConstraint(*block, new FlagConstraint(gate, NamedType(NamedType::PRIM),
                                                     ConstraintType(ConstraintType::RECONFIG)));
   ASSERT_TRUE(layout->placeObject(unit, PfuCoord(Point(6, 9)), false));
+  // A constant: code 0x0A and the two pairs of the variants without signals.
+  Primitive* one = test::addPrimitives(*block, "(PRIM ONE K (O Z))");
+  ASSERT_TRUE(mapPrimitiveToFunctionUnit(block, one, nullptr));
+  test::attachConstraint(*block, new FlagConstraint(one, NamedType(NamedType::PRIM),
+                                                    ConstraintType(ConstraintType::RECONFIG)));
+  ASSERT_TRUE(layout->placeObject(static_cast<SFu*>(one->functionUnit()),
+                                  PfuCoord(Point(2, 3)), false));
   layout->markImageStale();
   open();
   writeReconfigList(layout, String());
   std::string bytes = ral();
-  ASSERT_EQ(bytes.size(), 4u + 35u);
-  EXPECT_EQ(bytes[4], 0x0C);
-  EXPECT_EQ(bytes[5], 6);
-  EXPECT_EQ(bytes[6], 9);
+  ASSERT_EQ(bytes.size(), 4u + 7u + 35u);
+  EXPECT_EQ(bytes.substr(4, 3), std::string("\x0a\x02\x03", 3));
+  EXPECT_EQ(bytes.substr(11, 3), std::string("\x0c\x06\x09", 3));
   EXPECT_TRUE(layout->isImageStale());
 }
 
