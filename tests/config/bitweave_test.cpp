@@ -222,6 +222,24 @@ TEST_F(BitweaveTest, RunFramesTheConfigurationWithTheDeviceWord) {
   for (const std::string& c : writer.comments) EXPECT_EQ(c.find("prologue"), std::string::npos);
 }
 
+// Only the selected unit's words are written.
+TEST_F(BitweaveTest, SelectionOnlyWritesTheSelectedUnits) {
+  Layout* layout = addBlock("TOP")->defaultLayout();
+  SFu* chosen = placeUnit(layout, 4, 4);
+  placeUnit(layout, 10, 10);
+  layout->select(chosen);
+  setSelectionOnly(true);
+  ASSERT_TRUE(run(layout));
+  int chosenWords = 0;
+  for (const auto& [address, data] : writer.words) {
+    if (!isCellAddress(address) || isCellRegisterAddress(address)) continue;
+    EXPECT_EQ(addressColumn(address), 4u) << std::hex << address;
+    EXPECT_EQ(addressRow(address), 4u) << std::hex << address;
+    ++chosenWords;
+  }
+  EXPECT_GT(chosenWords, 0);
+}
+
 TEST_F(BitweaveTest, RunRefusesWhatCannotBeConfigured) {
   LayoutBlock* empty = addBlock("EMPTY");
   EXPECT_FALSE(empty->runBitweave(nullptr));
