@@ -588,50 +588,111 @@ int decodedInputCode(const std::map<uint32_t, uint8_t>& bytes, int x, int y, int
   }
 }
 
-class DecoderTest : public BitweaveTest, public ::testing::WithParamInterface<int> {};
+// The level-0 select code of a routing multiplexer by direction for a driver's class and
+// code (the published table; a level-0 field keeps the code's two low bits).
+int level0Select(int direction, int driverClass, int driverCode) {
+  struct Entry {
+    int cls, code, select;
+  };
+  static const std::vector<Entry> rows[4] = {
+      {{0, 0, 1}, {0, 2, 2}, {0, 3, 3}, {0, 4, 0}, {0, 7, 7}, {1, 0, 4}, {1, 1, 6}, {2, 0, 5}},
+      {{0, 1, 3}, {0, 2, 1}, {0, 3, 2}, {0, 4, 0}, {0, 7, 7}, {1, 0, 5}, {1, 1, 6}, {2, 1, 4}},
+      {{0, 0, 1}, {0, 1, 3}, {0, 2, 2}, {0, 4, 0}, {0, 7, 5}, {1, 2, 7}, {1, 3, 4}, {2, 2, 6}},
+      {{0, 0, 2}, {0, 1, 3}, {0, 3, 1}, {0, 4, 0}, {0, 7, 6}, {1, 2, 4}, {1, 3, 7}, {2, 3, 5}}};
+  for (const Entry& e : rows[direction])
+    if (e.cls == driverClass && e.code == driverCode) return e.select & 3;
+  return -1;
+}
 
-TEST_P(DecoderTest, WordsRebuildTheInputSelectionsAndSelectors) {
+// The field of a level-0 multiplexer in its cell's byte 0, by direction.
+int decodedLevel0(const std::map<uint32_t, uint8_t>& bytes, const Point& cell, int direction) {
+  static const int low[4] = {6, 0, 4, 2};   // NORTH, SOUTH, EAST, WEST
+  auto it = bytes.find(cellAddress(cell.x, cell.y, 0));
+  int b0 = it == bytes.end() ? 0 : it->second;
+  return (b0 >> low[direction]) & 3;
+}
+
+// A driver's class and code for the select tables: a function unit 0/4, a routing
+// multiplexer its level and direction, a far multiplexer 0 and its direction.
+std::pair<int, int> driverClassCode(const PhConn* owner) {
+  const PhCoord* c = const_cast<PhConn*>(owner)->coord();
+  if (c->isPfu()) return {0, 4};
+  if (c->isFarMux()) return {0, int(c->direction())};
+  return {int(c->level()), int(c->direction())};
+}
+
+class DecoderTest : public BitweaveTest, public ::testing::WithParamInterface<int> {
+protected:
+  // Walks a connection from the sink's input multiplexer back to its source, checking every
+  // selection decoded from the words against the driver the image holds there; answers the
+  // source reached, null when the walk met a resource the decoder does not read.
+  const PhConn* trace(HighTile& image, const std::map<uint32_t, uint8_t>& bytes, PhFu& sink,
+                      int k) {
+    Point p = sink.point();
+    PhConn* mux = image.objectAt(PfuMuxCoord(p, k));
+    PhInput* in = nullptr;
+    if (mux == nullptr || !mux->peekInput(in, 0) || in->driver() == nullptr) return nullptr;
+    auto [cls, code] = driverClassCode(in->driver()->owner());
+    EXPECT_EQ(decodedInputCode(bytes, p.x, p.y, k), inputMuxCode(k, cls, code))
+        << "X" << k + 1 << " at " << p.x << "," << p.y;
+    for (PhConn* at = in->driver()->owner();;) {
+      const PhCoord* c = at->coord();
+      if (c->isPfu()) return at;
+      if (!c->isRouteMux() || c->isFarMux() || c->isNearMux() || c->isOutMux() ||
+          c->level() != Level::LEVEL0)
+        return nullptr;
+      PhInput* through = nullptr;
+      if (!at->peekInput(through, 0) || through->driver() == nullptr) return nullptr;
+      auto [dc, dk] = driverClassCode(through->driver()->owner());
+      EXPECT_EQ(decodedLevel0(bytes, c->point(), int(c->direction())),
+                level0Select(int(c->direction()), dc, dk))
+          << c->text().c_str();
+      ++passedMuxes;
+      at = through->driver()->owner();
+    }
+  }
+
+  int passedMuxes = 0;
+};
+
+TEST_P(DecoderTest, WordsRebuildEveryConnectionAndTheSelectors) {
   setBusWidthCode(GetParam());
   Layout* layout = addBlock("TOP")->defaultLayout();
-  placeUnit(layout, 8, 8);
-  placeUnit(layout, 9, 8);
-  placeUnit(layout, 8, 9);
-  PhFu* a = site(layout, 8, 8);
-  PhFu* b = site(layout, 9, 8);
-  PhFu* c = site(layout, 8, 9);
-  ASSERT_TRUE(routeToX(layout, a, b, 0));
-  ASSERT_TRUE(routeToX(layout, a, b, 1));
-  ASSERT_TRUE(routeToX(layout, b, c, 2));
-  ASSERT_TRUE(routeToX(layout, c, a, 0));
+  // Inside one 4 x 4 block, where neighbour wires pass local multiplexers only.
+  placeUnit(layout, 5, 5);
+  placeUnit(layout, 6, 5);
+  placeUnit(layout, 5, 6);
+  PhFu* a = site(layout, 5, 5);
+  PhFu* b = site(layout, 6, 5);
+  PhFu* c = site(layout, 5, 6);
+  struct Connection {
+    PhFu* from;
+    PhFu* to;
+    int k;
+  } connections[] = {{a, b, 0}, {a, b, 1}, {b, c, 2}, {c, a, 0}};
+  for (const Connection& cn : connections) ASSERT_TRUE(routeToX(layout, cn.from, cn.to, cn.k));
   ASSERT_TRUE(run(layout));
   std::map<uint32_t, uint8_t> bytes = decodeBytes(writer.words, GetParam());
   HighTile* image = layout->deviceImage();
-  int checked = 0;
+  for (const Connection& cn : connections) {
+    auto* sink = static_cast<PhFu*>(image->siteAt(*cn.to->coord()));
+    const PhConn* source = trace(*image, bytes, *sink, cn.k);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(const_cast<PhConn*>(source)->coord()->equals(*cn.from->coord()));
+  }
+  EXPECT_GE(passedMuxes, 4);
   for (PhFu* own : {a, b, c}) {
     auto* fu = static_cast<PhFu*>(image->siteAt(*own->coord()));
-    ASSERT_NE(fu, nullptr);
-    Point p = fu->point();
-    for (int k = 0; k < 3; ++k) {
-      PhConn* mux = image->objectAt(PfuMuxCoord(p, k));
-      PhInput* in = nullptr;
-      if (mux == nullptr || !mux->peekInput(in, 0) || in->driver() == nullptr) continue;
-      const PhCoord* from = in->driver()->owner()->coord();
-      if (!from->isRouteMux() && !from->isFarMux()) continue;
-      int levelClass = from->isFarMux() || from->level() == Level::LEVEL0 ? 0 : 1;
-      EXPECT_EQ(decodedInputCode(bytes, p.x, p.y, k),
-                inputMuxCode(k, levelClass, from->direction()))
-          << "X" << k + 1 << " at " << p.x << "," << p.y;
-      ++checked;
-    }
     uint8_t y2 = 0, y3 = 0;
-    if (fu->selectors(y2, y3)) {
-      auto it = bytes.find(cellAddress(p.x, p.y, 2));
-      int b2 = it == bytes.end() ? 0 : it->second;
-      EXPECT_EQ((b2 >> 4) & 3, y2);
-      EXPECT_EQ((b2 >> 2) & 3, y3);
-    }
+    if (!fu->selectors(y2, y3)) continue;
+    Point p = fu->point();
+    auto it = bytes.find(cellAddress(p.x, p.y, 2));
+    int b2 = it == bytes.end() ? 0 : it->second;
+    EXPECT_EQ((b2 >> 4) & 3, y2);
+    EXPECT_EQ((b2 >> 2) & 3, y3);
+    auto b1 = bytes.find(cellAddress(p.x, p.y, 1));
+    EXPECT_EQ(b1 != bytes.end() && (b1->second & 0x80) != 0, !fu->registerOnOutput());
   }
-  EXPECT_GE(checked, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(BusWidths, DecoderTest, ::testing::Values(0, 4, 8));
