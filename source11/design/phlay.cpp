@@ -233,6 +233,10 @@ void Layout::select(SObject* object) {
 
 void Layout::deselect(SObject* object) { selection_.remove(object); }
 
+TypedListIterator<SObject> selectedItemsOf(const Layout* layout) {
+  return TypedListIterator<SObject>(layout->selection_);
+}
+
 bool Layout::isInstanceSelected(const InstanceRef* reference) const {
   return reference->isSelected();
 }

@@ -212,6 +212,11 @@ public:
   // Rebuilds a stale device image from the top tile.
   void buildTopTile();
   bool isImageStale() const { return imageStale_; }
+  // Marks only the device image stale (not the block modified): after work that left
+  // temporary changes in the image, such as a configuration run.
+  void markImageStale() { imageStale_ = true; }
+  // How many times the image was rebuilt: one rebuild per change.
+  int imageBuildCount() const { return imageBuildCount_; }
   // Marks the block modified and the device image stale: every change of placement or
   // routing does.
   void markModified();
@@ -253,6 +258,8 @@ public:
   TypedListIterator<GlobalBlock> globalBlockIterator() const;
 
 private:
+  friend TypedListIterator<SObject> selectedItemsOf(const Layout* layout);
+
   // The operations of the placement commands.
   void recordObject(SObject* object, const PhCoord& coord, bool placed);
   void recordInstance(InstanceRef* reference, bool placed);
@@ -281,6 +288,7 @@ private:
   int unroutedCount_ = 0;
   int unplacedCount_ = 0;
   int unplacedInsideCount_ = 0;
+  int imageBuildCount_ = 0;
   bool highlighted_ = false;
   bool imageStale_ = true;
   bool simplePlace_ = false;
@@ -293,5 +301,8 @@ private:
 // placed sub-layouts into its tiles, then cleans its routing when edits inside asked for
 // it. Answers 0 when the layout was prepared already.
 int prepareLayout(Layout* layout);
+
+// The layout's selected function units, IOBs and pads, in the order they were selected.
+TypedListIterator<SObject> selectedItemsOf(const Layout* layout);
 
 }  // namespace tw
