@@ -29,12 +29,15 @@ protected:
     directory_ = testScratchDirectory("batch");
   }
 
-  // Runs the driver in the scratch directory with the arguments; the test settings file
-  // comes from the environment ctest gives.
+  // Runs the driver in the scratch directory with the arguments and the settings file the
+  // build writes for the program (it names the part of a design that names none).
   // `environment` goes before the command ("TARNWELL_INI=...").
   DriverRun run(const std::string& arguments, const std::string& environment = "") const {
     std::string logFile = directory_ + "/stderr.txt";
-    std::string command = "cd '" + directory_ + "' && " + environment + " '" +
+    std::string settings =
+        environment.empty() ? "TARNWELL_INI='" + std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini'"
+                            : environment;
+    std::string command = "cd '" + directory_ + "' && " + settings + " '" +
                           std::string(TW_TEST_BINARY_DIR) + "/tarnwell-batch' " + arguments +
                           " 2> '" + logFile + "' > /dev/null";
     int raw = std::system(command.c_str());
@@ -201,13 +204,10 @@ TEST_F(BatchTest, ScriptsRunFromFilesAndStandardInput) {
 }
 
 TEST_F(BatchTest, WithoutAPartSettingADesignNamingNoneDoesNotOpen) {
-  std::string settings = read("../../tests/tarnwell-test.ini");
-  std::size_t part = settings.find("\nPart=");
-  ASSERT_NE(part, std::string::npos);
-  settings.erase(part, settings.find('\n', part + 1) - part);
-  write("nopart.ini", settings);
   copyExample("latch4.edn");
-  DriverRun result = run("latch4.edn", "TARNWELL_INI='" + directory_ + "/nopart.ini'");
+  // The tests' settings name no part.
+  DriverRun result = run("latch4.edn", "TARNWELL_INI='" + std::string(TW_TEST_BINARY_DIR) +
+                                           "/tests/tarnwell-test.ini'");
   EXPECT_EQ(result.exitCode, 1) << result.log;
   EXPECT_NE(result.log.find("ERROR: 49426: Reader: latch4: No part set in constraints or .ini file."),
             std::string::npos)
@@ -215,7 +215,7 @@ TEST_F(BatchTest, WithoutAPartSettingADesignNamingNoneDoesNotOpen) {
 }
 
 TEST_F(BatchTest, LoggingZeroWithoutAnOptionWritesNoJournal) {
-  std::string settings = read("../../tests/tarnwell-test.ini");
+  std::string settings = read("../../tarnwell.ini");
   ASSERT_NE(settings.find("Logging=1"), std::string::npos);
   settings.replace(settings.find("Logging=1"), 9, "Logging=0");
   write("quiet.ini", settings);

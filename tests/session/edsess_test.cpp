@@ -4,7 +4,9 @@
 
 #include "session/edsess.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "files/toplay.h"
@@ -39,6 +41,10 @@ protected:
     EngineTest::SetUp();
     setEditSession(&session_);
     dir_ = test::testScratchDirectory("session");
+    // The windowless session asks nobody: the settings name the part, as the program's do.
+    std::string settings = test::fileText(std::getenv("TARNWELL_INI"));
+    settings.insert(settings.find("[Data]\n") + 7, "Part=8410BG576-2\n");
+    settings_ = std::make_unique<test::ScopedSettings>(dir_ + "/tarnwell.ini", settings);
     fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/counter8.edn",
                   dir_ + "/counter8.edn");
     ASSERT_TRUE(currentDirectory(home_));
@@ -57,6 +63,7 @@ protected:
   }
 
   CountingSession session_;
+  std::unique_ptr<test::ScopedSettings> settings_;
   std::string dir_;
   String home_;
 };
