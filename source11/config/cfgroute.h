@@ -1,9 +1,10 @@
 #pragma once
 // What the configuration output needs of the router: whether a layout is completely routed,
 // the check of the connections that enter function units through their magic inputs, and
-// the search that installs a route with a required inversion. The router installs its
-// operations here; until it does, a layout does not count as routed, the magic check
-// passes (it only reports problems) and no path is found.
+// the search that installs a route with a required inversion. They are the router's own;
+// tests install stand-ins in their place. An operation set to null answers as nothing
+// routed: a layout does not count as routed, the magic check passes (it only reports
+// problems) and no path is found.
 
 namespace tw {
 
@@ -21,7 +22,7 @@ struct ConfigRouting {
 };
 
 void setConfigRouting(const ConfigRouting& routing);
-// Back to no router operations installed. Called by resetConfigSettings.
+// Back to the router's operations. Called by resetConfigSettings.
 void resetConfigRouting();
 
 bool configLayoutRouted(Layout* layout);
