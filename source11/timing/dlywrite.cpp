@@ -1,0 +1,116 @@
+// The steps that the delay-table and SDF writers share.
+
+#include "timing/dlywrite.h"
+
+#include "design/block.h"
+#include "design/globsig.h"
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "design/sglobal.h"
+#include "design/sprim.h"
+#include "device/hightile.h"
+#include "device/phglob.h"
+#include "device/phiob.h"
+#include "device/specpin.h"
+#include "foundation/msgids.h"
+#include "router/laysinks.h"
+#include "router/routeopt.h"
+#include "timing/dlyparam.h"
+
+namespace tw {
+
+const int kDelayGlobalSignals[4] = {GlobalSignal::GLOBAL_G1, GlobalSignal::GLOBAL_G2,
+                                    GlobalSignal::GLOBAL_CLK, GlobalSignal::GLOBAL_CLR};
+
+UnitRoles::UnitRoles(const SFu& unit) {
+  Primitive* buffer = nullptr;
+  TypedListIterator<Primitive> members = unit.primitiveIterator();
+  for (Primitive* p = members.first(); p != nullptr; p = members.next()) {
+    ElementType type = p->elementType();
+    if (type == ElementType::ZERO || type == ElementType::ONE) continue;
+    if (type == ElementType::REG) reg = p;
+    else if (type == ElementType::BUF) buffer = p;
+    else logic = p;
+  }
+  if (logic == nullptr) logic = buffer;
+}
+
+bool UnitRoles::isOther(const Primitive* p) const {
+  ElementType type = p->elementType();
+  return type != ElementType::ZERO && type != ElementType::ONE && p != reg && p != logic;
+}
+
+ElemDelay zeroDelay() {
+  ElemDelay z;
+  z.setZeroNonInverting();
+  return z;
+}
+
+bool layoutReadyForDelays(Layout* layout, Severity prepareSeverity, bool explainIncomplete) {
+  const String context = layout->describe();
+  if (prepareLayout(layout) >= 2) {
+    reportMessage(prepareSeverity, MessageModule::Timing, context, kMsgInstantiateError);
+    return false;
+  }
+  if (!isLayoutComplete(layout)) {
+    reportMessage(Severity::Warning, MessageModule::Timing, context, kMsgBlockNotLaidOut);
+    if (explainIncomplete)
+      reportMessage(Severity::Info, MessageModule::Timing, context, kMsgText,
+                    String::format("%s cannot proceed with delay extraction", context.c_str()));
+    return false;
+  }
+  return true;
+}
+
+bool everyConnectionRouted(Layout* layout) {
+  LayoutSinkIterator sinks(layout);
+  for (RouteSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
+    // Connections without a physical source, and those the router leaves to a parent
+    // layout or defers, are not this layout's to route.
+    if (sink->physicalSource() == nullptr || sink->isDeferred()) continue;
+    if (sink->isRouteAtTop() && !layout->block()->isTop()) continue;
+    if (!sink->isRouted()) return false;
+  }
+  return true;
+}
+
+PhGlobal* mappedGlobalLine(HighTile* image, int signal, GlobalBlock*& block, ElemDelay& d) {
+  block = nullptr;
+  d.clear();
+  GlobalSignal global(signal);
+  SpecialPin pin;
+  if (!global.toSpecialPin(pin)) return nullptr;
+  auto* line = static_cast<PhGlobal*>(image->siteAt(GlobalCoord(global)));
+  SObject* object = nullptr;
+  if (line == nullptr || !line->mappedObject(object) || !object->isGlobalBlock()) return nullptr;
+  block = static_cast<GlobalBlock*>(object);
+  ElemDelay e = zeroDelay();
+  PhObject* site = image->siteAt(IobCoord(pin.dieSide(), pin.diePosition()));
+  PhInput* padB = nullptr;
+  if (site != nullptr && site->peekInput(padB, PhIob::DFORPADB) && padB != nullptr &&
+      padB->isDriven())
+    padB->routingDelay(e, zeroDelay());
+  line->addDelay(d, e);
+  return line;
+}
+
+String delayCellName(const PhObject& site, const String& name, const char* separator) {
+  String path;
+  site.hierarchicalName(path, separator);
+  path += name;
+  return path;
+}
+
+void finishDelayRun(Layout* layout, HighTile* image, const String& fileName) {
+  tracePoint("After Delay Calculation");
+  image->release(0);
+  tracePoint("After tidyUp");
+  const String context = layout->describe();
+  String missing = delayParameters().unknownNamesText();
+  if (!missing.isEmpty())
+    reportMessage(Severity::Info, MessageModule::Timing, context, kMsgMissingSpeedParameters,
+                  missing);
+  reportMessage(Severity::Info, MessageModule::Timing, context, kMsgFileWritten, fileName);
+}
+
+}  // namespace tw

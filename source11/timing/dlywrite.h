@@ -1,0 +1,57 @@
+#pragma once
+// What the delay-table and SDF writers share: the checks before a run, the roles of a
+// function unit's primitives, the delay of a global line's buffer, and the reports after a
+// run.
+
+#include "timing/elemdly.h"
+#include "foundation/tstring.h"
+#include "foundation/util.h"
+
+namespace tw {
+
+class GlobalBlock;
+class HighTile;
+class Layout;
+class PhObject;
+class PhGlobal;
+class Primitive;
+class SFu;
+
+// The primitives of a function unit by role: ZERO and ONE take none, the last REG is the
+// register, the last other primitive the logic one; a BUF stands in for a missing logic
+// primitive. Every member that has no role is written as an "other" primitive.
+struct UnitRoles {
+  Primitive* logic = nullptr;
+  Primitive* reg = nullptr;
+
+  explicit UnitRoles(const SFu& unit);
+  // Neither ZERO nor ONE nor one of the two roles.
+  bool isOther(const Primitive* p) const;
+};
+
+// The zero delay: pairs "++" and "--" valid at 0.
+ElemDelay zeroDelay();
+
+// Prepares the layout and checks that it is placed; reports and answers false when the run
+// cannot go on. `prepareSeverity` is the severity of a failed preparation.
+bool layoutReadyForDelays(Layout* layout, Severity prepareSeverity, bool explainIncomplete);
+
+// Whether every connection of the layout that the router must make checks as routed.
+bool everyConnectionRouted(Layout* layout);
+
+// The global line of the signal in the image when a global block is mapped onto it and the
+// signal comes from a special device pin; d is then the delay at the line's output: its
+// buffer after the routing to the pin's IOB input DFORPADB (zero when that is not driven).
+PhGlobal* mappedGlobalLine(HighTile* image, int signal, GlobalBlock*& block, ElemDelay& d);
+
+// The four global signals with lines of their own, in file order (G1, G2, CLK, CLR).
+extern const int kDelayGlobalSignals[4];
+
+// The site's instance path and the primitive's name ("U1\U2\G7" with "\" as separator).
+String delayCellName(const PhObject& site, const String& name, const char* separator);
+
+// After the file is written: tidies the image, lists the parameters the delay file lacks
+// and reports the file written.
+void finishDelayRun(Layout* layout, HighTile* image, const String& fileName);
+
+}  // namespace tw
