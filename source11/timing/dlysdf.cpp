@@ -221,37 +221,9 @@ void writeSdfIobPrimitiveCell(std::ostream& file, PhIob* iob, const SIob* siob,
   text.appendTo(file);
 }
 
-void writeSdfIobs(std::ostream& out, HighTile* image) {
-  std::unique_ptr<Iterator> sites = image->newIobIterator();
-  for (Thing* t = sites->first(); t != nullptr; t = sites->next()) {
-    auto* iob = static_cast<PhIob*>(t);
-    SObject* object = nullptr;
-    if (!iob->mappedObject(object) || !object->isSIob()) continue;
-    auto* siob = static_cast<const SIob*>(object);
-    TypedListIterator<Primitive> members = siob->primitiveIterator();
-    for (Primitive* p = members.first(); p != nullptr; p = members.next())
-      writeSdfIobPrimitiveCell(out, iob, siob, *p);
-  }
-}
-
 void writeSdfGlobalCellHeader(std::ostream& out, const PhGlobal& line, const GlobalBlock& block) {
   out << "(CELL\n\t(CELLTYPE \"BUFGP\")\n\t(INSTANCE " << sdfInstanceName(line, block.name())
       << ")\n\t(DELAY\n\t\t(ABSOLUTE\n";
-}
-
-void writeSdfGlobals(std::ostream& out, HighTile* image) {
-  for (int signal : kDelayGlobalSignals) {
-    GlobalBlock* block = nullptr;
-    ElemDelay d;
-    PhGlobal* line = mappedGlobalLine(image, signal, block, d);
-    if (line == nullptr) continue;
-    writeSdfGlobalCellHeader(out, *line, *block);
-    out << "\t\t\t(DEVICE O";
-    d.writeSdfTriple(out, "", 0, 2);
-    d.writeSdfTriple(out, "", 1, 3);
-    out << ")\n";
-    writeCellEnd(out);
-  }
 }
 
 void writeSdfBody(std::ostream& out, HighTile* image, bool routed) {
@@ -259,17 +231,23 @@ void writeSdfBody(std::ostream& out, HighTile* image, bool routed) {
     out << "/***Some nets are not routed."
         << "  They are omitted from this report.***/\n";
   out << "/*************\n For Pfus ... \n*************/\n";
-  CellIterator cells = image->cellIterator();
-  for (LowTile* cell = cells.firstCell(); cell != nullptr; cell = cells.nextCell()) {
-    PhObject* fu = cell->fu();
-    SObject* object = nullptr;
-    if (fu == nullptr || !fu->mappedObject(object) || !object->isSFu()) continue;
-    writeSdfFunctionUnit(out, cell, static_cast<SFu*>(object));
-  }
+  forEachMappedUnit(image, [&out](LowTile* cell, SFu* unit) { writeSdfFunctionUnit(out, cell, unit); });
   out << "/*************\n For IOBs ... \n*************/\n";
-  writeSdfIobs(out, image);
+  forEachIobSite(image, [&out](PhIob* iob, const SIob* siob) {
+    if (siob == nullptr) return;
+    TypedListIterator<Primitive> members = siob->primitiveIterator();
+    for (Primitive* p = members.first(); p != nullptr; p = members.next())
+      writeSdfIobPrimitiveCell(out, iob, siob, *p);
+  });
   out << "/*************\n For Globals ... \n*************/\n";
-  writeSdfGlobals(out, image);
+  forEachUsedGlobalLine(image, [&out](PhGlobal* line, GlobalBlock* block, const ElemDelay& d) {
+    writeSdfGlobalCellHeader(out, *line, *block);
+    out << "\t\t\t(DEVICE O";
+    d.writeSdfTriple(out, "", 0, 2);
+    d.writeSdfTriple(out, "", 1, 3);
+    out << ")\n";
+    writeCellEnd(out);
+  });
   out << "\n)\n";
 }
 

@@ -105,35 +105,6 @@ void writeIobPrimitiveDelays(std::ostream& out, PhIob* iob, const SIob* siob, co
   p.writeOutputDelayLines(out);
 }
 
-void writeIobDelays(std::ostream& out, HighTile* image) {
-  std::unique_ptr<Iterator> sites = image->newIobIterator();
-  for (Thing* t = sites->first(); t != nullptr; t = sites->next()) {
-    auto* iob = static_cast<PhIob*>(t);
-    out << "| delays for " << iob->describe() << "\n";
-    SObject* object = nullptr;
-    if (!iob->mappedObject(object) || !object->isSIob()) continue;
-    auto* siob = static_cast<const SIob*>(object);
-    TypedListIterator<Primitive> members = siob->primitiveIterator();
-    for (Primitive* p = members.first(); p != nullptr; p = members.next())
-      writeIobPrimitiveDelays(out, iob, siob, *p);
-  }
-}
-
-void writeGlobalDelays(std::ostream& out, HighTile* image) {
-  for (int signal : kDelayGlobalSignals) {
-    GlobalBlock* block = nullptr;
-    ElemDelay d;
-    PhGlobal* line = mappedGlobalLine(image, signal, block, d);
-    if (line == nullptr) continue;
-    out << "| delay for " << GlobalSignal(signal).longName() << "\n";
-    out << "C " << delayCellName(*line, block->name(), "\\") << "\n";
-    d.writeText(out, "IDLY1", 0, 2);
-    d.writeText(out, "IDLY0", 1, 3);
-    out << "A @ODLY0=0\n"
-        << "A @ODLY1=0\n";
-  }
-}
-
 void writeTableBody(std::ostream& out, Layout* layout, HighTile* image, bool routed) {
   out << "| Delay Table for block definition " << layout->block()->name() << " layout "
       << layout->name() << "\n";
@@ -141,16 +112,25 @@ void writeTableBody(std::ostream& out, Layout* layout, HighTile* image, bool rou
     out << "| ***Some nets are not routed."
         << "  They are omitted from this report.***\n";
   out << ".BA\n";
-  CellIterator cells = image->cellIterator();
-  for (LowTile* cell = cells.firstCell(); cell != nullptr; cell = cells.nextCell()) {
-    PhObject* fu = cell->fu();
-    SObject* object = nullptr;
-    if (fu == nullptr || !fu->mappedObject(object) || !object->isSFu()) continue;
+  forEachMappedUnit(image, [&out](LowTile* cell, SFu* unit) {
     out << "| delays for Function Unit at (" << cell->x() << "," << cell->y() << ")\n";
-    writeFunctionUnitDelays(out, cell, static_cast<SFu*>(object));
-  }
-  writeIobDelays(out, image);
-  writeGlobalDelays(out, image);
+    writeFunctionUnitDelays(out, cell, unit);
+  });
+  forEachIobSite(image, [&out](PhIob* iob, const SIob* siob) {
+    out << "| delays for " << iob->describe() << "\n";
+    if (siob == nullptr) return;
+    TypedListIterator<Primitive> members = siob->primitiveIterator();
+    for (Primitive* p = members.first(); p != nullptr; p = members.next())
+      writeIobPrimitiveDelays(out, iob, siob, *p);
+  });
+  forEachUsedGlobalLine(image, [&out](PhGlobal* line, GlobalBlock* block, const ElemDelay& d) {
+    out << "| delay for " << line->globalSignal().longName() << "\n";
+    out << "C " << delayCellName(*line, block->name(), "\\") << "\n";
+    d.writeText(out, "IDLY1", 0, 2);
+    d.writeText(out, "IDLY0", 1, 3);
+    out << "A @ODLY0=0\n"
+        << "A @ODLY1=0\n";
+  });
   out << ".AB\n";
 }
 

@@ -2,13 +2,17 @@
 
 #include "timing/dlywrite.h"
 
+#include <memory>
+
 #include "design/block.h"
 #include "design/globsig.h"
 #include "design/phlay.h"
 #include "design/sfu.h"
 #include "design/sglobal.h"
+#include "design/siob.h"
 #include "design/sprim.h"
 #include "device/hightile.h"
+#include "device/lowtile.h"
 #include "device/phglob.h"
 #include "device/phiob.h"
 #include "device/specpin.h"
@@ -18,9 +22,6 @@
 #include "timing/dlyparam.h"
 
 namespace tw {
-
-const int kDelayGlobalSignals[4] = {GlobalSignal::GLOBAL_G1, GlobalSignal::GLOBAL_G2,
-                                    GlobalSignal::GLOBAL_CLK, GlobalSignal::GLOBAL_CLR};
 
 UnitRoles::UnitRoles(const SFu& unit) {
   Primitive* buffer = nullptr;
@@ -74,24 +75,48 @@ bool everyConnectionRouted(Layout* layout) {
   return true;
 }
 
-PhGlobal* mappedGlobalLine(HighTile* image, int signal, GlobalBlock*& block, ElemDelay& d) {
-  block = nullptr;
-  d.clear();
-  GlobalSignal global(signal);
-  SpecialPin pin;
-  if (!global.toSpecialPin(pin)) return nullptr;
-  auto* line = static_cast<PhGlobal*>(image->siteAt(GlobalCoord(global)));
-  SObject* object = nullptr;
-  if (line == nullptr || !line->mappedObject(object) || !object->isGlobalBlock()) return nullptr;
-  block = static_cast<GlobalBlock*>(object);
-  ElemDelay e = zeroDelay();
-  PhObject* site = image->siteAt(IobCoord(pin.dieSide(), pin.diePosition()));
-  PhInput* padB = nullptr;
-  if (site != nullptr && site->peekInput(padB, PhIob::DFORPADB) && padB != nullptr &&
-      padB->isDriven())
-    padB->routingDelay(e, zeroDelay());
-  line->addDelay(d, e);
-  return line;
+void forEachMappedUnit(HighTile* image, const std::function<void(LowTile*, SFu*)>& visit) {
+  CellIterator cells = image->cellIterator();
+  for (LowTile* cell = cells.firstCell(); cell != nullptr; cell = cells.nextCell()) {
+    PhObject* fu = cell->fu();
+    SObject* object = nullptr;
+    if (fu != nullptr && fu->mappedObject(object) && object->isSFu())
+      visit(cell, static_cast<SFu*>(object));
+  }
+}
+
+void forEachIobSite(HighTile* image, const std::function<void(PhIob*, const SIob*)>& visit) {
+  std::unique_ptr<Iterator> sites = image->newIobIterator();
+  for (Thing* t = sites->first(); t != nullptr; t = sites->next()) {
+    auto* iob = static_cast<PhIob*>(t);
+    SObject* object = nullptr;
+    bool mapped = iob->mappedObject(object) && object->isSIob();
+    visit(iob, mapped ? static_cast<const SIob*>(object) : nullptr);
+  }
+}
+
+void forEachUsedGlobalLine(
+    HighTile* image,
+    const std::function<void(PhGlobal*, GlobalBlock*, const ElemDelay&)>& visit) {
+  static const int kSignals[] = {GlobalSignal::GLOBAL_G1, GlobalSignal::GLOBAL_G2,
+                                 GlobalSignal::GLOBAL_CLK, GlobalSignal::GLOBAL_CLR};
+  for (int signal : kSignals) {
+    GlobalSignal global(signal);
+    SpecialPin pin;
+    if (!global.toSpecialPin(pin)) continue;
+    auto* line = static_cast<PhGlobal*>(image->siteAt(GlobalCoord(global)));
+    SObject* object = nullptr;
+    if (line == nullptr || !line->mappedObject(object) || !object->isGlobalBlock()) continue;
+    ElemDelay e = zeroDelay();
+    PhObject* site = image->siteAt(IobCoord(pin.dieSide(), pin.diePosition()));
+    PhInput* padB = nullptr;
+    if (site != nullptr && site->peekInput(padB, PhIob::DFORPADB) && padB != nullptr &&
+        padB->isDriven())
+      padB->routingDelay(e, zeroDelay());
+    ElemDelay d;
+    line->addDelay(d, e);
+    visit(line, static_cast<GlobalBlock*>(object), d);
+  }
 }
 
 String delayCellName(const PhObject& site, const String& name, const char* separator) {

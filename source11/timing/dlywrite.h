@@ -3,6 +3,8 @@
 // function unit's primitives, the delay of a global line's buffer, and the reports after a
 // run.
 
+#include <functional>
+
 #include "timing/elemdly.h"
 #include "foundation/tstring.h"
 #include "foundation/util.h"
@@ -13,9 +15,12 @@ class GlobalBlock;
 class HighTile;
 class Layout;
 class PhObject;
+class LowTile;
 class PhGlobal;
+class PhIob;
 class Primitive;
 class SFu;
+class SIob;
 
 // The primitives of a function unit by role: ZERO and ONE take none, the last REG is the
 // register, the last other primitive the logic one; a BUF stands in for a missing logic
@@ -39,13 +44,18 @@ bool layoutReadyForDelays(Layout* layout, Severity prepareSeverity, bool explain
 // Whether every connection of the layout that the router must make checks as routed.
 bool everyConnectionRouted(Layout* layout);
 
-// The global line of the signal in the image when a global block is mapped onto it and the
-// signal comes from a special device pin; d is then the delay at the line's output: its
-// buffer after the routing to the pin's IOB input DFORPADB (zero when that is not driven).
-PhGlobal* mappedGlobalLine(HighTile* image, int signal, GlobalBlock*& block, ElemDelay& d);
-
-// The four global signals with lines of their own, in file order (G1, G2, CLK, CLR).
-extern const int kDelayGlobalSignals[4];
+// The cells of the image whose function unit has a logical unit mapped onto it, in cell
+// order (rows from y = 0, x fastest).
+void forEachMappedUnit(HighTile* image, const std::function<void(LowTile*, SFu*)>& visit);
+// Every IOB site of the image in the order of the top tile's IOB array, with the logical
+// IOB mapped onto it or null.
+void forEachIobSite(HighTile* image, const std::function<void(PhIob*, const SIob*)>& visit);
+// The global lines of G1, G2, CLK and CLR, in that order, that have a global block mapped
+// onto them, with the delay at the line's output: its buffer after the routing to the
+// special pin's IOB input DFORPADB (from the zero delay when that input is not driven).
+void forEachUsedGlobalLine(
+    HighTile* image,
+    const std::function<void(PhGlobal*, GlobalBlock*, const ElemDelay&)>& visit);
 
 // The site's instance path and the primitive's name ("U1\U2\G7" with "\" as separator).
 String delayCellName(const PhObject& site, const String& name, const char* separator);
