@@ -554,8 +554,18 @@ TEST_F(RoutedDesignTest, IcarusVerilogReadsTheSdfFile) {
   readFixtureDelays();
   writeSdf(layout_, String("top.sdf"));
   test::writeTextFile(dir_ + "/sim.sdf", withoutPortAndDevice(test::fileText(dir_ + "/top.sdf")));
+  // G1 stands as a module of its cell type, so its paths are annotated.
   test::writeTextFile(dir_ + "/top.v",
+                      "module AND2(input I0, input I1, output O);\n"
+                      "  assign O = I0 & I1;\n"
+                      "  specify\n"
+                      "    (I0 => O) = 0;\n"
+                      "    (I1 => O) = 0;\n"
+                      "  endspecify\n"
+                      "endmodule\n"
                       "module top;\n"
+                      "  wire a, b, n1;\n"
+                      "  AND2 G1(.I0(a), .I1(b), .O(n1));\n"
                       "  initial begin\n"
                       "    $sdf_annotate(\"sim.sdf\");\n"
                       "    $finish;\n"
@@ -565,7 +575,8 @@ TEST_F(RoutedDesignTest, IcarusVerilogReadsTheSdfFile) {
   ASSERT_EQ(std::system(run.c_str()), 0) << test::fileText(dir_ + "/log.txt");
   std::string log = test::fileText(dir_ + "/log.txt");
   EXPECT_EQ(log.find("SDF ERROR"), std::string::npos) << log;
-  EXPECT_NE(log.find("SDF"), std::string::npos) << log;   // the file was read
+  EXPECT_NE(log.find("Unable to find IA"), std::string::npos) << log;   // read to the end
+  EXPECT_EQ(log.find("Unable to find G1"), std::string::npos) << log;
 }
 
 }  // namespace
