@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "benchdie.h"
 #include "design/block.h"
 #include "design/design.h"
 #include "design/netobj.h"
@@ -29,11 +30,7 @@ namespace {
 
 using namespace tw;
 
-void useDie(const char* device) {
-  Part part{String(device), String((std::string(device) + ".die").c_str()), String("P"),
-            String("p.pkg"), String("2"), String("x.dly")};
-  if (!readDieFile(String(TW_SOURCE_DIR "/data"), &part)) std::abort();
-}
+using bench::useDie;
 
 // A block of about `units` function units: banks of 8 registers and 16 gates.
 LayoutBlock* makeBlock(Design& design, int units) {

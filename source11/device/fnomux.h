@@ -40,6 +40,9 @@ bool isExpectedWireSource(Direction d, const PhCoord& user, const PhCoord& sourc
 
 class PhFarMux : public CoordMux<PhBlockEndMux, FarMuxCoord> {
 public:
+  // The router's maze search (router/transmit): the far rule, then the generic one.
+  int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
+
   PhFarMux(const Point& p, Direction d, AObject* siteTile);
 
   String describe() const override;   // "Switch NORTH at (3,7)"
@@ -77,6 +80,9 @@ public:
 
 class PhNearMux : public CoordMux<PhBlockEndMux, NearMuxCoord> {
 public:
+  // The router's maze search (router/transmit): the near rule, then the generic one.
+  int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
+
   PhNearMux(const Point& p, Direction d, AObject* siteTile);
 
   String describe() const override;   // "Local NORTH at (3,7)"
@@ -110,6 +116,9 @@ public:
 
 class PhOutMux : public CoordMux<PhMux, OutMuxCoord> {
 public:
+  // The router's maze search (router/transmit): always expands.
+  int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
+
   PhOutMux(const Point& p, Direction d, AObject* siteTile);
 
   String describe() const override;   // "SwitchOut Local NORTH at (3,7)"

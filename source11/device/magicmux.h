@@ -54,6 +54,10 @@ public:
 // X3) is bit 7 of the cell's byte 2.
 class PhMagicMux : public PhMux {
 public:
+  // The router's maze search (router/transmit): only with magic and Length 4 wires,
+  // inside the boxes, and not over a RECONFIG cell.
+  int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
+
   PhMagicMux(const Point& p, AObject* siteTile) : PhMux(siteTile), coord_(p) {}
 
   String describe() const override;   // "Magic (5,6)"

@@ -76,6 +76,10 @@ uint32_t cellConfigAddress(const Point& cell, int offset);
 
 class PhMux : public PhConn {
 public:
+  // The router's maze search (router/transmit): the generic rule of the wire levels,
+  // the chip edge, the clock and clear columns and the boxes.
+  int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
+
   explicit PhMux(AObject* siteTile) : PhConn(1, 1, siteTile) {}
 
   // Every kind names itself; the base is a fatal report.

@@ -22,6 +22,13 @@ void noteWiringChange() { ++generation; }
 
 // ---- PhInput -----------------------------------------------------------------------------
 
+// Stamp 0 is never current, so an input made before any search carries no mark.
+uint32_t PhInput::searchStamp_ = 1;
+
+void PhInput::nextSearchStamp() {
+  if (++searchStamp_ == 0) searchStamp_ = 1;
+}
+
 PhInput::~PhInput() { noteWiringChange(); }
 
 String PhInput::describe() const {
@@ -32,7 +39,7 @@ String PhInput::describe() const {
 
 bool PhInput::release(int mode) {
   if (mode == 2) {
-    mark_ = 0;
+    markFrom_ = nullptr;
     return false;
   }
   return mode == 0 && driver_ == nullptr;
@@ -177,6 +184,42 @@ bool PhInput::reachFromDriver(PhOutput*& driver, bool dropComputedList) {
   if (!farInput->reachFromDriver(given, dropComputedList)) return false;
   farInput->attachDriver(given);
   driver = farOutput;
+  return true;
+}
+
+// The far multiplexer's input must have been free (or driven by the candidate already)
+// and its partner must agree, else it is put back as it was.
+bool PhInput::attachReachable(PhOutput* candidate, bool askPartner) {
+  if (isDriven()) return false;
+  // The partner is asked first: reachFromDriver may already have attached the far
+  // multiplexer when it answers.
+  if (askPartner && !partnerMuxAccepts(candidate)) return false;
+  PhInput* farInput = nullptr;
+  PhOutput* farDriver = nullptr;
+  uint32_t farTag = 0;
+  const PhCoord& at = *owner_->constCoord();
+  if (at.isOutMux()) {
+    PhConn* far = owner_->siteTile()->muxObjectCreate(FarMuxCoord(at.point(), at.direction()));
+    farInput = far->inputAt(0);
+    farDriver = farInput->driver();
+    farTag = farInput->tag();
+  }
+  PhOutput* driver = candidate;
+  bool reached = reachFromDriver(driver, true);
+  if (reached && driver != candidate && farInput != nullptr) {
+    bool accepted = farDriver == candidate;
+    if (farDriver == nullptr) {
+      farInput->detach();
+      accepted = farInput->partnerMuxAccepts(candidate);
+    }
+    if (accepted)
+      farInput->attach(farTag, candidate);
+    else if (farDriver != nullptr)
+      farInput->attach(farTag, farDriver);
+    reached = accepted;
+  }
+  if (!reached) return false;
+  attach(0, driver);
   return true;
 }
 

@@ -101,9 +101,19 @@ public:
   bool hasTag() const { return tag_ != 0; }
   uint32_t tag() const { return tag_; }
 
-  // The word the router's path search keeps on the input.
-  void setPropagationMark(uint32_t mark) { mark_ = mark; }
-  uint32_t propagationMark() const { return mark_; }
+  // The router's maze search records on each input it visits the output it came from.
+  // The mark holds only during the search that set it: a mark carries the search's stamp,
+  // so ending a search (nextSearchStamp) clears every mark at once.
+  void setPropagationMark(PhOutput* from) {
+    markFrom_ = from;
+    markStamp_ = searchStamp_;
+  }
+  // The output recorded by the current search, or null.
+  PhOutput* propagationMark() const { return markStamp_ == searchStamp_ ? markFrom_ : nullptr; }
+  bool hasPropagationMark() const { return markStamp_ == searchStamp_ && markFrom_ != nullptr; }
+  void clearPropagationMark() { markFrom_ = nullptr; }
+  // Ends the current search's marks on every input of the program.
+  static void nextSearchStamp();
 
   // Stores the tag and the driver and counts the input on the driver; answers the driver.
   // An input that is already attached is detached first, so that every driver's use count
@@ -135,6 +145,11 @@ public:
   // to the driver, and the driver becomes the far multiplexer's output. A destination list
   // computed by this call is dropped again when dropComputedList is set.
   bool reachFromDriver(PhOutput*& driver, bool dropComputedList);
+  // Attaches this undriven input to the candidate when the wiring lets the candidate drive
+  // it (reachFromDriver) and, with askPartner, its wire partner agrees. An output
+  // multiplexer reached through its far multiplexer gets that one attached too, only when
+  // it was free or driven by the candidate already. A refusal changes no connection.
+  bool attachReachable(PhOutput* candidate, bool askPartner);
   // Whether this undriven input may be attached to the candidate: the near and far
   // multiplexers of a cell ask their partner, whose present driver must take the same
   // select bits; any other input may.
@@ -143,6 +158,11 @@ public:
   // driver when the driver passes a driven input through (throughMux set), else that of
   // this input's owner.
   const PhCoord* sourceCoord(bool& throughMux);
+
+  // ---- the router's maze search (router/transmit) ----
+  // Offers the input to its owner: 3 for an input already marked or driven; an input the
+  // owner does not expand through (near and far multiplexers aside) is marked as visited.
+  int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand);
 
   // ---- routing delay (timing/dlyconn) ----
   // The delay at this input's pin when the start delay is present at the output of its
@@ -154,9 +174,12 @@ public:
   void computeRiseFallDelay(RiseFallPair& pair);
 
 private:
+  static uint32_t searchStamp_;
+
   PhOutput* driver_ = nullptr;
+  PhOutput* markFrom_ = nullptr;
   uint32_t tag_ = 0;
-  uint32_t mark_ = 0;
+  uint32_t markStamp_ = 0;
   uint16_t flags_ = 0;
 };
 

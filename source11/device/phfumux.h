@@ -46,6 +46,10 @@ private:
 //   X3: field 1 bits 0-1, field 2 bit 1.
 class PhFuMux : public PhMux {
 public:
+  // The router's maze search (router/transmit): X1 always expands; X2 and X3 not
+  // into a cell input that another net uses.
+  int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
+
   PhFuMux(const Point& p, int index, AObject* siteTile) : PhMux(siteTile), coord_(p, index) {}
 
   String describe() const override;   // "X1 Mux at (3,4)"

@@ -17,6 +17,9 @@ class SObject;
 
 class PhObject : public PhConn {
 public:
+  // The router's maze search (router/transmit): a site never passes a signal on.
+  int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
+
   PhObject(int inputCount, int outputCount, AObject* siteTile)
       : PhConn(inputCount, outputCount, siteTile) {}
 

@@ -101,45 +101,6 @@ void reportRefused(PhInput& input, DriverKind kind, const char* keyword, int lin
   }
 }
 
-// Attaches the input to the candidate when the device's wiring lets the candidate drive it
-// and the input has no driver yet. An output multiplexer may be reached through the far
-// multiplexer of its point, whose input reachFromDriver attaches to the candidate on the
-// way; that input must have been free (or driven by the candidate already) and its partner
-// must agree, else it is put back as it was. A refusal changes no connection.
-bool connectDriver(PhInput& input, PhOutput* candidate, bool muxReference) {
-  if (input.isDriven()) return false;
-  // The partner is asked first: reachFromDriver may already have attached the far
-  // multiplexer when it answers.
-  if (muxReference && !input.partnerMuxAccepts(candidate)) return false;
-  PhInput* farInput = nullptr;
-  PhOutput* farDriver = nullptr;
-  uint32_t farTag = 0;
-  const PhCoord& at = *input.owner()->constCoord();
-  if (at.isOutMux()) {
-    PhConn* far = input.owner()->siteTile()->muxObjectCreate(FarMuxCoord(at.point(), at.direction()));
-    farInput = far->inputAt(0);
-    farDriver = farInput->driver();
-    farTag = farInput->tag();
-  }
-  PhOutput* driver = candidate;
-  bool reached = input.reachFromDriver(driver, true);
-  if (reached && driver != candidate && farInput != nullptr) {
-    bool accepted = farDriver == candidate;
-    if (farDriver == nullptr) {
-      farInput->detach();
-      accepted = farInput->partnerMuxAccepts(candidate);
-    }
-    if (accepted)
-      farInput->attach(farTag, candidate);
-    else if (farDriver != nullptr)
-      farInput->attach(farTag, farDriver);
-    reached = accepted;
-  }
-  if (!reached) return false;
-  input.attach(0, driver);
-  return true;
-}
-
 // One driver reference inside an input record.
 void readDriverReference(PhInput& input, int& status, const char* keyword, std::istream& in) {
   PhConn& owner = *input.owner();
@@ -215,7 +176,7 @@ void readDriverReference(PhInput& input, int& status, const char* keyword, std::
   if (input.isDriven()) {
     // A second driver would leave the first one counted as a use of its output.
     reportRefused(input, DriverKind::Mux, keyword, line, status);
-  } else if (!connectDriver(input, candidate, kind == DriverKind::Mux)) {
+  } else if (!input.attachReachable(candidate, kind == DriverKind::Mux)) {
     reportRefused(input, kind, keyword, line, status);
   }
   readThing(candidate, status, in, &input);

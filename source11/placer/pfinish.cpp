@@ -14,10 +14,17 @@
 #include "placer/pioslots.h"
 #include "placer/pmodel.h"
 #include "placer/position.h"
+#include "router/laysinks.h"
+#include "router/routeopt.h"
 
 namespace tw {
 
 namespace {
+
+LayoutTransferHook& transferHook() {
+  static LayoutTransferHook hook;
+  return hook;
+}
 
 void reportUnableToPlace(const PlacementModel& model, const String& name) {
   reportMessage(Severity::Error, MessageModule::Place, model.blockText(), kMsgUnableToPlace, name);
@@ -43,10 +50,23 @@ bool PlaceableObject::finish(Layout* layout, PlacementModel& model, bool record)
   return false;
 }
 
+void setLayoutTransferHook(LayoutTransferHook hook) { transferHook() = std::move(hook); }
+
 bool SizedPlaceable::finish(Layout* layout, PlacementModel& model, bool record) {
-  // A turned instance needs its layout's transformed copy, which only the layout transfer
-  // can fill: until then it stays unplaced and is counted.
-  if (transform == Transform::NONE && layout->placeInstance(ref, position(), record)) return true;
+  // A turned instance uses its layout's transformed copy, filled by the layout transfer
+  // from the layout it had while that copy is not complete.
+  if (transform != Transform::NONE) {
+    if (!transferHook()) {
+      reportUnableToPlace(model, name());
+      return false;
+    }
+    Layout* previous = ref->resolveLayout(layout);
+    ref->setLayoutName(transform.constraintText(), layout);
+    Layout* turned = ref->resolveLayout(layout);
+    if (!isLayoutComplete(turned)) transferHook()(turned, previous, transform);
+    rebindInstanceNodes(layout, ref);
+  }
+  if (layout->placeInstance(ref, position(), record)) return true;
   reportUnableToPlace(model, name());
   return false;
 }

@@ -1,10 +1,75 @@
-// The manual edits of one connection on a layout's top tile.
+// The maze search of one connection and the manual edits of one input on a layout's top
+// tile.
+
+#include "router/edprop.h"
+
+#include <algorithm>
 
 #include "design/phlay.h"
+#include "device/die.h"
 #include "device/hightile.h"
 #include "device/phconn.h"
+#include "device/phcoord.h"
+#include "device/phfumux.h"
+#include "foundation/msgids.h"
+#include "foundation/util.h"
+#include "router/loopguard.h"
+#include "router/routeopt.h"
 
 namespace tw {
+
+// ---- the queue ---------------------------------------------------------------------------
+
+RouteQueue::RouteQueue() : ring_(kCapacity + 1, nullptr) {}
+
+void RouteQueue::reset(PhOutput* source) {
+  clear();
+  full_ = false;
+  reported_ = false;
+  source_ = source;
+}
+
+void RouteQueue::push(PhOutput* output) {
+  // The positions move downwards and wrap from 0 to kCapacity.
+  int next = write_ == 0 ? kCapacity : write_ - 1;
+  if (next == read_) {
+    if (full_ && !reported_) {
+      reported_ = true;
+      Layout* layout = output != nullptr ? output->owner()->layout() : nullptr;
+      reportMessage(Severity::Info, MessageModule::Route,
+                    layout != nullptr ? layout->name() : String(), kMsgMemoryLimitReached);
+    }
+    full_ = true;
+    return;
+  }
+  ring_[write_] = output;
+  write_ = next;
+}
+
+PhOutput* RouteQueue::pop() {
+  if (isEmpty()) return nullptr;
+  PhOutput* output = ring_[read_];
+  read_ = read_ == 0 ? kCapacity : read_ - 1;
+  return output;
+}
+
+int RouteQueue::size() const {
+  int n = read_ - write_;
+  return n < 0 ? n + kCapacity + 1 : n;
+}
+
+void RouteQueue::clearVisited() { PhInput::nextSearchStamp(); }
+
+RouteQueue& routeQueue() {
+  static RouteQueue queue;   // its ring is made once and reused by every search
+  return queue;
+}
+
+void resetRouteQueue() { routeQueue().reset(nullptr); }
+
+void markNode(PhOutput* output, PhInput* input) { input->setPropagationMark(output); }
+
+// ---- the edits of one input -----------------------------------------------------------
 
 namespace {
 
@@ -29,6 +94,314 @@ bool HighTile::disconnectDriver(PhOutput* driver, PhInput* input, bool record) {
   else
     input->detachDriver();
   return true;
+}
+
+void attachRouted(PhInput* input, PhOutput* driver) {
+  input->owner()->siteTile()->top()->connectDriver(driver, input, true);
+}
+
+void detachRouted(PhInput* input) {
+  input->owner()->siteTile()->top()->disconnectDriver(input->driver(), input, true);
+}
+
+// ---- walks along a route -----------------------------------------------------------------
+
+namespace {
+
+// The input of the multiplexer that feeds its output, made when missing; null for a site.
+PhInput* stepBack(PhOutput* driver) {
+  PhInput* in = nullptr;
+  if (!driver->owner()->throughInputCreate(in, driver)) return nullptr;
+  return in;
+}
+
+// The output that a multiplexer's input feeds; null for a site.
+PhOutput* fedOutput(PhInput* input) {
+  PhOutput* out = nullptr;
+  if (!input->owner()->throughOutputCreate(input, out)) return nullptr;
+  return out;
+}
+
+}  // namespace
+
+int traceToSource(PhInput* sink, PhOutput* source, PhInput*& last) {
+  LoopGuard guard;
+  for (PhInput* in = sink;;) {
+    last = in;
+    PhOutput* driver = in->driver();
+    // A closed chain of multiplexers reads as undriven.
+    if (driver == nullptr || guard.revisits(in)) return kRouteFailed;
+    if (driver == source) return kRouteDone;
+    PhInput* next = stepBack(driver);
+    if (next == nullptr) return kRouteBlocked;
+    in = next;
+  }
+}
+
+int unroutePath(PhOutput* source, PhInput* sink) {
+  int status = kRouteDone;
+  LoopGuard guard;
+  for (PhInput* in = sink; !guard.revisits(in);) {
+    PhOutput* driver = in->driver();
+    if (driver == nullptr) break;
+    if (!in->hasTag()) {
+      detachRouted(in);
+      status = kRouteFailed;
+      if (driver->useCount() > 0) break;   // shared with another branch of the net
+    } else if (driver->useCount() > 1) {
+      break;
+    }
+    if (driver == source) break;
+    in = stepBack(driver);
+    if (in == nullptr) TW_FATAL();
+  }
+  return status;
+}
+
+int removeWrongDriver(PhInput* sink, PhOutput* source) {
+  LoopGuard guard;
+  for (PhInput* in = sink; !guard.revisits(in);) {
+    PhOutput* driver = in->driver();
+    if (driver == nullptr || driver == source) return kRouteNothing;
+    PhInput* next = stepBack(driver);
+    if (next == nullptr) return unroutePath(driver, sink);
+    in = next;
+  }
+  return kRouteNothing;
+}
+
+int expandExistingTree(PhOutput* output, PhInput* target) {
+  RouteQueue& queue = routeQueue();
+  auto it = output->destinationIterator();
+  for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
+    if (in == target) {
+      commitRoute(output, target);
+      return kRouteDone;
+    }
+    if (in->driver() != output) continue;
+    PhOutput* fed = fedOutput(in);
+    if (fed == nullptr) continue;
+    queue.push(fed);
+    if (expandExistingTree(fed, target) == kRouteDone) return kRouteDone;
+  }
+  return kRouteFailed;
+}
+
+int tryEquivalentPins(PhOutput* source, PhInput* sink) {
+  PhConn* owner = sink->owner();
+  const PhCoord* at = owner->constCoord();
+  int k;
+  bool cellInput = at->isPfu();
+  if (cellInput) {
+    k = owner->inputIndex(sink);
+    if (k < 0 || k > 2) return kRouteFailed;
+  } else if (at->isPfuMux()) {
+    k = at->inputIndex();
+  } else {
+    return kRouteFailed;
+  }
+  Point cell = at->point();
+  HighTile* top = owner->siteTile()->top();
+  for (int j = 0; j < 3; ++j) {
+    if (j == k) continue;
+    PhConn* mux = top->objectAt(PfuMuxCoord(cell, j));
+    PhInput* in = nullptr;
+    if (mux == nullptr || !mux->peekInput(in, 0) || in == nullptr) continue;
+    PhInput* last = nullptr;
+    if (traceToSource(in, source, last) != kRouteDone) continue;
+    PhOutput* d = in->driver();
+    PhConn* own = owner->siteTile()->muxObjectCreate(PfuMuxCoord(cell, k));
+    PhInput* ownIn = own->inputAt(0);
+    if (cellInput) {
+      if (ownIn->isDriven() && ownIn->driver() != d) return kRouteFailed;
+      if (!sink->isDriven()) attachRouted(sink, own->outputAt(0));
+    }
+    if (!ownIn->isDriven()) attachRouted(ownIn, d);
+    return kRouteDone;
+  }
+  return kRouteFailed;
+}
+
+void commitRoute(PhOutput* output, PhInput* target) {
+  RouteQueue& queue = routeQueue();
+  attachRouted(target, output);
+  PhOutput* source = queue.source();
+  LoopGuard guard;
+  for (PhOutput* driver = output; driver != source && driver != nullptr;) {
+    PhInput* in = stepBack(driver);
+    if (in == nullptr) TW_FATAL();
+    if (guard.revisits(in)) break;
+    if (!in->isDriven()) {
+      PhOutput* from = in->propagationMark();
+      if (from == nullptr) TW_FATAL();
+      attachRouted(in, from);
+    }
+    driver = in->driver();
+  }
+  queue.clear();
+  queue.clearVisited();
+}
+
+void unrouteDangling(PhInput* input) {
+  LoopGuard guard;
+  for (PhInput* in = input; in != nullptr && in->isDriven() && !guard.revisits(in);) {
+    PhOutput* driver = in->driver();
+    int remaining = 0;
+    if (!in->hasTag())
+      detachRouted(in);
+    else
+      remaining = 1;
+    if (driver->useCount() > remaining) break;
+    PhInput* next = nullptr;
+    if (!driver->owner()->throughInput(next, driver)) break;
+    in = next;
+  }
+}
+
+// ---- the search --------------------------------------------------------------------------
+
+namespace {
+
+// The boxes near the two ends outside which Local wires are not expanded.
+struct LocalZones {
+  bool active = false;
+  Box box[3];
+
+  bool contains(const Point& p) const {
+    for (const Box& b : box)
+      if (p.x >= b.x1 && p.x <= b.x2 && p.y >= b.y1 && p.y <= b.y2) return true;
+    return false;
+  }
+};
+
+Point clampToDie(Point p) {
+  int n = Die::cellsPerSide();
+  p.x = std::clamp(p.x, 0, n - 1);
+  p.y = std::clamp(p.y, 0, n - 1);
+  return p;
+}
+
+Box blockOf4(const Point& p) {
+  int x = p.x & ~3, y = p.y & ~3;
+  return Box(x, y, x + 3, y + 3);
+}
+
+LocalZones localZones(PhOutput* source, PhInput* target, const RouteOptions& options) {
+  LocalZones zones;
+  const PhCoord* from = source->owner()->constCoord();
+  const PhCoord* to = target->owner()->constCoord();
+  if (from->isGlobal() || to->isGlobal()) return zones;
+  if (to->isPfu()) {
+    int pin = target->owner()->inputIndex(target);
+    if (pin == 3 || pin == 4) return zones;
+  }
+  if (!options.allowsX(Level::LEVEL1) || !options.allowsY(Level::LEVEL1) || !options.allowsMagic())
+    return zones;
+  if (options.routeBoxDisabled()) return zones;
+  Box r = options.routeBox();
+  long long area = static_cast<long long>(r.x2 - r.x1 + 1) * (r.y2 - r.y1 + 1);
+  long long cells = static_cast<long long>(Die::cellsPerSide()) * Die::cellsPerSide();
+  if (area <= 0 || cells / area >= 4) return zones;
+  Point s = clampToDie(from->gridPoint());
+  Point t = clampToDie(to->gridPoint());
+  if ((s.x >> 4) == (t.x >> 4) && (s.y >> 4) == (t.y >> 4)) return zones;
+  zones.active = true;
+  zones.box[0] = Box(t.x - 2, t.y - 2, t.x + 2, t.y + 2);
+  zones.box[1] = blockOf4(t);
+  zones.box[2] = blockOf4(s);
+  return zones;
+}
+
+// A Local routing multiplexer of a cell whose wire the zones hold back.
+bool isHeldBack(const LocalZones& zones, PhOutput* output) {
+  const PhCoord* at = output->owner()->constCoord();
+  if (!at->isTileMux() || !at->isRouteMux() || at->level() != Level::LEVEL0) return false;
+  return !zones.contains(at->gridPoint());
+}
+
+}  // namespace
+
+bool hasLocalZones(PhOutput* source, PhInput* target, const RouteOptions& options) {
+  return localZones(source, target, options).active;
+}
+
+namespace {
+
+// Rounds toward zero to a multiple of 4.
+int roundDown4(int v) { return v / 4 * 4; }
+
+}  // namespace
+
+int searchRoute(PhOutput* source, PhInput* target, Net* net) {
+  RouteQueue& queue = routeQueue();
+  RouteOptions* options = routeOptionsOf(target->owner()->layout());
+  LocalZones zones = localZones(source, target, *options);
+  int status = kRouteFailed;
+  while (!queue.isEmpty()) {
+    if (checkAbort() != 0) {
+      status = kRouteStopped;
+      break;
+    }
+    PhOutput* output = queue.pop();
+    if (zones.active && isHeldBack(zones, output)) continue;
+    auto it = output->destinationIterator();
+    for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
+      if (in == target) {
+        commitRoute(output, target);
+        return kRouteDone;
+      }
+      bool expand = false;
+      if (in->transmit(output, target, net, expand) == kRouteDone) return kRouteDone;
+      if (expand && !in->isDriven()) {
+        if (!in->hasPropagationMark()) markNode(output, in);
+        PhOutput* fed = fedOutput(in);
+        if (fed == nullptr) TW_FATAL();
+        queue.push(fed);
+      }
+    }
+  }
+  queue.clear();
+  queue.clearVisited();
+  return status;
+}
+
+int routeConnection(int mode, Net* net, PhOutput* source, PhInput* sink, RiseFallPair& record) {
+  if (sink == nullptr) return kRouteNothing;
+  if (mode == kModeRemoveWrong) return removeWrongDriver(sink, source);
+  if (source == nullptr) return kRouteNothing;
+  PhInput* last = nullptr;
+  int status = traceToSource(sink, source, last);
+  if (status == kRouteBlocked) return status;
+  if (mode == kModeTime) {
+    if (status == kRouteDone) sink->computeRiseFallDelay(record);
+    return status;
+  }
+  if (mode == kModeCheck) return status;
+  if (mode == kModeUnroute) return std::max(status, unroutePath(source, sink));
+  if (status == kRouteDone) return status;
+
+  if (tryEquivalentPins(source, last) == kRouteDone) return kRouteDone;
+  // What exists of the route next to the sink stays: the search aims at its undriven end.
+  traceToSource(sink, source, last);
+  RouteQueue& queue = routeQueue();
+  queue.reset(source);
+  queue.push(source);
+  if (expandExistingTree(source, last) == kRouteDone) return kRouteDone;
+
+  RouteOptions* options = routeOptionsOf(sink->owner()->layout());
+  const PhCoord* from = source->owner()->constCoord();
+  if (options->useSingleRouteBox() && !from->isGlobal()) {
+    Point a = from->gridPoint();
+    Point b = last->owner()->constCoord()->gridPoint();
+    options->clearConnectionBox();
+    options->setConnectionBox(roundDown4(std::min(a.x, b.x) - 1), roundDown4(std::min(a.y, b.y) - 1),
+                              roundDown4(std::max(a.x, b.x) + 1) + 3,
+                              roundDown4(std::max(a.y, b.y) + 1) + 3, false);
+  } else {
+    Box user = options->routeBox();
+    options->setConnectionBox(user.x1, user.y1, user.x2, user.y2, user.empty);
+  }
+  return searchRoute(source, last, net);
 }
 
 }  // namespace tw

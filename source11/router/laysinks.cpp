@@ -3,6 +3,9 @@
 
 #include "router/laysinks.h"
 
+#include <unordered_set>
+#include <utility>
+
 #include "design/block.h"
 #include "design/conman.h"
 #include "design/constrnt.h"
@@ -283,6 +286,74 @@ bool isLayoutUnrouted(Layout* layout) {
     unrouted = unrouted || status == 3 || status == 5;
   }
   return unrouted;
+}
+
+namespace {
+
+// The physical (source, pin) pairs of one layout's connections.
+struct EndsIndex {
+  struct PairHash {
+    std::size_t operator()(const std::pair<const PhOutput*, const PhInput*>& p) const {
+      return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
+    }
+  };
+  Layout* layout = nullptr;
+  bool built = false;
+  std::unordered_set<std::pair<const PhOutput*, const PhInput*>, PairHash> pairs;
+};
+
+EndsIndex* openIndex = nullptr;
+bool indexingOn = true;
+
+// Calls visit(source, pin) for every physical pin of every connection with a source.
+template <class Visit>
+bool anyConnectionEnd(Layout* layout, Visit visit) {
+  LayoutSinkIterator it(layout);
+  for (RouteSink* sink = it.first(); sink != nullptr; sink = it.next()) {
+    PhOutput* source = sink->physicalSource();
+    if (source == nullptr) continue;
+    RouteSinkIterator pins(sink);
+    for (PhInput* p = pins.first(); p != nullptr; p = pins.next())
+      if (visit(source, p)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool layoutHasConnection(Layout* layout, const PhOutput* source, const PhInput* pin) {
+  if (openIndex != nullptr && openIndex->layout == layout) {
+    if (!openIndex->built) {
+      anyConnectionEnd(layout, [](PhOutput* s, PhInput* p) {
+        openIndex->pairs.emplace(s, p);
+        return false;
+      });
+      openIndex->built = true;
+    }
+    return openIndex->pairs.count({source, pin}) != 0;
+  }
+  return anyConnectionEnd(layout, [&](PhOutput* s, PhInput* p) { return s == source && p == pin; });
+}
+
+RouteEndsScope::RouteEndsScope(Layout* layout) {
+  if (openIndex != nullptr || !indexingOn) return;
+  openIndex = new EndsIndex();
+  openIndex->layout = layout;
+  owner_ = true;
+}
+
+RouteEndsScope::~RouteEndsScope() {
+  if (!owner_) return;
+  delete openIndex;
+  openIndex = nullptr;
+}
+
+void setRouteEndsIndexing(bool on) { indexingOn = on; }
+
+void resetRouteEndsIndex() {
+  delete openIndex;
+  openIndex = nullptr;
+  indexingOn = true;
 }
 
 }  // namespace tw

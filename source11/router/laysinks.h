@@ -163,5 +163,30 @@ void rebindInstanceNodes(Layout* layout, InstanceRef* reference);
 void markAllNetsRouteAtTop(Layout* layout);
 // No connection checks as routed and at least one as unrouted.
 bool isLayoutUnrouted(Layout* layout);
+// Whether some connection of the layout runs from the physical source to the input among
+// its pins. While a RouteEndsScope of the layout is open the answer comes from an index of
+// the connections' physical ends, built on the first question; else every connection is
+// looked at.
+bool layoutHasConnection(Layout* layout, const PhOutput* source, const PhInput* pin);
+
+// Opens the index of a layout's connection ends for the length of one routing action, in
+// which placement and binding do not change. Nested scopes of the same layout share the
+// outermost one's index; a scope of another layout inside one is not indexed.
+class RouteEndsScope {
+public:
+  explicit RouteEndsScope(Layout* layout);
+  ~RouteEndsScope();
+  RouteEndsScope(const RouteEndsScope&) = delete;
+  RouteEndsScope& operator=(const RouteEndsScope&) = delete;
+
+private:
+  bool owner_ = false;
+};
+
+// Switches the index off (every question scans the connections), for the test that
+// compares the two; on by default.
+void setRouteEndsIndexing(bool on);
+// No index open, indexing on. For tests (progstat).
+void resetRouteEndsIndex();
 
 }  // namespace tw

@@ -11,6 +11,10 @@
 #include "foundation/sexpr.h"
 #include "foundation/tstring.h"
 #include "foundation/util.h"
+#include "router/edprop.h"
+#include "router/layapr.h"
+#include "router/laysinks.h"
+#include "router/phsearch.h"
 #include "script/journal.h"
 #include "script/scrsess.h"
 #include "session/edsess.h"
@@ -42,6 +46,12 @@ void resetProgramState() {
   // timing: the delay-parameter table and the fan-out loads kept from it
   delayParameters().reset();
   forgetFanoutLoads();
+  // router: the search's work queue, the index of connection ends
+  resetRouteQueue();
+  resetRouteEndsIndex();
+  // router: the phase-aware search's figures, the automatic place and route run
+  resetPathSearch();
+  resetAprState();
   // configuration data: device size, bus width, control image, writer, output settings.
   // After the die, whose reset sets the device size from it.
   resetConfigSettings();

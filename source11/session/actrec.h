@@ -1,10 +1,7 @@
 #pragma once
 // LayoutActionRecord: the request and the answer of one routing action on a layout (route,
-// unroute, check, remove wrong partial routes, check and time), and the runners that hand
-// it to the routing actions.
-//
-// Only the runner on one instance's connections so far; the other runners come with the
-// routing actions.
+// unroute, check, remove wrong partial routes, check and time), and the five runners that
+// hand it to the routing actions (router/layacts) and store what comes back.
 
 #include <cstdint>
 
@@ -14,6 +11,9 @@ namespace tw {
 
 class Instance;
 class Layout;
+class PtrList;
+class RouteSink;
+class SObject;
 
 struct LayoutActionRecord {
   enum : int32_t { kRoute = 0, kUnroute = 1, kCheck = 2, kRemoveWrongPartial = 3, kCheckAndTime = 4 };
@@ -22,15 +22,28 @@ struct LayoutActionRecord {
 
   RiseFallPair delay;   // the rise/fall path delay of a check-and-time action
   int32_t mode;
-  // 0 routed or ok, 1 skipped, 2 nothing to route, 3 failed, 4 deferred, 5 blocked; set by
-  // the runner, not by the constructor.
+  // 0 routed or ok, 1 skipped, 2 nothing to route, 3 failed, 4 stopped, 5 blocked.
   int32_t status = 0;
   int32_t failed = 0;
   int32_t blocked = 0;
-  int32_t deferred = 0;
+  int32_t deferred = 0;   // skipped connections: deferred, or routed at the top
 };
 
-// Runs the record's action on the connections of one instance and stores the status.
+void layoutActionRecordSetStatus(LayoutActionRecord& record, int status);
+// Stores the four values; answers failed.
+int layoutActionRecordSetResult(LayoutActionRecord& record, int status, int deferred,
+                                int failed, int blocked);
+
+// The record's action on every connection of the layout (a stale cache rebuilt first);
+// stores the status and the three counts and answers failed.
+int runLayoutAction(Layout* layout, LayoutActionRecord& record);
+// On the connections of one design instance; stores the status.
 void runInstanceAction(Layout* layout, LayoutActionRecord& record, Instance* instance);
+// On the connections of a placed logical object; stores the status.
+void runPrimitiveAction(Layout* layout, LayoutActionRecord& record, SObject* object);
+// On a list of RouteSink; stores the status and the three counts.
+void runSinkListAction(Layout* layout, LayoutActionRecord& record, PtrList& sinks);
+// On one connection; stores the status.
+void runSinkAction(Layout* layout, LayoutActionRecord& record, RouteSink* sink);
 
 }  // namespace tw

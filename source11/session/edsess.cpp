@@ -14,9 +14,11 @@
 #include "foundation/profile.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
+#include "placer/pfinish.h"
 #include "placer/pglobnet.h"
 #include "script/journal.h"
 #include "script/scrsess.h"
+#include "session/edtrans.h"
 
 namespace tw {
 
@@ -32,6 +34,13 @@ EditSession* getEditSession() { return theSession; }
 void setEditSession(EditSession* session) {
   theSession = session;
   setUndoRecorder(session);
+  // The placer's turned instances are filled by the layout transfer, routed when there is
+  // no session or its Route After Place setting is on.
+  setLayoutTransferHook([](Layout* dest, Layout* source, Transform t) {
+    const bool route =
+        getEditSession() == nullptr || profileInt("Place and Route", "RouteAfterPlace", 1) != 0;
+    return transferLayout(dest, source, t, route).x != kUndefinedCoord;
+  });
   if (session == nullptr) {
     setPartQuestion(nullptr);
   } else {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "design/contype.h"
 #include "design/undo.h"
 #include "foundation/ptrlist.h"
 #include "foundation/tstring.h"
@@ -21,6 +22,7 @@
 namespace tw {
 
 class Design;
+class Layout;
 class TopLayout;
 class UndoPlaceRecord;
 
@@ -90,6 +92,11 @@ public:
   void bitweaveSetRalEnabled(bool enabled);
   bool queryBitweaveOutputName(String& name) const;
   bool assignBitweaveOutputName(const String& path);
+
+  // One list-valued constraint of the kind on the net of the connections (ROUTE): an entry
+  // per sink pin whose routed path traces back to the connection's source. True when it was
+  // attached to the layout's block (the design is then marked modified).
+  bool generateRouteConstraint(Layout* layout, ConstraintType kind, const PtrList& sinks);
 
   // Raised by every beginCommand.
   static int commandCounter();

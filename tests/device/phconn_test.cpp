@@ -113,6 +113,8 @@ TEST_F(PhConnTest, AttachingKeepsTheUseCounts) {
 
 TEST_F(PhConnTest, InputFlagsAndMarks) {
   FakeResource r(here_, 1, 1, &tile_);
+  FakeResource source(here_, 1, 1, &tile_);
+  PhOutput* driver = source.outputAt(0);
   PhInput* in = r.inputAt(0);
   in->select();
   in->mark();
@@ -128,9 +130,13 @@ TEST_F(PhConnTest, InputFlagsAndMarks) {
   in->unmark();
   in->deselect();
   EXPECT_EQ(in->flags(), 0x30);
-  in->setPropagationMark(99);
+  in->setPropagationMark(driver);
+  EXPECT_EQ(in->propagationMark(), driver);
   EXPECT_FALSE(in->release(2));   // the router's mark is cleared; the input stays
-  EXPECT_EQ(in->propagationMark(), 0u);
+  EXPECT_EQ(in->propagationMark(), nullptr);
+  in->setPropagationMark(driver);
+  PhInput::nextSearchStamp();   // the end of a search clears every mark
+  EXPECT_EQ(in->propagationMark(), nullptr);
   EXPECT_FALSE(in->release(1));
   EXPECT_TRUE(in->release(0));
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "design/block.h"
+#include "exampletest.h"
 #include "files/edifdes.h"
 #include "files/srdesign.h"
 #include "files/toplay.h"
@@ -21,27 +22,7 @@
 namespace tw {
 namespace {
 
-class ExampleTest : public test::EngineTest {
-protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    setEditSession(&session_);
-  }
-  void TearDown() override {
-    setEditSession(nullptr);
-    EngineTest::TearDown();
-  }
-  EditSession session_;
-};
-
-// The layouts below the layout first (each once), then the layout.
-void bottomUp(Layout* layout, std::set<Layout*>& seen, std::vector<Layout*>& order) {
-  if (!seen.insert(layout).second) return;
-  TypedListIterator<InstanceRef> refs = layout->instanceIterator();
-  for (InstanceRef* r = refs.first(); r != nullptr; r = refs.next())
-    if (Layout* sub = r->resolveLayout(layout)) bottomUp(sub, seen, order);
-  order.push_back(layout);
-}
+using test::ExampleTest;
 
 // Each layout's placement by its block's name.
 std::map<std::string, std::string> placements(const std::vector<Layout*>& layouts) {
@@ -52,26 +33,19 @@ std::map<std::string, std::string> placements(const std::vector<Layout*>& layout
 
 TEST_F(ExampleTest, EveryExampleIsPlacedBottomUpAndSurvivesSaving) {
   std::string dir = test::scratchDirectory("placer-examples");
-  for (const char* name :
-       {"adder16", "counter8", "latch4", "lfsr16", "mult4x4", "seqdet", "shiftreg8"}) {
+  for (const char* name : test::exampleNames()) {
     clearReports();
-    std::filesystem::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/" + name + ".edn",
-                               dir + "/" + name + ".edn",
-                               std::filesystem::copy_options::overwrite_existing);
     DirectoryGuard back;
     ASSERT_TRUE(changeDirectory(String(dir.c_str())));
-    ASSERT_TRUE(importEdifNetlist(String(dir.c_str()), String(name))) << name;
     std::map<std::string, std::string> placed;
     {
       TopLayout design;
-      design.setName(String(name));
-      design.setDirectory(String(dir.c_str()));
-      ASSERT_TRUE(design.load()) << name;
+      ASSERT_TRUE(test::openExample(dir, name, design));
       Layout* top = design.findLayout(String());
       ASSERT_NE(top, nullptr) << name;
       std::set<Layout*> seen;
       std::vector<Layout*> order;
-      bottomUp(top, seen, order);
+      test::layoutsBottomUp(top, seen, order);
       test::RecordingProgress progress;
       for (Layout* layout : order) {
         EXPECT_TRUE(placeBlock(layout, true)) << name << " " << layout->block()->name().c_str();
@@ -90,7 +64,7 @@ TEST_F(ExampleTest, EveryExampleIsPlacedBottomUpAndSurvivesSaving) {
     ASSERT_TRUE(reopened.load()) << name;
     std::set<Layout*> seen;
     std::vector<Layout*> order;
-    bottomUp(reopened.findLayout(String()), seen, order);
+    test::layoutsBottomUp(reopened.findLayout(String()), seen, order);
     EXPECT_EQ(placements(order), placed) << name;
   }
 }

@@ -41,4 +41,17 @@ protected:
   static Point sitePoint(const PhConn* object) { return object->constCoord()->point(); }
 };
 
+// A router test on the default layout of a block "TOP".
+class RoutedLayoutTest : public RouterTest {
+protected:
+  void SetUp() override {
+    RouterTest::SetUp();
+    top_ = addBlock("TOP");
+    layout_ = top_->defaultLayout();
+  }
+
+  LayoutBlock* top_ = nullptr;
+  Layout* layout_ = nullptr;
+};
+
 }  // namespace tw::test

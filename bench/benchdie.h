@@ -1,0 +1,19 @@
+#pragma once
+// The benchmarks' die: one of the shipped dies of data/ by its device name (8404: 64 x 64
+// cells, 8410: 128 x 128).
+
+#include <cstdlib>
+#include <string>
+
+#include "device/die.h"
+#include "foundation/tstring.h"
+
+namespace tw::bench {
+
+inline void useDie(const char* device) {
+  Part part{String(device), String((std::string(device) + ".die").c_str()), String("P"),
+            String("p.pkg"), String("2"), String("x.dly")};
+  if (!readDieFile(String(TW_SOURCE_DIR "/data"), &part)) std::abort();
+}
+
+}  // namespace tw::bench

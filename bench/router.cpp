@@ -1,0 +1,170 @@
+// The router on generated designs: function units on every other cell of every other row,
+// each driving a net to one to three units at most four cells away (a deterministic
+// placement that keeps connected items near, as a placer would). Measures the time of each
+// connection's route in the first pass (in key order, as the routing pass takes them) and a
+// whole-layout route with rip-up and retry, counts the searches that reached the queue's
+// limit, and reports the peak resident memory.
+//
+// The die is one of the shipped dies (data/): 8404 (64 x 64 cells) or 8410 (128 x 128).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "benchdie.h"
+#include "design/block.h"
+#include "design/design.h"
+#include "design/netobj.h"
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "device/die.h"
+#include "device/ensmngr.h"
+#include "device/phfu.h"
+#include "foundation/util.h"
+#include "router/edprop.h"
+#include "router/layacts.h"
+#include "router/laysinks.h"
+#include "router/routeopt.h"
+#include "session/actrec.h"
+
+namespace {
+
+using namespace tw;
+
+using bench::useDie;
+
+// The block and its placed layout: one unit on each cell with even x and y.
+Layout* makeRoutedDesign(Design& design) {
+  auto* block = new LayoutBlock(&design);
+  block->setName(String("BENCH"));
+  design.addBlock(block);
+  Layout* layout = block->defaultLayout();
+  const int n = Die::cellsPerSide();
+  const int side = n / 2;
+  std::vector<SFu*> units(static_cast<std::size_t>(side) * side);
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j) {
+      SFu* unit = block->findOrCreateFunctionUnit(
+          String(("U" + std::to_string(i) + "_" + std::to_string(j)).c_str()));
+      unit->setConfiguration(CombConfig::Q);
+      unit->setRegisterOnOutput(false);
+      unit->setRegisterProtected(false);
+      if (!layout->placeObject(unit, PfuCoord(Point(2 * i, 2 * j)), false)) std::abort();
+      units[static_cast<std::size_t>(i) * side + j] = unit;
+    }
+  std::uint32_t seed = 2718;
+  auto pick = [&](int k) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(k));
+  };
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j) {
+      SFu* source = units[static_cast<std::size_t>(i) * side + j];
+      Net* net = block->getOrCreateNet(String(("N" + std::to_string(i) + "_" + std::to_string(j)).c_str()));
+      net->setSourcePin(source, 0);
+      source->setOutputNet(0, net);
+      int loads = 1 + pick(3);
+      for (int k = 0; k < loads; ++k) {
+        int li = std::clamp(i + pick(5) - 2, 0, side - 1);
+        int lj = std::clamp(j + pick(5) - 2, 0, side - 1);
+        SFu* load = units[static_cast<std::size_t>(li) * side + lj];
+        for (int pin = SFu::X1; pin <= SFu::X3; ++pin)
+          if (load != source && load->inputNet(pin) == nullptr) {
+            load->setInputNet(pin, net);
+            net->addSinkPin(load, pin);
+            break;
+          }
+      }
+    }
+  return layout;
+}
+
+double percentile(std::vector<double>& v, double q) {
+  if (v.empty()) return 0.0;
+  std::size_t k = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1));
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+  return v[k];
+}
+
+double peakResidentMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Runs the body once per iteration on a fresh design, its making not timed.
+template <class Body>
+void onFreshDesigns(benchmark::State& state, const char* device, Body body) {
+  resetMessenger();
+  useDie(device);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Design design;
+    Layout* layout = makeRoutedDesign(design);
+    body(layout);
+  }
+}
+
+// Each connection routed once in key order, timed alone.
+void BM_RouteFirstPass(benchmark::State& state, const char* device) {
+  onFreshDesigns(state, device, [&state](Layout* layout) {
+    resetRouting(layout);
+    updateAllRouteOrders(layout);
+    std::vector<RouteSink*> sinks;
+    LayoutSinkIterator it(layout);
+    for (RouteSink* s = it.first(); s != nullptr; s = it.next()) sinks.push_back(s);
+    state.ResumeTiming();
+    std::vector<double> micros;
+    micros.reserve(sinks.size());
+    int failed = 0, capped = 0;
+    RiseFallPair record;
+    for (RouteSink* s : sinks) {
+      auto t0 = std::chrono::steady_clock::now();
+      int status = routeSinkPins(layout, kModeRoute, s, record);
+      auto t1 = std::chrono::steady_clock::now();
+      micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      if (status != kRouteDone) ++failed;
+      if (routeQueue().isFull()) ++capped;
+    }
+    double sum = 0;
+    for (double m : micros) sum += m;
+    state.counters["connections"] = static_cast<double>(micros.size());
+    state.counters["mean_us"] = micros.empty() ? 0.0 : sum / static_cast<double>(micros.size());
+    state.counters["median_us"] = percentile(micros, 0.5);
+    state.counters["p90_us"] = percentile(micros, 0.9);
+    state.counters["p99_us"] = percentile(micros, 0.99);
+    state.counters["max_us"] = micros.empty() ? 0.0 : *std::max_element(micros.begin(), micros.end());
+    state.counters["failed"] = failed;
+    state.counters["capped"] = capped;
+    state.counters["peak_rss_mb"] = peakResidentMb();
+  });
+}
+
+// The whole-layout route: ordering, pass, and rip-up and retry rounds.
+void BM_RouteLayout(benchmark::State& state, const char* device) {
+  onFreshDesigns(state, device, [&state](Layout* layout) {
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    LayoutActionRecord record(LayoutActionRecord::kRoute);
+    runLayoutAction(layout, record);
+    auto t1 = std::chrono::steady_clock::now();
+    int count = routeSinkCount(layout);
+    state.counters["connections"] = count;
+    state.counters["mean_us"] =
+        std::chrono::duration<double, std::micro>(t1 - t0).count() / std::max(count, 1);
+    state.counters["failed"] = record.failed;
+    state.counters["peak_rss_mb"] = peakResidentMb();
+  });
+}
+
+BENCHMARK_CAPTURE(BM_RouteFirstPass, die64, "8404")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RouteFirstPass, die128, "8410")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RouteLayout, die64, "8404")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RouteLayout, die128, "8410")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

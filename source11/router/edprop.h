@@ -1,0 +1,121 @@
+#pragma once
+// The maze search of the router: making, removing, checking and timing the physical route
+// of one connection from its source output to its sink input in a layout's device model.
+//
+// Routing keeps what already exists of the route next to the sink, starts from every
+// output of the net's routed tree, and otherwise searches breadth first over the routing
+// multiplexers through the one RouteQueue, inside the connection's boxes. Every input the
+// search reaches records the output it came from (PhInput::setPropagationMark); committing
+// walks those marks back from the target. Every connection made or removed is an undoable
+// edit of the layout.
+
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+class Net;
+class PhInput;
+class PhOutput;
+class RouteOptions;
+struct RiseFallPair;
+
+// The result of every routing action and of the search (combined by taking the largest).
+enum RouteStatus : int {
+  kRouteDone = 0,       // routed, or nothing of it could be removed; also no physical pin
+  kRouteSkipped = 1,    // deferred, or route-at-top outside a top block
+  kRouteNothing = 2,    // no physical source
+  kRouteFailed = 3,     // not routed, failed, or unrouted
+  kRouteStopped = 4,    // the user stopped the search
+  kRouteBlocked = 5,    // the sink is driven by something other than the source
+};
+
+// The routing modes.
+enum RouteMode : int {
+  kModeRoute = 0,
+  kModeUnroute = 1,
+  kModeCheck = 2,
+  kModeRemoveWrong = 3,   // remove wrong partial routes
+  kModeTime = 4,          // check, and time the routed path
+};
+
+// The work queue of the breadth-first search: a ring of outputs of at most kCapacity
+// entries, filled and emptied in first-in first-out order, and the search's context. One
+// search at a time: the program routes one connection at a time.
+class RouteQueue {
+public:
+  static constexpr int kCapacity = 80000;
+
+  RouteQueue();
+
+  // Empties the ring, clears the full and reported flags and records the source of the
+  // search that starts.
+  void reset(PhOutput* source);
+  // Queues the output. A full ring drops it: the push that finds it full sets the full
+  // flag; the next one reports once (INFO 49546, the layout's name as context).
+  void push(PhOutput* output);
+  bool isEmpty() const { return read_ == write_; }
+  // The oldest entry, null when empty.
+  PhOutput* pop();
+  // Empties the ring.
+  void clear() { read_ = write_ = kCapacity; }
+  // Ends the marks of the current search on every input.
+  void clearVisited();
+  bool isFull() const { return full_; }
+  int size() const;
+  PhOutput* source() const { return source_; }
+
+private:
+  std::vector<PhOutput*> ring_;   // kCapacity + 1 slots, made once
+  int write_ = kCapacity;
+  int read_ = kCapacity;
+  bool full_ = false;
+  bool reported_ = false;
+  PhOutput* source_ = nullptr;
+};
+
+// The program's one queue.
+RouteQueue& routeQueue();
+// Back to an empty queue without a search. For tests (progstat).
+void resetRouteQueue();
+
+// Records on the input the output from which the search reached it.
+void markNode(PhOutput* output, PhInput* input);
+
+// The action of the mode (RouteMode) on one connection: a RouteStatus. The record is
+// updated with the path delay in kModeTime.
+int routeConnection(int mode, Net* net, PhOutput* source, PhInput* sink, RiseFallPair& record);
+// Walks back from the sink: 3 at an undriven input (last is that input), 0 when the source
+// drives the walk (last is the input it drives), 5 when some other real output does.
+int traceToSource(PhInput* sink, PhOutput* source, PhInput*& last);
+// Removes the route from the sink back towards the source, stopping where a driver still
+// drives other inputs: 3 when something was detached, else 0.
+int unroutePath(PhOutput* source, PhInput* sink);
+// Removes the route of a foreign driver to the sink; 2 when the walk ends at no driver or
+// at the source.
+int removeWrongDriver(PhInput* sink, PhOutput* source);
+// Queues every output of the net's tree that starts at the output, committing the route
+// when the target hangs directly off it: 0 when committed, else 3.
+int expandExistingTree(PhOutput* output, PhInput* target);
+// Feeds a cell's X input from another X input multiplexer of the cell that the source
+// already reaches: 0 when done, else 3.
+int tryEquivalentPins(PhOutput* source, PhInput* sink);
+// Whether the search between the two ends holds Local wires to zones around them: not for
+// a global line at either end, a cell's clock or clear input as target, without Length 4
+// wires on both axes and magic wires, a route box of a quarter of the die or less, or ends
+// in one 16-cell block.
+bool hasLocalZones(PhOutput* source, PhInput* target, const RouteOptions& options);
+// The breadth-first search from the queued outputs to the target: 0 committed, 3 not
+// found, 4 stopped by the abort check.
+int searchRoute(PhOutput* source, PhInput* target, Net* net);
+// Attaches the target to the output, then every undriven input back to the source to the
+// output its mark recorded; ends the search.
+void commitRoute(PhOutput* output, PhInput* target);
+// Removes a dangling branch from its tip back to where it joins the rest of the route.
+void unrouteDangling(PhInput* input);
+
+// Undoable attach and detach of one routed input in its layout.
+void attachRouted(PhInput* input, PhOutput* driver);
+void detachRouted(PhInput* input);
+
+}  // namespace tw

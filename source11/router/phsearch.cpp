@@ -1,0 +1,465 @@
+#include "router/phsearch.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "design/phlay.h"
+#include "device/aobject.h"
+#include "device/die.h"
+#include "device/hightile.h"
+#include "device/phconn.h"
+#include "device/phcoord.h"
+
+namespace tw {
+
+namespace {
+
+constexpr uint16_t kParityMark[2] = {2, 4};
+constexpr int kInitialHeap = 1000;
+
+// The one node table every search fills from its first entry up.
+PathNode gNodes[kPathNodeLimit];
+PathSearchStats gLastStats;
+
+// The inputs a search marked; kept between searches only for its capacity.
+std::vector<PhInput*>& visitedInputs() {
+  static std::vector<PhInput*> visited;
+  return visited;
+}
+
+bool isClockOrClear(Direction d) { return d == Direction::N_CLOCK || d == Direction::S_CLEAR; }
+
+bool invertsFrom(PhInput* input, PhOutput* driver) {
+  return input->owner()->isInvertingFrom(driver);
+}
+
+void attach(HighTile* tile, PhInput* input, PhOutput* driver, bool record) {
+  Layout* layout = record ? tile->layout() : nullptr;
+  if (layout != nullptr)
+    layout->attachDriver(input, driver, true);
+  else
+    input->attachDriver(driver);
+}
+
+void detach(HighTile* tile, PhInput* input, PhOutput* driver, bool record) {
+  Layout* layout = record ? tile->layout() : nullptr;
+  if (layout != nullptr)
+    layout->detachDriver(input, driver, true);
+  else
+    input->detachDriver();
+}
+
+// Existing routing is reused at no cost; a wire costs by its level.
+uint16_t pathStepCost(PhInput* d) {
+  if (d->isDriven()) return 0;
+  const PhCoord& c = *d->owner()->constCoord();
+  if ((c.isRouteMux() || c.isEdgeMux()) && !c.isFarOrNear() && !isClockOrClear(c.direction()))
+    return static_cast<uint16_t>(static_cast<int>(c.level()) + 1);
+  return 1;
+}
+
+// (hops, cell): from a down to the first cell of a 16-cell block.
+std::pair<int, int> hopsToBlockStart(int a) {
+  int n = 0, p = a;
+  if (a % 4 != 0) {
+    p = a - a % 4;
+    if ((p + 4) % 16 == 0) p += 4;
+    if (p != a) n = 1;
+  }
+  if ((p + 4) % 16 == 0) {
+    ++n;
+    p += 4;
+  }
+  while (p > 0 && p % 16 != 0) {
+    ++n;
+    p -= 4;
+  }
+  if ((a + 5) % 16 == 0) {
+    n = 1;
+    p += 16;
+  }
+  return {n, p};
+}
+
+// (hops, cell): from a up to the last cell of a 16-cell block.
+std::pair<int, int> hopsToBlockEnd(int a, int m) {
+  int n = 0, p = a;
+  if ((a + 1) % 4 != 0) {
+    p = (a / 4) * 4 + 3;
+    if ((p + 1) % 16 == 4) p -= 4;
+    if (p != a) n = 1;
+  }
+  if ((p + 1) % 16 == 4) {
+    ++n;
+    p -= 4;
+  }
+  while (p < m && (p + 1) % 16 != 0) {
+    ++n;
+    p += 4;
+  }
+  if (a % 16 == 4) {
+    n = 1;
+    p -= 16;
+  }
+  return {n, p};
+}
+
+int endHop(int b) { return (b + 1) % 4 >= 2 ? 1 : 0; }
+
+// One search: its heap, its target and the nodes it has made.
+class PathSearch {
+public:
+  PathSearch(HighTile* tile, PhInput* target, uint8_t required, bool record)
+      : tile_(tile), target_(target), targetPoint_(pathTargetPoint(target)),
+        required_(required), record_(record) {
+    visitedInputs().clear();
+  }
+  ~PathSearch() {
+    for (PhInput* input : visitedInputs()) input->clearFlags(kParityMark[0] | kParityMark[1]);
+    visitedInputs().clear();
+    gLastStats.nodes = count_;
+    gLastStats.heapCapacity = heap_.capacity();
+  }
+
+  int run(PhOutput* source);
+
+private:
+  bool isTargetReached(PhInput* d, PhOutput* out, const PathNode* parent) const {
+    if (d != target_) return false;
+    uint8_t parity = invertsFrom(d, out) ? 1 : 0;
+    if (parent != nullptr) parity ^= parent->parity;
+    return parity == required_;
+  }
+  bool isUsablePathInput(PhInput* d, PhOutput* out) const;
+  static bool isOnPathChain(const PathNode* n, PhInput* d);
+  void addPathNode(PhOutput* out, PhInput* d, PathNode* parent);
+  void commitPath(PhOutput* out, PathNode* n);
+  void attachPathChain(PathNode* n);
+
+  HighTile* tile_;
+  PhInput* target_;
+  Point targetPoint_;
+  uint8_t required_;
+  bool record_;
+  int count_ = 0;
+  PathNodeHeap heap_;
+};
+
+bool PathSearch::isUsablePathInput(PhInput* d, PhOutput* out) const {
+  if (d->isDriven() && d->driver() != out) return false;
+  PhConn* owner = d->owner();
+  if (!owner->isOnMux()) return false;
+  const PhCoord& c = *owner->constCoord();
+  if (c.isPfuMux() && c.inputIndex() == 0) return false;
+  if (!d->isDriven()) {
+    PhOutput* used = nullptr;
+    if (owner->peekOutput(used, 0) && used != nullptr && used->useCount() > 0) return false;
+  }
+  if (!c.isRouteMux() && !c.isEdgeMux()) return true;
+  const Direction dir = c.direction();
+  if (!isClockOrClear(dir)) return true;
+  // Clock and clear lines lead only to the matching pin of the target cell.
+  PhConn* cell = target_->owner();
+  const PhCoord& tc = *cell->constCoord();
+  if (!tc.isPfu()) return false;
+  const Point tp = tc.point();
+  const Point mp = c.gridPoint();
+  if (mp.x != tp.x) return false;
+  const int pin = cell->inputIndex(target_);
+  if (dir == Direction::N_CLOCK) return pin == 3 && tp.y - 4 <= mp.y && mp.y < tp.y;
+  return pin == 4 && tp.y < mp.y && mp.y <= tp.y + 16;
+}
+
+bool PathSearch::isOnPathChain(const PathNode* n, PhInput* d) {
+  const PhCoord& dc = *d->owner()->constCoord();
+  const bool pairMux = dc.isFarOrNear();
+  const Point dp = pairMux ? dc.gridPoint() : Point();
+  for (; n != nullptr; n = n->parent) {
+    if (n->input == d) return true;
+    if (pairMux) {
+      const PhCoord& nc = *n->input->owner()->constCoord();
+      if (nc.isFarOrNear() && nc.gridPoint() == dp) return true;
+    }
+  }
+  return false;
+}
+
+void PathSearch::addPathNode(PhOutput* out, PhInput* d, PathNode* parent) {
+  PathNode& node = gNodes[count_];
+  node.output = out;
+  node.input = d;
+  node.parent = parent;
+  node.parity = invertsFrom(d, out) ? 1 : 0;
+  node.cost = pathStepCost(d);
+  node.estimate = static_cast<uint16_t>(node.cost + nodeDistance(d, target_, targetPoint_));
+  if (parent != nullptr) {
+    node.parity ^= parent->parity;
+    node.estimate = static_cast<uint16_t>(node.estimate + parent->cost);
+    node.cost = static_cast<uint16_t>(node.cost + parent->cost);
+  }
+  ++count_;
+  if (!d->hasFlags(kParityMark[0] | kParityMark[1])) visitedInputs().push_back(d);
+  d->setFlags(kParityMark[node.parity]);
+  heap_.push(&node);
+}
+
+void PathSearch::attachPathChain(PathNode* n) {
+  if (n == nullptr) return;
+  attachPathChain(n->parent);
+  if (!n->input->isDriven()) attach(tile_, n->input, n->output, record_);
+}
+
+void PathSearch::commitPath(PhOutput* out, PathNode* n) {
+  attachPathChain(n);
+  attach(tile_, target_, out, record_);
+}
+
+int PathSearch::run(PhOutput* source) {
+  // The first ring: neither the node limit nor the marks are tested.
+  const bool sourceListed = source->destinationList() != nullptr;
+  auto ring = source->destinationIterator();
+  for (PhInput* d = ring.first(); d != nullptr; d = ring.next()) {
+    if (isTargetReached(d, source, nullptr)) {
+      commitPath(source, nullptr);
+      return 0;
+    }
+    if (isUsablePathInput(d, source) && (d->driver() == source || d->partnerMuxAccepts(source)))
+      addPathNode(source, d, nullptr);
+  }
+  if (!sourceListed) source->release(0);
+
+  while (!heap_.empty()) {
+    PathNode* n = heap_.pop();
+    PhOutput* out = n->input->owner()->outputAt(0);
+    const bool listed = out->destinationList() != nullptr;
+    auto it = out->destinationIterator();
+    for (PhInput* d = it.first(); d != nullptr; d = it.next()) {
+      if (isTargetReached(d, out, n)) {
+        commitPath(out, n);
+        return 0;
+      }
+      if (isOnPathChain(n, d)) continue;
+      if (d->driver() != out && !d->partnerMuxAccepts(out)) continue;
+      if (!isUsablePathInput(d, out)) continue;
+      const uint8_t parity = (invertsFrom(d, out) ? 1 : 0) ^ n->parity;
+      const PhCoord& dc = *d->owner()->constCoord();
+      if (dc.isPfuMux() && count_ > 0) {
+        const PhCoord& lc = *gNodes[count_ - 1].input->owner()->constCoord();
+        if (lc.isPfuMux() && lc.point() == dc.point()) continue;
+      }
+      if (count_ >= kPathNodeLimit) continue;
+      if (d->hasFlags(static_cast<uint8_t>(kParityMark[parity]))) continue;
+      addPathNode(out, d, n);
+    }
+    if (!listed) out->release(0);
+  }
+  return 3;
+}
+
+}  // namespace
+
+// ---- the open list ------------------------------------------------------------------------
+
+PathNodeHeap::PathNodeHeap() : nodes_(new PathNode*[kInitialHeap]()), capacity_(kInitialHeap) {}
+
+PathNodeHeap::~PathNodeHeap() { delete[] nodes_; }
+
+void PathNodeHeap::push(PathNode* node) {
+  if (size_ == capacity_) {
+    const int grown = capacity_ + (capacity_ + 1) / 2;
+    auto* larger = new PathNode*[grown]();
+    std::copy(nodes_, nodes_ + size_, larger);
+    delete[] nodes_;
+    nodes_ = larger;
+    capacity_ = grown;
+  }
+  nodes_[size_] = node;
+  siftUp(size_++);
+}
+
+PathNode* PathNodeHeap::pop() {
+  PathNode* root = nodes_[0];
+  nodes_[0] = nodes_[--size_];
+  nodes_[size_] = nullptr;
+  siftDown();
+  return root;
+}
+
+void PathNodeHeap::siftUp(int i) {
+  while (i > 0) {
+    const int q = (i - 1) / 2;
+    if (nodes_[i]->estimate >= nodes_[q]->estimate) return;
+    std::swap(nodes_[i], nodes_[q]);
+    i = q;
+  }
+}
+
+void PathNodeHeap::siftDown() {
+  const int last = size_ - 1;
+  int i = 0;
+  int child = 1;
+  while (child <= last) {
+    if (child + 1 <= last && nodes_[child + 1]->estimate < nodes_[child]->estimate) ++child;
+    if (nodes_[child]->estimate >= nodes_[i]->estimate) return;
+    std::swap(nodes_[i], nodes_[child]);
+    i = child;
+    child = 2 * i + 1;
+  }
+}
+
+// ---- estimates ----------------------------------------------------------------------------
+
+int hopDistance(int a, int b) {
+  const int m = Die::cellsPerSide() - 1;
+  if (a == b) return 0;
+  // The estimate always runs downward.
+  if (b > a) {
+    a = m - a;
+    b = m - b;
+  }
+  if ((a + 4) / 4 == (b + 4) / 4) return 1;
+  int best = INT_MAX;
+  // Length 16 wires from the start of a's block.
+  if ((b + 16) / 16 < (a + 16) / 16) {
+    auto [n, p] = hopsToBlockStart(a);
+    if (p >= m) {
+      best = n + 1 + endHop(b);
+    } else {
+      best = n;
+      while (p - 4 > b) {
+        ++best;
+        p -= 16;
+      }
+      if (p > b)
+        ++best;
+      else
+        best += endHop(b);
+    }
+  }
+  // Length 4 wires.
+  {
+    int c = 0, p = a;
+    if (a % 4 != 0) {
+      c = 1;
+      p = a - a % 4;
+    }
+    bool abandoned = false;
+    while (p - 1 > b) {
+      if (best <= c) {
+        abandoned = true;
+        break;
+      }
+      ++c;
+      p -= 4;
+    }
+    if (!abandoned) best = std::min(best, c);
+  }
+  if (best == 1) return 1;
+  // A Chip Length wire from the end of a's block.
+  {
+    auto [n, p] = hopsToBlockEnd(a, m);
+    while (p < m) {
+      ++n;
+      p += 16;
+    }
+    n += 1 + endHop(b);
+    best = std::min(best, n);
+  }
+  // Length 16 wires again, down to b.
+  {
+    auto [n, p] = hopsToBlockStart(a);
+    while (p - 1 > b) {
+      ++n;
+      p -= 16;
+    }
+    n += endHop(b);
+    best = std::min(best, n);
+  }
+  // Length 4 wires from the aligned end of a's block.
+  int c = 0, p = a;
+  if ((a + 1) % 4 != 0) {
+    p = (a / 4) * 4 + 3;
+    if ((p + 1) % 16 == 4) p -= 4;
+    if (p != a) c = 1;
+  }
+  ++p;
+  while (p - 1 > b) {
+    if (best <= c) return best;
+    ++c;
+    p -= 4;
+  }
+  return std::min(best, c);
+}
+
+Point pathTargetPoint(PhInput* target) {
+  PhConn* owner = target->owner();
+  const PhCoord& c = *owner->constCoord();
+  Point p = c.gridPoint();
+  if (c.isPfu()) {
+    const int pin = owner->inputIndex(target);
+    if (pin == 3) p.y = (p.y / 4) * 4 - 1;
+    if (pin == 4) p.y = (p.y / 16 + 1) * 16;
+  }
+  return p;
+}
+
+int nodeDistance(PhInput* input, PhInput* target, const Point& targetPoint) {
+  if (input == target) return 0;
+  const Point p = input->owner()->constCoord()->gridPoint();
+  const int d = hopDistance(p.x, targetPoint.x) + hopDistance(p.y, targetPoint.y);
+  return d == 0 ? 1 : d;
+}
+
+PathSearchStats lastPathSearchStats() { return gLastStats; }
+
+void resetPathSearch() { gLastStats = PathSearchStats(); }
+
+// ---- the search and the reroute -------------------------------------------------------
+
+int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record) {
+  PathSearch search(tile, target, required, record);
+  return search.run(source);
+}
+
+bool phaseAwareRoute(HighTile* tile, PhOutput* source, PhInput* sink, bool record,
+                     uint8_t required) {
+  if (sink->hasTag()) return false;
+  // The end of the old route, at most three hops, while it drives nothing else.
+  std::vector<std::pair<PhInput*, PhOutput*>> removed;
+  PhInput* cur = sink;
+  while (cur != nullptr && cur->isDriven() && !cur->hasTag() && removed.size() < 3) {
+    PhOutput* drv = cur->driver();
+    detach(tile, cur, drv, record);
+    removed.emplace_back(cur, drv);
+    if (drv->useCount() > 0 || !drv->owner()->isOnMux() || drv == source) break;
+    PhInput* next = nullptr;
+    drv->owner()->peekInput(next, 0);
+    cur = next;
+  }
+  if (findPath(tile, source, sink, required, record) != 0) {
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+      attach(tile, it->first, it->second, record);
+    return false;
+  }
+  // What is left of the old route behind the removed hops now drives nothing.
+  while (cur != nullptr && cur->owner()->isOnMux()) {
+    PhOutput* out = nullptr;
+    if (cur->owner()->peekOutput(out, 0) && out != nullptr && out->useCount() > 0) break;
+    if (!cur->isDriven() || cur->hasTag()) break;
+    PhOutput* drv = cur->driver();
+    detach(tile, cur, drv, record);
+    PhInput* next = nullptr;
+    drv->owner()->peekInput(next, 0);
+    cur = next;
+  }
+  return true;
+}
+
+bool routeWithPhase(PhOutput* source, PhInput* sink, bool record) {
+  return phaseAwareRoute(source->owner()->siteTile()->top(), source, sink, record, 0);
+}
+
+}  // namespace tw

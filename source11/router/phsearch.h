@@ -1,0 +1,89 @@
+#pragma once
+// The phase-aware path search: a best-first search over the device's connection graph from
+// one driving output to one target input that carries the inversion parity of every partial
+// path and accepts the target only with the required parity; and the reroute of a routed
+// connection through it.
+//
+// One search at a time: the nodes live in one table of kPathNodeLimit entries shared by
+// every search. Search marks are the input flag values 2 (entered with parity 0) and 4
+// (parity 1); none is left set when a search returns.
+
+#include <cstdint>
+
+#include "foundation/box.h"
+
+namespace tw {
+
+class HighTile;
+class PhInput;
+class PhOutput;
+
+constexpr int kPathNodeLimit = 45000;
+
+struct PathNode {
+  PhOutput* output;   // the output the input is entered from
+  PhInput* input;     // the input entered
+  PathNode* parent;   // null in the first ring, where output is the source
+  uint16_t cost;      // the parent's cost plus the step cost; 16-bit sums wrap
+  uint8_t parity;     // inversions along the path, the hop into input included
+  uint16_t estimate;  // cost plus the distance estimate to the target
+};
+
+// The open list: a binary min-heap on the estimate (unsigned 16-bit), with room for 1000
+// pointers at first; a full array grows by half plus one. Nodes with equal estimates are
+// never swapped.
+class PathNodeHeap {
+public:
+  PathNodeHeap();
+  ~PathNodeHeap();
+  PathNodeHeap(const PathNodeHeap&) = delete;
+  PathNodeHeap& operator=(const PathNodeHeap&) = delete;
+
+  void push(PathNode* node);
+  // The cheapest node; the heap must not be empty.
+  PathNode* pop();
+  bool empty() const { return size_ == 0; }
+  int size() const { return size_; }
+  int capacity() const { return capacity_; }
+
+private:
+  void siftUp(int i);
+  void siftDown();
+
+  PathNode** nodes_;
+  int size_ = 0;
+  int capacity_;
+};
+
+// What the last search did, for tests and the benchmark.
+struct PathSearchStats {
+  int nodes = 0;          // nodes created
+  int heapCapacity = 0;   // the heap's capacity when the search ended
+};
+PathSearchStats lastPathSearchStats();
+// Forgets the last search's figures.
+void resetPathSearch();
+
+// Searches a path from the source to the target whose parity is `required` (0 or 1) and
+// attaches it: through the tile's layout with undo records when `record` is set, else
+// through the inputs themselves. 0 when a path was found and attached; 3 when none was
+// (nothing attached).
+int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record);
+// Removes the last hops of the routed connection (up to three, while they drive nothing
+// else), searches a path of the required parity, and on success clears what is left
+// dangling of the old route; on failure the removed hops go back. True when rerouted. A
+// walk ends at an undriven input.
+bool phaseAwareRoute(HighTile* tile, PhOutput* source, PhInput* sink, bool record,
+                     uint8_t required);
+// phaseAwareRoute on the source's top tile with an even number of inverting hops.
+bool routeWithPhase(PhOutput* source, PhInput* sink, bool record);
+
+// The estimate of wire hops from coordinate a to b on one axis of the current die.
+int hopDistance(int a, int b);
+// The point the search aims at: the target owner's grid point, moved for a cell's clock
+// (down to the row below its 4-cell block) and clear (up to the next 16-cell block).
+Point pathTargetPoint(PhInput* target);
+// 0 at the target; else the hop estimates on both axes, at least 1.
+int nodeDistance(PhInput* input, PhInput* target, const Point& targetPoint);
+
+}  // namespace tw

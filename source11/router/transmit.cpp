@@ -1,0 +1,304 @@
+// Signal transmission through the device's resources during the maze search: each kind of
+// multiplexer's rule for whether the search may continue through it.
+
+#include "router/transmit.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "design/constrnt.h"
+#include "design/contype.h"
+#include "design/phlay.h"
+#include "design/sobject.h"
+#include "design/sprim.h"
+#include "device/fnomux.h"
+#include "device/hightile.h"
+#include "device/magicmux.h"
+#include "device/phfu.h"
+#include "device/phfumux.h"
+#include "device/phiob.h"
+#include "device/phobject.h"
+#include "foundation/msgids.h"
+#include "foundation/util.h"
+#include "router/edprop.h"
+#include "router/laysinks.h"
+#include "router/loopguard.h"
+#include "router/routeopt.h"
+
+namespace tw {
+
+namespace {
+
+// The net that the logical object mapped on the site uses at the input pin; null when the
+// site is free or the pin carries no net.
+Net* siteInputNet(PhObject* site, int pin) {
+  SObject* object = nullptr;
+  if (site == nullptr || !site->mappedObject(object)) return nullptr;
+  if (pin >= object->inputCount()) return nullptr;
+  Net* net = nullptr;
+  site->resolveMappedNet(net, pin, true);
+  return net;
+}
+
+PhObject* existingSite(HighTile* top, const PhCoord& coord) {
+  return dynamic_cast<PhObject*>(top->objectAt(coord));
+}
+
+// The I/O block site just beyond the chip edge that a compass multiplexer's wire runs into.
+PhObject* iobBeyondEdge(PhMux* mux) {
+  Direction d = mux->direction();
+  // NORTH meets the TOP side, SOUTH the BOTTOM, EAST the RIGHT, WEST the LEFT: the side's
+  // code is that of the opposite direction.
+  Side side(d.opposite().value());
+  IobCoord iob(side, positionAlongEdge(mux->constCoord()->point(), d));
+  return existingSite(mux->siteTile()->top(), iob);
+}
+
+bool isCompass(Direction d) { return d.value() <= Direction::WEST; }
+
+// The point tested against the boxes: moved one cell into a box that the multiplexer sits
+// just outside of, in its direction of travel.
+Point boxTestPoint(PhMux* mux, const RouteOptions& options) {
+  Point p = mux->constCoord()->gridPoint();
+  Box user = options.routeBox();
+  Box conn = options.connectionBox();
+  auto justBelow = [](int v, int edge, bool off) { return !off && v == edge - 1; };
+  auto justAbove = [](int v, int edge, bool off) { return !off && v == edge + 1; };
+  switch (mux->direction().value()) {
+    case Direction::NORTH:
+    case Direction::N_CLOCK:
+      if (justBelow(p.y, user.y1, user.empty) || justBelow(p.y, conn.y1, conn.empty)) ++p.y;
+      break;
+    case Direction::SOUTH:
+    case Direction::S_CLEAR:
+      if (justAbove(p.y, user.y2, user.empty) || justAbove(p.y, conn.y2, conn.empty)) --p.y;
+      break;
+    case Direction::EAST:
+      if (justBelow(p.x, user.x1, user.empty) || justBelow(p.x, conn.x1, conn.empty)) ++p.x;
+      break;
+    case Direction::WEST:
+      if (justAbove(p.x, user.x2, user.empty) || justAbove(p.x, conn.x2, conn.empty)) --p.x;
+      break;
+    default:
+      TW_FATAL();
+  }
+  return p;
+}
+
+bool insideBoxes(const RouteOptions& options, const Point& p) {
+  return options.routeBoxContains(p) && options.connectionBoxContains(p);
+}
+
+// The clock and clear columns: a column that feeds cells of another net is never used;
+// when it also feeds the connection's own net the contention is reported.
+bool clockColumnFree(PhMux* mux, PhInput* target, Net* net) {
+  PhOutput* out = mux->outputAt(0);
+  int own = 0, other = 0, ownX = 0, lowY = INT_MAX, highY = INT_MIN;
+  auto it = out->destinationIterator();
+  for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
+    PhConn* owner = in->owner();
+    if (!owner->isOnPfu()) continue;
+    Net* used = siteInputNet(dynamic_cast<PhObject*>(owner), owner->inputIndex(in));
+    if (used == nullptr) continue;
+    Point p = owner->constCoord()->point();
+    if (used == net) {
+      ++own;
+      ownX = p.x;
+    } else {
+      ++other;
+      lowY = std::min(lowY, p.y);
+      highY = std::max(highY, p.y);
+    }
+  }
+  if (other == 0) return true;
+  if (own > 0) {
+    Layout* layout = mux->layout();
+    String where = lowY == highY ? String::format("column %d at y = %d", ownX, lowY)
+                                 : String::format("column %d from y = %d to y = %d", ownX, lowY, highY);
+    reportMessage(Severity::Warning, MessageModule::Route,
+                  layout != nullptr ? layout->describe() : String(), kMsgContentiousRouting,
+                  target->owner()->constCoord()->text(),
+                  mux->direction() == Direction::N_CLOCK ? "Clock" : "Clear", where);
+  }
+  return false;
+}
+
+// The rule of the plain routing multiplexers: the levels allowed on the axis, the I/O block
+// at the chip edge, the boxes.
+int genericRule(PhMux* mux, PhInput* target, Net* net, bool& expand) {
+  const RouteOptions& options = *routeOptionsOf(mux->layout());
+  Direction d = mux->direction();
+  Level level = mux->level();
+  switch (d.value()) {
+    case Direction::NORTH:
+    case Direction::SOUTH:
+      if (!options.allowsY(level)) return kRouteFailed;
+      break;
+    case Direction::EAST:
+    case Direction::WEST:
+      if (!options.allowsX(level)) return kRouteFailed;
+      break;
+    case Direction::N_CLOCK:
+    case Direction::S_CLEAR:
+      if (!clockColumnFree(mux, target, net)) return kRouteFailed;
+      break;
+    default:
+      TW_FATAL();
+  }
+  if (isCompass(d) && mux->constCoord()->isOnChipEdge()) {
+    int pin = -1;
+    if (level == Level::LEVEL0 && !mux->constCoord()->isFarMux()) pin = 0;
+    if (level == Level::LEVEL2) pin = 2;
+    PhObject* iob = pin >= 0 ? iobBeyondEdge(mux) : nullptr;
+    Net* used = siteInputNet(iob, pin);
+    if (used != nullptr && used != net) return kRouteFailed;
+  }
+  expand = insideBoxes(options, boxTestPoint(mux, options));
+  return kRouteFailed;
+}
+
+// A RECONFIG constraint on the unit or on one of its gates.
+bool isReconfigured(SObject* unit) {
+  if (unit->findOwnConstraint(ConstraintType::RECONFIG, nullptr, nullptr) != nullptr) return true;
+  if (!unit->hasPrimitives()) return false;
+  auto it = unit->primitiveIterator();
+  for (Primitive* p = it.first(); p != nullptr; p = it.next())
+    if (p->findOwnConstraint(ConstraintType::RECONFIG, nullptr, nullptr) != nullptr) return true;
+  return false;
+}
+
+bool outputDrives(PhMux* mux) {
+  PhOutput* out = nullptr;
+  return mux->peekOutput(out, 0) && out != nullptr && out->useCount() != 0;
+}
+
+// The near and far multiplexers' rule; near answers whether a walk back from the I/O block
+// that ends at a real driver expands.
+int blockEndRule(PhMux* mux, PhOutput* output, PhInput* target, Net* net, bool& expand,
+                 bool expandAtDriver) {
+  if (outputDrives(mux)) return joinExistingRoute(mux, output, target, net, expand);
+  if (!mux->inputAt(0)->partnerMuxAccepts(output)) return kRouteFailed;
+  if (isCompass(mux->direction()) && mux->constCoord()->isOnChipEdge()) {
+    PhObject* iob = iobBeyondEdge(mux);
+    if (siteInputNet(iob, 1) != nullptr) {
+      PhInput* in = iob->inputAt(1);
+      LoopGuard guard;
+      for (;;) {
+        PhOutput* driver = in->driver();
+        if (driver == nullptr || guard.revisits(in)) {
+          expand = in == target;
+          break;
+        }
+        PhInput* next = nullptr;
+        if (!driver->owner()->throughInputCreate(next, driver)) {
+          expand = expandAtDriver;
+          break;
+        }
+        in = next;
+      }
+      return kRouteFailed;
+    }
+  }
+  return genericRule(mux, target, net, expand);
+}
+
+}  // namespace
+
+int PhInput::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
+  expand = false;
+  if (hasPropagationMark() || isDriven()) return kRouteFailed;
+  int status = owner_->transmit(output, target, net, expand);
+  // Near and far multiplexers judge each offered driver anew (their wire check), so they
+  // are not marked as visited.
+  if (!expand && !owner_->constCoord()->isFarOrNear()) markNode(output, this);
+  return status;
+}
+
+int PhObject::transmit(PhOutput*, PhInput*, Net*, bool& expand) {
+  expand = false;
+  return kRouteFailed;
+}
+
+int PhMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
+  if (outputDrives(this)) return joinExistingRoute(this, output, target, net, expand);
+  return genericRule(this, target, net, expand);
+}
+
+int PhNearMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
+  return blockEndRule(this, output, target, net, expand, true);
+}
+
+int PhFarMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
+  return blockEndRule(this, output, target, net, expand, false);
+}
+
+int PhOutMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
+  if (outputDrives(this)) return joinExistingRoute(this, output, target, net, expand);
+  expand = true;
+  return kRouteFailed;
+}
+
+int PhFuMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
+  if (outputDrives(this)) return joinExistingRoute(this, output, target, net, expand);
+  int index = coord_.inputIndex();
+  expand = true;
+  if (index == 0) return kRouteFailed;
+  PhObject* cell = existingSite(siteTile()->top(), PfuCoord(coord_.point()));
+  Net* used = siteInputNet(cell, index);
+  if (used == nullptr) return kRouteFailed;
+  PhInput* in = cell->inputAt(index);
+  if (in == target) return kRouteFailed;
+  // An undriven input carries the net its cell uses there.
+  Net* carried = in->isDriven() ? in->logicalNet() : used;
+  expand = carried == nullptr || (carried == net && isUsableCellInput(output, in));
+  return kRouteFailed;
+}
+
+int PhMagicMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
+  if (outputDrives(this)) return joinExistingRoute(this, output, target, net, expand);
+  const RouteOptions& options = *routeOptionsOf(layout());
+  if (!options.allowsMagic() || !options.allowsX(Level::LEVEL1) || !options.allowsY(Level::LEVEL1))
+    return kRouteFailed;
+  if (!insideBoxes(options, coord_.point())) return kRouteFailed;
+  PhObject* cell = existingSite(siteTile()->top(), PfuCoord(coord_.point()));
+  SObject* unit = nullptr;
+  if (cell != nullptr && cell->mappedObject(unit) && isReconfigured(unit)) return kRouteFailed;
+  expand = true;
+  return kRouteFailed;
+}
+
+int joinExistingRoute(PhMux* mux, PhOutput* output, PhInput* target, Net* net, bool& expand) {
+  if (mux->inputCount() != 1 || mux->outputCount() != 1) TW_FATAL();
+  PhOutput* out = mux->outputAt(0);
+  auto it = out->destinationIterator();
+  for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
+    if (in->driver() != out) continue;
+    Net* carried = in->logicalNet();
+    if (carried != nullptr && (carried != net || !isUsableCellInput(output, in))) continue;
+    PhInput* muxIn = mux->inputAt(0);
+    if (!muxIn->hasPropagationMark()) markNode(output, muxIn);
+    expand = true;
+    if (expandExistingTree(out, target) == kRouteDone) return kRouteDone;
+  }
+  return kRouteFailed;
+}
+
+bool isUsableCellInput(PhOutput* output, PhInput* input) {
+  PhConn* owner = input->owner();
+  if (!owner->isOnPfu()) return true;
+  int index = owner->inputIndex(input);
+  if (index != 1 && index != 2) return true;
+  // The real output the search comes from: back through each multiplexer's input, to its
+  // driver or, while the search has not committed it, the output its mark records.
+  PhOutput* real = output;
+  LoopGuard guard;
+  while (real != nullptr && real->owner()->isOnMux()) {
+    PhInput* in = nullptr;
+    if (!real->owner()->throughInput(in, real) || in == nullptr || guard.revisits(in)) return false;
+    real = in->isDriven() ? in->driver() : in->propagationMark();
+  }
+  if (real == nullptr) return false;
+  return layoutHasConnection(owner->layout(), real, input);
+}
+
+}  // namespace tw

@@ -1,0 +1,197 @@
+// The maze search of one connection: the work queue, the boxes, a partial route next to the
+// sink, and walks over a closed chain of multiplexers.
+
+#include "design/sfu.h"
+#include "device/phconn.h"
+#include "device/routmxcd.h"
+#include "device/sdparse.h"
+#include "device/sdstring.h"
+#include "session/actrec.h"
+#include "foundation/msgids.h"
+#include "router/edprop.h"
+#include "router/layacts.h"
+#include "routertest.h"
+
+namespace tw {
+namespace {
+
+class SearchTest : public test::RoutedLayoutTest {
+protected:
+  // One connection from a unit at `from` to X1 of a unit at `to`.
+  RouteSink* connection(Point from, Point to) {
+    Net* net = netFrom(top_, "N", placedUnit(top_, layout_, from.x, from.y));
+    net->addSinkPin(placedUnit(top_, layout_, to.x, to.y), SFu::X1);
+    std::vector<RouteSink*> sinks = collect(layout_);
+    EXPECT_EQ(sinks.size(), 1u);
+    return sinks.empty() ? nullptr : sinks[0];
+  }
+
+  PhConn* mux(int x, int y, Direction d) {
+    return layout_->topTile()->objectCreate(RouteMuxCoord(Point(x, y), Level::LEVEL0, d));
+  }
+};
+
+TEST_F(SearchTest, QueueKeeps80000EntriesAndReportsTheOverflowOnce) {
+  RouteSink* sink = connection(Point(1, 1), Point(3, 3));
+  PhOutput* out = sink->physicalSource();
+  RouteQueue& queue = routeQueue();
+  queue.reset(out);
+  for (int i = 0; i < 80001; ++i) queue.push(out);
+  EXPECT_TRUE(queue.isFull());
+  EXPECT_EQ(queue.size(), 80000);
+  EXPECT_FALSE(sawReport(kMsgMemoryLimitReached));
+  queue.push(out);
+  queue.push(out);
+  EXPECT_EQ(reportTexts(kMsgMemoryLimitReached).size(), 1u);
+  int popped = 0;
+  while (queue.pop() != nullptr) ++popped;
+  EXPECT_EQ(popped, 80000);
+  EXPECT_TRUE(queue.isEmpty());
+  // The ring wraps: after a reset it takes entries again in order.
+  queue.reset(out);
+  PhOutput* other = sink->physicalSink()->owner()->outputAt(0);
+  queue.push(out);
+  queue.push(other);
+  EXPECT_EQ(queue.pop(), out);
+  EXPECT_EQ(queue.pop(), other);
+  EXPECT_EQ(queue.pop(), nullptr);
+}
+
+TEST_F(SearchTest, SingleRouteBoxCoversWholeBlocksAroundBothEnds) {
+  RouteSink* sink = connection(Point(5, 9), Point(10, 2));
+  RouteOptions* options = routeOptionsOf(layout_);
+  options->setUseSingleRouteBox(true);
+  RiseFallPair record;
+  EXPECT_EQ(routeConnection(kModeRoute, sink->net(), sink->physicalSource(), sink->physicalSink(),
+                            record),
+            kRouteDone);
+  Box box = options->connectionBox();
+  EXPECT_EQ(box, Box(4, 0, 11, 11));
+  EXPECT_TRUE(sink->isRouted());
+}
+
+// Local wires are held to zones near the ends only for ends apart in a large route box.
+TEST_F(SearchTest, LocalZonesOnlyBetweenDistantEnds) {
+  Net* net = netFrom(top_, "N", placedUnit(top_, layout_, 2, 2));
+  PhInput* near = layout_->placedObjectOf(placedUnit(top_, layout_, 14, 15))->inputAt(SFu::X1);
+  SFu* farUnit = placedUnit(top_, layout_, 30, 20);
+  PhInput* far = layout_->placedObjectOf(farUnit)->inputAt(SFu::X1);
+  PhInput* clock = layout_->placedObjectOf(farUnit)->inputAt(SFu::CLK);
+  PhOutput* source = layout_->placedObjectOf(net->source()->sobject())->outputAt(0);
+  RouteOptions* options = routeOptionsOf(layout_);
+  options->setRouteBox(Box(0, 0, 47, 47));
+  options->setAllowsMagic(true);
+  options->setAllowsX(Level::LEVEL1, true);
+  options->setAllowsY(Level::LEVEL1, true);
+  EXPECT_TRUE(hasLocalZones(source, far, *options));
+  EXPECT_FALSE(hasLocalZones(source, near, *options));    // one 16-cell block
+  EXPECT_FALSE(hasLocalZones(source, clock, *options));   // a clock input
+  options->setRouteBox(Box(0, 0, 23, 23));                // a quarter of the die
+  EXPECT_FALSE(hasLocalZones(source, far, *options));
+  options->setRouteBox(Box(0, 0, 47, 47));
+  options->setAllowsMagic(false);
+  EXPECT_FALSE(hasLocalZones(source, far, *options));
+}
+
+// Cutting a route next to its source keeps the part next to the sink: routing again ends at
+// the same input chain.
+TEST_F(SearchTest, PartialRouteNextToTheSinkIsKept) {
+  RouteSink* sink = connection(Point(2, 2), Point(20, 6));
+  RiseFallPair record;
+  PhOutput* source = sink->physicalSource();
+  PhInput* pin = sink->physicalSink();
+  ASSERT_EQ(routeConnection(kModeRoute, sink->net(), source, pin, record), kRouteDone);
+  std::vector<PhInput*> chain;
+  for (PhInput* in = pin; in->driver() != source;) {
+    chain.push_back(in);
+    ASSERT_TRUE(in->driver()->owner()->throughInput(in, in->driver()));
+  }
+  ASSERT_GE(chain.size(), 2u);
+  PhInput* first = chain.back();   // the input the source drives
+  PhOutput* kept = pin->driver();
+  first->detachDriver();
+  PhInput* last = nullptr;
+  EXPECT_EQ(traceToSource(pin, source, last), kRouteFailed);
+  EXPECT_EQ(last, first);
+  EXPECT_EQ(routeConnection(kModeRoute, sink->net(), source, pin, record), kRouteDone);
+  EXPECT_EQ(pin->driver(), kept);
+  EXPECT_TRUE(sink->isRouted());
+}
+
+// Four Local multiplexers round a 2 x 2 square, each driving the next: walks back from an
+// input the ring drives read the ring as undriven instead of hanging.
+TEST_F(SearchTest, ClosedChainReadsAsUndriven) {
+  RouteSink* sink = connection(Point(30, 30), Point(6, 6));
+  PhConn* ring[4] = {mux(5, 5, Direction::EAST), mux(6, 5, Direction::NORTH),
+                     mux(6, 6, Direction::WEST), mux(5, 6, Direction::SOUTH)};
+  for (int i = 0; i < 4; ++i) ring[(i + 1) % 4]->inputAt(0)->attachDriver(ring[i]->outputAt(0));
+  PhInput* pin = sink->physicalSink();
+  pin->attachDriver(ring[3]->outputAt(0));
+  PhInput* last = nullptr;
+  EXPECT_EQ(traceToSource(pin, sink->physicalSource(), last), kRouteFailed);
+  EXPECT_EQ(routeSinkByMode(layout_, kModeCheck, sink), kRouteFailed);
+  EXPECT_FALSE(sink->isRouted());
+  EXPECT_EQ(pin->logicalNet(), nullptr);
+  routeSinkByMode(layout_, kModeUnroute, sink);
+  EXPECT_EQ(pin->driver(), nullptr);
+}
+
+// The index of connection ends gives the routes of the plain scan: one design in two blocks,
+// routed with the index off and on, takes the same path for every connection.
+TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
+  auto build = [this](const char* name) {
+    LayoutBlock* block = addBlock(name);
+    Layout* layout = block->defaultLayout();
+    const int side = 6;
+    std::vector<SFu*> units;
+    for (int i = 0; i < side * side; ++i)
+      units.push_back(placedUnit(block, layout, 2 * (i % side) + 3, 2 * (i / side) + 5));
+    std::uint32_t seed = 7;
+    auto pick = [&seed](int k) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(k));
+    };
+    for (int i = 0; i < side * side; ++i) {
+      Net* net = netFrom(block, ("N" + std::to_string(i)).c_str(), units[i]);
+      units[i]->setOutputNet(0, net);
+      for (int k = 0; k < 3; ++k) {
+        SFu* load = units[std::clamp(i + pick(5) - 2 + side * (pick(3) - 1), 0, side * side - 1)];
+        for (int pin = SFu::X1; pin <= SFu::X3; ++pin)
+          if (load != units[i] && load->inputNet(pin) == nullptr) {
+            load->setInputNet(pin, net);
+            net->addSinkPin(load, pin);
+            break;
+          }
+      }
+    }
+    return layout;
+  };
+  auto paths = [](Layout* layout) {
+    std::vector<std::string> out;
+    LayoutSinkIterator it(layout);
+    for (RouteSink* s = it.first(); s != nullptr; s = it.next()) {
+      PtrList list;
+      String text;
+      if (connectionPathDesignators(s->physicalSource(), s->physicalSink(), list))
+        designatorListText(text, list);
+      for (Thing* d = list.popHead(); d != nullptr; d = list.popHead()) delete d;
+      out.push_back(text.c_str());
+    }
+    return out;
+  };
+  Layout* plain = build("PLAIN");
+  Layout* indexed = build("INDEXED");
+  setRouteEndsIndexing(false);
+  LayoutActionRecord first(LayoutActionRecord::kRoute);
+  runLayoutAction(plain, first);
+  setRouteEndsIndexing(true);
+  LayoutActionRecord second(LayoutActionRecord::kRoute);
+  runLayoutAction(indexed, second);
+  EXPECT_EQ(first.failed, second.failed);
+  std::vector<std::string> a = paths(plain), b = paths(indexed);
+  EXPECT_GT(a.size(), 60u);
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace
+}  // namespace tw

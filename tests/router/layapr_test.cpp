@@ -1,0 +1,75 @@
+// Automatic place and route: the example netlists taken to a placed and routed state, each
+// sub-layout once; the Route After Place setting.
+
+#include <map>
+#include <string>
+
+#include "exampletest.h"
+#include "foundation/msgids.h"
+#include "foundation/paths.h"
+#include "progressfake.h"
+#include "router/layapr.h"
+#include "routertest.h"
+
+namespace tw {
+namespace {
+
+class AprTest : public test::RouterTest {};
+class AprExampleTest : public test::ExampleTest {};
+
+TEST_F(AprExampleTest, EveryExampleIsPlacedAndRoutedWithEachSubLayoutOnce) {
+  std::string dir = test::scratchDirectory("router-apr");
+  for (const char* name : test::exampleNames()) {
+    // latch4 is left out: its two latch instances, each routed on its own, meet at one
+    // multiplexer when the top layout instantiates them (49432).
+    if (std::string(name) == "latch4") continue;
+    clearReports();
+    DirectoryGuard back;
+    ASSERT_TRUE(changeDirectory(String(dir.c_str())));
+    TopLayout design;
+    ASSERT_TRUE(test::openExample(dir, name, design));
+    Layout* top = design.findLayout(String());
+    ASSERT_NE(top, nullptr) << name;
+    const int total = top->unplacedCount() + top->unplacedInsideCount();
+    test::RecordingProgress progress;
+    EXPECT_EQ(placeAndRouteLayout(top), 0) << name;
+    for (const test::Report& r : reports())
+      EXPECT_LT(r.severity, 3) << name << ": " << r.id << " " << r.text;
+    EXPECT_TRUE(isLayoutComplete(top)) << name;
+    EXPECT_TRUE(isLayoutRouted(top)) << name;
+    // The run's range, and one placing per layout.
+    ASSERT_FALSE(progress.events.empty());
+    EXPECT_EQ(progress.events[0].call, "range");
+    EXPECT_EQ(progress.events[0].b, total);
+    std::map<std::string, int> placings;
+    std::string title;
+    for (const auto& e : progress.events) {
+      if (e.call == "text" && e.a == 1) title = e.text;
+      if (e.call == "text" && e.a == 2 && e.text == "Place...") ++placings[title];
+    }
+    for (const auto& [layout, count] : placings) EXPECT_EQ(count, 1) << name << " " << layout;
+    EXPECT_EQ(progress.events.back().call, "position");
+    EXPECT_EQ(progress.events.back().a, total);
+  }
+}
+
+TEST_F(AprTest, RouteAfterPlaceOffLeavesRoutingOut) {
+  test::ScopedSettings settings(test::testScratchDirectory("apr") + "/tarnwell.ini",
+                                "[Place and Route]\nRouteAfterPlace=0\n");
+  LayoutBlock* block = addBlock("A");
+  SFu* a = unitOf(block);
+  SFu* b = unitOf(block);
+  netFrom(block, "N", a)->addSinkPin(b, SFu::X2);
+  Layout* layout = block->defaultLayout();
+  ASSERT_EQ(layout->unplacedCount(), 2);
+  EXPECT_EQ(placeAndRouteLayout(layout), 1);
+  EXPECT_TRUE(isLayoutComplete(layout));
+  EXPECT_EQ(reportTexts(kMsgNotRoutedAfterPlace).size(), 1u);
+  // Placed, not routed: reported again, and done.
+  clearReports();
+  EXPECT_EQ(placeAndRouteLayout(layout), 0);
+  EXPECT_EQ(reportTexts(kMsgNotRoutedAfterPlace).size(), 1u);
+}
+
+}  // namespace
+}  // namespace tw
