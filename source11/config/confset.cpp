@@ -1,5 +1,7 @@
 #include "config/confset.h"
 
+#include "config/cfgroute.h"
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -165,6 +167,7 @@ void resetConfigSettings() {
   for (uint8_t& b : gControlImage) b = 0;
   gWriter = nullptr;
   settings() = Settings();
+  resetConfigRouting();
 }
 
 // ---- control registers -------------------------------------------------------------------

@@ -1,19 +1,66 @@
-// A layout's device image: the whole top tile copied into a fresh tile, for timing and
-// configuration output.
+// A layout's device image: the whole top tile copied into a fresh tile, with the inversions
+// of its routing made up for at the sites, for timing and configuration output.
 
+#include "config/cfgroute.h"
+#include "config/confset.h"
+#include "config/layimage.h"
 #include "design/phlay.h"
 #include "device/hightile.h"
 #include "device/laytrans.h"
+#include "device/lowtile.h"
+#include "device/phfu.h"
+#include "device/phinvert.h"
+#include "device/phiob.h"
 
 namespace tw {
+
+PhFu* functionUnitAt(HighTile& image, int x, int y) {
+  LowTile* cell = image.cellAt(Point(x, y));
+  if (cell == nullptr) return nullptr;
+  return static_cast<PhFu*>(cell->fu());
+}
+
+// Column by column: the order in which the inversion passes meet the drivers decides which
+// of two inputs that share a driver keeps its polarity.
+void forEachFunctionUnit(HighTile& image, const std::function<void(PhFu&)>& visit) {
+  int n = image.cellsPerSide();
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y)
+      if (PhFu* fu = functionUnitAt(image, x, y)) visit(*fu);
+}
+
+bool scanClockAndClearSources(HighTile& image) {
+  DriverSet sources;
+  forEachFunctionUnit(image, [&](PhFu& fu) { fu.adjustInputSelectors(sources); });
+  bool iobsPass = true;
+  int n = image.cellsPerSide();
+  for (int side = Side::BOTTOM; side <= Side::RIGHT; ++side)
+    for (int position = 0; position < n; ++position) {
+      PhObject* site = image.siteAt(IobCoord(Side(side), position));
+      if (site != nullptr && !static_cast<PhIob*>(site)->checkInversions(sources))
+        iobsPass = false;
+    }
+  bool passes = checkClockClearInversion(image, sources);
+  // What could not be made up for leaves the image wrong for the next use.
+  if ((!passes || !iobsPass) && image.layout() != nullptr) image.layout()->markImageStale();
+  return passes;
+}
 
 void Layout::buildTopTile() {
   if (!imageStale_) return;
   deviceImage_.reset();
+  bool compensate = !isInversionCompensationDisabled();
+  if (compensate && !configMagicRoutingPasses(this)) return;
   deviceImage_ = std::make_unique<HighTile>(this);
+  ++imageBuildCount_;
   TransferContext context(deviceImage_.get());
   topTile_->transfer(context);
   imageStale_ = false;
+  if (compensate) scanClockAndClearSources(*deviceImage_);
+  forEachFunctionUnit(*deviceImage_, [](PhFu& fu) {
+    fu.applyConstraints();
+    fu.tieInputMuxes();
+  });
 }
 
 }  // namespace tw

@@ -27,6 +27,7 @@ class ConstraintManager;
 class Design;
 class ElementType;
 class GlobalBlock;
+class HighTile;
 class Layout;
 class Primitive;
 class RawConstraintList;
@@ -363,8 +364,17 @@ public:
   // The default layout lets go of the tiles and resources it does not use, so that only
   // those in use are written; then as Block. A block without layouts is given none.
   void writeFile(int& status) override;
-  // Runs the configuration generator on the layout (config/adhgen); whether it succeeded.
+  // Runs the configuration generator on the layout (null: the default layout), then writes
+  // the symbol table; whether the configuration was written (config/adhgen).
   bool generateBitstream(Layout* layout);
+  // The configuration words of the layout's device image through the open writers; false
+  // (reported) when the block has no layout, the layout is not routed while that is
+  // checked, there is no image or its configuration cannot be computed.
+  bool runBitweave(Layout* layout);
+  // The register symbol table of the layout (null: the default layout) into the open
+  // symbol-table stream (config/symgen); false when there is no layout, the table is off
+  // or the layout cannot be prepared.
+  bool writeSymbolTable(Layout* layout);
   // Every record but the structural ones is handled and goes, converted or not; records
   // restricted to a layout find it among the block's layouts.
   bool convertRawConstraints() override;
@@ -385,6 +395,9 @@ public:
   int takeLayoutId() { return layoutCounter_++; }
 
 private:
+  // The generator's run on a prepared image.
+  bool writeImage(HighTile& image, Layout& layout);
+
   PtrList layouts_;
   int layoutCounter_ = 0;
 };

@@ -39,6 +39,8 @@ public:
   bool contains(const Thing* iob) const { return members_.count(iob) != 0; }
   int count() const { return iobs_.count(); }
   TypedListIterator<SIob> iobIterator() const;
+  // The members as filed, whatever their kind (the symbol table files function units).
+  TypedListIterator<Thing> memberIterator() const { return TypedListIterator<Thing>(iobs_); }
 
 private:
   PtrList iobs_;   // not owned, in the order filed

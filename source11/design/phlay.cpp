@@ -233,6 +233,10 @@ void Layout::select(SObject* object) {
 
 void Layout::deselect(SObject* object) { selection_.remove(object); }
 
+TypedListIterator<SObject> Layout::selectionIterator() const {
+  return TypedListIterator<SObject>(selection_);
+}
+
 bool Layout::isInstanceSelected(const InstanceRef* reference) const {
   return reference->isSelected();
 }

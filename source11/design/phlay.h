@@ -163,6 +163,8 @@ public:
 
   // ---- selection (the layout editor's) ----
   bool isSelected(const SObject* object) const;
+  // The selected function units, IOBs and pads, in the order they were selected.
+  TypedListIterator<SObject> selectionIterator() const;
   void select(SObject* object);
   void deselect(SObject* object);
   bool isInstanceSelected(const InstanceRef* reference) const;
@@ -212,6 +214,11 @@ public:
   // Rebuilds a stale device image from the top tile.
   void buildTopTile();
   bool isImageStale() const { return imageStale_; }
+  // Marks only the device image stale (not the block modified): after work that left
+  // temporary changes in the image, such as a configuration run.
+  void markImageStale() { imageStale_ = true; }
+  // How many times the image was rebuilt: one rebuild per change.
+  int imageBuildCount() const { return imageBuildCount_; }
   // Marks the block modified and the device image stale: every change of placement or
   // routing does.
   void markModified();
@@ -281,6 +288,7 @@ private:
   int unroutedCount_ = 0;
   int unplacedCount_ = 0;
   int unplacedInsideCount_ = 0;
+  int imageBuildCount_ = 0;
   bool highlighted_ = false;
   bool imageStale_ = true;
   bool simplePlace_ = false;

@@ -102,6 +102,8 @@ void TopLayout::writeConfiguration(Layout* layout) {
 
 void TopLayout::writeRalList(Layout* layout) {
   disableInversionCompensation();
+  // The list needs an image built without compensation.
+  layout->markImageStale();
   String base;
   if (!bitweaveOutputName(base)) {
     base = name();
