@@ -22,6 +22,7 @@
 #include "device/phiob.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
+#include "router/layapr.h"
 #include "timing/dlyfile.h"
 #include "timing/dlyparam.h"
 #include "timing/dlywrite.h"
@@ -316,7 +317,7 @@ void writeSdf(Layout* layout, const String& fileName) {
   std::ostream& out = file.stream();
   out.write(existing.data(), static_cast<std::streamsize>(close > 0 ? close - 1 : 0));
   setSdfNumbers(out);
-  bool routed = everyConnectionRouted(layout);
+  bool routed = isLayoutRouted(layout);
   if (!routed)
     reportMessage(Severity::Warning, MessageModule::Timing, context,
                   kMsgBlockHasUnroutedConnections);

@@ -20,6 +20,7 @@
 #include "device/phiob.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
+#include "router/layapr.h"
 #include "timing/dlyfile.h"
 #include "timing/dlyparam.h"
 #include "timing/dlywrite.h"
@@ -161,7 +162,7 @@ void writeDelayTable(Layout* layout) {
   tracePoint("Before Delay Calculation");
   image->computeConfig();
   tracePoint("After Copy HighTile and inversion compensation");
-  bool routed = everyConnectionRouted(layout);
+  bool routed = isLayoutRouted(layout);
   if (!routed)
     reportMessage(Severity::Warning, MessageModule::Timing, context,
                   kMsgBlockHasUnroutedConnections);

@@ -17,7 +17,6 @@
 #include "device/phiob.h"
 #include "device/specpin.h"
 #include "foundation/msgids.h"
-#include "router/laysinks.h"
 #include "router/routeopt.h"
 #include "timing/dlyparam.h"
 
@@ -59,18 +58,6 @@ bool layoutReadyForDelays(Layout* layout, Severity prepareSeverity, bool explain
       reportMessage(Severity::Info, MessageModule::Timing, context, kMsgText,
                     String::format("%s cannot proceed with delay extraction", context.c_str()));
     return false;
-  }
-  return true;
-}
-
-bool everyConnectionRouted(Layout* layout) {
-  LayoutSinkIterator sinks(layout);
-  for (RouteSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
-    // Connections without a physical source, and those the router leaves to a parent
-    // layout or defers, are not this layout's to route.
-    if (sink->physicalSource() == nullptr || sink->isDeferred()) continue;
-    if (sink->isRouteAtTop() && !layout->block()->isTop()) continue;
-    if (!sink->isRouted()) return false;
   }
   return true;
 }

@@ -41,9 +41,6 @@ ElemDelay zeroDelay();
 // cannot go on. `prepareSeverity` is the severity of a failed preparation.
 bool layoutReadyForDelays(Layout* layout, Severity prepareSeverity, bool explainIncomplete);
 
-// Whether every connection of the layout that the router must make checks as routed.
-bool everyConnectionRouted(Layout* layout);
-
 // The cells of the image whose function unit has a logical unit mapped onto it, in cell
 // order (rows from y = 0, x fastest).
 void forEachMappedUnit(HighTile* image, const std::function<void(LowTile*, SFu*)>& visit);
