@@ -1,7 +1,7 @@
 # The front door: `make test` and `make demo`; `make fuzz` for the readers' fuzz programs.
 
 JOBS ?= $(shell nproc)
-DEBIAN_PACKAGES := cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev bison flex srecord
+DEBIAN_PACKAGES := cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev bison flex srecord iverilog
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 RELEASE_DIR := build/release
 TEST_DIR := build/asan

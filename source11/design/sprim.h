@@ -19,7 +19,11 @@
 
 namespace tw {
 
+class ElemDelay;
+class LowTile;
+class PhIob;
 class SFu;
+class SIob;
 
 class Primitive : public SObject {
 public:
@@ -100,6 +104,29 @@ public:
   bool isNetInsideFunctionUnit(const Net* net) const;
   // Moves the nets of the used pins that run inside the holder to the block's IO-net list.
   void markInternalNets();
+
+  // ---- pin delays of a routed device image (timing/dlyprim) ----
+  // Pin -1 stands for the output. A delay name ends in "DLY1" (forms 0 and 2: the pairs
+  // with a rising edge at the pin) or "DLY0" (forms 1 and 3: a falling edge).
+  String pinDelayName(int pin, int form) const;
+  // The delay from the real driver of the pin's net to the pin, for a primitive of the
+  // unit mapped onto the cell's function unit; the register is the unit's register
+  // primitive, or null when the register's own pins are asked. False when the net cannot
+  // be followed back to an input of the cell.
+  bool cellPinDelay(ElemDelay& out, LowTile* cell, SFu* unit, int pin,
+                    const Primitive* reg) const;
+  // The delay at a pin of an IO buffer of the IOB mapped onto the site: an IBUF's from the
+  // pad, an OBUF's on to the pad (no valid pair while the site lacks the input). False for
+  // other element types and for an OBUF pin without a net.
+  bool iobPinDelay(ElemDelay& out, PhIob* iob, const SIob* siob, int pin) const;
+  // The delay table's lines of a pin (rising, then falling; a kind with no valid pair
+  // gives no line) and of the primitive's output (all "=0").
+  void writePinDelayLines(std::ostream& out, int pin, const ElemDelay& delay) const;
+  void writeOutputDelayLines(std::ostream& out) const;
+  // The SDF rise and fall triples of a pin; whether either came from a valid pair.
+  bool writePinDelayTriples(std::ostream& out, int pin, const ElemDelay& delay) const;
+  // The SDF DEVICE line with zero triples ("Q" for a register, else "O").
+  void writeDeviceLine(std::ostream& out) const;
 
 private:
   void readInputPin(int& status, const char* keyword, PinIndex pin, bool inverted,

@@ -37,6 +37,19 @@ inline PhInput* followWires(PhOutput* driver, int length, RandomGenerator& rando
   return last;
 }
 
+// The names the delay-parameter table noted as unknown since it was last cleared.
+inline std::set<std::string> unknownParameterNames() {
+  std::set<std::string> names;
+  std::string text = delayParameters().unknownNamesText().c_str();
+  std::istringstream in(text);
+  std::string name;
+  while (std::getline(in, name, ',')) {
+    if (!name.empty() && name[0] == ' ') name.erase(0, 1);
+    names.insert(name);
+  }
+  return names;
+}
+
 class DelayModelTest : public ChainTest {
 protected:
   static void param(const char* name, float value) {
@@ -57,15 +70,7 @@ protected:
   static std::set<std::string> askedNames(Fn fn) {
     delayParameters().clear();
     fn();
-    std::set<std::string> names;
-    std::string text = delayParameters().unknownNamesText().c_str();
-    std::istringstream in(text);
-    std::string name;
-    while (std::getline(in, name, ',')) {
-      if (!name.empty() && name[0] == ' ') name.erase(0, 1);
-      names.insert(name);
-    }
-    return names;
+    return unknownParameterNames();
   }
 };
 
