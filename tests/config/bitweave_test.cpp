@@ -247,7 +247,8 @@ TEST_F(BitweaveTest, RunRefusesWhatCannotBeConfigured) {
   Layout* layout = addBlock("TOP")->defaultLayout();
   test::ScopedSettings checked(test::testScratchDirectory("bitweave-check") + "/tarnwell.ini",
                                "[Data]\nChk=314159265358\n[Debug]\nInvComp=0\n");
-  EXPECT_FALSE(run(layout));   // no router says the layout is routed
+  setConfigRouting(ConfigRouting());   // no router operations: nothing counts as routed
+  EXPECT_FALSE(run(layout));
   EXPECT_TRUE(sawReport(kMsgCannotMakeBitstream));
   EXPECT_TRUE(writer.words.empty());
 }
@@ -375,6 +376,7 @@ TEST_F(BitweaveTest, EndStatePatchReplacesFourBitsOfItsWord) {
 }
 
 TEST_F(BitweaveTest, EndStateWithoutRouteLeavesNoPatchAndNoUnit) {
+  setConfigRouting(ConfigRouting());   // no path search: every route fails
   Layout* layout = addBlock("TOP")->defaultLayout();
   HighTile* image = layout->deviceImage();
   setEndState(0);

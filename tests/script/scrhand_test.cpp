@@ -170,7 +170,11 @@ TEST_F(HandlerTest, ANetOrASinkPinSelectsConnections) {
   setVar("L", ScriptValue::makeLayout(String(top), layout->name()));
   ASSERT_EQ(script("place(L);"), "1");
   // A net's connections from the top of the layout, journaled as the net.
-  RouteSink* first = LayoutSinkIterator(layout).first();
+  // The first connection that has a sink pin on the device.
+  RouteSink* first = nullptr;
+  LayoutSinkIterator sinks(layout);
+  for (RouteSink* s = sinks.first(); s != nullptr && first == nullptr; s = sinks.next())
+    if (s->physicalSink() != nullptr) first = s;
   ASSERT_NE(first, nullptr);
   const std::string net = first->net()->name().str();
   setVar("N", ScriptValue::makeNet(String(top), String(net)));

@@ -327,11 +327,11 @@ TEST_F(DelayFileTest, IoBufferPinDelays) {
   EXPECT_NE(delayed.find("DlyMuxOut"), std::string::npos) << delayed;
   EXPECT_EQ(direct.find("DlyMuxOut"), std::string::npos) << direct;
 
-  // An OBUF: the enable's net makes its pin count; no DTOPADA yet gives no valid pair.
+  // An OBUF: the enable's net makes its pin count; an undriven DTOPADA gives no valid pair.
   ElemDelay d;
   d.setMax(0, 1.0f);
   PhInput* none = nullptr;
-  ASSERT_FALSE(outSite->peekInput(none, PhIob::DTOPADA) && none != nullptr);
+  ASSERT_FALSE(outSite->peekInput(none, PhIob::DTOPADA) && none != nullptr && none->isDriven());
   EXPECT_TRUE(prim("OUT")->iobPinDelay(d, outSite, out, 0));
   EXPECT_FALSE(d.anyValid());
   EXPECT_FALSE(prim("BARE")->iobPinDelay(d, outSite, out, 1));
