@@ -119,7 +119,7 @@ void unmarkCellMuxes(HighTile& image, const Point& cell) {
 }
 
 void unmarkSelectedItems(HighTile& image, Layout& layout) {
-  TypedListIterator<SObject> items = layout.selectionIterator();
+  TypedListIterator<SObject> items = selectedItemsOf(&layout);
   for (SObject* item = items.first(); item != nullptr; item = items.next()) {
     PhObject* site = nullptr;
     if (!layout.findPlacement(item, site) || site->coord()->isPad()) continue;

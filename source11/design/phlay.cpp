@@ -233,8 +233,8 @@ void Layout::select(SObject* object) {
 
 void Layout::deselect(SObject* object) { selection_.remove(object); }
 
-TypedListIterator<SObject> Layout::selectionIterator() const {
-  return TypedListIterator<SObject>(selection_);
+TypedListIterator<SObject> selectedItemsOf(const Layout* layout) {
+  return TypedListIterator<SObject>(layout->selection_);
 }
 
 bool Layout::isInstanceSelected(const InstanceRef* reference) const {

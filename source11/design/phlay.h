@@ -163,8 +163,6 @@ public:
 
   // ---- selection (the layout editor's) ----
   bool isSelected(const SObject* object) const;
-  // The selected function units, IOBs and pads, in the order they were selected.
-  TypedListIterator<SObject> selectionIterator() const;
   void select(SObject* object);
   void deselect(SObject* object);
   bool isInstanceSelected(const InstanceRef* reference) const;
@@ -260,6 +258,8 @@ public:
   TypedListIterator<GlobalBlock> globalBlockIterator() const;
 
 private:
+  friend TypedListIterator<SObject> selectedItemsOf(const Layout* layout);
+
   // The operations of the placement commands.
   void recordObject(SObject* object, const PhCoord& coord, bool placed);
   void recordInstance(InstanceRef* reference, bool placed);
@@ -301,5 +301,8 @@ private:
 // placed sub-layouts into its tiles, then cleans its routing when edits inside asked for
 // it. Answers 0 when the layout was prepared already.
 int prepareLayout(Layout* layout);
+
+// The layout's selected function units, IOBs and pads, in the order they were selected.
+TypedListIterator<SObject> selectedItemsOf(const Layout* layout);
 
 }  // namespace tw
