@@ -177,7 +177,9 @@ TEST_F(TransferTest, InstantiationMeetsAMuxInUse) {
             std::string::npos)
       << r->text;
   EXPECT_FALSE(ref->isPlaced());
-  EXPECT_EQ(in(target->topTile(), north(5, 5))->driver(), out(target->topTile(), north(5, 1)));
+  // The failed instantiation asks for the routing clean-up, which the same preparation runs:
+  // the parent's chain drives nothing and goes.
+  EXPECT_EQ(in(target->topTile(), north(5, 5))->driver(), nullptr);
 
   // Placed elsewhere it is copied with tagged connections, which manual routing leaves alone.
   ASSERT_TRUE(target->placeInstance(ref, Point(8, 0), false));

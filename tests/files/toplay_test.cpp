@@ -80,8 +80,8 @@ TEST_F(TopLayoutTest, WritingTheConfiguration) {
     int id;   // 0: nothing reported
   };
   const Case cases[] = {
-      // Nothing can be generated yet: the earlier output stays.
-      {dir + "/chip.adh", 0},
+      // No router says the layout is routed: refused, and the earlier output stays.
+      {dir + "/chip.adh", 49327},
       {gone + "/chip.adh", 49230},
   };
   for (const char* name : {"/chip.adh", "/chip.sym"}) std::ofstream(dir + name) << "earlier";
