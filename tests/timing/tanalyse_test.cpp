@@ -312,6 +312,10 @@ TEST_F(TimingPathTest, ReportFileIsNamedInLowerCase) {
             std::string(first->typeName().c_str()) + "\t" + first->sourceLongName().c_str() +
                 "\t" + first->destinationLongName().c_str());
   EXPECT_TRUE(sawText("timing.txt written"));
+  // Only the file's own name is lower-cased: the directories keep their case.
+  std::filesystem::create_directories(dir_ + "/Reports");
+  ASSERT_TRUE(writeTimingReport(layout_, String((dir_ + "/Reports/Slow.Txt").c_str())));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/Reports/slow.txt"));
 
   layout_->clearTimingWorkingSet();
   ASSERT_TRUE(writeTimingReport(layout_, String((dir_ + "/Empty.txt").c_str())));
