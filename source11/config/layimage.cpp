@@ -11,6 +11,7 @@
 #include "device/phfu.h"
 #include "device/phinvert.h"
 #include "device/phiob.h"
+#include "timing/tanalyse.h"
 
 namespace tw {
 
@@ -48,6 +49,12 @@ bool scanClockAndClearSources(HighTile& image) {
 
 void Layout::buildTopTile() {
   if (!imageStale_) return;
+  // The timing sinks point into the image: a working set left from an analysis goes with
+  // it, and the next analysis runs again.
+  if (timingArray_ != nullptr) {
+    clearTimingWorkingSet();
+    timingAnalyser_->markStale();
+  }
   deviceImage_.reset();
   bool compensate = !isInversionCompensationDisabled();
   if (compensate && !configMagicRoutingPasses(this)) return;

@@ -9,6 +9,8 @@
 #include "design/sglobal.h"
 #include "design/siob.h"
 #include "design/spad.h"
+#include "design/sprim.h"
+#include "device/phcoord.h"
 #include "device/hightile.h"
 #include "device/phobject.h"
 #include "foundation/array.h"
@@ -317,6 +319,31 @@ void Layout::clearTimingWorkingSet() {
   timingCount_ = 0;
   deviceImage_.reset();
   imageStale_ = true;
+}
+
+PhObject* Layout::findSiteByName(const String& name, char separator) {
+  auto siteOf = [this](const SObject* object) -> PhObject* {
+    return isPlaced(object) ? placedObjectOf(object) : nullptr;
+  };
+  if (SIob* iob = block_->findIob(name)) return siteOf(iob);
+  // A primitive outside a function unit (an IO buffer) is looked for no further as one.
+  if (Primitive* primitive = block_->findPrimitive(name))
+    if (SFu* unit = primitive->functionUnit()) return siteOf(unit);
+  String head, tail;
+  if (!name.split(head, separator, tail)) return nullptr;
+  if (Instance* instance = findBlockInstance(head)) {
+    InstanceRef* reference = instanceRefOf(instance);
+    if (!isInstancePlaced(instance) || reference == nullptr || reference->layout() == nullptr)
+      return nullptr;
+    PhObject* inner = reference->layout()->findSiteByName(tail, separator);
+    if (inner == nullptr) return nullptr;
+    bool ok = false;
+    CoordPtr moved = inner->constCoord()->translated(reference->position(), false, ok);
+    if (!ok) return nullptr;
+    return topTileObject()->siteAt(*moved);
+  }
+  SFu* unit = block_->findFunctionUnit(name);
+  return unit != nullptr ? siteOf(unit) : nullptr;
 }
 
 // ---- the block's lists -------------------------------------------------------------------

@@ -246,8 +246,17 @@ public:
   // Deletes the timing working set and the device image, which becomes stale.
   void clearTimingWorkingSet();
   PtrList& timingItems() { return timingItems_; }
+  // The found timing paths in list order (slowest first after an analysis).
+  ListIterator timingPathIterator() const { return ListIterator(timingItems_); }
+  int timingPathCount() const { return timingItems_.count(); }
   PtrArray* timingArray() const { return timingArray_; }
   void setTimingArray(PtrArray* array, int count);
+
+  // The site of a path start or end named as the timing analyser's filters name them: an
+  // IOB, then a primitive inside a function unit; a name holding the separator reaches
+  // into a placed instance ("inst\\reg", the site in the instance's layout translated by its
+  // position) or names a function unit. Null for anything unplaced or not found.
+  PhObject* findSiteByName(const String& name, char separator);
 
   // ---- the block's lists ----
   TypedListIterator<Net> netIterator() const;

@@ -52,9 +52,8 @@ bool drivenFrom(PhInput* input, const PhCoord& source) {
   return input->sourceCoord(through)->equals(source);
 }
 
-// The function unit's own input that carries the signal the layout's unit at the same place
-// has on input k. The image may have moved a signal between the X inputs to make up for
-// inversions on the routes; `index` is set to the input found.
+}  // namespace
+
 PhInput* imageInput(PhFu& fu, int k, int& index) {
   index = k;
   PhInput* own = fu.inputAt(k);
@@ -79,8 +78,6 @@ PhInput* imageInput(PhFu& fu, int k, int& index) {
   }
   return own;
 }
-
-}  // namespace
 
 String Primitive::pinDelayName(int pin, int form) const {
   const char* letters = pinLetters(*this, pin);

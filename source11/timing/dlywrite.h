@@ -16,7 +16,9 @@ class HighTile;
 class Layout;
 class PhObject;
 class LowTile;
+class PhFu;
 class PhGlobal;
+class PhInput;
 class PhIob;
 class Primitive;
 class SFu;
@@ -53,6 +55,12 @@ void forEachIobSite(HighTile* image, const std::function<void(PhIob*, const SIob
 void forEachUsedGlobalLine(
     HighTile* image,
     const std::function<void(PhGlobal*, GlobalBlock*, const ElemDelay&)>& visit);
+
+// The function unit's own input (fu is a site of a device image) that carries the signal
+// the layout's unit at the same place has on input k. The image may have moved a signal
+// between the X inputs to make up for inversions on the routes; `index` is set to the input
+// found.
+PhInput* imageInput(PhFu& fu, int k, int& index);
 
 // The site's instance path and the primitive's name ("U1\U2\G7" with "\" as separator).
 String delayCellName(const PhObject& site, const String& name, const char* separator);
