@@ -5,6 +5,7 @@
 #include "core/cmdline.h"
 #include "foundation/tstring.h"
 #include "script/scrsess.h"
+#include "tipdlg.h"
 #include "toolapp.h"
 
 namespace {
@@ -62,8 +63,7 @@ CMainFrame::CMainFrame()
        wxID_OPEN);
   Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().onAbout(); }, wxID_ABOUT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
-  // Commands without a handler yet stay greyed.
-  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, kIdTipOfTheDay);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { showTipOfTheDay(this); }, kIdTipOfTheDay);
 }
 
 void CMainFrame::setStatusText(const wxString& text) {

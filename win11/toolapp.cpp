@@ -11,6 +11,7 @@
 #include "mainfrm.h"
 #include "script/journal.h"
 #include "session/edsess.h"
+#include "tipdlg.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ToolApp);
 
@@ -110,6 +111,7 @@ bool ToolApp::OnInit() {
   tw::setProgressDisplay(&progress_);
 
   if (options_.fileGiven) session_->openFile(tw::String(options_.filePath.c_str()));
+  else showTipAtStartup(frame_);
   return true;
 }
 

@@ -137,6 +137,7 @@ protected:
 };
 
 TEST_F(GuiTest, StartsWithTheSessionLogAndItsTwoFirstLines) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
   ASSERT_TRUE(start(settings_));
   ASSERT_NE(app_->sessionLog(), nullptr);
   const std::vector<std::string> log = logLines();
@@ -149,7 +150,7 @@ TEST_F(GuiTest, StartsWithTheSessionLogAndItsTwoFirstLines) {
   SessionLogFrame* first = app_->sessionLog();
   app_->showSessionLogWindow();
   EXPECT_EQ(app_->sessionLog(), first);
-  EXPECT_TRUE(dialogs_.seen.empty());
+  EXPECT_TRUE(dialogs_.done());
 
   // A picture of the main window, kept in the build tree.
   CMainFrame* frame = app_->mainFrame();
@@ -190,6 +191,7 @@ TEST_F(GuiTest, AnOutputStreamThatIsADirectoryEndsStartUp) {
 }
 
 TEST_F(GuiTest, TheCommandLineIsHiddenAndATypedLineRunsOnce) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
   ASSERT_TRUE(start(settings_));
   CMainFrame* frame = app_->mainFrame();
   wxTextCtrl* line = frame->commandLine();
@@ -210,6 +212,7 @@ TEST_F(GuiTest, TheCommandLineIsHiddenAndATypedLineRunsOnce) {
 }
 
 TEST_F(GuiTest, ProgressWithoutADialogPutsLineThreeInTheStatusBar) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
   ASSERT_TRUE(start(settings_));
   wxStatusBar* status = app_->mainFrame()->GetStatusBar();
   tw::showProgressText(tw::String("routing net 4"), 3);
@@ -219,6 +222,7 @@ TEST_F(GuiTest, ProgressWithoutADialogPutsLineThreeInTheStatusBar) {
 }
 
 TEST_F(GuiTest, ARealClickOnStopAndEscapeAnswerTheAbortCheck) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
   ASSERT_TRUE(start(settings_));
   tw::beginProgress(true);
   settle(400);
