@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr int kIdViewCommandLine = 32842;
+// The toolkit takes menu ids below 0x7fff: the command ids from 0x8000 on move to 20000 on.
+constexpr int commandId(int id) { return id >= 0x8000 ? id - 0x8000 + 20000 : id; }
+constexpr int kIdViewCommandLine = commandId(32842);
 constexpr int kIdTipOfTheDay = 179;
 constexpr int kIdCommandLine = 280;
 // Before an append, a log over this many characters drops its first half.
