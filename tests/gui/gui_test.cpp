@@ -1,0 +1,284 @@
+// The desktop program under a virtual display: each test process starts the application
+// object afresh, drives it with real input events and answers its modal dialogs from a
+// script.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/modalhook.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/progress.h"
+#include "foundation/util.h"
+#include "mainfrm.h"
+#include "script/progstat.h"
+#include "toolapp.h"
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines(const wxString& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text.utf8_string());
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Answers the program's modal dialogs in order; a dialog nobody expected fails the test.
+class ScriptedDialogs : public wxModalDialogHook {
+public:
+  void expect(const wxString& title, int answer) { script_.push_back({title, answer}); }
+  bool done() const { return script_.empty(); }
+  std::vector<wxString> seen;
+
+protected:
+  int Enter(wxDialog* dialog) override {
+    seen.push_back(dialog->GetTitle());
+    if (script_.empty()) {
+      ADD_FAILURE() << "unexpected dialog \"" << dialog->GetTitle().utf8_string() << "\"";
+      return wxID_CANCEL;
+    }
+    const auto [title, answer] = script_.front();
+    script_.pop_front();
+    EXPECT_EQ(dialog->GetTitle(), title);
+    return answer;
+  }
+  void Exit(wxDialog*) override {}
+
+private:
+  std::deque<std::pair<wxString, int>> script_;
+};
+
+class GuiTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    tw::resetProgramState();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(TW_TEST_BINARY_DIR) / "scratch" /
+           (std::string("gui-") + info->test_suite_name() + "-" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "home");
+    // The toolkit's own settings and caches stay in the build tree.
+    setenv("HOME", (dir_ / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ / "home/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir_ / "home/cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir_ / "home/data").c_str(), 1);
+    settings_ = readFile(std::filesystem::path(TW_TEST_BINARY_DIR) / "tests/tarnwell-test.ini");
+    dialogs_.Register();
+  }
+
+  void TearDown() override {
+    if (app_) {
+      app_->OnExit();
+      wxEntryCleanup();
+    }
+    dialogs_.Unregister();
+    tw::resetProgramState();
+  }
+
+  // Starts the program with the settings text and the arguments; the result of start-up.
+  bool start(const std::string& settings, std::vector<std::string> arguments = {}) {
+    const std::filesystem::path ini = dir_ / "tarnwell.ini";
+    std::ofstream(ini) << settings;
+    setenv("TARNWELL_INI", ini.c_str(), 1);
+    arguments.insert(arguments.begin(), "tarnwell");
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    int argc = static_cast<int>(argv.size());
+    // Start-up attaches standard output and error to its files; the test's own output
+    // keeps its streams.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int out = dup(1);
+    const int err = dup(2);
+    app_ = new ToolApp;
+    wxApp::SetInstance(app_);
+    bool started = wxEntryStart(argc, argv.data());
+    if (started) started = app_->CallOnInit();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(out);
+    close(err);
+    settle();
+    return started;
+  }
+
+  // Lets the program handle what is pending.
+  void settle(int milliseconds = 200) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(10);
+    }
+  }
+
+  std::vector<std::string> logLines() const { return lines(app_->sessionLog()->text()); }
+
+  std::filesystem::path dir_;
+  std::string settings_;
+  ToolApp* app_ = nullptr;
+  ScriptedDialogs dialogs_;
+};
+
+TEST_F(GuiTest, StartsWithTheSessionLogAndItsTwoFirstLines) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  ASSERT_NE(app_->sessionLog(), nullptr);
+  const std::vector<std::string> log = logLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "INFO: 49411: System: Log: Version 1.1.7");
+  EXPECT_EQ(log[1],
+            "INFO: 49411: System: Log: For help on Session Log messages, click on message and "
+            "press F1");
+  EXPECT_EQ(readFile(dir_ / "cout.txt"), "Version 1.1.7 7\n");
+  SessionLogFrame* first = app_->sessionLog();
+  app_->showSessionLogWindow();
+  EXPECT_EQ(app_->sessionLog(), first);
+  EXPECT_TRUE(dialogs_.done());
+
+  // A picture of the main window, kept in the build tree.
+  CMainFrame* frame = app_->mainFrame();
+  frame->Raise();
+  settle();
+  const wxSize size = frame->GetClientSize();
+  wxBitmap picture(size);
+  {
+    wxClientDC screen(frame);
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  }
+  wxImage::AddHandler(new wxPNGHandler);
+  const std::filesystem::path png = std::filesystem::path(TW_TEST_BINARY_DIR) / "tarnwell-main.png";
+  EXPECT_TRUE(picture.SaveFile(png.c_str(), wxBITMAP_TYPE_PNG));
+  EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+TEST_F(GuiTest, InvalidSettingsEndStartUpAfterTheFirstLogLines) {
+  const std::string noMarker = "[Log Files]\nCoutStream=cout.txt\nCerrStream=cerr.txt\n";
+  dialogs_.expect("Quillon Series Nine", wxID_OK);
+  EXPECT_FALSE(start(noMarker));
+  EXPECT_TRUE(dialogs_.done());
+  const std::vector<std::string> log = logLines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], "INFO: 49411: System: Log: Version 1.1.7");
+  EXPECT_EQ(log[2].rfind("ERROR: 49394: System: tarnwell.ini: Your tarnwell.ini file", 0), 0u);
+}
+
+TEST_F(GuiTest, AnOutputStreamThatIsADirectoryEndsStartUp) {
+  std::filesystem::create_directories(dir_ / "outdir");
+  std::string settings = settings_;
+  settings.replace(settings.find("CoutStream=cout.txt"), 19, "CoutStream=outdir");
+  dialogs_.expect("Quillon Series Nine", wxID_OK);
+  EXPECT_FALSE(start(settings));
+  EXPECT_TRUE(dialogs_.done());
+  EXPECT_EQ(logLines().back().rfind("ERROR: 49394:", 0), 0u);
+}
+
+TEST_F(GuiTest, TheCommandLineIsHiddenAndATypedLineRunsOnce) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  CMainFrame* frame = app_->mainFrame();
+  wxTextCtrl* line = frame->commandLine();
+  EXPECT_FALSE(line->IsShown());
+  wxCommandEvent show(wxEVT_MENU, 32842 - 0x8000 + 20000);
+  frame->GetEventHandler()->ProcessEvent(show);
+  settle();
+  ASSERT_TRUE(line->IsShown());
+  frame->Raise();
+  line->SetFocus();
+  settle();
+  wxUIActionSimulator sim;
+  sim.Text("x = 1;");
+  sim.Char(WXK_RETURN);
+  settle(400);
+  EXPECT_EQ(line->GetValue(), "");
+  for (const std::string& l : logLines()) EXPECT_EQ(l.find("ERROR"), std::string::npos) << l;
+}
+
+TEST_F(GuiTest, ProgressWithoutADialogPutsLineThreeInTheStatusBar) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  wxStatusBar* status = app_->mainFrame()->GetStatusBar();
+  tw::showProgressText(tw::String("routing net 4"), 3);
+  EXPECT_EQ(status->GetStatusText(0), "routing net 4");
+  tw::showProgressText(tw::String("line one"), 1);
+  EXPECT_EQ(status->GetStatusText(0), "routing net 4");
+}
+
+// The simulated click and Escape do not reach the modeless dialog under Xvfb yet.
+TEST_F(GuiTest, DISABLED_ARealClickOnStopAndEscapeAnswerTheAbortCheck) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  tw::beginProgress(true);
+  settle(400);
+  tw::ui::ProgressDialog* dialog = app_->progress().dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(tw::checkAbort(), 0);
+  wxWindow* stop = nullptr;
+  for (wxWindow* child : dialog->GetChildren())
+    if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabel() == "Stop")
+      stop = button;
+  ASSERT_NE(stop, nullptr);
+  wxUIActionSimulator sim;
+  sim.MouseMove(stop->GetScreenRect().GetPosition() + wxPoint(5, 5));
+  settle();
+  sim.MouseClick();
+  int answer = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (answer == 0 && std::chrono::steady_clock::now() < end) {
+    answer = tw::checkAbort();
+    wxMilliSleep(10);
+  }
+  EXPECT_EQ(answer, 1);
+  tw::endProgress();
+  EXPECT_EQ(app_->progress().dialog(), nullptr);
+
+  tw::beginProgress(false);
+  settle(400);
+  dialog = app_->progress().dialog();
+  dialog->Raise();
+  dialog->SetFocus();
+  settle();
+  sim.Char(WXK_ESCAPE);
+  answer = 0;
+  const auto end2 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (answer == 0 && std::chrono::steady_clock::now() < end2) {
+    answer = tw::checkAbort();
+    wxMilliSleep(10);
+  }
+  EXPECT_EQ(answer, 2);
+  EXPECT_TRUE(dialog->IsShown());
+  tw::endProgress();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // A failed toolkit check fails the test instead of opening its dialog.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE() << file.utf8_string() << ":" << line << ": " << cond.utf8_string() << " "
+                  << msg.utf8_string();
+  });
+  tw::setProgramEndHandler([](int code, const tw::String& text) {
+    throw std::runtime_error(text.c_str());
+  });
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/tipfile.h"
+#include "foundation/profile.h"
+#include "testsupport.h"
+
+namespace tw::ui {
+namespace {
+
+class TipFileTest : public test::EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dir_ = test::testScratchDirectory("tips");
+    settings_ = std::make_unique<test::ScopedSettings>(dir_ + "/tarnwell.ini",
+                                                       "[Data]\nPath=" + dir_ + "/\n");
+  }
+  void writeTips(const std::string& text) { test::writeTextFile(dir_ + "/tarnwell.tip", text); }
+  std::string showOnce() { return TipFile().tip(); }
+
+  std::string dir_;
+  std::unique_ptr<test::ScopedSettings> settings_;
+};
+
+TEST_F(TipFileTest, ShowingsSkipBlankAndCommentLinesAndWrapAfterAFinalComment) {
+  writeTips("; heading\n\nfirst\n  indented\n\tother\nsecond\n; last comment\n");
+  EXPECT_EQ(showOnce(), "first\n");
+  EXPECT_EQ(showOnce(), "second\n");
+  EXPECT_EQ(showOnce(), "first\n");
+}
+
+TEST_F(TipFileTest, NextTipAdvancesTheStoredPositionToo) {
+  writeTips("one\ntwo\nthree\n");
+  {
+    TipFile tips;
+    EXPECT_TRUE(tips.fileOpen());
+    EXPECT_EQ(tips.tip(), "one\n");
+    tips.nextTip();
+    EXPECT_EQ(tips.tip(), "two\n");
+  }
+  EXPECT_EQ(profileInt("Tip", "FilePos", -1), 8);
+  EXPECT_EQ(showOnce(), "three\n");
+  EXPECT_EQ(showOnce(), "one\n");
+}
+
+TEST_F(TipFileTest, AChangedFileStartsAgainFromItsFirstTip) {
+  writeTips("one\ntwo\n");
+  EXPECT_EQ(showOnce(), "one\n");
+  const auto path = std::filesystem::path(dir_) / "tarnwell.tip";
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                             std::chrono::hours(24));
+  EXPECT_EQ(showOnce(), "one\n");
+  EXPECT_EQ(showOnce(), "two\n");
+}
+
+TEST_F(TipFileTest, AnUntickedBoxStopsStartUpShowingsButTipsStillAdvance) {
+  writeTips("one\ntwo\n");
+  {
+    TipFile tips;
+    EXPECT_TRUE(tips.showAtStartup());
+    tips.setShowAtStartup(false);
+    tips.close();
+  }
+  EXPECT_EQ(profileInt("Tip", "StartUp", -1), 1);
+  {
+    TipFile atStart;
+    EXPECT_FALSE(atStart.showAtStartup());
+  }
+  EXPECT_EQ(showOnce(), "one\n");
+}
+
+TEST_F(TipFileTest, MissingFileOrNoTipLines) {
+  {
+    TipFile tips;
+    EXPECT_FALSE(tips.fileOpen());
+    EXPECT_EQ(tips.tip(), kTipsFileMissing);
+  }
+  writeTips("; only comments\n\n   \n");
+  TipFile tips;
+  EXPECT_TRUE(tips.fileOpen());
+  EXPECT_EQ(tips.tip(), "");
+  tips.nextTip();
+  EXPECT_EQ(tips.tip(), "");
+  EXPECT_FALSE(tips.trouble());
+}
+
+}  // namespace
+}  // namespace tw::ui

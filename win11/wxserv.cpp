@@ -1,0 +1,210 @@
+#include "wxserv.h"
+
+#include <wx/artprov.h>
+#include <wx/colordlg.h>
+#include <wx/filedlg.h>
+
+#include "core/cmdline.h"
+#include "foundation/msgids.h"
+#include "foundation/util.h"
+#include "toolapp.h"
+
+namespace tw::ui {
+
+namespace {
+
+constexpr int kIdOptions = 251;
+constexpr int kIdHelp = 244;
+constexpr int kIdNo = 293;
+constexpr int kIdStop = 300;
+// The bar's own scale: the range is kept in 64 bits so full int bounds map correctly.
+constexpr int kGaugeScale = 10000;
+
+// The program title of every report, question and progress box.
+wxString title() { return "Quillon Series Nine"; }
+
+}  // namespace
+
+std::optional<std::string> WxFileChooser::chooseOpenFile(const OpenFileRequest& request) {
+  wxFileDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8(request.title), "", "",
+                      wxString::FromUTF8(fileFilterWildcard(request.filter)),
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return withDefaultExtension(dialog.GetPath().utf8_string(), request.defaultExtension);
+}
+
+std::optional<Colour> WxColourPicker::chooseColour(Colour initial) {
+  wxColourData data;
+  data.SetColour(wxColour(initial.red, initial.green, initial.blue));
+  wxColourDialog dialog(wxTheApp->GetTopWindow(), &data);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  const wxColour c = dialog.GetColourData().GetColour();
+  return Colour{c.Red(), c.Green(), c.Blue()};
+}
+
+bool WxMessageBoxes::showReport(const std::string& text, ReportIcon icon, int helpTopic) {
+  wxDialog dialog(nullptr, wxID_ANY, title());
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  const wxArtID art = icon == ReportIcon::Stop          ? wxART_ERROR
+                      : icon == ReportIcon::Exclamation ? wxART_WARNING
+                                                        : wxART_INFORMATION;
+  row->Add(new wxStaticBitmap(&dialog, 257, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX)),
+           0, wxALL, 10);
+  row->Add(new wxStaticText(&dialog, 239, wxString::FromUTF8(text)), 1, wxALL, 10);
+  top->Add(row, 1, wxEXPAND);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(&dialog, wxID_OK, "OK");
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxALL, 5);
+  buttons->Add(new wxButton(&dialog, kIdOptions, "Options.."), 0, wxALL, 5);
+  buttons->Add(new wxButton(&dialog, kIdHelp, "&Help"), 0, wxALL, 5);
+  top->Add(buttons, 0, wxALIGN_CENTER);
+  dialog.SetSizerAndFit(top);
+  dialog.SetEscapeId(wxID_OK);
+  bool silence = false;
+  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { showHelpTopic(help_, helpTopic); }, kIdHelp);
+  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+    wxDialog options(&dialog, wxID_ANY, "Error Options");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* check = new wxCheckBox(&options, 245, "Do not show further error message dialogs for "
+                                 "this command.");
+    check->SetValue(silence);
+    sizer->Add(check, 0, wxALL, 10);
+    sizer->Add(new wxStaticText(&options, wxID_ANY,
+                                "This option is useful for commands that are creating many "
+                                "error messages.  The option will be reset for the next "
+                                "command."),
+               0, wxALL, 10);
+    sizer->Add(options.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
+    options.SetSizerAndFit(sizer);
+    options.ShowModal();
+    if (check->GetValue()) silence = true;
+    dialog.EndModal(wxID_OK);
+  }, kIdOptions);
+  dialog.CentreOnScreen();
+  dialog.ShowModal();
+  return silence;
+}
+
+int WxMessageBoxes::askQuestion(const std::string& text, int helpTopic) {
+  wxDialog dialog(nullptr, wxID_ANY, title());
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(new wxStaticText(&dialog, 239, wxString::FromUTF8(text)), 1, wxALL, 10);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* yes = new wxButton(&dialog, wxID_YES, "&Yes");
+  yes->SetDefault();
+  buttons->Add(yes, 0, wxALL, 5);
+  buttons->Add(new wxButton(&dialog, kIdNo, "&No"), 0, wxALL, 5);
+  buttons->Add(new wxButton(&dialog, wxID_CANCEL, "&Cancel"), 0, wxALL, 5);
+  buttons->Add(new wxButton(&dialog, kIdHelp, "&Help"), 0, wxALL, 5);
+  top->Add(buttons, 0, wxALIGN_CENTER);
+  dialog.SetSizerAndFit(top);
+  dialog.SetEscapeId(wxID_CANCEL);
+  int answer = kAnswerCancel;
+  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { answer = kAnswerYes; dialog.EndModal(wxID_OK); },
+              wxID_YES);
+  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { answer = kAnswerNo; dialog.EndModal(wxID_CANCEL); },
+              kIdNo);
+  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { showHelpTopic(help_, helpTopic); }, kIdHelp);
+  dialog.CentreOnScreen();
+  dialog.ShowModal();
+  return answer;
+}
+
+ProgressDialog::ProgressDialog(bool showBar)
+    : wxDialog(nullptr, wxID_ANY, title(), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxCLOSE_BOX) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  for (auto*& line : lines_) {
+    line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxSize(360, -1));
+    top->Add(line, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 8);
+  }
+  gauge_ = new wxGauge(this, wxID_ANY, kGaugeScale);
+  top->Add(gauge_, 0, wxALL | wxEXPAND, 8);
+  gauge_->Show(showBar);
+  top->Add(new wxButton(this, kIdStop, "Stop"), 0, wxALL | wxALIGN_CENTER, 8);
+  SetSizerAndFit(top);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { stop_ = true; }, kIdStop);
+  // Escape and the close box cancel; the window stays until the operation ends.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    cancel_ = true;
+    e.Veto();
+  });
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) cancel_ = true;
+    else e.Skip();
+  });
+  CentreOnScreen();
+}
+
+void ProgressDialog::setLine(int line, const wxString& text) {
+  if (line >= 1 && line <= 4) lines_[line - 1]->SetLabel(text);
+}
+
+void ProgressDialog::setRange(int low, int high) {
+  low_ = low;
+  high_ = high;
+}
+
+void ProgressDialog::setPosition(int position) {
+  const long long span = high_ - low_;
+  long long scaled = span <= 0 ? 0 : (static_cast<long long>(position) - low_) * kGaugeScale / span;
+  scaled = std::clamp<long long>(scaled, 0, kGaugeScale);
+  gauge_->SetValue(static_cast<int>(scaled));
+}
+
+void ProgressDialog::pumpMessages() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastPump_ < std::chrono::milliseconds(30)) return;
+  lastPump_ = now;
+  wxTheApp->SafeYieldFor(this, wxEVT_CATEGORY_ALL);
+}
+
+void WxProgress::begin(bool showBar) {
+  if (dialog_) return;
+  dialog_ = new ProgressDialog(showBar);
+  disabler_ = new wxWindowDisabler(dialog_);
+  dialog_->Show();
+}
+
+void WxProgress::end() {
+  if (dialog_) {
+    delete disabler_;
+    disabler_ = nullptr;
+    dialog_->Destroy();
+    dialog_ = nullptr;
+  }
+}
+
+void WxProgress::showText(const String& text, int line) {
+  if (dialog_) dialog_->setLine(line, wxString::FromUTF8(text.c_str()));
+  else if (line == 3) wxGetApp().setStatusText(wxString::FromUTF8(text.c_str()));
+}
+
+void WxProgress::setRange(int low, int high) {
+  if (dialog_) dialog_->setRange(low, high);
+}
+
+void WxProgress::setPosition(int position) {
+  if (dialog_) dialog_->setPosition(position);
+}
+
+int checkUserAbort(WxProgress& progress) {
+  if (ProgressDialog* dialog = progress.dialog()) {
+    dialog->pumpMessages();
+    if (dialog->stopRequested()) return 1;
+    if (dialog->cancelRequested()) return 2;
+    return 0;
+  }
+  Messenger& m = messenger();
+  if (m.abortEnabled()) {
+    // Only Escape counts while an operation runs without the dialog: no other key's command
+    // may run inside it.
+    if (wxGetKeyState(WXK_ESCAPE)) m.requestAbort();
+    return m.abortRequested() ? 1 : 0;
+  }
+  return 0;
+}
+
+}  // namespace tw::ui
