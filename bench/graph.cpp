@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include "allocount.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "device/die.h"
@@ -22,24 +22,6 @@
 #include "device/phiob.h"
 #include "device/phpad.h"
 #include "foundation/iterator.h"
-
-namespace {
-
-std::atomic<long> heapAllocations{0};
-
-}  // namespace
-
-// Every heap allocation of the program is counted; the replacements pair malloc with free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -118,9 +100,9 @@ void BM_EveryDestinationList(benchmark::State& state) {
 
   long allocations = 0;
   for (auto _ : state) {
-    long start = heapAllocations.load();
+    long start = tw::bench::heapAllocations.load();
     entries = computeAll(outputs);
-    allocations = heapAllocations.load() - start;
+    allocations = tw::bench::heapAllocations.load() - start;
     state.PauseTiming();
     top->release(1);
     state.ResumeTiming();

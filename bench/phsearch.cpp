@@ -1,14 +1,15 @@
 // The phase-aware path search on the 128 x 128 die: one search of each parity from a cell's
-// output to a far cell's input, the nodes it makes, and the heap allocations per node once
-// the resources it meets exist (nodes come from the fixed table; only the open list's array
-// is allocated and grown, so that figure should be near 0).
+// output to the input of a cell a few cells away (the search reroutes the last hops of a
+// connection), the nodes it makes, and the heap allocations per node once the resources it
+// meets exist (nodes come from the fixed table; only the open list's array is allocated and
+// grown, so that figure should be near 0).
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include "allocount.h"
+
 #include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "device/die.h"
 #include "device/hightile.h"
@@ -16,24 +17,6 @@
 #include "device/phconn.h"
 #include "device/phfu.h"
 #include "router/phsearch.h"
-
-namespace {
-
-std::atomic<long> heapAllocations{0};
-
-}  // namespace
-
-// Every heap allocation of the program is counted; the replacements pair malloc with free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -50,7 +33,7 @@ void BM_FindPath(benchmark::State& state) {
   tw::resetDieState();   // the default die: 128 cells per side
   auto top = std::make_unique<tw::HighTile>(nullptr);
   tw::PhOutput* source = top->cellCreate(tw::Point(10, 10))->fuCreate()->outputAt(0);
-  tw::PhInput* target = top->cellCreate(tw::Point(60, 70))->fuCreate()->inputAt(1);
+  tw::PhInput* target = top->cellCreate(tw::Point(14, 13))->fuCreate()->inputAt(1);
   const auto parity = static_cast<uint8_t>(state.range(0));
   // A first search makes the resources and inputs it meets.
   if (tw::findPath(top.get(), source, target, parity, false) != 0) state.SkipWithError("no path");
@@ -59,9 +42,9 @@ void BM_FindPath(benchmark::State& state) {
   long allocations = 0;
   long nodes = 0;
   for (auto _ : state) {
-    long start = heapAllocations.load();
+    long start = tw::bench::heapAllocations.load();
     benchmark::DoNotOptimize(tw::findPath(top.get(), source, target, parity, false));
-    allocations += heapAllocations.load() - start;
+    allocations += tw::bench::heapAllocations.load() - start;
     nodes += tw::lastPathSearchStats().nodes;
     state.PauseTiming();
     unroute(target);
