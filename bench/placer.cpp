@@ -86,6 +86,18 @@ LayoutBlock* makeBlock(Design& design, int units) {
   return block;
 }
 
+// The run's steps up to annealing: items, required cells, block size, terminals, nets and
+// the initial placement.
+void placeInitially(PlacerRun& run) {
+  run.collectItems();
+  run.model->setAsideExcludedItems();
+  run.model->computeRequiredCells();
+  run.setBlockSizeChecked(chooseBlockSize(run));
+  createAllTerminals(run.model);
+  if (!buildPlacementNets(run.model, run.layout)) std::abort();
+  if (run.runInitialPhase(true) != PHASE_DONE) std::abort();
+}
+
 // Tries per second of the annealer's inner loop on an initial placement: pick, price, and
 // apply the improving moves, as a temperature near freezing does.
 void BM_AnnealTries(benchmark::State& state, const char* device, int units) {
@@ -94,13 +106,7 @@ void BM_AnnealTries(benchmark::State& state, const char* device, int units) {
   Design design;
   LayoutBlock* block = makeBlock(design, units);
   PlacerRun run(block->defaultLayout());
-  run.collectItems();
-  run.model->setAsideExcludedItems();
-  run.model->computeRequiredCells();
-  run.setBlockSizeChecked(chooseBlockSize(run));
-  createAllTerminals(run.model);
-  if (!buildPlacementNets(run.model, run.layout)) std::abort();
-  if (run.runInitialPhase(true) != PHASE_DONE) std::abort();
+  placeInitially(run);
   Annealer annealer(*run.model);
   annealer.setLimits();
   run.model->cost->startStatistics();
@@ -128,13 +134,7 @@ void BM_AnnealSchedule(benchmark::State& state, const char* device, int units) {
     Design design;
     LayoutBlock* block = makeBlock(design, units);
     PlacerRun run(block->defaultLayout());
-    run.collectItems();
-    run.model->setAsideExcludedItems();
-    run.model->computeRequiredCells();
-    run.setBlockSizeChecked(chooseBlockSize(run));
-    createAllTerminals(run.model);
-    if (!buildPlacementNets(run.model, run.layout)) std::abort();
-    if (run.runInitialPhase(true) != PHASE_DONE) std::abort();
+    placeInitially(run);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     Annealer annealer(*run.model);
