@@ -31,6 +31,7 @@ class Design;
 class DrawManager;
 class EditorApplication;
 class EditorViews;
+class HighTile;
 class SchematicProbe;
 class Instance;
 class InstanceRef;
@@ -185,6 +186,21 @@ public:
   bool simplePlace(Layout* layout);
   void setSimplePlace(Layout* layout, bool flag);
 
+  // ---- manual place and the routing clipboard (edmanual.cpp, edclip.cpp) ------------------
+  // Moves the selected, placed function units, references, IOBs and pads by (dx, dy) cells
+  // as one undoable command "Manual Place": each is unplaced and placed again through the
+  // journaled single-object edits, the leading items first, and the connections of the
+  // moved items are ripped up first (journaled one by one as unroute lines) and, with
+  // RouteAfterPlace, those routed before are routed again (journaled as route lines), so
+  // that the journal replays the move. A move the placer refuses changes nothing; one that
+  // the layout refuses is undone. Both report 49449 and answer false.
+  bool manualPlace(Layout* layout, int dx, int dy);
+  // Replaces the clipboard by a blank copy of the tile's chip (a top tile without a layout)
+  // into which the editor transfers the routing it copies.
+  void setClipboard(const HighTile& tile);
+  // Null until the first setClipboard.
+  HighTile* clipboard() const { return clipboard_.get(); }
+
   // Raised by every beginCommand.
   static int commandCounter();
   // For tests and the program-wide reset: the counter back to 0 and the saved pop-up level
@@ -311,8 +327,16 @@ private:
   // Place: the placement of one layout and, when asked and not stopped, its routing.
   bool placeAndRouteAfter(Layout* layout);
   bool placeBboxSubLayout(Layout* layout, InstanceRef* reference);
+  // Manual Place: the connection edits among the command's records after the first `mark`,
+  // journaled as the single-connection edits that repeat them (edmanual.cpp).
+  void journalConnectionEdits(Layout* layout, int mark);
 
   std::unique_ptr<TopLayout> design_;
+  // The routing clipboard, deleted with the session (edclip.cpp).
+  struct ClipboardDeleter {
+    void operator()(HighTile* tile) const;
+  };
+  std::unique_ptr<HighTile, ClipboardDeleter> clipboard_;
   PtrList undoRecords_;
   String commandName_;
   bool undoDone_ = true;
