@@ -29,6 +29,7 @@
 #include "router/laysinks.h"
 #include "script/scrsess.h"
 #include "session/edtrans.h"
+#include "win11/draw/drawmgr.h"
 
 namespace tw {
 
@@ -58,6 +59,29 @@ void setEditSession(CommandSession* session) {
   } else {
     setPartQuestion([session](String& out) { return session->partName(out); });
   }
+  installEditorServices(session);
+}
+
+// The layout editors reach the session's cross-probing, Manual Place and journaled
+// RESERVE constraints through these; without a session they are the stand-ins.
+void installEditorServices(CommandSession* session) {
+  EditorServices& services = editorServices();
+  services = EditorServices();
+  if (session == nullptr) return;
+  if (auto* desktop = dynamic_cast<EditSession*>(session)) {
+    services.probeSchematic = [desktop](int code, Thing* item) {
+      desktop->probeSchematic(code, item);
+    };
+  }
+  services.manualPlace = [session](Layout* layout, int dx, int dy) {
+    return session->manualPlace(layout, dx, dy);
+  };
+  services.addSideConstraint = [session](Layout* layout, int type, Side side, int index) {
+    return session->addSideConstraint(layout, ConstraintType(type), side, index);
+  };
+  services.addBoxConstraint = [session](Layout* layout, int type, const Box& box) {
+    return session->addBoxConstraint(layout, ConstraintType(type), box);
+  };
 }
 
 CommandSession::CommandSession()
@@ -417,27 +441,6 @@ bool CommandSession::deselectSink(Layout* layout, RouteSink* sink) {
   journalSinkSelection(journal_id::kDeselect, layout, sink);
   layout->deselectSink(sink);
   return !layout->isSinkSelected(sink);
-}
-
-bool EditSession::partName(String& out) {
-  if (CommandSession::partName(out)) {
-    reportMessage(Severity::Info, MessageModule::PackageFile, String(), kMsgText,
-                  String::format("Part %s taken from INI or .rc file", out.c_str()));
-    return true;
-  }
-  PtrList parts;
-  loadPartList(parts);
-  TypedListIterator<Part> it(parts);
-  for (Part* part = it.first(); part != nullptr; part = it.next()) {
-    int answer = askUser(kMsgUsePart, part->name());
-    if (answer == 0) {
-      out = part->name();
-      return true;
-    }
-    if (answer != 1) break;
-  }
-  out = String();
-  return false;
 }
 
 bool mapDesignBlocks(Design* design, int& status) {
