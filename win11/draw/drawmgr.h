@@ -23,10 +23,11 @@
 #include "foundation/side.h"
 #include "foundation/thing.h"
 #include "foundation/tstring.h"
+#include "session/edhooks.h"
 
 namespace tw {
 
-class HighTile;
+class EditSession;
 class InstanceRef;
 class Layout;
 class Net;
@@ -59,28 +60,6 @@ public:
   virtual void drawLayoutNow() = 0;
 };
 
-// The edit session's services that the editor logic calls and that belong to the session
-// side (cross-probing, Manual Place, constraints, the routing clipboard). The session
-// installs its forms; the stand-ins do nothing and answer false.
-struct EditorServices {
-  // Cross-probing: 0 clears, 2 a connection's net, 3 a logical object, 4 an instance.
-  std::function<void(int code, Thing* item)> probeSchematic;
-  // Manual Place of the layout's selection by an offset in cells.
-  std::function<bool(Layout* layout, int dx, int dy)> manualPlace;
-  // Journaled RESERVE constraints (type is a ConstraintType value).
-  std::function<bool(Layout* layout, int type, Side side, int index)> addSideConstraint;
-  std::function<bool(Layout* layout, int type, const Box& box)> addBoxConstraint;
-};
-EditorServices& editorServices();
-// Back to the stand-ins, no open editor, no active one and no clipboard. For tests
-// (progstat).
-void resetEditorState();
-
-// The routing clipboard of Copy Routing Here: a top tile without a layout; null until the
-// first copy.
-HighTile* routingClipboard();
-void resetRoutingClipboard();
-
 // Drag modes of the pick state.
 enum DragMode : int {
   kDragNone = 0,
@@ -99,8 +78,8 @@ constexpr int kColorSelected = 6;
 
 class DrawManager : public Thing {
 public:
-  // Registers the editor among the open ones. num = den = 96; the origin is undefined until
-  // the first zoom sets it.
+  // Registers the editor with the desktop's edit session (its open editors). num = den = 96;
+  // the origin is undefined until the first zoom sets it.
   explicit DrawManager(Layout* layout, DrawView* view = nullptr);
   ~DrawManager() override;
   DrawManager(const DrawManager&) = delete;
@@ -110,12 +89,8 @@ public:
   DrawView* view() const { return view_; }
   void setView(DrawView* view) { view_ = view; }
 
-  // ---- the open editors ----
-  // In the order they were made.
-  static const std::vector<DrawManager*>& openEditors();
-  static DrawManager* activeEditor();
-  static void setActiveEditor(DrawManager* editor);
-  // Takes the editor out of the open ones (the printing path's short-lived manager).
+  // Takes the editor out of the session's open editors (the printing path's short-lived
+  // manager does at once; every manager does when it goes).
   void unregisterEditor();
 
   // ---- transforms ----
@@ -250,6 +225,17 @@ protected:
   int mouseState_ = kMouseReleased;
 
   std::unique_ptr<PinHitIndex> pins_;
+};
+
+// The desktop edit session's way to its editors (EditSession::setEditorViews): the layout,
+// the view's invalidation and minimized state, and Deselect All. The zoom forwards are the
+// drawing's to add.
+class DrawManagerViews : public EditorViews {
+public:
+  Layout* layoutOf(DrawManager& editor) override { return editor.layout(); }
+  void invalidateView(DrawManager& editor) override { editor.invalidateView(); }
+  bool isViewIconic(DrawManager& editor) override { return editor.isViewIconic(); }
+  void deselectEverything(DrawManager& editor) override { editor.deselectEverything(); }
 };
 
 // a - b on each axis.
