@@ -14,6 +14,7 @@
 #include "design/constrnt.h"
 #include "design/contype.h"
 #include "device/die.h"
+#include "foundation/msgids.h"
 #include "recview.h"
 #include "session/edhooks.h"
 #include "win11/draw/dpoint.h"
@@ -235,6 +236,35 @@ TEST_F(EditorTest, CopyRoutingWithNothingSelectedStartsFromTheFarCorner) {
   const int w = Die::cellsPerSide();
   EXPECT_EQ(dm->anchor(), Point(w, w));
   EXPECT_NE(session_.clipboard(), nullptr);
+}
+
+// The selected routing pasted elsewhere: every connection made is journaled as a routed
+// connection, so that the journal replays the paste.
+TEST_F(EditorTest, CopyRoutingHereJournalsEachConnectionItMakes) {
+  SFu* a = placedUnit(top_, layout_, 3, 3);
+  netFrom(top_, "N", a)->addSinkPin(placedUnit(top_, layout_, 9, 6), SFu::X1);
+  ASSERT_TRUE(session_.route(layout_));
+  RecordingView view;
+  auto dm = editor(layout_, view);
+  dm->selectRoutingInBox(Box(0, 0, 47, 47));
+  ASSERT_TRUE(layout_->isHighlighted());
+  dm->copySelectionToClipboard();
+  // Whole 4 x 4 and 16 x 16 blocks up and right of the routing's lowest cells.
+  const Point here = dm->anchor() + Point(16, 16);
+  const std::size_t before = journalText().size();
+  dm->copyRoutingHere(here);
+  const std::string pasted = journalText().substr(before);
+  EXPECT_FALSE(sawReport(kMsgCouldNotCopySelected)) << pasted;
+  const std::size_t lines = static_cast<std::size_t>(std::count(pasted.begin(), pasted.end(), '\n'));
+  EXPECT_GT(lines, 0u);
+  std::size_t routes = 0;
+  for (std::size_t at = pasted.find("route("); at != std::string::npos; at = pasted.find("route(", at + 1))
+    ++routes;
+  EXPECT_EQ(routes, lines) << pasted;
+  EXPECT_EQ(view.layoutDrawings, 1);
+  // Pasting the same again meets the connections made: refused and reported.
+  dm->copyRoutingHere(here);
+  EXPECT_TRUE(sawReport(kMsgCouldNotCopySelected));
 }
 
 // The reserve box on a 128-cell die: the part left of the die becomes LEFT side
