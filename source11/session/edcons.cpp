@@ -1,6 +1,9 @@
 // The session's constraint commands (adding, removing, listing and the summary of the
 // editor's constraints) and the preference commands.
 
+#include <sstream>
+#include <string>
+
 #include "design/block.h"
 #include "design/conman.h"
 #include "design/constrnt.h"
@@ -35,6 +38,25 @@ bool fitsOneSettingLine(const String& section, const String& key, const String& 
   if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(text)) return false;
   if (section.view().find(']') != std::string_view::npos) return false;
   return key.view().find('=') == std::string_view::npos;
+}
+
+// A constraint's record as one line: its line breaks and indents become single blanks.
+std::string recordLine(Constraint& constraint) {
+  std::ostringstream text;
+  int status = 0;
+  constraint.writeThing(status, text, 0);
+  std::string line;
+  bool blank = false;
+  for (char c : text.str()) {
+    if (c == '\n' || c == '\r' || c == ' ' || c == '\t') {
+      blank = !line.empty();
+      continue;
+    }
+    if (blank) line += ' ';
+    blank = false;
+    line += c;
+  }
+  return line;
 }
 
 bool refusePreference(const String& section, const String& key) {
@@ -251,9 +273,7 @@ bool CommandSession::reportEditorConstraints(const String& fileName) {
       TypedListIterator<Constraint> it(list);
       for (Constraint* c = it.first(); c != nullptr; c = it.next()) {
         if (!c->isFromWorkbench()) continue;
-        out << block->name() << '\t';
-        int status = 0;
-        c->writeThing(status, out, 0);
+        out << block->name() << '\t' << recordLine(*c) << '\n';
       }
     }
   }
