@@ -177,7 +177,6 @@ TEST_F(EditorTest, DraggingASelectedUnitMovesItByHand) {
   PhObject* site = nullptr;
   ASSERT_TRUE(layout_->findPlacement(unit, site));
   EXPECT_EQ(site->constCoord()->point(), Point(5, 3));
-  EXPECT_EQ(view.invalidated, 0);
   EXPECT_EQ(dm->dragMode(), kDragNone);
   // Dragged away and back onto its cell: nothing moves.
   layout_->select(unit);

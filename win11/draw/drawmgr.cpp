@@ -3,20 +3,50 @@
 #include <algorithm>
 
 #include "device/phconn.h"
-#include "session/edsess.h"
 #include "win11/draw/dpoint.h"
 #include "win11/draw/drawhit.h"
 
 namespace tw {
 
+namespace {
+
+// The open editors in the order they were made, and the one the user works in.
+std::vector<DrawManager*>& editorList() {
+  static std::vector<DrawManager*> editors;
+  return editors;
+}
+DrawManager*& activeEditorSlot() {
+  static DrawManager* active = nullptr;
+  return active;
+}
+
+}  // namespace
+
+EditorServices& editorServices() {
+  static EditorServices services;
+  return services;
+}
+
+void resetEditorState() {
+  editorServices() = EditorServices();
+  editorList().clear();
+  activeEditorSlot() = nullptr;
+}
+
 DrawManager::DrawManager(Layout* layout, DrawView* view) : layout_(layout), view_(view) {
-  if (EditSession* session = desktopSession()) session->addEditor(this);
+  editorList().push_back(this);
 }
 
 DrawManager::~DrawManager() { unregisterEditor(); }
 
+const std::vector<DrawManager*>& DrawManager::openEditors() { return editorList(); }
+DrawManager* DrawManager::activeEditor() { return activeEditorSlot(); }
+void DrawManager::setActiveEditor(DrawManager* editor) { activeEditorSlot() = editor; }
+
 void DrawManager::unregisterEditor() {
-  if (EditSession* session = desktopSession()) session->removeEditor(this);
+  std::vector<DrawManager*>& editors = editorList();
+  editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
+  if (activeEditorSlot() == this) activeEditorSlot() = nullptr;
 }
 
 // ---- transforms --------------------------------------------------------------------------
@@ -102,9 +132,7 @@ int DrawManager::pickKind() const {
 
 void DrawManager::redrawEverywhere(const std::function<void(DrawManager&)>& draw) {
   draw(*this);
-  EditSession* session = desktopSession();
-  if (session == nullptr) return;
-  for (DrawManager* other : session->editors()) {
+  for (DrawManager* other : editorList()) {
     if (other == this || other->layout_ != layout_) continue;
     if (!other->beginViewDrawing()) continue;
     draw(*other);

@@ -23,11 +23,9 @@
 #include "foundation/side.h"
 #include "foundation/thing.h"
 #include "foundation/tstring.h"
-#include "session/edhooks.h"
 
 namespace tw {
 
-class EditSession;
 class InstanceRef;
 class Layout;
 class Net;
@@ -60,6 +58,22 @@ public:
   virtual void drawLayoutNow() = 0;
 };
 
+// The edit session's services that the editor logic calls (cross-probing, Manual Place,
+// the journaled RESERVE constraints). Installing a session installs its forms
+// (installEditorServices); the stand-ins do nothing and answer false.
+struct EditorServices {
+  // Cross-probing: 0 clears, 2 a connection's net, 3 a logical object, 4 an instance.
+  std::function<void(int code, Thing* item)> probeSchematic;
+  // Manual Place of the layout's selection by an offset in cells.
+  std::function<bool(Layout* layout, int dx, int dy)> manualPlace;
+  // Journaled RESERVE constraints (type is a ConstraintType value).
+  std::function<bool(Layout* layout, int type, Side side, int index)> addSideConstraint;
+  std::function<bool(Layout* layout, int type, const Box& box)> addBoxConstraint;
+};
+EditorServices& editorServices();
+// No open editor and no active one, the services' stand-ins. For tests (progstat).
+void resetEditorState();
+
 // Drag modes of the pick state.
 enum DragMode : int {
   kDragNone = 0,
@@ -78,7 +92,7 @@ constexpr int kColorSelected = 6;
 
 class DrawManager : public Thing {
 public:
-  // Registers the editor with the desktop's edit session (its open editors). num = den = 96;
+  // Registers the editor among the open ones (the edit session's editors). num = den = 96;
   // the origin is undefined until the first zoom sets it.
   explicit DrawManager(Layout* layout, DrawView* view = nullptr);
   ~DrawManager() override;
@@ -89,8 +103,13 @@ public:
   DrawView* view() const { return view_; }
   void setView(DrawView* view) { view_ = view; }
 
-  // Takes the editor out of the session's open editors (the printing path's short-lived
-  // manager does at once; every manager does when it goes).
+  // ---- the open editors ----
+  // In the order they were made.
+  static const std::vector<DrawManager*>& openEditors();
+  static DrawManager* activeEditor();
+  static void setActiveEditor(DrawManager* editor);
+  // Takes the editor out of the open ones (the printing path's short-lived manager does at
+  // once; every manager does when it goes); no editor is active afterwards when it was.
   void unregisterEditor();
 
   // ---- transforms ----
@@ -225,17 +244,6 @@ protected:
   int mouseState_ = kMouseReleased;
 
   std::unique_ptr<PinHitIndex> pins_;
-};
-
-// The desktop edit session's way to its editors (EditSession::setEditorViews): the layout,
-// the view's invalidation and minimized state, and Deselect All. The zoom forwards are the
-// drawing's to add.
-class DrawManagerViews : public EditorViews {
-public:
-  Layout* layoutOf(DrawManager& editor) override { return editor.layout(); }
-  void invalidateView(DrawManager& editor) override { editor.invalidateView(); }
-  bool isViewIconic(DrawManager& editor) override { return editor.isViewIconic(); }
-  void deselectEverything(DrawManager& editor) override { editor.deselectEverything(); }
 };
 
 // a - b on each axis.

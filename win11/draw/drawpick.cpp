@@ -62,11 +62,10 @@ void DrawManager::attachEditor() {
   CommandSession* session = getEditSession();
   if (session != nullptr) session->beginWaitCursor();
   resetPick();
-  EditSession* desktop = desktopSession();
-  DrawManager* previous = desktop != nullptr ? desktop->activeEditor() : nullptr;
+  DrawManager* previous = activeEditor();
   if (previous != nullptr && previous != this) previous->resetPick();
   int status = prepareLayout(layout_);
-  if (desktop != nullptr) desktop->setActiveEditor(this);
+  setActiveEditor(this);
   if (session != nullptr) session->endWaitCursor();
   if (status >= 2)
     reportMessage(Severity::Warning, MessageModule::Editor, layout_->describe(),
@@ -185,9 +184,8 @@ void DrawManager::finishDrag(bool, bool, const Point& window) {
         drawXorFeedback(dragBox_);
       } else {
         Point offset = pointDifference(c, anchor_);
-        CommandSession* session = getEditSession();
-        if (session == nullptr || !session->manualPlace(layout_, offset.x, offset.y))
-          invalidateView();
+        const auto& place = editorServices().manualPlace;
+        if (!place || !place(layout_, offset.x, offset.y)) invalidateView();
         resetPick();
         anchor_ = c;
       }
@@ -282,11 +280,9 @@ bool DrawManager::addReserveConstraintFromBox(const Box& box) {
   int x1 = box.x1, y1 = box.y1, x2 = box.x2, y2 = box.y2;
   const int xlo = std::max(x1, 0), xhi = std::min(x2, w - 1);
   const int ylo = std::max(y1, 0), yhi = std::min(y2, w - 1);
-  CommandSession* session = getEditSession();
-  const ConstraintType reserve(ConstraintType::RESERVE);
+  const auto& addSide = editorServices().addSideConstraint;
   auto sideRun = [&](Side side, int from, int to) {
-    for (int i = from; i <= to && session != nullptr; ++i)
-      session->addSideConstraint(layout_, reserve, side, i);
+    for (int i = from; i <= to && addSide; ++i) addSide(layout_, ConstraintType::RESERVE, side, i);
   };
   if (x1 < 0) {
     sideRun(Side::LEFT, ylo, yhi);
@@ -304,8 +300,9 @@ bool DrawManager::addReserveConstraintFromBox(const Box& box) {
     sideRun(Side::TOP, xlo, xhi);
     y2 = w - 1;
   }
-  if (x1 <= x2 && y1 <= y2 && session != nullptr)
-    session->addBoxConstraint(layout_, reserve, Box(x1, y1, x2, y2));
+  const auto& addBox = editorServices().addBoxConstraint;
+  if (x1 <= x2 && y1 <= y2 && addBox)
+    addBox(layout_, ConstraintType::RESERVE, Box(x1, y1, x2, y2));
   invalidateView();
   return true;
 }

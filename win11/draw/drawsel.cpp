@@ -17,7 +17,6 @@
 #include "device/phobject.h"
 #include "foundation/iterator.h"
 #include "router/laysinks.h"
-#include "session/edsess.h"
 #include "timing/supersnk.h"
 #include "win11/draw/dpoint.h"
 #include "win11/draw/drawhit.h"
@@ -27,8 +26,8 @@ namespace tw {
 
 namespace {
 
-void probe(int code, const Thing* item) {
-  if (EditSession* session = desktopSession()) session->probeSchematic(code, item);
+void probe(int code, Thing* item) {
+  if (editorServices().probeSchematic) editorServices().probeSchematic(code, item);
 }
 
 bool inCells(const Box& box, const Point& cell) { return boxHolds(box, cell); }
