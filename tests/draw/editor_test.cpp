@@ -237,6 +237,52 @@ TEST_F(EditorTest, CopyRoutingWithNothingSelectedStartsFromTheFarCorner) {
   EXPECT_NE(session_.clipboard(), nullptr);
 }
 
+// The Routing Wizard's sources: at a sink pin its connection's source; at a site its outputs
+// and, for a function unit, its cell's multiplexers; the picked item's the same way.
+TEST_F(EditorTest, SourcesAtAPointAndOfThePickedItem) {
+  SFu* a = placedUnit(top_, layout_, 2, 2);
+  SFu* b = placedUnit(top_, layout_, 6, 6);
+  netFrom(top_, "N", a)->addSinkPin(b, SFu::X2);
+  RoutedLayoutTest::collect(layout_);
+  RecordingView view;
+  auto dm = editor(layout_, view);
+  PhObject* siteA = nullptr;
+  ASSERT_TRUE(layout_->findPlacement(a, siteA));
+  PtrList outputs;
+  dm->collectSourcesAt(window(cellToDrawing(Point(6, 6)) + fuInputPin[SFu::X2]), outputs);
+  ASSERT_EQ(outputs.count(), 1);
+  EXPECT_EQ(outputs.firstItem(), siteA->outputAt(0));
+  outputs.clear();
+  dm->collectSourcesAt(window(middleOf(6, 6)), outputs);
+  ASSERT_GE(outputs.count(), 1);
+  EXPECT_EQ(static_cast<PhOutput*>(outputs.firstItem())->owner()->constCoord()->point(), Point(6, 6));
+  outputs.clear();
+  // An empty cell's function unit is made for the question.
+  dm->collectSourcesAt(window(middleOf(9, 9)), outputs);
+  EXPECT_GE(outputs.count(), 1);
+  outputs.clear();
+  dm->selectPrimitive(a);
+  dm->collectPickedSources(outputs);
+  ASSERT_GE(outputs.count(), 1);
+  EXPECT_EQ(outputs.firstItem(), siteA->outputAt(0));
+  outputs.clear();
+}
+
+// A drop from the contents palette places through the session's journaled single-object
+// edits.
+TEST_F(EditorTest, DropsPlaceThroughTheJournaledEdits) {
+  SFu* unit = unitOf(top_);
+  layout_->recountUnplaced();
+  RecordingView view;
+  auto dm = editor(layout_, view);
+  session_.beginCommand(String("Drop"));
+  dm->dropPrimitive(unit, window(middleOf(4, 7)));
+  PhObject* site = nullptr;
+  ASSERT_TRUE(layout_->findPlacement(unit, site));
+  EXPECT_EQ(site->constCoord()->point(), Point(4, 7));
+  EXPECT_EQ(session_.undoRecordCount(), 1);   // the session's edit, recorded for undo
+}
+
 // The selected routing pasted elsewhere: every connection made is journaled as a routed
 // connection, so that the journal replays the paste.
 TEST_F(EditorTest, CopyRoutingHereJournalsEachConnectionItMakes) {
