@@ -32,8 +32,7 @@ void resetProgramState() {
   // part question) and the command counter
   setEditSession(nullptr);
   CommandSession::resetCommandCounter();
-  // the layout editors: the open and active ones, the session's editor services, the
-  // routing clipboard (before the die, which sized it)
+  // the layout editors: the open and the active one, the session's services to them
   resetEditorState();
   // script: the script session, its value cells and output sink; the command journal and
   // its path (with it the Messenger's journal sink)

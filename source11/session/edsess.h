@@ -200,6 +200,9 @@ public:
   void setClipboard(const HighTile& tile);
   // Null until the first setClipboard.
   HighTile* clipboard() const { return clipboard_.get(); }
+  // The connection edits among the command's records after the first `mark`, journaled as
+  // the single-connection edits that repeat them (Manual Place, Copy Routing Here).
+  void journalConnectionEdits(Layout* layout, int mark);
 
   // Raised by every beginCommand.
   static int commandCounter();
@@ -327,10 +330,6 @@ private:
   // Place: the placement of one layout and, when asked and not stopped, its routing.
   bool placeAndRouteAfter(Layout* layout);
   bool placeBboxSubLayout(Layout* layout, InstanceRef* reference);
-  // Manual Place: the connection edits among the command's records after the first `mark`,
-  // journaled as the single-connection edits that repeat them (edmanual.cpp).
-  void journalConnectionEdits(Layout* layout, int mark);
-
   std::unique_ptr<TopLayout> design_;
   // The routing clipboard, deleted with the session (edclip.cpp).
   struct ClipboardDeleter {

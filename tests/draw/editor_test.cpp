@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../router/routertest.h"
+#include "design/conman.h"
+#include "design/constrnt.h"
 #include "design/contype.h"
 #include "device/die.h"
+#include "foundation/msgids.h"
 #include "recview.h"
+#include "session/edhooks.h"
 #include "win11/draw/dpoint.h"
 #include "win11/draw/drawmgr.h"
 
@@ -21,13 +26,21 @@ namespace {
 using test::RecordingView;
 using test::RoutedLayoutTest;
 
+// The names the schematic editor is given ("" clears it).
+struct RecordingProbe : SchematicProbe {
+  void probeName(const String& name) override { names.push_back(name.str()); }
+  std::vector<std::string> names;
+};
+
 class EditorTest : public RoutedLayoutTest {
 protected:
   void SetUp() override {
     RoutedLayoutTest::SetUp();
-    editorServices().probeSchematic = [this](int code, Thing* item) {
-      probes.emplace_back(code, item);
-    };
+    session_.setProbe(&probe);
+  }
+  void TearDown() override {
+    session_.setProbe(nullptr);
+    RoutedLayoutTest::TearDown();
   }
 
   // A manager whose window point w is the drawing point w + (1, 1).
@@ -60,7 +73,7 @@ protected:
     return {first, second};
   }
 
-  std::vector<std::pair<int, Thing*>> probes;
+  RecordingProbe probe;
 };
 
 TEST_F(EditorTest, StackedInstancesCycleFirstSecondFirst) {
@@ -76,7 +89,7 @@ TEST_F(EditorTest, StackedInstancesCycleFirstSecondFirst) {
     EXPECT_FALSE(k.other->isSelected());
     EXPECT_EQ(dm->picked(), k.selected);
     EXPECT_EQ(dm->dragMode(), kDragInstance);
-    EXPECT_EQ(probes.back(), std::make_pair(4, static_cast<Thing*>(k.selected)));
+    EXPECT_EQ(probe.names.back(), k.selected->instanceName().str());
   }
 }
 
@@ -118,11 +131,11 @@ TEST_F(EditorTest, SelectionRedrawsInEveryEditorOfTheLayout) {
   RouteSink* sink = sinks.first();
   dm->selectSink(sink);
   EXPECT_EQ(dm->dragMode(), kDragConnection);
-  EXPECT_EQ(probes.back(), std::make_pair(2, static_cast<Thing*>(sink)));
+  EXPECT_EQ(probe.names.back(), "N");
   // A selected connection toggled goes, probing code 0, and is drawn again elsewhere.
   dm->toggleSink(sink);
   EXPECT_FALSE(sink->isSelected());
-  EXPECT_EQ(probes.back(), std::make_pair(0, static_cast<Thing*>(nullptr)));
+  EXPECT_EQ(probe.names.back(), "");
   EXPECT_EQ(there.opened, 3);
   EXPECT_EQ(dm->dragMode(), kDragNone);
   dm->deselectEverything();
@@ -150,13 +163,9 @@ TEST_F(EditorTest, BoxSelectTakesTheUnitsInsideAndStaysABoxSelect) {
   EXPECT_FALSE(layout_->isSelected(inside));
 }
 
-TEST_F(EditorTest, DraggingASelectedUnitAsksManualPlaceForTheOffset) {
-  placedUnit(top_, layout_, 2, 2);
-  std::vector<Point> offsets;
-  editorServices().manualPlace = [&offsets](Layout*, int dx, int dy) {
-    offsets.emplace_back(dx, dy);
-    return false;
-  };
+TEST_F(EditorTest, DraggingASelectedUnitMovesItByHand) {
+  SFu* unit = placedUnit(top_, layout_, 2, 2);
+  layout_->recountUnplaced();
   RecordingView view;
   auto dm = editor(layout_, view);
   dm->pickAtPoint(false, false, window(middleOf(2, 2)));
@@ -165,15 +174,19 @@ TEST_F(EditorTest, DraggingASelectedUnitAsksManualPlaceForTheOffset) {
   dm->trackMouse(false, false, window(middleOf(5, 3)));
   EXPECT_EQ(dm->dragBox(), Box(5, 3, 5, 3));
   dm->finishDrag(false, false, window(middleOf(5, 3)));
-  EXPECT_EQ(offsets, std::vector<Point>{Point(3, 1)});
-  EXPECT_EQ(view.invalidated, 1);   // refused: the whole view again
+  PhObject* site = nullptr;
+  ASSERT_TRUE(layout_->findPlacement(unit, site));
+  EXPECT_EQ(site->constCoord()->point(), Point(5, 3));
   EXPECT_EQ(dm->dragMode(), kDragNone);
-  // Back onto the starting cell: nothing moves.
-  dm->pickAtPoint(false, false, window(middleOf(2, 2)));
-  dm->trackMouse(false, false, window(middleOf(2, 2)));
-  dm->trackMouse(false, false, window(middleOf(4, 4)));
-  dm->finishDrag(false, false, window(middleOf(2, 2)));
-  EXPECT_EQ(offsets.size(), 1u);
+  // Dragged away and back onto its cell: nothing moves.
+  layout_->select(unit);
+  dm->pickAtPoint(false, false, window(middleOf(5, 3)));
+  dm->trackMouse(false, false, window(middleOf(5, 3)));
+  dm->trackMouse(false, false, window(middleOf(8, 8)));
+  dm->finishDrag(false, false, window(middleOf(5, 3)));
+  ASSERT_TRUE(layout_->findPlacement(unit, site));
+  EXPECT_EQ(site->constCoord()->point(), Point(5, 3));
+  EXPECT_EQ(dm->dragMode(), kDragObject);
 }
 
 TEST_F(EditorTest, StatusLineCountsUnplacedItems) {
@@ -221,42 +234,126 @@ TEST_F(EditorTest, CopyRoutingWithNothingSelectedStartsFromTheFarCorner) {
   dm->copySelectionToClipboard();
   const int w = Die::cellsPerSide();
   EXPECT_EQ(dm->anchor(), Point(w, w));
-  EXPECT_NE(routingClipboard(), nullptr);
+  EXPECT_NE(session_.clipboard(), nullptr);
+}
+
+// The Routing Wizard's sources: at a sink pin its connection's source; at a site its outputs
+// and, for a function unit, its cell's multiplexers; the picked item's the same way.
+TEST_F(EditorTest, SourcesAtAPointAndOfThePickedItem) {
+  SFu* a = placedUnit(top_, layout_, 2, 2);
+  SFu* b = placedUnit(top_, layout_, 6, 6);
+  netFrom(top_, "N", a)->addSinkPin(b, SFu::X2);
+  RoutedLayoutTest::collect(layout_);
+  RecordingView view;
+  auto dm = editor(layout_, view);
+  PhObject* siteA = nullptr;
+  ASSERT_TRUE(layout_->findPlacement(a, siteA));
+  PtrList outputs;
+  dm->collectSourcesAt(window(cellToDrawing(Point(6, 6)) + fuInputPin[SFu::X2]), outputs);
+  ASSERT_EQ(outputs.count(), 1);
+  EXPECT_EQ(outputs.firstItem(), siteA->outputAt(0));
+  outputs.clear();
+  dm->collectSourcesAt(window(middleOf(6, 6)), outputs);
+  ASSERT_GE(outputs.count(), 1);
+  EXPECT_EQ(static_cast<PhOutput*>(outputs.firstItem())->owner()->constCoord()->point(), Point(6, 6));
+  outputs.clear();
+  // An empty cell's function unit is made for the question.
+  dm->collectSourcesAt(window(middleOf(9, 9)), outputs);
+  EXPECT_GE(outputs.count(), 1);
+  outputs.clear();
+  dm->selectPrimitive(a);
+  dm->collectPickedSources(outputs);
+  ASSERT_GE(outputs.count(), 1);
+  EXPECT_EQ(outputs.firstItem(), siteA->outputAt(0));
+  outputs.clear();
+}
+
+// A drop from the contents palette places through the session's journaled single-object
+// edits.
+TEST_F(EditorTest, DropsPlaceThroughTheJournaledEdits) {
+  SFu* unit = unitOf(top_);
+  layout_->recountUnplaced();
+  RecordingView view;
+  auto dm = editor(layout_, view);
+  session_.beginCommand(String("Drop"));
+  dm->dropPrimitive(unit, window(middleOf(4, 7)));
+  PhObject* site = nullptr;
+  ASSERT_TRUE(layout_->findPlacement(unit, site));
+  EXPECT_EQ(site->constCoord()->point(), Point(4, 7));
+  EXPECT_EQ(session_.undoRecordCount(), 1);   // the session's edit, recorded for undo
+}
+
+// The selected routing pasted elsewhere: every connection made is journaled as a routed
+// connection, so that the journal replays the paste.
+TEST_F(EditorTest, CopyRoutingHereJournalsEachConnectionItMakes) {
+  SFu* a = placedUnit(top_, layout_, 3, 3);
+  netFrom(top_, "N", a)->addSinkPin(placedUnit(top_, layout_, 9, 6), SFu::X1);
+  ASSERT_TRUE(session_.route(layout_));
+  RecordingView view;
+  auto dm = editor(layout_, view);
+  dm->selectRoutingInBox(Box(0, 0, 47, 47));
+  ASSERT_TRUE(layout_->isHighlighted());
+  dm->copySelectionToClipboard();
+  // Whole 4 x 4 and 16 x 16 blocks up and right of the routing's lowest cells.
+  const Point here = dm->anchor() + Point(16, 16);
+  const std::size_t before = journalText().size();
+  dm->copyRoutingHere(here);
+  const std::string pasted = journalText().substr(before);
+  EXPECT_FALSE(sawReport(kMsgCouldNotCopySelected)) << pasted;
+  const std::size_t lines = static_cast<std::size_t>(std::count(pasted.begin(), pasted.end(), '\n'));
+  EXPECT_GT(lines, 0u);
+  std::size_t routes = 0;
+  for (std::size_t at = pasted.find("route("); at != std::string::npos; at = pasted.find("route(", at + 1))
+    ++routes;
+  EXPECT_EQ(routes, lines) << pasted;
+  EXPECT_EQ(view.layoutDrawings, 1);
+  // Pasting the same again meets the connections made: refused and reported.
+  dm->copyRoutingHere(here);
+  EXPECT_TRUE(sawReport(kMsgCouldNotCopySelected));
 }
 
 // The reserve box on a 128-cell die: the part left of the die becomes LEFT side
 // constraints, the rest one box.
-class ReserveBoxTest : public test::EngineTest {};
+class ReserveBoxTest : public test::LayoutTest {};
 
 TEST_F(ReserveBoxTest, ABoxOffTheLeftEdgeBecomesSideAndBoxConstraints) {
   ASSERT_EQ(Die::cellsPerSide(), 128);
-  std::vector<std::pair<int, int>> sides;
-  std::vector<Box> boxes;
-  editorServices().addSideConstraint = [&sides](Layout*, int type, Side side, int index) {
-    EXPECT_EQ(type, ConstraintType::RESERVE);
-    sides.emplace_back(side.value(), index);
-    return true;
-  };
-  editorServices().addBoxConstraint = [&boxes](Layout*, int, const Box& box) {
-    boxes.push_back(box);
-    return true;
-  };
+  LayoutBlock* top = addBlock("TOP");
+  Layout* layout = top->defaultLayout();
   RecordingView view;
-  DrawManager dm(nullptr, &view);
+  DrawManager dm(layout, &view);
+  auto reserves = [&](std::vector<std::pair<int, int>>& sides, std::vector<Box>& boxes) {
+    sides.clear();
+    boxes.clear();
+    const ConstraintManager& manager = top->constraints();
+    for (Constraint* c = manager.first(layout); c != nullptr; c = manager.next(c, layout)) {
+      if (c->kind().value() != ConstraintType::RESERVE) continue;
+      if (c->side() != nullptr) sides.emplace_back(c->side()->value(), *c->index());
+      if (c->box() != nullptr) boxes.push_back(*c->box());
+    }
+  };
   dm.setReserveBoxArmed(true);
   EXPECT_TRUE(dm.addReserveConstraintFromBox(Box(-3, 5, 2, 9)));
-  std::vector<std::pair<int, int>> left;
+  std::vector<std::pair<int, int>> sides, left;
+  std::vector<Box> boxes;
+  reserves(sides, boxes);
   for (int i = 5; i <= 9; ++i) left.emplace_back(Side::LEFT, i);
+  std::sort(sides.begin(), sides.end());   // the manager lists the newest first
   EXPECT_EQ(sides, left);
   EXPECT_EQ(boxes, std::vector<Box>{Box(0, 5, 2, 9)});
   EXPECT_FALSE(dm.reserveBoxArmed());
   EXPECT_EQ(view.invalidated, 1);
   // Wholly left of the die: side constraints only.
-  sides.clear();
-  boxes.clear();
-  dm.addReserveConstraintFromBox(Box(-4, 0, -2, 1));
-  EXPECT_EQ(sides.size(), 2u);
-  EXPECT_TRUE(boxes.empty());
+  DrawManager second(addBlock("OTHER")->defaultLayout(), &view);
+  second.addReserveConstraintFromBox(Box(-4, 0, -2, 1));
+  Layout* other = second.layout();
+  int count = 0;
+  const ConstraintManager& manager = other->block()->constraints();
+  for (Constraint* c = manager.first(other); c != nullptr; c = manager.next(c, other)) {
+    EXPECT_NE(c->side(), nullptr);
+    ++count;
+  }
+  EXPECT_EQ(count, 2);
 }
 
 }  // namespace

@@ -31,7 +31,6 @@ void resetEditorState() {
   editorServices() = EditorServices();
   editorList().clear();
   activeEditorSlot() = nullptr;
-  resetRoutingClipboard();
 }
 
 DrawManager::DrawManager(Layout* layout, DrawView* view) : layout_(layout), view_(view) {

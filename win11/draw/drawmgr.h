@@ -26,7 +26,6 @@
 
 namespace tw {
 
-class HighTile;
 class InstanceRef;
 class Layout;
 class Net;
@@ -59,9 +58,9 @@ public:
   virtual void drawLayoutNow() = 0;
 };
 
-// The edit session's services that the editor logic calls and that belong to the session
-// side (cross-probing, Manual Place, constraints, the routing clipboard). The session
-// installs its forms; the stand-ins do nothing and answer false.
+// The edit session's services that the editor logic calls (cross-probing, Manual Place,
+// the journaled RESERVE constraints). Installing a session installs its forms
+// (installEditorServices); the stand-ins do nothing and answer false.
 struct EditorServices {
   // Cross-probing: 0 clears, 2 a connection's net, 3 a logical object, 4 an instance.
   std::function<void(int code, Thing* item)> probeSchematic;
@@ -72,14 +71,8 @@ struct EditorServices {
   std::function<bool(Layout* layout, int type, const Box& box)> addBoxConstraint;
 };
 EditorServices& editorServices();
-// Back to the stand-ins, no open editor, no active one and no clipboard. For tests
-// (progstat).
+// No open editor and no active one, the services' stand-ins. For tests (progstat).
 void resetEditorState();
-
-// The routing clipboard of Copy Routing Here: a top tile without a layout; null until the
-// first copy.
-HighTile* routingClipboard();
-void resetRoutingClipboard();
 
 // Drag modes of the pick state.
 enum DragMode : int {
@@ -99,8 +92,8 @@ constexpr int kColorSelected = 6;
 
 class DrawManager : public Thing {
 public:
-  // Registers the editor among the open ones. num = den = 96; the origin is undefined until
-  // the first zoom sets it.
+  // Registers the editor among the open ones (the edit session's editors). num = den = 96;
+  // the origin is undefined until the first zoom sets it.
   explicit DrawManager(Layout* layout, DrawView* view = nullptr);
   ~DrawManager() override;
   DrawManager(const DrawManager&) = delete;
@@ -115,7 +108,8 @@ public:
   static const std::vector<DrawManager*>& openEditors();
   static DrawManager* activeEditor();
   static void setActiveEditor(DrawManager* editor);
-  // Takes the editor out of the open ones (the printing path's short-lived manager).
+  // Takes the editor out of the open ones (the printing path's short-lived manager does at
+  // once; every manager does when it goes); no editor is active afterwards when it was.
   void unregisterEditor();
 
   // ---- transforms ----

@@ -12,19 +12,16 @@
 #include "design/netobj.h"
 #include "design/phlay.h"
 #include "design/sobject.h"
-#include "design/undo.h"
 #include "device/die.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
-#include "device/sdstring.h"
 #include "foundation/iterator.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "placer/pcalls.h"
 #include "router/laysinks.h"
-#include "script/journal.h"
 #include "session/edsess.h"
 #include "win11/draw/dpoint.h"
 #include "win11/draw/drawhit.h"
@@ -57,16 +54,7 @@ void appendSiteSources(PhObject* site, PtrList& outputs) {
     outputs.append(static_cast<PhConn*>(item)->outputAt(0));
 }
 
-// The routing clipboard: a top tile without a layout.
-std::unique_ptr<HighTile>& clipboardSlot() {
-  static std::unique_ptr<HighTile> clipboard;
-  return clipboard;
-}
-
 }  // namespace
-
-HighTile* routingClipboard() { return clipboardSlot().get(); }
-void resetRoutingClipboard() { clipboardSlot().reset(); }
 
 // ---- activation --------------------------------------------------------------------------
 
@@ -388,11 +376,12 @@ void DrawManager::collectPickedSources(PtrList& outputs) {
 // routing, (W, W) when none is selected.
 void DrawManager::copySelectionToClipboard() {
   CommandSession* session = getEditSession();
-  if (session != nullptr) session->beginCommand(String());
-  clipboardSlot() = std::make_unique<HighTile>(nullptr);
+  if (session == nullptr) return;
+  session->beginCommand(String());
+  HighTile* top = layout_->topTile();
+  session->setClipboard(*top);
   const int w = Die::cellsPerSide();
   Point low(w, w);
-  HighTile* top = layout_->topTile();
   auto visit = [&low](PhConn* resource) {
     PhInput* input = nullptr;
     if (!resource->peekInput(input, 0) || input == nullptr || !input->isDriven() ||
@@ -411,28 +400,23 @@ void DrawManager::copySelectionToClipboard() {
       visit(static_cast<PhConn*>(item));
   }
   anchor_ = low;
-  clipboardSlot()->checkThenTransfer(top, Point(0, 0), 1);
+  session->clipboard()->checkThenTransfer(top, Point(0, 0), 1);
 }
 
 // Each connection the paste makes is journaled as a routed connection, so that the journal
 // replays it.
 void DrawManager::copyRoutingHere(const Point& cell) {
   CommandSession* session = getEditSession();
-  if (session != nullptr) session->beginCommand(String());
+  if (session == nullptr) return;
+  session->beginCommand(String());
   copySelectionToClipboard();
   Point offset = pointDifference(cell, anchor_);
-  if (layout_->topTile()->checkThenTransfer(clipboardSlot().get(), offset, 0) != 0) {
+  int mark = session->undoRecordCount();
+  if (layout_->topTile()->checkThenTransfer(session->clipboard(), offset, 0) != 0)
     reportMessage(Severity::Warning, MessageModule::Editor, layout_->describe(),
                   kMsgCouldNotCopySelected);
-  } else if (session != nullptr) {
-    TypedListIterator<UndoPlaceRecord> records = session->undoRecords();
-    for (UndoPlaceRecord* record = records.first(); record != nullptr; record = records.next()) {
-      if (record->kind() != UndoPlaceRecord::kConnection || !record->isPlaced()) continue;
-      String text;
-      connectionDesignatorText(text, record->input(), record->driver());
-      journalLayoutString(journal_id::kRoute, layout_, text);
-    }
-  }
+  else
+    session->journalConnectionEdits(layout_, mark);
   redraw();
 }
 
