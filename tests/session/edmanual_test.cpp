@@ -167,6 +167,25 @@ TEST_F(ManualPlaceTest, AMoveThePlacerRefusesChangesNothing) {
   EXPECT_EQ(reportTexts(49449).size(), 1u);
 }
 
+TEST_F(ManualPlaceTest, AnInstanceMovesWithItsContents) {
+  LayoutBlock* sub = addBlock("SUB");
+  SFu* inner = unitOf(sub);
+  ASSERT_TRUE(sub->defaultLayout()->placeObject(inner, PfuCoord(Point(0, 0)), false));
+  Instance* instance = top->getOrCreateInstance(String("SUB"), String("U1"));
+  layout->syncInstances();
+  layout->linkSubLayouts();
+  InstanceRef* ref = layout->instanceRefOf(instance);
+  ASSERT_NE(ref, nullptr);
+  ASSERT_TRUE(layout->placeInstance(ref, Point(16, 16), false));
+  layout->selectInstance(ref);
+  ASSERT_TRUE(session_.manualPlace(layout, 1, 2));
+  EXPECT_EQ(ref->position(), Point(17, 18));
+  const std::string u = ",instance(\"TOP\",\"U1\")";
+  EXPECT_LT(journaledAt("unplace(" + l + u + ");\n"), journaledAt("place(" + l + u + ",17,18);\n"));
+  ASSERT_TRUE(session_.undo());
+  EXPECT_EQ(ref->position(), Point(16, 16));
+}
+
 // The placer sees only the IOB's slot; the pad site the move leads to holds a pad without an
 // IOB, so the layout refuses the pad: the move is taken back as a whole.
 TEST_F(ManualPlaceTest, ARefusedPadPlacementTakesTheMoveBack) {
