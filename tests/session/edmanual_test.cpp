@@ -92,6 +92,9 @@ TEST_F(ManualPlaceTest, TheLeadingItemComesFirst) {
 }
 
 TEST_F(ManualPlaceTest, AMoveJournalsTheLeadingUnitFirstAndRoutesAgain) {
+  // The setting is written: into a settings file of this test's own.
+  test::ScopedSettings settings(test::scratchDirectory("manual-ini") + "/tarnwell.ini",
+                                "[Place and Route]\nRouteAfterPlace=1\n");
   SFu* a = unitAt("A", 3, 3);
   SFu* b = unitAt("B", 4, 3);
   connect("N", a, b, SFu::X1);
@@ -137,6 +140,9 @@ TEST_F(ManualPlaceTest, AMoveJournalsTheLeadingUnitFirstAndRoutesAgain) {
 }
 
 TEST_F(ManualPlaceTest, WithoutRouteAfterPlaceTheMovedStayUnrouted) {
+  // The setting is written: into a settings file of this test's own.
+  test::ScopedSettings settings(test::scratchDirectory("manual-ini") + "/tarnwell.ini",
+                                "[Place and Route]\nRouteAfterPlace=1\n");
   SFu* a = unitAt("A", 3, 3);
   SFu* b = unitAt("B", 10, 3);
   SFu* c = unitAt("C", 20, 3);
