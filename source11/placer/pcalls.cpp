@@ -45,19 +45,37 @@ void prepareRun(PlacerRun& run) {
   applyBlockAlignments(run);
 }
 
+// The steps of the selection entries before their pass.
+void prepareSelectionRun(PlacerRun& run) {
+  prepareRun(run);
+  applyPreplacement(run);
+  applySelectionConstraints(run);
+  resolveOverlaps(run);
+}
+
 // The selection entries: nothing they do pops up.
 template <class Final>
 bool placeSelection(Layout* layout, Final final) {
   PopUpLevelScope silent(0);
   PlacerRun run(layout);
-  prepareRun(run);
-  applyPreplacement(run);
-  applySelectionConstraints(run);
-  resolveOverlaps(run);
+  prepareSelectionRun(run);
   return final(run);
 }
 
 }  // namespace
+
+SelectionFitRun::SelectionFitRun(Layout* layout) {
+  PopUpLevelScope silent(0);
+  run_ = std::make_unique<PlacerRun>(layout);
+  prepareSelectionRun(*run_);
+}
+
+SelectionFitRun::~SelectionFitRun() = default;
+
+bool SelectionFitRun::fitsAt(const Point& cell) {
+  PopUpLevelScope silent(0);
+  return selectionFitsAt(*run_, cell);
+}
 
 bool placeBlock(Layout* layout, bool finishFlag) {
   PlacerRun run(layout);

@@ -6,6 +6,7 @@
 #include "placer/pselmove.h"
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "design/instance.h"
@@ -76,10 +77,35 @@ Point movedIobPoint(const PlacementModel& model, const PhIob& site, const Point&
 
 }  // namespace
 
+namespace {
+
+// Gives the unplaced pad items their permission back when the fit test ends, so that the
+// test can be asked again on the same run with the same answer.
+class PermissionsTaken {
+public:
+  PermissionsTaken() = default;
+  PermissionsTaken(const PermissionsTaken&) = delete;
+  PermissionsTaken& operator=(const PermissionsTaken&) = delete;
+  ~PermissionsTaken() {
+    for (auto it = taken_.rbegin(); it != taken_.rend(); ++it)
+      it->first->ioType.setSecondPairMissing(it->second);
+  }
+  void take(IoPosition* item) {
+    taken_.emplace_back(item, item->ioType.secondPairMissing != 0);
+    item->ioType.setSecondPairMissing(false);
+  }
+
+private:
+  std::vector<std::pair<IoPosition*, bool>> taken_;
+};
+
+}  // namespace
+
 bool selectionFitsAt(PlacerRun& run, const Point& point) {
   PlacementModel& model = *run.model;
   Layout* layout = run.layout;
   const Selection selection(layout);
+  PermissionsTaken permissions;
   int count = 0;
   auto cellFits = [&](Placeable* item) {
     ++count;
@@ -109,7 +135,7 @@ bool selectionFitsAt(PlacerRun& run, const Point& point) {
         if (slot < 0 || slotLacksSecondPair(model, slot)) return false;
         IoPosition* item = model.findIoItemByPad(pad);
         if (item == nullptr) return false;
-        if (!item->placed) item->ioType.setSecondPairMissing(false);
+        if (!item->placed) permissions.take(item);
         return ioFits(item);
       }))
     return false;

@@ -12,8 +12,8 @@ namespace tw {
 class PlacerRun;
 
 // True when at least one selected object was found and each passes its test at the point.
-// Nothing is placed or moved; an unplaced pad's IO item loses its permission to take a slot
-// whose IOB site lacks the second pair (as the test of the pad asks).
+// Nothing is placed or moved: an unplaced pad's IO item loses its permission to take a slot
+// whose IOB site lacks the second pair only for its own test, so the same run answers again.
 bool selectionFitsAt(PlacerRun& run, const Point& point);
 // True when at least one cell item or IO item moved; false at the first object that cannot
 // move (the items moved before stay moved in the run).

@@ -91,7 +91,7 @@ void sortSites(std::vector<Placed>& list, const Point& direction, Compare compar
   // A site must still hold the object it was found for.
   for (const Placed& entry : list) {
     SObject* mapped = nullptr;
-    if (!entry.site->mappedObject(mapped) || mapped != entry.object) fatalError("edmanual", 104);
+    if (!entry.site->mappedObject(mapped) || mapped != entry.object) TW_FATAL();
   }
 }
 
@@ -223,14 +223,14 @@ bool CommandSession::manualPlace(Layout* layout, int dx, int dy) {
   };
   std::vector<IobMove> iobMoves;
   for (const Placed& iob : iobs) {
-    if (!iob.site->constCoord()->isIob()) fatalError("edmanual", 207);
+    if (!iob.site->constCoord()->isIob()) TW_FATAL();
     IobMove move{iob.object, Side::NONE, -1};
     static_cast<PhIob*>(iob.site)->siteAfterOffset(direction, move.side, move.position);
     unplacePrimitive(layout, iob.object);
     iobMoves.push_back(move);
   }
   for (const Placed& pad : pads) {
-    if (!pad.site->constCoord()->isPad()) fatalError("edmanual", 215);
+    if (!pad.site->constCoord()->isPad()) TW_FATAL();
     Side side = Side::NONE;
     int position = -1;
     static_cast<PhPad*>(pad.site)->siteAfterOffset(direction, side, position);

@@ -195,6 +195,11 @@ public:
   // that the journal replays the move. A move the placer refuses changes nothing; one that
   // the layout refuses is undone. Both report 49449 and answer false.
   bool manualPlace(Layout* layout, int dx, int dy);
+  // The connection edits among the running command's undo records after its first `mark`
+  // ones, journaled in order as the single-connection edits that repeat them (a connection
+  // made as "route", one removed as "unroute", each with its designator text): how edits that
+  // the router or a paste made become replayable lines.
+  void journalConnectionEdits(Layout* layout, int mark);
   // Replaces the clipboard by a blank copy of the tile's chip (a top tile without a layout)
   // into which the editor transfers the routing it copies.
   void setClipboard(const HighTile& tile);

@@ -126,5 +126,27 @@ TEST_F(SelectionPassTest, AnUnplacedIobNeedsAFreeSlotThatTakesIt) {
   EXPECT_FALSE(placeSelectionAtCell(layout, Point(-1, -1)));   // a corner has no slot
 }
 
+// The prepared run answers every try as a fresh entry would: an unplaced IOB with its unplaced
+// pad (whose test takes the item's permission away for itself) and a unit, along the bottom
+// ring and into the core.
+TEST_F(SelectionPassTest, APreparedRunAnswersEachTryAsTheEntry) {
+  placedIobWithPad(10);
+  ASSERT_TRUE(layout->unplaceObject(iob, false));
+  ASSERT_TRUE(layout->unplaceObject(pad, false));
+  placedUnit(4, 0);
+  layout->select(iob);
+  layout->select(pad);
+  SelectionFitRun prepared(layout);
+  int fits = 0;
+  for (int x = -2; x <= 26; ++x) {
+    for (int y : {-1, 0}) {
+      const bool fresh = placeSelectionAtCell(layout, Point(x, y));
+      EXPECT_EQ(prepared.fitsAt(Point(x, y)), fresh) << x << "," << y;
+      fits += fresh ? 1 : 0;
+    }
+  }
+  EXPECT_GT(fits, 0);
+}
+
 }  // namespace
 }  // namespace tw

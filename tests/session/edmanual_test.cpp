@@ -92,6 +92,9 @@ TEST_F(ManualPlaceTest, TheLeadingItemComesFirst) {
 }
 
 TEST_F(ManualPlaceTest, AMoveJournalsTheLeadingUnitFirstAndRoutesAgain) {
+  // The setting is written: into a settings file of this test's own.
+  test::ScopedSettings settings(test::scratchDirectory("manual-ini") + "/tarnwell.ini",
+                                "[Place and Route]\nRouteAfterPlace=1\n");
   SFu* a = unitAt("A", 3, 3);
   SFu* b = unitAt("B", 4, 3);
   connect("N", a, b, SFu::X1);
@@ -137,6 +140,9 @@ TEST_F(ManualPlaceTest, AMoveJournalsTheLeadingUnitFirstAndRoutesAgain) {
 }
 
 TEST_F(ManualPlaceTest, WithoutRouteAfterPlaceTheMovedStayUnrouted) {
+  // The setting is written: into a settings file of this test's own.
+  test::ScopedSettings settings(test::scratchDirectory("manual-ini") + "/tarnwell.ini",
+                                "[Place and Route]\nRouteAfterPlace=1\n");
   SFu* a = unitAt("A", 3, 3);
   SFu* b = unitAt("B", 10, 3);
   SFu* c = unitAt("C", 20, 3);
@@ -165,6 +171,25 @@ TEST_F(ManualPlaceTest, AMoveThePlacerRefusesChangesNothing) {
   EXPECT_EQ(session_.commandName(), "Route");
   EXPECT_EQ(journalText().find("place("), std::string::npos);
   EXPECT_EQ(reportTexts(49449).size(), 1u);
+}
+
+TEST_F(ManualPlaceTest, AnInstanceMovesWithItsContents) {
+  LayoutBlock* sub = addBlock("SUB");
+  SFu* inner = unitOf(sub);
+  ASSERT_TRUE(sub->defaultLayout()->placeObject(inner, PfuCoord(Point(0, 0)), false));
+  Instance* instance = top->getOrCreateInstance(String("SUB"), String("U1"));
+  layout->syncInstances();
+  layout->linkSubLayouts();
+  InstanceRef* ref = layout->instanceRefOf(instance);
+  ASSERT_NE(ref, nullptr);
+  ASSERT_TRUE(layout->placeInstance(ref, Point(16, 16), false));
+  layout->selectInstance(ref);
+  ASSERT_TRUE(session_.manualPlace(layout, 1, 2));
+  EXPECT_EQ(ref->position(), Point(17, 18));
+  const std::string u = ",instance(\"TOP\",\"U1\")";
+  EXPECT_LT(journaledAt("unplace(" + l + u + ");\n"), journaledAt("place(" + l + u + ",17,18);\n"));
+  ASSERT_TRUE(session_.undo());
+  EXPECT_EQ(ref->position(), Point(16, 16));
 }
 
 // The placer sees only the IOB's slot; the pad site the move leads to holds a pad without an
