@@ -1,5 +1,7 @@
 #include "toolapp.h"
 
+#include <wx/artprov.h>
+
 #include <cstdio>
 #include <clocale>
 #include <filesystem>
@@ -9,8 +11,12 @@
 #include "foundation/profile.h"
 #include "foundation/util.h"
 #include "mainfrm.h"
+#include "core/frametab.h"
+#include "design/phlay.h"
 #include "script/journal.h"
+#include "script/scrsess.h"
 #include "session/edsess.h"
+#include "splash.h"
 #include "tipdlg.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ToolApp);
@@ -50,11 +56,15 @@ bool ToolApp::OnInit() {
   for (const std::string& a : owned) args.push_back(a.c_str());
   options_ = tw::ui::parseCommandLine(tw::ui::joinArguments(argc, args.data()));
 
+  SplashWindow::enable(!options_.fileGiven);
+
   tw::installOutOfMemoryHandler();
   tw::setEditSession(nullptr);
+  recent_.load();
 
   frame_ = new CMainFrame;
   SetTopWindow(frame_);
+  SplashWindow::showSplashScreen(frame_);
   if (options_.minimized) frame_->Iconize(true);
   frame_->Show(true);
 
@@ -109,13 +119,25 @@ bool ToolApp::OnInit() {
 
   tw::messenger().abortCheck = [this] { return tw::ui::checkUserAbort(progress_); };
   tw::setProgressDisplay(&progress_);
+  tw::setScriptOutputSink([this](int, const tw::String& text, bool lineBreak) {
+    if (const void* target = scripts_.target()) {
+      static_cast<ScriptFrame*>(const_cast<void*>(target))
+          ->appendOutput(wxString::FromUTF8(text.c_str()), lineBreak);
+    }
+  });
 
-  if (options_.fileGiven) session_->openFile(tw::String(options_.filePath.c_str()));
+  if (options_.fileGiven) openDocument(options_.filePath);
   else showTipAtStartup(frame_);
   return true;
 }
 
+int ToolApp::FilterEvent(wxEvent& event) {
+  SplashWindow::preTranslateAppMessage(event);
+  return Event_Skip;
+}
+
 int ToolApp::OnExit() {
+  tw::setScriptOutputSink({});
   tw::setProgressDisplay(nullptr);
   tw::resetMessenger();
   tw::closeJournal();
@@ -151,12 +173,70 @@ void ToolApp::onFileOpen() {
       "Designs (*.edn;*.des)|*.edn;*.des|Viewlogic EDIF (*.edn)|*.edn|Sarnac2 Files (*.des)|"
       "*.des|||";
   request.defaultExtension = "edn";
-  if (std::optional<std::string> path = files_.chooseOpenFile(request)) {
-    session_->openFile(tw::String(path->c_str()));
+  if (std::optional<std::string> path = files_.chooseOpenFile(request)) openDocument(*path);
+}
+
+bool ToolApp::openDocument(const std::string& path) {
+  bool opened = false;
+  if (tw::ui::documentKindOf(path) == tw::ui::DocumentKind::Script) {
+    auto* window = new ScriptFrame(frame_, wxString::FromUTF8(path));
+    window->Show();
+    opened = session_->openFile(tw::String(path.c_str()));
+  } else {
+    opened = session_->openFile(tw::String(path.c_str())) && designLoaded();
+    if (opened && !design_) {
+      tw::Layout* layout = session_->currentLayout();
+      const wxString title =
+          layout ? wxString::FromUTF8(layout->describe().c_str()) : wxString("Design");
+      design_ = new DesignFrame(frame_, title);
+      design_->Show();
+    }
   }
+  if (opened) {
+    recent_.add(path);
+    frame_->refreshRecentFiles();
+  }
+  return opened;
+}
+
+void ToolApp::openRecentFile(int index) {
+  const std::vector<std::string>& files = recent_.files();
+  if (index < 0 || static_cast<std::size_t>(index) >= files.size()) return;
+  const std::string path = files[static_cast<std::size_t>(index)];
+  if (!std::filesystem::exists(path)) {
+    tw::reportMessage(tw::Severity::Error, tw::MessageModule::System, tw::String("Open"),
+                      tw::kMsgCannotOpenFile, path.c_str());
+    recent_.remove(static_cast<std::size_t>(index));
+    frame_->refreshRecentFiles();
+    return;
+  }
+  openDocument(path);
+}
+
+bool ToolApp::closeDesign() { return !session_ || session_->closeDesign(); }
+
+void ToolApp::designWindowClosed(DesignFrame* frame) {
+  if (design_ == frame) design_ = nullptr;
+}
+
+void ToolApp::clearScriptSession() {
+  if (session_) session_->clearScriptSession();
 }
 
 void ToolApp::onAbout() {
-  wxMessageBox(wxString("Quillon Series Nine\n") + tw::buildVersion(),
-               "About Quillon Series Nine", wxOK | wxICON_INFORMATION, frame_);
+  wxDialog about(frame_, 100, "About Quillon Series Nine");
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticBitmap(&about, wxID_ANY,
+                              wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)),
+           0, wxALL, 10);
+  auto* texts = new wxBoxSizer(wxVERTICAL);
+  texts->Add(new wxStaticText(&about, wxID_ANY, "Quillon Series Nine"), 0, wxBOTTOM, 4);
+  texts->Add(new wxStaticText(&about, 268, tw::buildVersion()), 0);
+  row->Add(texts, 1, wxALL, 10);
+  top->Add(row, 1, wxEXPAND);
+  top->Add(about.CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_CENTER, 8);
+  about.SetSizerAndFit(top);
+  about.CentreOnParent();
+  about.ShowModal();
 }

@@ -16,10 +16,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/frametab.h"
+#include "foundation/profile.h"
 #include "foundation/progress.h"
 #include "foundation/util.h"
 #include "mainfrm.h"
 #include "script/progstat.h"
+#include "script/scrsess.h"
+#include "splash.h"
 #include "toolapp.h"
 
 namespace {
@@ -130,6 +134,38 @@ protected:
 
   std::vector<std::string> logLines() const { return lines(app_->sessionLog()->text()); }
 
+  // The settings with a part, so importing a netlist asks nothing.
+  std::string settingsWithPart() const {
+    std::string settings = settings_;
+    settings.insert(settings.find("[Data]\n") + 7, "Part=8410BG576-2\n");
+    return settings;
+  }
+
+  // A copy of a shipped example netlist in the test's directory.
+  std::string exampleNetlist(const std::string& name) const {
+    const std::filesystem::path to = dir_ / (name + ".edn");
+    std::filesystem::copy_file(
+        std::filesystem::path(TW_TEST_SOURCE_DIR) / "data/examples" / (name + ".edn"), to);
+    return to.string();
+  }
+
+  template <class Window>
+  std::vector<Window*> childWindows() const {
+    std::vector<Window*> out;
+    for (wxWindow* w : app_->mainFrame()->GetClientWindow()->GetChildren()) {
+      if (auto* window = dynamic_cast<Window*>(w)) out.push_back(window);
+    }
+    return out;
+  }
+
+  // Brings a window's top-level window to the front with the keyboard focus on the window.
+  void focus(wxWindow* window) {
+    wxGetTopLevelParent(window)->Raise();
+    settle(100);
+    window->SetFocus();
+    settle();
+  }
+
   std::filesystem::path dir_;
   std::string settings_;
   ToolApp* app_ = nullptr;
@@ -221,8 +257,138 @@ TEST_F(GuiTest, ProgressWithoutADialogPutsLineThreeInTheStatusBar) {
   EXPECT_EQ(status->GetStatusText(0), "routing net 4");
 }
 
-// The simulated click and Escape do not reach the modeless dialog under Xvfb yet.
-TEST_F(GuiTest, DISABLED_ARealClickOnStopAndEscapeAnswerTheAbortCheck) {
+TEST_F(GuiTest, TheFrameHoldsTheToolbarInOrderAndTheTipOnTopOfHelpOnce) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  CMainFrame* frame = app_->mainFrame();
+  wxToolBar* tools = frame->GetToolBar();
+  const std::vector<tw::ui::ToolbarButton>& buttons = tw::ui::toolbarButtons();
+  ASSERT_EQ(tools->GetToolsCount(), buttons.size());
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+    if (buttons[i].command == 0) EXPECT_TRUE(tool->IsSeparator()) << i;
+    else EXPECT_EQ(tool->GetId(), toolkitId(buttons[i].command)) << i;
+  }
+  frame->addTipMenuItem();
+  wxMenuBar* bar = frame->GetMenuBar();
+  wxMenu* help = bar->GetMenu(static_cast<size_t>(bar->FindMenu("Help")));
+  ASSERT_EQ(help->GetMenuItemCount(), 6u);
+  EXPECT_EQ(help->FindItemByPosition(0)->GetId(), 179);
+  EXPECT_TRUE(help->FindItemByPosition(1)->IsSeparator());
+  EXPECT_EQ(help->FindItemByPosition(2)->GetId(), wxID_HELP_CONTENTS);
+  // Commands nothing handles yet are greyed; the window's own are not.
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  settle(100);
+  EXPECT_FALSE(tools->GetToolEnabled(wxID_SAVE));
+  EXPECT_FALSE(tools->GetToolEnabled(toolkitId(32849)));
+  EXPECT_TRUE(tools->GetToolEnabled(wxID_OPEN));
+  EXPECT_TRUE(dialogs_.done());
+}
+
+TEST_F(GuiTest, AcceleratorAndMenuMnemonicsReachTheirCommands) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  CMainFrame* frame = app_->mainFrame();
+  focus(frame);
+  wxUIActionSimulator sim;
+  // The first key closes the splash window and goes on to the frame.
+  dialogs_.expect("File Open", wxID_CANCEL);
+  sim.Char('o', wxMOD_CONTROL);
+  settle(400);
+  EXPECT_EQ(SplashWindow::instance(), nullptr);
+  EXPECT_TRUE(dialogs_.done());
+  dialogs_.expect("About Quillon Series Nine", wxID_OK);
+  sim.Char('h', wxMOD_ALT);
+  settle(400);
+  sim.Char('a');
+  settle(400);
+  EXPECT_TRUE(dialogs_.done());
+}
+
+TEST_F(GuiTest, TheSplashIsShownWithoutAFileAndAKeyClosesIt) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  ASSERT_NE(SplashWindow::instance(), nullptr);
+  focus(app_->mainFrame());
+  wxUIActionSimulator sim;
+  sim.Char(WXK_SHIFT);
+  settle();
+  EXPECT_EQ(SplashWindow::instance(), nullptr);
+}
+
+TEST_F(GuiTest, TheSessionLogKeepsItsSizeHelpsOnItsLinesAndCopiesOnlyASelection) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  SessionLogFrame* log = app_->sessionLog();
+  CMainFrame* frame = app_->mainFrame();
+  log->Activate();
+  settle();
+  // F1 with the caret on the first line: the topic of message 49411.
+  log->edit()->SetSelection(3, 3);
+  focus(log->edit());
+  log->edit()->SetSelection(3, 3);
+  wxUIActionSimulator sim;
+  sim.Char(WXK_F1);
+  settle();
+  EXPECT_EQ(logLines().back(), "INFO: 49996: System: Help: Help topic 246019 is not available");
+  // Over two lines: the general help.
+  log->edit()->SetSelection(3, 60);
+  sim.Char(WXK_F1);
+  settle();
+  EXPECT_EQ(logLines().back(), "INFO: 49996: System: Help: Help topic 0 is not available");
+
+  wxMenuItem* copy = frame->GetMenuBar()->FindItem(wxID_COPY);
+  log->edit()->SetSelection(4, 4);
+  frame->GetMenuBar()->UpdateMenus();
+  EXPECT_FALSE(copy->IsEnabled());
+  log->edit()->SetSelection(0, 4);
+  frame->GetMenuBar()->UpdateMenus();
+  EXPECT_TRUE(copy->IsEnabled());
+
+  // A log over 16384 characters drops its first half before the next line.
+  log->edit()->SetValue(std::string(16385, 'a'));
+  app_->appendSessionLog("next");
+  EXPECT_EQ(log->text(), wxString(std::string(8193, 'a') + "next\n"));
+}
+
+TEST_F(GuiTest, AScriptPrintsIntoItsWindowAndANetlistOpensOnlyTheDesignWindow) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settingsWithPart()));
+  std::ofstream(dir_ / "hello.qsc") << "print(\"hello\");\n";
+  ASSERT_TRUE(app_->openDocument((dir_ / "hello.qsc").string()));
+  settle();
+  std::vector<ScriptFrame*> scripts = childWindows<ScriptFrame>();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0]->text().find("hello"), wxString::npos) << scripts[0]->text();
+  // A typed line prints there too.
+  tw::runScriptText(tw::String("print(\"typed\");\t"));
+  EXPECT_NE(scripts[0]->text().find("typed"), wxString::npos) << scripts[0]->text();
+
+  const std::string netlist = exampleNetlist("counter8");
+  ASSERT_TRUE(app_->openDocument(netlist));
+  settle();
+  ASSERT_NE(app_->designWindow(), nullptr);
+  EXPECT_EQ(childWindows<DesignFrame>().size(), 1u);
+  // The Session Log, the Script window and the design's: no window of the netlist.
+  EXPECT_EQ(app_->mainFrame()->GetClientWindow()->GetChildren().size(), 3u);
+  EXPECT_EQ(std::string(tw::profileString("Recent File List", "File1", "").c_str()), netlist);
+  EXPECT_EQ(std::string(tw::profileString("Recent File List", "File2", "").c_str()),
+            (dir_ / "hello.qsc").string());
+}
+
+TEST_F(GuiTest, AFileArgumentOpensTheDesignWithoutSplashOrTip) {
+  std::filesystem::create_directories(dir_);
+  const std::string netlist = exampleNetlist("counter8");
+  ASSERT_TRUE(start(settingsWithPart(), {"-I", netlist}));
+  EXPECT_TRUE(dialogs_.done());
+  EXPECT_EQ(SplashWindow::instance(), nullptr);
+  EXPECT_TRUE(app_->designLoaded());
+  EXPECT_NE(app_->designWindow(), nullptr);
+  app_->mainFrame()->GetMenuBar()->UpdateMenus();
+  EXPECT_FALSE(app_->mainFrame()->GetMenuBar()->FindItem(wxID_OPEN)->IsEnabled());
+}
+
+TEST_F(GuiTest, ARealClickOnStopAndEscapeAnswerTheAbortCheck) {
   dialogs_.expect("Tip of the Day", wxID_OK);
   ASSERT_TRUE(start(settings_));
   tw::beginProgress(true);
