@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
@@ -51,14 +52,17 @@ public:
 
 protected:
   int Enter(wxDialog* dialog) override {
-    seen.push_back(dialog->GetTitle());
+    // A native file dialog keeps its title as its message.
+    const auto* files = dynamic_cast<wxFileDialog*>(dialog);
+    const wxString shown = files ? files->GetMessage() : dialog->GetTitle();
+    seen.push_back(shown);
     if (script_.empty()) {
-      ADD_FAILURE() << "unexpected dialog \"" << dialog->GetTitle().utf8_string() << "\"";
+      ADD_FAILURE() << "unexpected dialog \"" << shown.utf8_string() << "\"";
       return wxID_CANCEL;
     }
     const auto [title, answer] = script_.front();
     script_.pop_front();
-    EXPECT_EQ(dialog->GetTitle(), title);
+    EXPECT_EQ(shown, title);
     return answer;
   }
   void Exit(wxDialog*) override {}
@@ -354,15 +358,15 @@ TEST_F(GuiTest, TheSessionLogKeepsItsSizeHelpsOnItsLinesAndCopiesOnlyASelection)
 TEST_F(GuiTest, AScriptPrintsIntoItsWindowAndANetlistOpensOnlyTheDesignWindow) {
   dialogs_.expect("Tip of the Day", wxID_OK);
   ASSERT_TRUE(start(settingsWithPart()));
-  std::ofstream(dir_ / "hello.qsc") << "print(\"hello\");\n";
+  // The script's echo shows in its window; so do the messages of a line typed later.
+  std::ofstream(dir_ / "hello.qsc") << "hello = 2;\n";
   ASSERT_TRUE(app_->openDocument((dir_ / "hello.qsc").string()));
   settle();
   std::vector<ScriptFrame*> scripts = childWindows<ScriptFrame>();
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_NE(scripts[0]->text().find("hello"), wxString::npos) << scripts[0]->text();
-  // A typed line prints there too.
-  tw::runScriptText(tw::String("print(\"typed\");\t"));
-  EXPECT_NE(scripts[0]->text().find("typed"), wxString::npos) << scripts[0]->text();
+  EXPECT_EQ(scripts[0]->text(), "hello = 2;\n");
+  tw::runScriptText(tw::String("hello = ;\t"));
+  EXPECT_EQ(scripts[0]->text(), "hello = 2;\nsyntax error\n");
 
   const std::string netlist = exampleNetlist("counter8");
   ASSERT_TRUE(app_->openDocument(netlist));
