@@ -395,45 +395,52 @@ TEST_F(GuiTest, AFileArgumentOpensTheDesignWithoutSplashOrTip) {
 TEST_F(GuiTest, ARealClickOnStopAndEscapeAnswerTheAbortCheck) {
   dialogs_.expect("Tip of the Day", wxID_OK);
   ASSERT_TRUE(start(settings_));
+  wxUIActionSimulator sim;
+  // Polls as an operation does until the answer is not 0 (at most 5 s).
+  auto poll = [] {
+    int answer = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (answer == 0 && std::chrono::steady_clock::now() < end) {
+      answer = tw::checkAbort();
+      wxMilliSleep(10);
+    }
+    return answer;
+  };
+  auto clickStop = [&](wxDialog* dialog) {
+    wxWindow* stop = dialog->FindWindow(135);
+    ASSERT_NE(stop, nullptr);
+    sim.MouseMove(stop->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    settle();
+    sim.MouseClick();
+  };
+
   tw::beginProgress(true);
   settle(400);
   tw::ui::ProgressDialog* dialog = app_->progress().dialog();
   ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->FindWindow(339)->IsShown());
   EXPECT_EQ(tw::checkAbort(), 0);
-  wxWindow* stop = nullptr;
-  for (wxWindow* child : dialog->GetChildren())
-    if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabel() == "Stop")
-      stop = button;
-  ASSERT_NE(stop, nullptr);
-  wxUIActionSimulator sim;
-  sim.MouseMove(stop->GetScreenRect().GetPosition() + wxPoint(5, 5));
-  settle();
-  sim.MouseClick();
-  int answer = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (answer == 0 && std::chrono::steady_clock::now() < end) {
-    answer = tw::checkAbort();
-    wxMilliSleep(10);
-  }
-  EXPECT_EQ(answer, 1);
+  clickStop(dialog);
+  EXPECT_EQ(poll(), 1);
   tw::endProgress();
   EXPECT_EQ(app_->progress().dialog(), nullptr);
 
+  // Without the bar; Escape cancels and the window stays; a later Stop still answers 1.
   tw::beginProgress(false);
   settle(400);
   dialog = app_->progress().dialog();
-  dialog->Raise();
-  dialog->SetFocus();
-  settle();
+  EXPECT_FALSE(dialog->FindWindow(339)->IsShown());
+  focus(dialog);
   sim.Char(WXK_ESCAPE);
-  answer = 0;
-  const auto end2 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (answer == 0 && std::chrono::steady_clock::now() < end2) {
-    answer = tw::checkAbort();
-    wxMilliSleep(10);
-  }
-  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(poll(), 2);
   EXPECT_TRUE(dialog->IsShown());
+  clickStop(dialog);
+  EXPECT_EQ(poll(), 1);
+
+  // A fifth line is a failed internal check: its FATAL report, then the end.
+  dialogs_.expect("Quillon Series Nine", wxID_OK);
+  EXPECT_THROW(tw::showProgressText(tw::String("x"), 5), std::runtime_error);
+  EXPECT_TRUE(dialogs_.done());
   tw::endProgress();
 }
 
