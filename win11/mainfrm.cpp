@@ -8,6 +8,7 @@
 #include "core/cmdline.h"
 #include "core/docwin.h"
 #include "core/frametab.h"
+#include "foundation/msgids.h"
 #include "foundation/tstring.h"
 #include "script/scrsess.h"
 #include "tipdlg.h"
@@ -20,8 +21,6 @@ using namespace tw::ui;
 constexpr int kIdCommandLine = 280;
 // Before an append, a log over this many characters drops its first half.
 constexpr long kSessionLogLimit = 16384;
-constexpr const char* kHelpTitle = "&Help";
-constexpr const char* kTipLabel = "Ti&p of the Day...";
 
 // A toolbar picture: the toolkit's own where it has one, else the command's initials.
 wxBitmap toolBitmap(int command, const char* tooltip) {
@@ -89,7 +88,7 @@ int toolkitId(int command) {
 }
 
 CMainFrame::CMainFrame()
-    : wxMDIParentFrame(nullptr, wxID_ANY, "Quillon Series Nine", wxDefaultPosition,
+    : wxMDIParentFrame(nullptr, wxID_ANY, uiText(tw::kMsgMainFrameTitle), wxDefaultPosition,
                        wxSize(900, 640)) {
   fileMenu_ = new wxMenu;
   fileMenu_->Append(wxID_OPEN, "&Open...\tCtrl+O");
@@ -115,7 +114,7 @@ CMainFrame::CMainFrame()
   bar->Append(fileMenu_, "&File");
   bar->Append(edit, "&Edit");
   bar->Append(view, "&View");
-  bar->Append(help, kHelpTitle);
+  bar->Append(help, uiText(tw::kMsgHelpMenuTitle));
   SetMenuBar(bar);
   addTipMenuItem();
   refreshRecentFiles();
@@ -221,16 +220,19 @@ void CMainFrame::addTipMenuItem() {
     }
     tops.push_back(top);
   }
-  const TipMenuPlan plan = planTipMenu(tops, kHelpTitle, kTipLabel);
+  const wxString helpTitle = uiText(tw::kMsgHelpMenuTitle);
+  const wxString tipLabel = uiText(tw::kMsgTipOfTheDayItem);
+  const TipMenuPlan plan =
+      planTipMenu(tops, helpTitle.utf8_string(), tipLabel.utf8_string());
   const int tip = toolkitId(kCmdTipOfTheDay);
   if (plan.insertAtTop) {
     wxMenu* help = bar->GetMenu(static_cast<size_t>(plan.helpMenu));
     help->InsertSeparator(0);
-    help->Insert(0, tip, kTipLabel);
+    help->Insert(0, tip, tipLabel);
   } else if (plan.appendHelpMenu) {
     auto* help = new wxMenu;
-    help->Append(tip, kTipLabel);
-    bar->Append(help, kHelpTitle);
+    help->Append(tip, tipLabel);
+    bar->Append(help, helpTitle);
   }
 }
 

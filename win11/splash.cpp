@@ -1,6 +1,8 @@
 #include "splash.h"
 
+#include "foundation/msgids.h"
 #include "foundation/util.h"
+#include "wxserv.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ wxBitmap splashBitmap() {
                         wxSOUTH);
   dc.SetTextForeground(*wxWHITE);
   dc.SetFont(wxFont(wxFontInfo(20).Bold()));
-  dc.DrawText("Quillon Series Nine", 30, 60);
+  dc.DrawText(tw::ui::uiText(tw::kMsgMainFrameTitle), 30, 60);
   dc.SetFont(*wxNORMAL_FONT);
   // The version at 30, height - 40, in the default font, over the picture.
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);

@@ -47,6 +47,7 @@ ToolApp::ToolApp() = default;
 ToolApp::~ToolApp() = default;
 
 bool ToolApp::OnInit() {
+  SetAppDisplayName(tw::ui::uiText(tw::kMsgApplicationTitle));
   // GTK takes the locale from the environment; numbers in files stay in the batch's form.
   std::setlocale(LC_NUMERIC, "C");
 
@@ -224,14 +225,15 @@ void ToolApp::clearScriptSession() {
 }
 
 void ToolApp::onAbout() {
-  wxDialog about(frame_, 100, "About Quillon Series Nine");
+  wxDialog about(frame_, 100, "About " + tw::ui::uiText(tw::kMsgMainFrameTitle));
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticBitmap(&about, wxID_ANY,
                               wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)),
            0, wxALL, 10);
   auto* texts = new wxBoxSizer(wxVERTICAL);
-  texts->Add(new wxStaticText(&about, wxID_ANY, "Quillon Series Nine"), 0, wxBOTTOM, 4);
+  texts->Add(new wxStaticText(&about, wxID_ANY, tw::ui::uiText(tw::kMsgMainFrameTitle)), 0,
+             wxBOTTOM, 4);
   texts->Add(new wxStaticText(&about, 268, tw::buildVersion()), 0);
   row->Add(texts, 1, wxALL, 10);
   top->Add(row, 1, wxEXPAND);

@@ -22,10 +22,12 @@ constexpr int kIdFirstLine = 240;
 // The bar's own scale: the range is kept in 64 bits so full int bounds map correctly.
 constexpr int kGaugeScale = 10000;
 
-// The program title of every report, question and progress box.
-wxString title() { return "Quillon Series Nine"; }
+// The program title of every report and question box.
+wxString title() { return uiText(kMsgMainFrameTitle); }
 
 }  // namespace
+
+wxString uiText(int id) { return wxString::FromUTF8(lookupMessageText(id).c_str()); }
 
 std::optional<std::string> WxFileChooser::chooseOpenFile(const OpenFileRequest& request) {
   wxFileDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8(request.title), "", "",

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/msgids.h"
+#include "foundation/util.h"
+
 namespace tw::ui {
 
 const std::vector<ToolbarButton>& toolbarButtons() {
@@ -85,16 +88,30 @@ std::vector<Accelerator> frameAccelerators() {
   return out;
 }
 
+namespace {
+
+// A template from its string: seven fields separated by line breaks.
+DocumentTemplate fromString(int id, DocumentKind kind, bool inManager) {
+  std::vector<std::string> fields;
+  const std::string text = lookupMessageText(id).c_str();
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    fields.push_back(text.substr(start, end - start));
+  }
+  fields.push_back(text.substr(start));
+  fields.resize(7);
+  return {id, kind, fields[1], fields[3], fields[4], fields[5], fields[6], inManager};
+}
+
+}  // namespace
+
 const std::vector<DocumentTemplate>& documentTemplates() {
   static const std::vector<DocumentTemplate> templates = {
-      {177, DocumentKind::Design, "Sarnac2 Design (*.des)", ".des", "Sarnac2DesignType",
-       "Sarnac2 Design", true},
-      {181, DocumentKind::Design, "", "", "Sarnac2DesignType", "Sarnac2 Design", true},
-      {191, DocumentKind::Unknown, "", "", "Sarnac2LogType", "Sarnac2 Log", false},
-      {5, DocumentKind::Edif, "Viewlogic EDIF (*.edn)", ".edn", "ViewlogicEDIFType",
-       "Viewlogic EDIF Type", true},
-      {4, DocumentKind::Script, "Sarnac2 Script (*.qsc)", ".qsc", "Sarnac2ScriptType",
-       "Sarnac2 Script", true},
+      fromString(kMsgDesignTemplate, DocumentKind::Design, true),
+      fromString(kMsgLayoutEditorTemplate, DocumentKind::Design, true),
+      fromString(kMsgSessionLogTemplate, DocumentKind::Unknown, false),
+      fromString(kMsgEdifTemplate, DocumentKind::Edif, true),
+      fromString(kMsgScriptTemplate, DocumentKind::Script, true),
   };
   return templates;
 }
@@ -109,7 +126,7 @@ DocumentKind documentKindOf(std::string_view path) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (const DocumentTemplate& t : documentTemplates()) {
-    if (t.inDocumentManager && *t.extension && extension == t.extension) return t.kind;
+    if (t.inDocumentManager && !t.extension.empty() && extension == t.extension) return t.kind;
   }
   return DocumentKind::Unknown;
 }

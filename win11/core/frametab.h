@@ -68,13 +68,15 @@ enum class DocumentKind { Design, Edif, Script, Unknown };
 struct DocumentTemplate {
   int id;
   DocumentKind kind;
-  const char* filterName;   // "" when File Open does not offer it
-  const char* extension;    // with its dot; "" for none
-  const char* fileTypeId;
-  const char* fileTypeName;
+  std::string documentName;
+  std::string filterName;   // "" when File Open does not offer it
+  std::string extension;    // with its dot; "" for none
+  std::string fileTypeId;
+  std::string fileTypeName;
   bool inDocumentManager;   // the Session Log's is not: File Open never makes one
 };
-// 177 design, 181 layout editor, 191 Session Log, 5 EDIF, 4 Script.
+// 177 design, 181 layout editor, 191 Session Log, 5 EDIF, 4 Script; the texts are the
+// template strings of the message table.
 const std::vector<DocumentTemplate>& documentTemplates();
 DocumentKind documentKindOf(std::string_view path);
 
