@@ -147,11 +147,16 @@ private:
 
 // ---- construction ------------------------------------------------------------------------
 
-HighTile::HighTile(Layout* layout)
+HighTile::HighTile(Layout* layout) : HighTile(layout, Die::size(), Die::cellsPerSide()) {}
+
+HighTile::HighTile(const HighTile& chip)
+    : HighTile(nullptr, chip.tilesPerSide_, chip.cellsPerSide_) {}
+
+HighTile::HighTile(Layout* layout, int tilesPerSide, int cellsPerSide)
     : NewTile(Point(0, 0), Level::LEVEL3),
       layout_(layout),
-      tilesPerSide_(Die::size()),
-      cellsPerSide_(Die::cellsPerSide()) {
+      tilesPerSide_(tilesPerSide),
+      cellsPerSide_(cellsPerSide) {
   int n = cellsPerSide_;
   children_.assign(static_cast<std::size_t>(tilesPerSide_ * tilesPerSide_), nullptr);
   edgeMuxes_.assign(static_cast<std::size_t>(kSides * n * kEdgeMuxColumns), nullptr);

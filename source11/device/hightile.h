@@ -52,6 +52,10 @@ class HighTile : public NewTile {
 public:
   // The chip of the current die; the layout is not owned.
   explicit HighTile(Layout* layout);
+  // The routing clipboard's copy: a tile of the same chip that belongs to no layout and holds
+  // nothing of the original; what it is to hold is transferred into it afterwards.
+  explicit HighTile(const HighTile& chip);
+  HighTile& operator=(const HighTile&) = delete;
   // Deletes the children, the global lines, the edge multiplexers, the I/O blocks and pads.
   ~HighTile() override;
 
@@ -180,6 +184,8 @@ public:
 
 private:
   friend class TileSiteIterator;
+
+  HighTile(Layout* layout, int tilesPerSide, int cellsPerSide);
 
   int sitePlace(Side side, int position) const;   // fatal off the die
   int edgeMuxIndex(const PhCoord& coord) const;   // fatal off the die

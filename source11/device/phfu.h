@@ -42,6 +42,7 @@ public:
   // The function-unit site of the cell, sited on the cell tile.
   PhConn* makePhysical(AObject* tile) const override;
   String text() const override { return pointText(); }
+  Point drawPoint() const override;   // the base point of x, y
 };
 
 // A placement entry of the placer and the layout code: an object and the coordinate of
@@ -175,6 +176,10 @@ public:
   int outputCount() const override { return 1; }
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // Drawing: the hit area and the pin points, in drawing units (phpick.cpp).
+  bool hitTest(const Point& point) override;
+  Point outputPinPoint(PhOutput* output) override;
+  Point inputPinPoint(PhInput* input) override;
   // The routing graph: the outputs that may drive an input, the inputs an output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;

@@ -131,6 +131,10 @@ public:
   bool outputIndexByName(const char* name, int& index) override;
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // Drawing: the hit area and the pin points, in drawing units (phpick.cpp).
+  bool hitTest(const Point& point) override;
+  Point outputPinPoint(PhOutput* output) override;
+  Point inputPinPoint(PhInput* input) override;
   // The routing graph: the outputs that may drive an input, the inputs an output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;

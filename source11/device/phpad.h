@@ -46,6 +46,8 @@ public:
   int outputCount() const override { return 1; }
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // Hit only when the die names the I/O block that serves the pad (phpick.cpp).
+  bool hitTest(const Point& point) override;
   // The routing graph: the outputs that may drive an input, the inputs an output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;

@@ -72,18 +72,19 @@ bool TopLayout::releasePreparedLayouts() {
   return worst == 0;
 }
 
-void TopLayout::writeConfiguration(Layout* layout) {
+bool TopLayout::writeConfiguration(Layout* layout) {
   String remembered;
   if (!currentDirectory(remembered)) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
                   "(current)");
-    return;
+    return false;
   }
   String output;
   if (!bitweaveOutputName(output)) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgNoOutputFileName);
-    return;
+    return false;
   }
+  bool ok = false;
   String directory, file, extension, stem;
   if (!fullDirectoryName(output, directory) || !changeDirectory(directory)) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
@@ -94,7 +95,7 @@ void TopLayout::writeConfiguration(Layout* layout) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
   } else if (layout->block()->generateBitstream(layout)) {
     if (ralEnabled()) writeRalList(layout);
-    closeConfigFiles();
+    ok = closeConfigFiles();
   } else {
     // A failed run leaves the earlier output, list and symbol table as they were.
     discardConfigFiles();
@@ -102,6 +103,7 @@ void TopLayout::writeConfiguration(Layout* layout) {
   if (!changeDirectory(remembered))
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
                   remembered);
+  return ok;
 }
 
 void TopLayout::writeRalList(Layout* layout) {

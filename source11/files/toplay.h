@@ -40,8 +40,8 @@ public:
   bool releasePreparedLayouts();
   // Writes the configuration files of the layout under the explicit output name of the
   // configuration settings, in that name's directory. Without an output name nothing is
-  // written and that is reported.
-  void writeConfiguration(Layout* layout);
+  // written and that is reported. True when the output file was put in place.
+  bool writeConfiguration(Layout* layout);
   // Switches inversion compensation off and writes the layout's reconfiguration list under
   // the output name, else the design's name in lower case.
   void writeRalList(Layout* layout);

@@ -17,7 +17,7 @@
 #include "placer/pcnstrnt.h"
 #include "placer/poverlap.h"
 #include "placer/preplace.h"
-#include "placer/pstandin.h"
+#include "placer/pselmove.h"
 
 namespace tw {
 
@@ -74,12 +74,12 @@ bool placeBlock(Layout* layout, bool finishFlag) {
 
 bool placeSelectionAtCell(Layout* layout, const Point& cell) {
   return placeSelection(layout,
-                        [&](PlacerRun& run) { return standin::fitSelectionAtCell(run, cell); });
+                        [&](PlacerRun& run) { return selectionFitsAt(run, cell); });
 }
 
 bool placeSelectionManually(Layout* layout, const Point& offset) {
   return placeSelection(layout,
-                        [&](PlacerRun& run) { return standin::moveSelection(run, offset); });
+                        [&](PlacerRun& run) { return moveSelectionBy(run, offset); });
 }
 
 bool bboxConstraintName(InstanceRef* reference, Point& size, AspectType& aspect, String& name) {

@@ -97,11 +97,12 @@ ScriptValue* builtinDeselectall(ExprNode* arguments) {
 }
 
 ScriptValue* builtinConstraint(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinConstraint, standIn<standin::listConstraints>);
+  return layoutHandler(arguments, builtinConstraint,
+                       std::mem_fn(&CommandSession::listConstraints));
 }
 
 ScriptValue* builtinDtb(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinDtb, standIn<standin::writeDelayTable>);
+  return layoutHandler(arguments, builtinDtb, std::mem_fn(&CommandSession::writeDelayTable));
 }
 
 ScriptValue* builtinBrowseDelays(ExprNode* arguments) {
@@ -116,7 +117,7 @@ ScriptValue* builtinUnroute(ExprNode* arguments) {
   bool ok = true;
   forEachStringArg(call.args, [&](const String& text) {
     named = true;
-    ok = standin::unrouteByString(call.layout, text) && ok;
+    ok = session()->unrouteByString(call.layout, text) && ok;
   });
   if (!named) ok = session()->unroute(call.layout);
   return numberResult(call.result, ok);
@@ -313,15 +314,14 @@ ScriptValue* builtinCreateConstraint(ExprNode* arguments) {
   SObject* primitive = nullptr;
   if (findFirstInstanceArg(call.args, instance) || findFirstPrimitiveArg(call.args, primitive)) {
     bool ok = false;
+    CommandSession* s = session();
     // The primitive itself: one constraint a line, as the editor's adders journal them.
     if (hasPair)
-      ok = instance ? standin::addInstancePairConstraint(call.layout, type.value(), pair, instance)
-                    : standin::addPrimitivePairConstraint(call.layout, type.value(), pair, primitive);
+      ok = instance ? s->addInstancePairConstraint(call.layout, type, pair, instance)
+                    : s->addPrimitivePairConstraint(call.layout, type, pair, primitive);
     else if (hasEdge)
-      ok = instance
-               ? standin::addInstanceEdgeConstraint(call.layout, type.value(), side, index, instance)
-               : standin::addPrimitiveEdgeConstraint(call.layout, type.value(), side, index,
-                                                     primitive);
+      ok = instance ? s->addInstanceEdgeConstraint(call.layout, type, side, index, instance)
+                    : s->addPrimitiveEdgeConstraint(call.layout, type, side, index, primitive);
     else {
       reportCommandError(1, builtinCreateConstraint);
       return call.result;
@@ -330,10 +330,9 @@ ScriptValue* builtinCreateConstraint(ExprNode* arguments) {
   }
   Box box;
   if (findFirstBoxArg(call.args, box))
-    return numberResult(call.result, standin::addBoxConstraint(call.layout, type.value(), box));
+    return numberResult(call.result, session()->addBoxConstraint(call.layout, type, box));
   if (hasEdge)
-    return numberResult(call.result,
-                        standin::addSideConstraint(call.layout, type.value(), side, index));
+    return numberResult(call.result, session()->addSideConstraint(call.layout, type, side, index));
   // The generate form: every string names BBOX, RLOC or ROUTE.
   bool marks[3] = {false, false, false};
   bool valid = true;
@@ -348,8 +347,8 @@ ScriptValue* builtinCreateConstraint(ExprNode* arguments) {
     reportCommandError(1, builtinCreateConstraint);
     return call.result;
   }
-  return numberResult(call.result,
-                      standin::generateConstraints(call.layout, marks[0], marks[1], marks[2]));
+  return numberResult(call.result, session()->generateConstraints(call.layout, marks[0], marks[1],
+                                                                  marks[2], true));
 }
 
 ScriptValue* builtinSimplePlace(ExprNode* arguments) {
@@ -386,7 +385,7 @@ ScriptValue* builtinWritebits(ExprNode* arguments) {
   if (findFirstStringArg(args, name)) s->assignBitweaveOutputName(name);
   Layout* layout = layoutArgument(args);
   if (!layout) return result;
-  return numberResult(result, standin::writeBits(layout));
+  return numberResult(result, s->writeBits(layout));
 }
 
 // Showing the selected symbols' configuration data: no behaviour of its own.
@@ -394,9 +393,11 @@ ScriptValue* builtinShowbits(ExprNode*) { return undefResult(); }
 
 namespace {
 
-// writeTA and writeSDF: a layout and a file name; without either nothing happens.
-ScriptValue* fileOutputHandler(ExprNode* arguments, BuiltinHandler self,
-                               bool (*operation)(Layout*, const String&)) {
+// writeTA and writeSDF: a layout and a file name; without arguments nothing happens, and
+// without a file name nothing happens either unless the operation has a default name.
+template <class Operation>
+ScriptValue* fileOutputHandler(ExprNode* arguments, BuiltinHandler self, bool nameOptional,
+                               Operation operation) {
   LayoutCall call;
   call.any = commandArgs(arguments, call.args);
   if (!openDesign()) {
@@ -410,18 +411,26 @@ ScriptValue* fileOutputHandler(ExprNode* arguments, BuiltinHandler self,
     return call.result;
   }
   String name;
-  if (!findFirstStringArg(call.args, name)) return call.result;
-  return numberResult(call.result, operation(call.layout, name));
+  bool named = findFirstStringArg(call.args, name);
+  if (!named && !nameOptional) return call.result;
+  return numberResult(call.result, operation(call.layout, named ? &name : nullptr));
 }
 
 }  // namespace
 
 ScriptValue* builtinWriteTA(ExprNode* arguments) {
-  return fileOutputHandler(arguments, builtinWriteTA, standin::writeTimingReport);
+  return fileOutputHandler(arguments, builtinWriteTA, false,
+                           [](Layout* layout, const String* name) {
+                             return session()->writeTimingReport(layout, *name);
+                           });
 }
 
 ScriptValue* builtinWriteSDF(ExprNode* arguments) {
-  return fileOutputHandler(arguments, builtinWriteSDF, standin::writeSdf);
+  // Without a name the SDF file is named after the top block.
+  return fileOutputHandler(arguments, builtinWriteSDF, true,
+                           [](Layout* layout, const String* name) {
+                             return session()->writeSdf(layout, name);
+                           });
 }
 
 ScriptValue* builtinTrace(ExprNode* arguments) {

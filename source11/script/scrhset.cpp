@@ -7,7 +7,7 @@
 #include "config/confset.h"
 #include "script/scrargs.h"
 #include "script/scrhand.h"
-#include "script/scrstand.h"
+#include "session/edsess.h"
 
 namespace tw {
 
@@ -105,10 +105,12 @@ ScriptValue* builtinGetPreference(ExprNode* arguments) {
   ScriptValue* result = undefResult();
   PreferenceArgs p;
   if (!p.read(arguments)) return result;
+  CommandSession* s = session();
+  if (s == nullptr) return result;
   if (p.hasNumber)
-    *result = ScriptValue(static_cast<float>(standin::getPreferenceInt(p.section, p.key, p.number)));
+    *result = ScriptValue(static_cast<float>(s->getPreferenceInt(p.section, p.key, p.number)));
   else
-    *result = ScriptValue(standin::getPreferenceString(p.section, p.key, p.text).c_str());
+    *result = ScriptValue(s->getPreferenceString(p.section, p.key, p.text).c_str());
   return result;
 }
 
@@ -116,8 +118,10 @@ ScriptValue* builtinSetPreference(ExprNode* arguments) {
   ScriptValue* result = undefResult();
   PreferenceArgs p;
   if (!p.read(arguments)) return result;
-  if (p.hasNumber) return numberResult(result, standin::setPreferenceInt(p.section, p.key, p.number));
-  if (p.hasText) return numberResult(result, standin::setPreferenceString(p.section, p.key, p.text));
+  CommandSession* s = session();
+  if (s == nullptr) return result;
+  if (p.hasNumber) return numberResult(result, s->setPreferenceInt(p.section, p.key, p.number));
+  if (p.hasText) return numberResult(result, s->setPreferenceString(p.section, p.key, p.text));
   return result;
 }
 

@@ -419,27 +419,6 @@ bool CommandSession::deselectSink(Layout* layout, RouteSink* sink) {
   return !layout->isSinkSelected(sink);
 }
 
-bool EditSession::partName(String& out) {
-  if (CommandSession::partName(out)) {
-    reportMessage(Severity::Info, MessageModule::PackageFile, String(), kMsgText,
-                  String::format("Part %s taken from INI or .rc file", out.c_str()));
-    return true;
-  }
-  PtrList parts;
-  loadPartList(parts);
-  TypedListIterator<Part> it(parts);
-  for (Part* part = it.first(); part != nullptr; part = it.next()) {
-    int answer = askUser(kMsgUsePart, part->name());
-    if (answer == 0) {
-      out = part->name();
-      return true;
-    }
-    if (answer != 1) break;
-  }
-  out = String();
-  return false;
-}
-
 bool mapDesignBlocks(Design* design, int& status) {
   bool ok = true;
   TypedListIterator<Block> it = design->blockIterator();

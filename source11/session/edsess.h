@@ -19,11 +19,20 @@
 #include "design/undo.h"
 #include "foundation/box.h"
 #include "foundation/ptrlist.h"
+#include "foundation/side.h"
+#include "foundation/transfrm.h"
 #include "foundation/tstring.h"
 
 namespace tw {
 
+class Block;
+class Constraint;
 class Design;
+class DrawManager;
+class EditorApplication;
+class EditorViews;
+class HighTile;
+class SchematicProbe;
 class Instance;
 class InstanceRef;
 class Layout;
@@ -177,6 +186,21 @@ public:
   bool simplePlace(Layout* layout);
   void setSimplePlace(Layout* layout, bool flag);
 
+  // ---- manual place and the routing clipboard (edmanual.cpp, edclip.cpp) ------------------
+  // Moves the selected, placed function units, references, IOBs and pads by (dx, dy) cells
+  // as one undoable command "Manual Place": each is unplaced and placed again through the
+  // journaled single-object edits, the leading items first, and the connections of the
+  // moved items are ripped up first (journaled one by one as unroute lines) and, with
+  // RouteAfterPlace, those routed before are routed again (journaled as route lines), so
+  // that the journal replays the move. A move the placer refuses changes nothing; one that
+  // the layout refuses is undone. Both report 49449 and answer false.
+  bool manualPlace(Layout* layout, int dx, int dy);
+  // Replaces the clipboard by a blank copy of the tile's chip (a top tile without a layout)
+  // into which the editor transfers the routing it copies.
+  void setClipboard(const HighTile& tile);
+  // Null until the first setClipboard.
+  HighTile* clipboard() const { return clipboard_.get(); }
+
   // Raised by every beginCommand.
   static int commandCounter();
   // For tests and the program-wide reset: the counter back to 0 and the saved pop-up level
@@ -210,15 +234,109 @@ public:
   // attached to the layout's block (the design is then marked modified).
   bool generateRouteConstraint(Layout* layout, ConstraintType kind, const PtrList& sinks);
 
+  // ---- constraints and preferences (edcons.cpp) --------------------------------------------
+  // The adders: one typed constraint of the kind with the originator WORKBENCH, restricted to
+  // the layout where one is given, attached to the manager of the owner's block when it
+  // accepts it (the design then marked modified); a refused one is deleted. True when it was
+  // attached. The first six journal "createConstraint" before they build anything. For a
+  // logical object built from netlist primitives one constraint is made per primitive, each
+  // owned by it, and the answer is true only when every one was attached.
+  bool addInstancePairConstraint(Layout* layout, ConstraintType kind, const Point& pair,
+                                 Instance* instance);
+  bool addPrimitivePairConstraint(Layout* layout, ConstraintType kind, const Point& pair,
+                                  SObject* object);
+  bool addInstanceEdgeConstraint(Layout* layout, ConstraintType kind, Side side, int index,
+                                 Instance* instance);
+  bool addPrimitiveEdgeConstraint(Layout* layout, ConstraintType kind, Side side, int index,
+                                  SObject* object);
+  bool addBoxConstraint(Layout* layout, ConstraintType kind, const Box& box);
+  bool addSideConstraint(Layout* layout, ConstraintType kind, Side side, int index);
+  // The Place Options adders have no script form: each leaves a comment line in the journal.
+  bool addPairConstraint(Layout* layout, ConstraintType kind, const Point& pair);
+  bool addAspectConstraint(Layout* layout, ConstraintType kind, AspectType aspect);
+  // On the instance for every layout, in the manager of the instance's owning block.
+  bool addIntConstraint(Instance* instance, ConstraintType kind, int value);
+  // "NO" for the flag 0, "YES" for 2; any other flag is a fatal report.
+  bool addStringConstraint(Block* block, ConstraintType kind, int flag);
+  // Detaches and deletes a constraint the layout's block holds (a comment line in the
+  // journal); false, nothing changed, for one it does not hold.
+  bool removeConstraint(Layout* layout, Constraint* constraint);
+  bool removeConstraintAlt(Layout* layout, Constraint* constraint);
+  // Journals "constraint" and reports the header "Constraints for <layout>", then every
+  // collected constraint's description. True when at least one was listed.
+  bool listConstraints(Layout* layout);
+  // Appends every constraint of the layout's block that applies to the layout; true when
+  // it appended any.
+  virtual bool collectConstraints(Layout* layout, PtrList& list);
+  // The editor's generation of constraints from the current placement and routing; the
+  // windowless form generates nothing and answers false.
+  virtual bool generateConstraints(Layout* layout, bool bbox, bool rloc, bool route,
+                                   bool selectionFirst);
+  // Journal "setPreference" / "getPreference", then write or read the setting. A section,
+  // key or text that one settings line cannot hold (a line end anywhere, "]" in the section,
+  // "=" in the key) is refused with a WARNING and false: written raw it would add or break
+  // other settings.
+  bool setPreferenceInt(const String& section, const String& key, int value);
+  bool setPreferenceString(const String& section, const String& key, const String& text);
+  int getPreferenceInt(const String& section, const String& key, int fallback);
+  String getPreferenceString(const String& section, const String& key, const String& fallback);
+  // The summary of every editor-added (WORKBENCH) constraint of every layout of the design,
+  // written under a temporary name and renamed on success; the name is taken as given.
+  bool reportEditorConstraints(const String& fileName);
+
+  // ---- outputs and New Layout (edoutput.cpp) -----------------------------------------------
+  // The delay table and the SDF file of the layout (null: the top block's default layout),
+  // journaled with that layout. The SDF's default name is the design directory, the
+  // lower-case top block name and ".sdf". Each answers its writer's outcome; without a
+  // design or top block: ERROR "No Design is loaded", false.
+  bool writeDelayTable(Layout* layout);
+  bool writeSdf(Layout* layout, const String* fileName);
+  // The found timing paths as a tab-separated table; no command begun.
+  bool writeTimingReport(Layout* layout, const String& fileName);
+  // The configuration files of the layout (null: the top block's default layout); without
+  // an explicit output name they are named after the layout's block file. The generator's
+  // outcome.
+  bool writeBits(Layout* layout);
+  // Whether the next configuration output covers the selection only: asked interactively
+  // when something is selected (Cancel: false). Not journaled.
+  bool chooseBitstreamScope(Layout* layout);
+  // Gives the reference's instance the block's layout of the name (made when missing). A
+  // placed reference is unrouted, unplaced, rebound, placed again at its position and routed
+  // when Route After Place is on (through the journaled single-object edits); an unplaced one
+  // is only rebound. The copy form fills the new layout from the source layout of that name
+  // (when it is another one) through the transform.
+  void newLayoutFromInstance(InstanceRef* reference, const String& name);
+  void newLayoutFromInstanceCopy(InstanceRef* reference, const String& name,
+                                 const String* sourceName, Transform transform);
+  // The connections of a route text taken apart again (recorded for undo); false when the
+  // text does not parse or a pair of it is not connected.
+  bool unrouteByString(Layout* layout, const String& text);
+
+private:
+  Layout* outputLayout(Layout* layout);
+  void rebindNewLayout(Layout* holding, InstanceRef* reference, const String& name);
+  void placeAgain(Layout* holding, InstanceRef* reference, const Point& position);
+
+protected:
+  // The design and the records of its last command go.
+  void dropDesign();
+
 private:
   bool openFileUnjournaled(const String& path);
-  void dropDesign();
   std::vector<UndoPlaceRecord*> recordsSnapshot() const;
   // Place: the placement of one layout and, when asked and not stopped, its routing.
   bool placeAndRouteAfter(Layout* layout);
   bool placeBboxSubLayout(Layout* layout, InstanceRef* reference);
+  // Manual Place: the connection edits among the command's records after the first `mark`,
+  // journaled as the single-connection edits that repeat them (edmanual.cpp).
+  void journalConnectionEdits(Layout* layout, int mark);
 
   std::unique_ptr<TopLayout> design_;
+  // The routing clipboard, deleted with the session (edclip.cpp).
+  struct ClipboardDeleter {
+    void operator()(HighTile* tile) const;
+  };
+  std::unique_ptr<HighTile, ClipboardDeleter> clipboard_;
   PtrList undoRecords_;
   String commandName_;
   bool undoDone_ = true;
@@ -228,11 +346,104 @@ private:
 
 class EditSession : public CommandSession {
 public:
+  EditSession();
+  ~EditSession() override;
+
   // The setting's part, reported (INFO, "Part %s taken from INI or .rc file"); else the
-  // user's choice: the parts of the part list are offered one at a time through the
-  // Messenger's question ("Yes" takes the part, "No" offers the next, "Cancel" gives none).
+  // Select Part dialog; without one the parts of the part list are offered one at a time
+  // through the Messenger's question ("Yes" takes the part, "No" offers the next, "Cancel"
+  // gives none).
   bool partName(String& out) override;
+
+  // ---- the windows (edhooks.h); null puts back the form without windows --------------------
+  void setApplication(EditorApplication* application);
+  void setProbe(SchematicProbe* probe);
+  void setEditorViews(EditorViews* views);
+  EditorApplication& application() const { return *application_; }
+
+  void setDrawingEnabled(bool on) override { drawingOn_ = on; }
+  bool drawingEnabled() override { return drawingOn_; }
+  // The active editor's layout, else the design's default layout.
+  Layout* currentLayout() override;
+  Layout* activeLayout();
+  void closeToolWindows() override;
+  // The active editor's view, every other editor's view that is not minimized, then the
+  // design views are repainted.
+  void refreshViews() override;
+  void updateDesignViews() override;
+  // Nested: the cursor shows while the count is above 0, which never goes below 0.
+  void beginWaitCursor() override;
+  void endWaitCursor() override;
+  // After a dialog: the wait cursor again while one is running.
+  void restoreWaitCursor();
+  int waitCount() const { return waitCount_; }
+  bool openEditor(Layout* layout) override;
+  bool closeEditor(Layout* layout) override;
+  // Interactively the import-choices dialog decides; otherwise the windowless choice.
+  bool chooseImportScope(PtrList& entries) override;
+
+  // With documents, opening and closing go through them; without, the windowless forms.
+  bool openFile(const String& path) override;
+  bool closeAll() override;
+  // Asks "Design %s has changed..." when interactive, modified, no file name is given and
+  // `noQuestion` is false: Cancel answers false and keeps the design, No answers true and
+  // saves nothing.
+  bool save(bool noQuestion, const String* fileName) override;
+  // With no design: true, nothing journaled. With documents the documents have asked: the
+  // design is dropped unsaved; without, the windowless form (a modified design is saved).
+  bool closeDesign() override;
+  // With documents: closes them all, journals "quit", closes the journal and posts a close
+  // request to the main window (false); without, the windowless form.
+  bool quit() override;
+  // The active editor deselects everything of its own layout; without one the base form.
+  bool deselectAll(Layout* layout) override;
+
+  // The constraints of the selected items, selected references' instances and selected
+  // connections' nets (each net once); with nothing selected the block's, and when it has
+  // none the base form.
+  bool collectConstraints(Layout* layout, PtrList& list) override;
+  // RLOC (placed objects and references) and ROUTE (routed connections grouped by net)
+  // constraints of the selection (selection first, when anything is selected) or of the
+  // whole layout. BBOX generates nothing. False when any adder failed; every item is still
+  // tried.
+  bool generateConstraints(Layout* layout, bool bbox, bool rloc, bool route,
+                           bool selectionFirst) override;
+
+  // ---- the open layout editors -------------------------------------------------------------
+  // In the order they were made.
+  const std::vector<DrawManager*>& editors() const { return editors_; }
+  void addEditor(DrawManager* editor);
+  // Clears the active editor when it is that one.
+  void removeEditor(DrawManager* editor);
+  void setActiveEditor(DrawManager* editor) { activeEditor_ = editor; }
+  DrawManager* activeEditor() const { return activeEditor_; }
+  // The zoom forwards; zooming to the design or the selection first zooms the schematic.
+  void zoomIn(DrawManager& editor);
+  void zoomOut(DrawManager& editor);
+  void zoomToDesign(DrawManager& editor);
+  void zoomToSelected(DrawManager& editor);
+
+  // Cross-probes: 0 clears, 2 the net of a RouteSink, 3 a logical object (each of its
+  // primitives' names when it has primitives), 4 an InstanceRef's instance name; any other
+  // code is a fatal report.
+  void probeSchematic(int code, const void* item);
+  void probeZoom(int method);
+
+private:
+  bool collectSelection(Layout* layout, PtrList& list);
+  bool generatePass(Layout* layout, bool rloc, bool route, bool selection, bool& any);
+
+  EditorApplication* application_;
+  SchematicProbe* probe_;
+  EditorViews* views_;
+  std::vector<DrawManager*> editors_;
+  DrawManager* activeEditor_ = nullptr;
+  bool drawingOn_ = true;
+  int waitCount_ = 0;
 };
+
+// The desktop program's session; null when the program's session is the windowless one.
+EditSession* desktopSession();
 
 // The technology mapping of a freshly read design: for every block in the design's order,
 // the global-net pass, the IOB pass and the function-unit pass, each with the shared status.

@@ -12,12 +12,13 @@ class Layout;
 
 // Writes "<block>.dtb" (lower case) in the design's directory, replacing an earlier one.
 // Reports its progress and failures itself (module Timing, the layout's description as
-// context).
-void writeDelayTable(Layout* layout);
+// context). False when nothing was written.
+bool writeDelayTable(Layout* layout);
 
 // Adds the layout's cells to the SDF file: a missing or empty file gets the header first,
 // and every run inserts its cells before the file's closing ")". A relative name is taken
-// in the design's directory. Reports its progress and failures itself.
-void writeSdf(Layout* layout, const String& fileName);
+// in the design's directory. Reports its progress and failures itself; false when nothing
+// was written.
+bool writeSdf(Layout* layout, const String& fileName);
 
 }  // namespace tw

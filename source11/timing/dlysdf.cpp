@@ -282,21 +282,21 @@ String sdfPath(const Layout* layout, const String& fileName) {
 
 }  // namespace
 
-void writeSdf(Layout* layout, const String& fileName) {
-  if (!layoutReadyForDelays(layout, Severity::Warning, false)) return;
+bool writeSdf(Layout* layout, const String& fileName) {
+  if (!layoutReadyForDelays(layout, Severity::Warning, false)) return false;
   const String context = layout->describe();
   // The image comes first: without one the file is not touched.
   HighTile* image = layout->deviceImage();
   if (image == nullptr) {
     reportMessage(Severity::Info, MessageModule::Timing, context, kMsgText,
                   "Cannot proceed with SDF extraction");
-    return;
+    return false;
   }
   String path = sdfPath(layout, fileName);
   std::string existing;
   if (!readWholeFile(path, existing)) {
     reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
-    return;
+    return false;
   }
   if (existing.empty()) {
     std::ostringstream header;
@@ -307,12 +307,12 @@ void writeSdf(Layout* layout, const String& fileName) {
   std::size_t close = existing.rfind(')');
   if (close == std::string::npos) {
     reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
-    return;
+    return false;
   }
   AtomicFile file;
   if (!file.open(path)) {
     reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
-    return;
+    return false;
   }
   std::ostream& out = file.stream();
   out.write(existing.data(), static_cast<std::streamsize>(close > 0 ? close - 1 : 0));
@@ -327,9 +327,10 @@ void writeSdf(Layout* layout, const String& fileName) {
   writeSdfBody(out, image, routed);
   if (!file.commit()) {
     reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
-    return;
+    return false;
   }
   finishDelayRun(layout, image, fileName);
+  return true;
 }
 
 }  // namespace tw

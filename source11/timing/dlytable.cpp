@@ -137,27 +137,27 @@ void writeTableBody(std::ostream& out, Layout* layout, HighTile* image, bool rou
 
 }  // namespace
 
-void writeDelayTable(Layout* layout) {
-  if (!layoutReadyForDelays(layout, Severity::Error, true)) return;
+bool writeDelayTable(Layout* layout) {
+  if (!layoutReadyForDelays(layout, Severity::Error, true)) return false;
   const String context = layout->describe();
   // The image comes first: without one the earlier file stays as it was.
   HighTile* image = layout->deviceImage();
   if (image == nullptr) {
     reportMessage(Severity::Warning, MessageModule::Timing, context, kMsgText,
                   "Cannot proceed with delay extraction");
-    return;
+    return false;
   }
   String name = layout->block()->name();
   name.toLower();
   String path;
   const Design* design = layout->block()->design();
   String directory = design != nullptr ? design->directory() : String();
-  if (!designFileName(directory, name, ".dtb", path)) return;
+  if (!designFileName(directory, name, ".dtb", path)) return false;
   String fileName = name + ".dtb";
   AtomicFile file;
   if (!file.open(path)) {
     reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
-    return;
+    return false;
   }
   tracePoint("Before Delay Calculation");
   image->computeConfig();
@@ -169,9 +169,10 @@ void writeDelayTable(Layout* layout) {
   writeTableBody(file.stream(), layout, image, routed);
   if (!file.commit()) {
     reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
-    return;
+    return false;
   }
   finishDelayRun(layout, image, fileName);
+  return true;
 }
 
 }  // namespace tw

@@ -1,0 +1,281 @@
+// The session's outputs of a layout (delay table, SDF file, timing report, configuration
+// data and its scope), New Layout, and unrouting by route text.
+
+#include "config/confset.h"
+#include "design/block.h"
+#include "design/design.h"
+#include "design/instance.h"
+#include "design/phlay.h"
+#include "device/hightile.h"
+#include "device/phconn.h"
+#include "device/sdparse.h"
+#include "device/sdstring.h"
+#include "files/toplay.h"
+#include "foundation/msgids.h"
+#include "foundation/util.h"
+#include "router/laysinks.h"
+#include "script/journal.h"
+#include "session/actrec.h"
+#include "session/edsess.h"
+#include "session/edtrans.h"
+#include "timing/dlyfile.h"
+#include "timing/tanalyse.h"
+
+namespace tw {
+
+namespace {
+
+String lowerCase(const String& text) {
+  String s = text;
+  s.toLower();
+  return s;
+}
+
+// The file named after a block of the open design, in the design's directory.
+bool blockOutputPath(const TopLayout& design, const Block& block, const char* extension,
+                     String& path) {
+  return designFileName(design.directory(), lowerCase(block.name()), extension, path);
+}
+
+}  // namespace
+
+// The given layout, or the top block's default layout (made when missing); null, reported,
+// without a design or top block.
+Layout* CommandSession::outputLayout(Layout* layout) {
+  if (layout != nullptr) return layout;
+  auto* top = design_ ? dynamic_cast<LayoutBlock*>(design_->topBlock()) : nullptr;
+  return top != nullptr ? top->findOrCreateLayout(String()) : nullptr;
+}
+
+bool CommandSession::writeDelayTable(Layout* layout) {
+  beginCommand(String());
+  layout = outputLayout(layout);
+  if (layout == nullptr) {
+    reportMessage(Severity::Error, MessageModule::Timing, "Design", kMsgNoDesignLoaded);
+    return false;
+  }
+  journalLayout(journal_id::kDtb, layout);
+  reportMessage(Severity::Info, MessageModule::Timing, layout->describe(),
+                kMsgExtractingDelayTable);
+  beginWaitCursor();
+  bool ok = tw::writeDelayTable(layout);
+  endWaitCursor();
+  return ok;
+}
+
+bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
+  beginCommand(String());
+  layout = outputLayout(layout);
+  if (layout == nullptr) {
+    reportMessage(Severity::Error, MessageModule::Timing, fileName ? *fileName : String(),
+                  kMsgNoDesignLoaded);
+    return false;
+  }
+  // The default is a name the program makes: the lower-case top block name, kept in the
+  // design's directory.
+  String name;
+  if (fileName != nullptr) name = *fileName;
+  else if (!blockOutputPath(*design_, *design_->topBlock(), ".sdf", name)) return false;
+  journalLayoutString(journal_id::kWriteSDF, layout, name);
+  beginWaitCursor();
+  bool ok = tw::writeSdf(layout, name);
+  endWaitCursor();
+  return ok;
+}
+
+bool CommandSession::writeTimingReport(Layout* layout, const String& fileName) {
+  journalLayoutString(journal_id::kWriteTA, layout, fileName);
+  return tw::writeTimingReport(layout, fileName);
+}
+
+bool CommandSession::writeBits(Layout* layout) {
+  layout = outputLayout(layout);
+  if (layout == nullptr) {
+    reportMessage(Severity::Error, MessageModule::Bitweave, "Design", kMsgNoDesignLoaded);
+    return false;
+  }
+  // An explicit output name is part of the line, so that a replay writes the same file.
+  String output;
+  if (bitweaveOutputName(output)) journalLayoutString(journal_id::kWritebits, layout, output);
+  else journalLayout(journal_id::kWritebits, layout);
+  beginCommand(String());
+  if (!bitweaveOutputName(output)) {
+    String path;
+    if (!blockOutputPath(*design_, *layout->block(), ".cfg", path)) return false;
+    clearBitweaveOutputName();
+    setBitweaveOutputName(path);
+  }
+  beginWaitCursor();
+  bool ok = design_->writeConfiguration(layout);
+  endWaitCursor();
+  return ok;
+}
+
+bool CommandSession::chooseBitstreamScope(Layout* layout) {
+  setSelectionOnly(false);
+  if (layout == nullptr) return true;
+  if (layout->countSelected(2) + layout->countSelected(1) == 0) return true;
+  bool selectionOnly = true;
+  if (isInteractive()) {
+    int answer = askUser(kMsgBitstreamForSelectedOnly);
+    if (answer == 2) return false;
+    if (answer == 1) selectionOnly = false;
+  }
+  setSelectionOnly(selectionOnly);
+  if (selectionOnly) setWriteZeroData(true);
+  return true;
+}
+
+// ---- New Layout --------------------------------------------------------------------------
+
+namespace {
+
+// The layout holding the reference; a reference held by none is an internal failure.
+Layout* holdingLayout(TopLayout* design, InstanceRef* reference, const char* file, int line) {
+  Layout* holding = design ? design->findLayoutHolding(reference) : nullptr;
+  if (holding == nullptr) {
+    reportMessage(Severity::Warning, MessageModule::Editor, reference->describe(),
+                  kMsgInternalError, "New Layout : Cannot find layout holding instance reference");
+    fatalError(file, line);
+  }
+  return holding;
+}
+
+void prepareUnlessInstantiated(Layout* layout) {
+  if (layout->instantiationCount() == 0) prepareLayout(layout);
+}
+
+// The reference is unrouted and unplaced; answers where it was.
+Point takeOut(CommandSession& session, Layout* holding, InstanceRef* reference) {
+  prepareUnlessInstantiated(holding);
+  LayoutActionRecord unroute(LayoutActionRecord::kUnroute);
+  runInstanceAction(holding, unroute, reference->instance());
+  Point at = reference->position();
+  session.unplaceInstance(holding, reference);
+  return at;
+}
+
+}  // namespace
+
+void CommandSession::rebindNewLayout(Layout* holding, InstanceRef* reference,
+                                     const String& name) {
+  reference->setLayoutName(name, holding);
+  reference->resolveLayout(holding);
+  rebindInstanceNodes(holding, reference);
+}
+
+void CommandSession::placeAgain(Layout* holding, InstanceRef* reference, const Point& position) {
+  placeInstanceAt(holding, reference, position);
+  if (routeAfterPlace()) {
+    prepareUnlessInstantiated(holding);
+    LayoutActionRecord route(LayoutActionRecord::kRoute);
+    runInstanceAction(holding, route, reference->instance());
+  } else {
+    reportMessage(Severity::Info, MessageModule::Route, reference->describe(),
+                  kMsgNotRoutedAfterPlace);
+  }
+}
+
+void CommandSession::newLayoutFromInstance(InstanceRef* reference, const String& name) {
+  if (name.isEmpty()) {
+    reportMessage(Severity::Error, MessageModule::Editor, reference->describe(),
+                  kMsgNoLayoutName);
+    return;
+  }
+  Layout* holding = holdingLayout(design_.get(), reference, __FILE__, __LINE__);
+  // New Layout has no script form: its binding is recorded, not replayed.
+  journalComment(String::format("New Layout %s for %s", name.c_str(),
+                                reference->describe().c_str()));
+  beginWaitCursor();
+  if (!reference->isPlaced()) {
+    rebindNewLayout(holding, reference, name);
+  } else {
+    Point at = takeOut(*this, holding, reference);
+    rebindNewLayout(holding, reference, name);
+    placeAgain(holding, reference, at);
+  }
+  updateDesignViews();
+  refreshViews();
+  endWaitCursor();
+}
+
+void CommandSession::newLayoutFromInstanceCopy(InstanceRef* reference, const String& name,
+                                               const String* sourceName, Transform transform) {
+  if (name.isEmpty()) {
+    reportMessage(Severity::Error, MessageModule::Editor, reference->describe(),
+                  kMsgNoLayoutName);
+    return;
+  }
+  Layout* holding = holdingLayout(design_.get(), reference, __FILE__, __LINE__);
+  journalComment(String::format("New Layout %s for %s", name.c_str(),
+                                reference->describe().c_str()));
+  beginWaitCursor();
+  const bool placed = reference->isPlaced();
+  Point at;
+  if (placed) at = takeOut(*this, holding, reference);
+  reference->setLayoutName(name, holding);
+  Layout* fresh = reference->resolveLayout(holding);
+  auto* block = dynamic_cast<LayoutBlock*>(reference->instance()->block());
+  if (sourceName != nullptr && block != nullptr && fresh != nullptr) {
+    Layout* source = block->findOrCreateLayout(*sourceName);
+    if (source != fresh) transferLayout(fresh, source, transform, true);
+  }
+  rebindInstanceNodes(holding, reference);
+  if (placed) placeAgain(holding, reference, at);
+  updateDesignViews();
+  refreshViews();
+  endWaitCursor();
+}
+
+// ---- unrouting by route text -------------------------------------------------------------
+
+namespace {
+
+// A resource with one pin of a kind answers it for every index.
+int pinIndex(int slots, int index) { return slots == 1 ? 0 : index; }
+
+// Disconnects `in` from `out`: directly, or through the far multiplexer that an output
+// multiplexer reaches it by (as the route text connected it).
+bool disconnectPair(HighTile* tile, PhOutput* out, PhInput* in) {
+  PhOutput* driver = in->driver();
+  if (driver == nullptr) return false;
+  if (driver == out) return tile->disconnectDriver(out, in, true);
+  PhInput* farInput = nullptr;
+  if (!driver->owner()->constCoord()->isFarMux() || !driver->owner()->peekInput(farInput, 0) ||
+      farInput == nullptr || farInput->driver() != out)
+    return false;
+  bool ok = tile->disconnectDriver(driver, in, true);
+  if (driver->useCount() == 0) ok = tile->disconnectDriver(out, farInput, true) && ok;
+  return ok;
+}
+
+}  // namespace
+
+bool CommandSession::unrouteByString(Layout* layout, const String& text) {
+  journalLayoutString(journal_id::kUnroute, layout, text);
+  prepareLayout(layout);
+  HighTile* tile = layout->topTile();
+  PtrList designators;
+  bool ok = parseDesignatorList(text, designators) && designators.count() >= 2;
+  TypedListIterator<Designator> it(designators);
+  Designator* a = it.first();
+  for (Designator* b = a ? it.next() : nullptr; ok && b != nullptr; a = b, b = it.next()) {
+    if (a->coord() == nullptr || b->coord() == nullptr || !tile->isValidCoord(*a->coord()) ||
+        !tile->isValidCoord(*b->coord())) {
+      ok = false;
+      break;
+    }
+    PhConn* from = tile->objectAt(*a->coord());
+    PhConn* to = tile->objectAt(*b->coord());
+    PhOutput* out = nullptr;
+    PhInput* in = nullptr;
+    ok = from != nullptr && to != nullptr &&
+         from->peekOutput(out, pinIndex(from->outputSlots(), a->outputIndex())) && out &&
+         to->peekInput(in, pinIndex(to->inputSlots(), b->inputIndex())) && in &&
+         disconnectPair(tile, out, in);
+  }
+  designators.deleteAll();
+  return ok;
+}
+
+}  // namespace tw

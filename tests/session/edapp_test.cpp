@@ -1,0 +1,183 @@
+// The desktop program's edit session: its editors and views, the wait cursor, the save
+// question, documents, import choices and cross-probing, through recording stand-ins of the
+// windows.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../script/designtest.h"
+#include "blocktest.h"
+#include "design/sfu.h"
+#include "design/sprim.h"
+#include "session/edhooks.h"
+
+namespace tw {
+namespace {
+
+// Editors are handles the session never looks into: addresses of these slots.
+struct FakeEditors {
+  char slots[4] = {};
+  DrawManager* operator[](int i) { return reinterpret_cast<DrawManager*>(&slots[i]); }
+};
+
+struct RecordingViews : EditorViews {
+  std::vector<DrawManager*> invalidated;
+  DrawManager* iconic = nullptr;
+  Layout* shown = nullptr;
+  std::vector<std::string> calls;
+  Layout* layoutOf(DrawManager&) override { return shown; }
+  void invalidateView(DrawManager& e) override { invalidated.push_back(&e); }
+  bool isViewIconic(DrawManager& e) override { return &e == iconic; }
+  void zoomToDesign(DrawManager&) override { calls.push_back("design"); }
+  void deselectEverything(DrawManager&) override { calls.push_back("deselect"); }
+};
+
+struct RecordingProbe : SchematicProbe {
+  std::vector<std::string> calls;
+  void probeName(const String& name) override { calls.push_back("name " + name.str()); }
+  void probeZoom(int method) override { calls.push_back("zoom " + std::to_string(method)); }
+};
+
+struct DocumentApplication : EditorApplication {
+  bool confirm = false;
+  int closeRequests = 0;
+  int designRepaints = 0;
+  std::vector<std::string> opened;
+  bool hasDocuments() const override { return true; }
+  bool openDocument(const String& path) override {
+    opened.push_back(path.str());
+    return true;
+  }
+  void invalidateDesignViews() override { ++designRepaints; }
+  void postCloseRequest() override { ++closeRequests; }
+  std::optional<bool> confirmImportChoices(PtrList&) override { return confirm; }
+};
+
+class EditSessionTest : public test::DesignScriptTest {
+protected:
+  void TearDown() override {
+    session_.setApplication(nullptr);
+    session_.setEditorViews(nullptr);
+    session_.setProbe(nullptr);
+    DesignScriptTest::TearDown();
+  }
+};
+
+TEST_F(EditSessionTest, RefreshInvalidatesEveryEditorThatIsNotMinimized) {
+  FakeEditors e;
+  RecordingViews views;
+  DocumentApplication app;
+  session_.setEditorViews(&views);
+  session_.setApplication(&app);
+  for (int i = 0; i < 3; ++i) session_.addEditor(e[i]);
+  views.iconic = e[1];
+  session_.setActiveEditor(e[2]);
+  session_.refreshViews();
+  EXPECT_EQ(views.invalidated, (std::vector<DrawManager*>{e[2], e[0]}));
+  EXPECT_EQ(app.designRepaints, 1);
+  EXPECT_EQ(session_.waitCount(), 0);
+
+  // The active editor's layout is the current one, until the editor goes.
+  // The session only hands the layout on.
+  char slot = 0;
+  auto* shown = reinterpret_cast<Layout*>(&slot);
+  views.shown = shown;
+  EXPECT_EQ(session_.currentLayout(), shown);
+  session_.removeEditor(e[2]);
+  EXPECT_EQ(session_.activeEditor(), nullptr);
+  EXPECT_EQ(session_.editors().size(), 2u);
+  EXPECT_EQ(session_.currentLayout(), nullptr);   // no design: no default layout either
+  views.shown = nullptr;
+
+  // A surplus end leaves the count at 0.
+  session_.beginWaitCursor();
+  session_.endWaitCursor();
+  session_.endWaitCursor();
+  EXPECT_EQ(session_.waitCount(), 0);
+}
+
+TEST_F(EditSessionTest, TheSaveQuestionDecidesAndCancelKeepsTheDesign) {
+  ASSERT_TRUE(openTwoLevel());
+  int asked = 0;
+  int answer = 2;
+  messenger().question = [&](const String& text, int id) {
+    EXPECT_EQ(id, 49376);
+    EXPECT_EQ(text, "Design twolevel has changed.  Would you like to save the changes?");
+    ++asked;
+    return answer;
+  };
+  // Unchanged: nothing asked, nothing saved.
+  ASSERT_TRUE(session_.save(true, nullptr));
+  std::size_t before = journalText().size();
+  EXPECT_TRUE(session_.save(false, nullptr));
+  EXPECT_EQ(asked, 0);
+
+  design()->setModified();
+  EXPECT_FALSE(session_.save(false, nullptr));   // Cancel
+  EXPECT_NE(design(), nullptr);
+  EXPECT_TRUE(session_.isDesignModified());
+  answer = 1;                                     // No
+  EXPECT_TRUE(session_.save(false, nullptr));
+  EXPECT_TRUE(session_.isDesignModified());
+  EXPECT_EQ(journalText().find("save(", before), std::string::npos);
+  EXPECT_TRUE(session_.save(true, nullptr));      // the script's save asks nothing
+  EXPECT_FALSE(session_.isDesignModified());
+  EXPECT_EQ(asked, 2);
+  messenger().question = nullptr;
+}
+
+TEST_F(EditSessionTest, WithDocumentsOpeningAndClosingGoThroughThem) {
+  ASSERT_TRUE(openTwoLevel());
+  DocumentApplication app;
+  session_.setApplication(&app);
+  // The documents asked before: the design goes unsaved.
+  design()->setModified();
+  std::size_t before = journalText().size();
+  EXPECT_TRUE(session_.closeDesign());
+  EXPECT_EQ(design(), nullptr);
+  EXPECT_EQ(journalText().substr(before), "close();\n");
+  // With no design: true, and no line.
+  EXPECT_TRUE(session_.closeDesign());
+  EXPECT_EQ(journalText().substr(before), "close();\n");
+
+  EXPECT_TRUE(session_.openFile(String("x.des")));
+  EXPECT_EQ(app.opened, std::vector<std::string>{"x.des"});
+
+  // The import-choices dialog decides interactively; a script takes the windowless choice.
+  PtrList entries;
+  EXPECT_FALSE(session_.chooseImportScope(entries));
+  session_.setScriptMode();
+  EXPECT_TRUE(session_.chooseImportScope(entries));
+  session_.setInteractiveMode();
+
+  EXPECT_FALSE(session_.quit());
+  EXPECT_EQ(app.closeRequests, 1);
+  EXPECT_NE(journalText().find("quit();\n"), std::string::npos);
+}
+
+TEST_F(EditSessionTest, ProbesNameWhatTheSchematicKnows) {
+  RecordingProbe probe;
+  RecordingViews views;
+  session_.setProbe(&probe);
+  session_.setEditorViews(&views);
+  Design d;
+  LayoutBlock* block = test::addBlock(d, "B");
+  SFu* unit = block->createAutoNamedFunctionUnit();
+  Primitive* a = block->createAutoNamedPrimitive(ElementType::AND);
+  Primitive* r = block->createAutoNamedPrimitive(ElementType::REG);
+  unit->addMember(a);
+  unit->addMember(r);
+  session_.probeSchematic(3, unit);
+  session_.probeSchematic(0, nullptr);
+  FakeEditors e;
+  session_.zoomToDesign(*e[0]);
+  EXPECT_EQ(probe.calls, (std::vector<std::string>{"name " + a->name().str(),
+                                                   "name " + r->name().str(), "name ",
+                                                   "zoom 1"}));
+  EXPECT_EQ(views.calls, std::vector<std::string>{"design"});
+  EXPECT_THROW(session_.probeSchematic(7, nullptr), test::ProgramEnded);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,182 @@
+// The session's outputs (delay table, SDF, configuration data and its scope), New Layout and
+// the summary of the editor's constraints, on a small two-level design opened through the
+// session.
+
+#include <filesystem>
+#include <string>
+
+#include "../script/designtest.h"
+#include "config/confset.h"
+#include "design/block.h"
+#include "design/instance.h"
+#include "design/phlay.h"
+#include "foundation/util.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputCommandTest : public test::DesignScriptTest {
+protected:
+  // The two-level design with its top block named CPU.
+  bool openCpu() {
+    std::string text = test::kTwoLevelNetlist;
+    for (std::size_t at = text.find("TOP"); at != std::string::npos; at = text.find("TOP", at))
+      text.replace(at, 3, "CPU");
+    test::writeTextFile(dir_ + "/cpu.edn", text);
+    return session_.openFile(String(dir_ + "/cpu.edn"));
+  }
+  Layout* top() { return static_cast<LayoutBlock*>(design()->topBlock())->defaultLayout(); }
+  bool journaled(const std::string& line) const {
+    return journalText().find(line) != std::string::npos;
+  }
+  bool placeAndRoute() {
+    int status = 0;
+    return session_.apr(top(), status);
+  }
+};
+
+TEST_F(OutputCommandTest, WithoutADesignNothingIsWritten) {
+  EXPECT_FALSE(session_.writeDelayTable(nullptr));
+  EXPECT_FALSE(session_.writeSdf(nullptr, nullptr));
+  EXPECT_FALSE(session_.writeBits(nullptr));
+  EXPECT_EQ(reportTexts(49337).front(), "Timing: Design: No Design is loaded");
+}
+
+TEST_F(OutputCommandTest, TheOutputsAnswerTheirWritersOutcome) {
+  ASSERT_TRUE(openCpu());
+  const std::string l = "layout(\"CPU\",\"DEFAULT\")";
+  // The SDF's default name is made by the program: lower case, in the design's directory.
+  session_.writeSdf(nullptr, nullptr);
+  EXPECT_TRUE(journaled("writeSDF(" + l + ",\"" + dir_ + "/cpu.sdf\");")) << journalText();
+
+  ASSERT_TRUE(placeAndRoute());
+  EXPECT_TRUE(session_.writeSdf(nullptr, nullptr));
+  EXPECT_TRUE(fs::exists(dir_ + "/cpu.sdf"));
+  EXPECT_TRUE(session_.writeDelayTable(top()));
+  EXPECT_TRUE(journaled("dtb(" + l + ");"));
+  EXPECT_TRUE(fs::exists(dir_ + "/cpu.dtb"));
+
+  // Without an explicit name the configuration is named after the block file.
+  clearBitweaveOutputName();
+  EXPECT_TRUE(session_.writeBits(nullptr));
+  EXPECT_TRUE(journaled("writebits(" + l + ");"));
+  String name;
+  ASSERT_TRUE(bitweaveOutputName(name));
+  EXPECT_EQ(name.str().rfind(dir_ + "/cpu.", 0), 0u) << name.str();
+  EXPECT_TRUE(fs::exists(name.str()));
+
+  // An output that cannot be put in place (a directory holds its name) is answered false,
+  // and the line names it for a replay.
+  ASSERT_TRUE(session_.assignBitweaveOutputName(String(dir_ + "/blocked.bit")));
+  ASSERT_TRUE(bitweaveOutputName(name));
+  fs::create_directory(name.str());
+  EXPECT_FALSE(session_.writeBits(top()));
+  EXPECT_TRUE(journaled("writebits(" + l + ",\"" + name.str() + "\");")) << journalText();
+  EXPECT_TRUE(fs::is_directory(name.str()));
+}
+
+TEST_F(OutputCommandTest, TheBitstreamScopeIsAskedOnlyWhenSomethingIsSelected) {
+  ASSERT_TRUE(openTwoLevel());
+  Layout* layout = top();
+  int asked = 0;
+  int answer = 0;
+  messenger().question = [&](const String&, int id) {
+    EXPECT_EQ(id, 49458);
+    ++asked;
+    return answer;
+  };
+  // Nothing selected: true, unasked, the whole layout.
+  setSelectionOnly(true);
+  EXPECT_TRUE(session_.chooseBitstreamScope(layout));
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(selectionOnly());
+
+  layout->selectInstance(layout->instanceIterator().first());
+  struct Case {
+    bool interactive;
+    int answer;
+    bool result;
+    bool selectionOnly;
+    int asked;
+  };
+  const Case cases[] = {
+      {true, 0, true, true, 1},    // Yes: the selection, zero data written
+      {true, 1, true, false, 1},   // No: the whole layout
+      {true, 2, false, false, 1},  // Cancel
+      {false, 2, true, true, 0},   // a script: the selection, unasked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    asked = 0;
+    answer = c.answer;
+    setWriteZeroData(false);
+    if (c.interactive) session_.setInteractiveMode();
+    else session_.setScriptMode();
+    EXPECT_EQ(session_.chooseBitstreamScope(layout), c.result);
+    EXPECT_EQ(selectionOnly(), c.selectionOnly);
+    EXPECT_EQ(writeZeroData(), c.selectionOnly);
+    EXPECT_EQ(asked, c.asked);
+  }
+  session_.setInteractiveMode();
+  messenger().question = nullptr;
+}
+
+TEST_F(OutputCommandTest, NewLayoutOnAnUnplacedReferenceOnlyRebindsIt) {
+  ASSERT_TRUE(openTwoLevel());
+  Layout* layout = top();
+  InstanceRef* reference = layout->instanceIterator().first();
+  ASSERT_FALSE(reference->isPlaced());
+  const String bound = reference->layoutName();
+  session_.newLayoutFromInstance(reference, String());
+  EXPECT_TRUE(sawReport(49291));
+  EXPECT_EQ(reference->layoutName(), bound);
+
+  std::size_t before = journalText().size();
+  session_.newLayoutFromInstance(reference, String("ALT"));
+  EXPECT_EQ(reference->layoutName(), "ALT");
+  ASSERT_NE(reference->layout(), nullptr);
+  EXPECT_EQ(reference->layout()->name(), "ALT");
+  EXPECT_FALSE(reference->isPlaced());
+  EXPECT_EQ(session_.undoRecordCount(), 0);
+  // No script line: a comment records it.
+  std::string lines = journalText().substr(before);
+  EXPECT_EQ(lines.rfind("// New Layout ALT for ", 0), 0u) << lines;
+  for (std::size_t at = lines.find('\n'); at != std::string::npos && at + 1 < lines.size();
+       at = lines.find('\n', at + 1))
+    EXPECT_EQ(lines.compare(at + 1, 2, "//"), 0) << lines;
+
+  // Copying from the layout the name already designates copies nothing.
+  String alt("ALT");
+  session_.newLayoutFromInstanceCopy(reference, alt, &alt, Transform(Transform::NONE));
+  EXPECT_EQ(reference->layout()->name(), "ALT");
+  EXPECT_FALSE(reference->isPlaced());
+}
+
+TEST_F(OutputCommandTest, TheSummaryOfEditorConstraintsIsWrittenWhole) {
+  ASSERT_TRUE(openTwoLevel());
+  Layout* layout = top();
+  Instance* u1 = layout->instanceIterator().first()->instance();
+  ASSERT_TRUE(session_.addInstancePairConstraint(layout, ConstraintType(ConstraintType::RLOC),
+                                                 Point(2, 3), u1));
+  // The given name stays as given.
+  std::string path = dir_ + "/Summary.TXT";
+  EXPECT_TRUE(session_.reportEditorConstraints(String(path)));
+  std::string text = test::fileText(path);
+  EXPECT_EQ(text.rfind("Summary of editor added constraints for design twolevel\n\nBlock\tConstraint\n\n", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("\nTOP\t(CONSTRAINT PHYSICAL WORKBENCH INFORMATION RLOC (INSTANCE U1) "
+                      "(LAYOUT DEFAULT) (PAIR 2 3))\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(sawReport(49154));
+
+  std::string missing = dir_ + "/no/such/dir/s.txt";
+  EXPECT_FALSE(session_.reportEditorConstraints(String(missing)));
+  EXPECT_TRUE(sawReport(49153));
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace
+}  // namespace tw
