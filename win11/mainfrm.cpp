@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 
 #include <map>
+#include <utility>
 
 #include "core/cmdline.h"
 #include "core/docwin.h"
@@ -153,18 +154,16 @@ CMainFrame::CMainFrame()
   Bind(wxEVT_MENU, &CMainFrame::onViewCommandLine, this, viewCommandLine);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(commandLine_->IsShown()); },
        viewCommandLine);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    GetToolBar()->Show(!GetToolBar()->IsShown());
-    SendSizeEvent();
-  }, toolkitId(kCmdViewToolbar));
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetToolBar()->IsShown()); },
-       toolkitId(kCmdViewToolbar));
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    GetStatusBar()->Show(!GetStatusBar()->IsShown());
-    SendSizeEvent();
-  }, toolkitId(kCmdViewStatusBar));
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar()->IsShown()); },
-       toolkitId(kCmdViewStatusBar));
+  // The View toggles of the toolbar and the status bar, checked while the bar shows.
+  for (const auto& [command, bar] : {std::pair<int, wxWindow*>{kCmdViewToolbar, GetToolBar()},
+                                     std::pair<int, wxWindow*>{kCmdViewStatusBar, GetStatusBar()}}) {
+    Bind(wxEVT_MENU, [this, bar = bar](wxCommandEvent&) {
+      bar->Show(!bar->IsShown());
+      SendSizeEvent();
+    }, toolkitId(command));
+    Bind(wxEVT_UPDATE_UI, [bar = bar](wxUpdateUIEvent& e) { e.Check(bar->IsShown()); },
+         toolkitId(command));
+  }
   Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().onFileOpen(); }, wxID_OPEN);
   Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(!wxGetApp().designLoaded()); },
        wxID_OPEN);
@@ -326,7 +325,7 @@ DesignFrame::DesignFrame(wxMDIParentFrame* parent, const wxString& title)
     : wxMDIChildFrame(parent, wxID_ANY, title) {
   new wxPanel(this);
   Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
-    if (!wxGetApp().closeDesign() && e.CanVeto()) e.Veto();
+    if (!wxGetApp().closeDesignFromWindow() && e.CanVeto()) e.Veto();
     else e.Skip();
   });
 }

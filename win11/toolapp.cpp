@@ -15,6 +15,7 @@
 #include "design/phlay.h"
 #include "script/journal.h"
 #include "script/scrsess.h"
+#include "session/edhooks.h"
 #include "session/edsess.h"
 #include "splash.h"
 #include "tipdlg.h"
@@ -40,6 +41,36 @@ bool redirectStream(const char* key, const char* defaultName, FILE* stream) {
   std::fclose(probe);
   return std::freopen(path.c_str(), "w", stream) != nullptr;
 }
+
+// The window services the edit session calls back into. Designs are not yet held by
+// documents: the session opens, saves and closes them itself and the design's window
+// follows it.
+class DesktopApplication : public tw::EditorApplication {
+public:
+  void updateDesignViews() override { wxGetApp().syncDesignWindow(); }
+  void invalidateDesignViews() override { wxGetApp().syncDesignWindow(); }
+  // Nested requests: the busy cursor shows while the session's count is above 0.
+  void showWaitCursor(bool on) override {
+    tw::CommandSession* session = tw::getEditSession();
+    const auto* edit = dynamic_cast<tw::EditSession*>(session);
+    if (on && !busy_) {
+      wxBeginBusyCursor();
+      busy_ = true;
+    } else if (!on && busy_ && (!edit || edit->waitCount() == 0)) {
+      wxEndBusyCursor();
+      busy_ = false;
+    }
+  }
+  void postCloseRequest() override {
+    if (CMainFrame* frame = wxGetApp().mainFrame()) frame->CallAfter([frame] { frame->Close(); });
+  }
+  ~DesktopApplication() override {
+    if (busy_) wxEndBusyCursor();
+  }
+
+private:
+  bool busy_ = false;
+};
 
 }  // namespace
 
@@ -71,7 +102,10 @@ bool ToolApp::OnInit() {
 
   showSessionLogWindow();
   reports_ = std::make_unique<tw::ui::ReportDisplay>(
-      boxes_, [this](const std::string& line) { appendSessionLog(line); });
+      boxes_, [this](const std::string& line) { appendSessionLog(line); },
+      [this] {
+        if (session_) session_->restoreWaitCursor();
+      });
   reports_->install();
 
   bool failed = false;
@@ -89,6 +123,8 @@ bool ToolApp::OnInit() {
   if (!redirectStream("CerrStream", "cerr.txt", stderr)) failed = true;
 
   session_ = std::make_unique<tw::EditSession>();
+  hooks_ = std::make_unique<DesktopApplication>();
+  session_->setApplication(hooks_.get());
   tw::setEditSession(session_.get());
 
   const tw::String journal =
@@ -143,7 +179,9 @@ int ToolApp::OnExit() {
   tw::resetMessenger();
   tw::closeJournal();
   tw::setEditSession(nullptr);
+  if (session_) session_->setApplication(nullptr);
   session_.reset();
+  hooks_.reset();
   return wxApp::OnExit();
 }
 
@@ -185,13 +223,7 @@ bool ToolApp::openDocument(const std::string& path) {
     opened = session_->openFile(tw::String(path.c_str()));
   } else {
     opened = session_->openFile(tw::String(path.c_str())) && designLoaded();
-    if (opened && !design_) {
-      tw::Layout* layout = session_->currentLayout();
-      const wxString title =
-          layout ? wxString::FromUTF8(layout->describe().c_str()) : wxString("Design");
-      design_ = new DesignFrame(frame_, title);
-      design_->Show();
-    }
+    syncDesignWindow();
   }
   if (opened) {
     recent_.add(path);
@@ -218,6 +250,34 @@ bool ToolApp::closeDesign() { return !session_ || session_->closeDesign(); }
 
 void ToolApp::designWindowClosed(DesignFrame* frame) {
   if (design_ == frame) design_ = nullptr;
+}
+
+bool ToolApp::closeDesignFromWindow() {
+  designClosing_ = true;
+  const bool closed = closeDesign();
+  designClosing_ = false;
+  return closed;
+}
+
+void ToolApp::syncDesignWindow() {
+  if (!frame_ || designClosing_) return;
+  if (!designLoaded()) {
+    if (design_) {
+      DesignFrame* window = design_;
+      design_ = nullptr;
+      window->Destroy();
+    }
+    return;
+  }
+  tw::Layout* layout = session_->currentLayout();
+  const wxString title =
+      layout ? wxString::FromUTF8(layout->describe().c_str()) : wxString("Design");
+  if (!design_) {
+    design_ = new DesignFrame(frame_, title);
+    design_->Show();
+  } else if (design_->GetTitle() != title) {
+    design_->SetTitle(title);
+  }
 }
 
 void ToolApp::clearScriptSession() {

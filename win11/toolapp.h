@@ -14,6 +14,7 @@
 
 namespace tw {
 class EditSession;
+class EditorApplication;
 }
 
 class CMainFrame;
@@ -53,6 +54,12 @@ public:
   bool closeDesign();
   void designWindowClosed(DesignFrame* frame);
   void clearScriptSession();
+  // The design's window follows the session: made when a design is open and it is missing,
+  // closed when the design is gone, its title the current layout's.
+  void syncDesignWindow();
+  // The design's window asks to close: saves and closes the design, the window left alone
+  // meanwhile; false, the design kept, when that failed.
+  bool closeDesignFromWindow();
 
   void onFileOpen();
   void onAbout();
@@ -65,10 +72,12 @@ private:
   tw::ui::WxProgress progress_;
   std::unique_ptr<tw::ui::ReportDisplay> reports_;
   std::unique_ptr<tw::EditSession> session_;
+  std::unique_ptr<tw::EditorApplication> hooks_;
   tw::ui::RecentFiles recent_;
   tw::ui::ScriptOutputWindows scripts_;
   CMainFrame* frame_ = nullptr;
   DesignFrame* design_ = nullptr;
+  bool designClosing_ = false;
   SessionLogFrame* log_ = nullptr;
   FILE* cout_ = nullptr;
   FILE* cerr_ = nullptr;

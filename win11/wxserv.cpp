@@ -7,6 +7,7 @@
 #include "core/cmdline.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
+#include "session/edsess.h"
 #include "toolapp.h"
 
 namespace tw::ui {
@@ -105,15 +106,13 @@ int WxMessageBoxes::askQuestion(const std::string& text, int helpTopic) {
   top->Add(buttons, 0, wxALIGN_CENTER);
   dialog.SetSizerAndFit(top);
   dialog.SetEscapeId(wxID_CANCEL);
-  int answer = kAnswerCancel;
-  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { answer = kAnswerYes; dialog.EndModal(wxID_OK); },
-              wxID_YES);
-  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { answer = kAnswerNo; dialog.EndModal(wxID_CANCEL); },
-              kIdNo);
+  // The answer is the dialog's end code, so a modal hook answers as the buttons do.
+  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { dialog.EndModal(wxID_YES); }, wxID_YES);
+  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { dialog.EndModal(wxID_NO); }, kIdNo);
   dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { showHelpTopic(help_, helpTopic); }, kIdHelp);
   dialog.CentreOnScreen();
-  dialog.ShowModal();
-  return answer;
+  const int end = dialog.ShowModal();
+  return end == wxID_YES ? kAnswerYes : end == wxID_NO ? kAnswerNo : kAnswerCancel;
 }
 
 ProgressDialog::ProgressDialog(bool showBar)
@@ -181,6 +180,8 @@ void WxProgress::begin(bool showBar) {
   dialog_ = new ProgressDialog(showBar);
   disabler_ = new wxWindowDisabler(dialog_);
   dialog_->Show();
+  // The editors do not redraw while an operation runs.
+  if (CommandSession* session = getEditSession()) session->setDrawingEnabled(false);
 }
 
 void WxProgress::end() {
@@ -190,6 +191,7 @@ void WxProgress::end() {
     dialog_->Destroy();
     dialog_ = nullptr;
   }
+  if (CommandSession* session = getEditSession()) session->setDrawingEnabled(true);
 }
 
 void WxProgress::showText(const String& text, int line) {

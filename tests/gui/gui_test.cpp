@@ -378,6 +378,15 @@ TEST_F(GuiTest, AScriptPrintsIntoItsWindowAndANetlistOpensOnlyTheDesignWindow) {
   EXPECT_EQ(std::string(tw::profileString("Recent File List", "File1", "").c_str()), netlist);
   EXPECT_EQ(std::string(tw::profileString("Recent File List", "File2", "").c_str()),
             (dir_ / "hello.qsc").string());
+
+  // Closing the design's window closes the design; No to saving its changes.
+  dialogs_.expect("Quillon Series Nine", wxID_NO);
+  app_->designWindow()->Close();
+  settle();
+  EXPECT_FALSE(app_->designLoaded());
+  EXPECT_EQ(app_->designWindow(), nullptr);
+  EXPECT_TRUE(childWindows<DesignFrame>().empty());
+  EXPECT_TRUE(dialogs_.done());
 }
 
 TEST_F(GuiTest, AFileArgumentOpensTheDesignWithoutSplashOrTip) {
