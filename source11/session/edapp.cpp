@@ -26,6 +26,7 @@
 #include "script/journal.h"
 #include "session/edhooks.h"
 #include "session/edsess.h"
+#include "win11/draw/drawmgr.h"
 
 namespace tw {
 
@@ -34,11 +35,11 @@ namespace {
 // The forms without windows; they hold nothing, so one of each serves every session.
 EditorApplication noApplication;
 SchematicProbe noProbe;
-EditorViews noViews;
+EditorZoom noZoom;
 
 }  // namespace
 
-EditSession::EditSession() : application_(&noApplication), probe_(&noProbe), views_(&noViews) {}
+EditSession::EditSession() : application_(&noApplication), probe_(&noProbe), zoom_(&noZoom) {}
 
 EditSession::~EditSession() = default;
 
@@ -48,9 +49,7 @@ void EditSession::setApplication(EditorApplication* application) {
   application_ = application != nullptr ? application : &noApplication;
 }
 void EditSession::setProbe(SchematicProbe* probe) { probe_ = probe != nullptr ? probe : &noProbe; }
-void EditSession::setEditorViews(EditorViews* views) {
-  views_ = views != nullptr ? views : &noViews;
-}
+void EditSession::setEditorZoom(EditorZoom* zoom) { zoom_ = zoom != nullptr ? zoom : &noZoom; }
 
 bool EditSession::partName(String& out) {
   if (CommandSession::partName(out)) {
@@ -80,7 +79,8 @@ bool EditSession::partName(String& out) {
 // ---- views, cursor, tool windows ---------------------------------------------------------
 
 Layout* EditSession::activeLayout() {
-  return activeEditor_ != nullptr ? views_->layoutOf(*activeEditor_) : nullptr;
+  DrawManager* active = DrawManager::activeEditor();
+  return active != nullptr ? active->layout() : nullptr;
 }
 
 Layout* EditSession::currentLayout() {
@@ -94,10 +94,11 @@ void EditSession::updateDesignViews() { application_->updateDesignViews(); }
 
 void EditSession::refreshViews() {
   beginWaitCursor();
-  if (activeEditor_ != nullptr) views_->invalidateView(*activeEditor_);
-  for (DrawManager* editor : editors_) {
-    if (editor == activeEditor_ || views_->isViewIconic(*editor)) continue;
-    views_->invalidateView(*editor);
+  DrawManager* active = DrawManager::activeEditor();
+  if (active != nullptr) active->invalidateView();
+  for (DrawManager* editor : DrawManager::openEditors()) {
+    if (editor == active || editor->isViewIconic()) continue;
+    editor->invalidateView();
   }
   application_->invalidateDesignViews();
   endWaitCursor();
@@ -178,35 +179,35 @@ bool EditSession::quit() {
 }
 
 bool EditSession::deselectAll(Layout* layout) {
-  if (activeEditor_ == nullptr) return CommandSession::deselectAll(layout);
-  Layout* shown = views_->layoutOf(*activeEditor_);
-  journalLayout(journal_id::kDeselectAll, shown != nullptr ? shown : layout);
+  DrawManager* active = DrawManager::activeEditor();
+  if (active == nullptr) return CommandSession::deselectAll(layout);
+  journalLayout(journal_id::kDeselectAll, active->layout() != nullptr ? active->layout() : layout);
   beginWaitCursor();
-  views_->deselectEverything(*activeEditor_);
+  active->deselectEverything();
   endWaitCursor();
   return true;
 }
 
 // ---- editors -----------------------------------------------------------------------------
 
-void EditSession::addEditor(DrawManager* editor) { editors_.push_back(editor); }
-
-void EditSession::removeEditor(DrawManager* editor) {
-  if (activeEditor_ == editor) activeEditor_ = nullptr;
-  editors_.erase(std::remove(editors_.begin(), editors_.end(), editor), editors_.end());
+const std::vector<DrawManager*>& EditSession::editors() const {
+  return DrawManager::openEditors();
 }
+void EditSession::removeEditor(DrawManager* editor) { editor->unregisterEditor(); }
+void EditSession::setActiveEditor(DrawManager* editor) { DrawManager::setActiveEditor(editor); }
+DrawManager* EditSession::activeEditor() const { return DrawManager::activeEditor(); }
 
-void EditSession::zoomIn(DrawManager& editor) { views_->zoomIn(editor); }
-void EditSession::zoomOut(DrawManager& editor) { views_->zoomOut(editor); }
+void EditSession::zoomIn(DrawManager& editor) { zoom_->zoomIn(editor); }
+void EditSession::zoomOut(DrawManager& editor) { zoom_->zoomOut(editor); }
 
 void EditSession::zoomToDesign(DrawManager& editor) {
   probeZoom(1);
-  views_->zoomToDesign(editor);
+  zoom_->zoomToDesign(editor);
 }
 
 void EditSession::zoomToSelected(DrawManager& editor) {
   probeZoom(0);
-  views_->zoomToSelected(editor);
+  zoom_->zoomToSelected(editor);
 }
 
 void EditSession::probeSchematic(int code, const void* item) {

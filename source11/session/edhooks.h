@@ -1,6 +1,6 @@
 #pragma once
 // What the desktop program's edit session asks of the windows, behind three interfaces that
-// the program installs on the session (EditSession::setApplication, setProbe, setEditorViews).
+// the program installs on the session (EditSession::setApplication, setProbe, setEditorZoom).
 // Each base class is the form without windows: it shows nothing and answers as a program
 // without documents, dialogs or editors does, so the session behaves as the windowless one
 // until the desktop installs its own.
@@ -62,21 +62,14 @@ public:
   virtual void probeZoom(int) {}
 };
 
-// What the session asks of one layout editor's drawing manager.
-class EditorViews {
+// The zoom steps of a layout editor, which belong to its window.
+class EditorZoom {
 public:
-  virtual ~EditorViews() = default;
-  // The layout the editor shows.
-  virtual Layout* layoutOf(DrawManager&) { return nullptr; }
-  virtual void invalidateView(DrawManager&) {}
-  // Whether the editor's window is minimized.
-  virtual bool isViewIconic(DrawManager&) { return false; }
+  virtual ~EditorZoom() = default;
   virtual void zoomIn(DrawManager&) {}
   virtual void zoomOut(DrawManager&) {}
   virtual void zoomToDesign(DrawManager&) {}
   virtual void zoomToSelected(DrawManager&) {}
-  // Deselects everything of the editor's layout, redrawn and cross-probed.
-  virtual void deselectEverything(DrawManager&) {}
 };
 
 }  // namespace tw

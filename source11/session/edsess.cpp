@@ -29,6 +29,7 @@
 #include "router/laysinks.h"
 #include "script/scrsess.h"
 #include "session/edtrans.h"
+#include "win11/draw/drawmgr.h"
 
 namespace tw {
 
@@ -58,6 +59,29 @@ void setEditSession(CommandSession* session) {
   } else {
     setPartQuestion([session](String& out) { return session->partName(out); });
   }
+  installEditorServices(session);
+}
+
+// The layout editors reach the session's cross-probing, Manual Place and journaled
+// RESERVE constraints through these; without a session they are the stand-ins.
+void installEditorServices(CommandSession* session) {
+  EditorServices& services = editorServices();
+  services = EditorServices();
+  if (session == nullptr) return;
+  if (auto* desktop = dynamic_cast<EditSession*>(session)) {
+    services.probeSchematic = [desktop](int code, Thing* item) {
+      desktop->probeSchematic(code, item);
+    };
+  }
+  services.manualPlace = [session](Layout* layout, int dx, int dy) {
+    return session->manualPlace(layout, dx, dy);
+  };
+  services.addSideConstraint = [session](Layout* layout, int type, Side side, int index) {
+    return session->addSideConstraint(layout, ConstraintType(type), side, index);
+  };
+  services.addBoxConstraint = [session](Layout* layout, int type, const Box& box) {
+    return session->addBoxConstraint(layout, ConstraintType(type), box);
+  };
 }
 
 CommandSession::CommandSession()

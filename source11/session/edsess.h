@@ -30,7 +30,7 @@ class Constraint;
 class Design;
 class DrawManager;
 class EditorApplication;
-class EditorViews;
+class EditorZoom;
 class HighTile;
 class SchematicProbe;
 class Instance;
@@ -358,7 +358,7 @@ public:
   // ---- the windows (edhooks.h); null puts back the form without windows --------------------
   void setApplication(EditorApplication* application);
   void setProbe(SchematicProbe* probe);
-  void setEditorViews(EditorViews* views);
+  void setEditorZoom(EditorZoom* zoom);
   EditorApplication& application() const { return *application_; }
 
   void setDrawingEnabled(bool on) override { drawingOn_ = on; }
@@ -395,7 +395,8 @@ public:
   // With documents: closes them all, journals "quit", closes the journal and posts a close
   // request to the main window (false); without, the windowless form.
   bool quit() override;
-  // The active editor deselects everything of its own layout; without one the base form.
+  // The active editor deselects everything of its own layout (redrawn and cross-probed);
+  // without one the base form.
   bool deselectAll(Layout* layout) override;
 
   // The constraints of the selected items, selected references' instances and selected
@@ -409,14 +410,13 @@ public:
   bool generateConstraints(Layout* layout, bool bbox, bool rloc, bool route,
                            bool selectionFirst) override;
 
-  // ---- the open layout editors -------------------------------------------------------------
+  // ---- the open layout editors (each registers itself when it is made) --------------------
   // In the order they were made.
-  const std::vector<DrawManager*>& editors() const { return editors_; }
-  void addEditor(DrawManager* editor);
-  // Clears the active editor when it is that one.
+  const std::vector<DrawManager*>& editors() const;
+  // Takes the editor out of the open ones; no editor is active afterwards when it was.
   void removeEditor(DrawManager* editor);
-  void setActiveEditor(DrawManager* editor) { activeEditor_ = editor; }
-  DrawManager* activeEditor() const { return activeEditor_; }
+  void setActiveEditor(DrawManager* editor);
+  DrawManager* activeEditor() const;
   // The zoom forwards; zooming to the design or the selection first zooms the schematic.
   void zoomIn(DrawManager& editor);
   void zoomOut(DrawManager& editor);
@@ -435,9 +435,7 @@ private:
 
   EditorApplication* application_;
   SchematicProbe* probe_;
-  EditorViews* views_;
-  std::vector<DrawManager*> editors_;
-  DrawManager* activeEditor_ = nullptr;
+  EditorZoom* zoom_;
   bool drawingOn_ = true;
   int waitCount_ = 0;
 };
@@ -461,5 +459,7 @@ CommandSession* getEditSession();
 // Installs the session (null: none); the caller keeps ownership. The session becomes the
 // layouts' undo recorder and the designs' part question (setUndoRecorder, setPartQuestion).
 void setEditSession(CommandSession* session);
+// Installs the session's forms of the layout editors' services (setEditSession does).
+void installEditorServices(CommandSession* session);
 
 }  // namespace tw

@@ -10,27 +10,16 @@
 #include "blocktest.h"
 #include "design/sfu.h"
 #include "design/sprim.h"
+#include "recview.h"
 #include "session/edhooks.h"
+#include "win11/draw/drawmgr.h"
 
 namespace tw {
 namespace {
 
-// Editors are handles the session never looks into: addresses of these slots.
-struct FakeEditors {
-  char slots[4] = {};
-  DrawManager* operator[](int i) { return reinterpret_cast<DrawManager*>(&slots[i]); }
-};
-
-struct RecordingViews : EditorViews {
-  std::vector<DrawManager*> invalidated;
-  DrawManager* iconic = nullptr;
-  Layout* shown = nullptr;
+struct RecordingZoom : EditorZoom {
   std::vector<std::string> calls;
-  Layout* layoutOf(DrawManager&) override { return shown; }
-  void invalidateView(DrawManager& e) override { invalidated.push_back(&e); }
-  bool isViewIconic(DrawManager& e) override { return &e == iconic; }
   void zoomToDesign(DrawManager&) override { calls.push_back("design"); }
-  void deselectEverything(DrawManager&) override { calls.push_back("deselect"); }
 };
 
 struct RecordingProbe : SchematicProbe {
@@ -58,43 +47,44 @@ class EditSessionTest : public test::DesignScriptTest {
 protected:
   void TearDown() override {
     session_.setApplication(nullptr);
-    session_.setEditorViews(nullptr);
+    session_.setEditorZoom(nullptr);
     session_.setProbe(nullptr);
     DesignScriptTest::TearDown();
   }
 };
 
 TEST_F(EditSessionTest, RefreshInvalidatesEveryEditorThatIsNotMinimized) {
-  FakeEditors e;
-  RecordingViews views;
+  ASSERT_TRUE(openTwoLevel());
+  Layout* layout = static_cast<LayoutBlock*>(design()->topBlock())->defaultLayout();
+  Layout* sub = static_cast<LayoutBlock*>(design()->findBlock(String("SUB")))->defaultLayout();
   DocumentApplication app;
-  session_.setEditorViews(&views);
   session_.setApplication(&app);
-  for (int i = 0; i < 3; ++i) session_.addEditor(e[i]);
-  views.iconic = e[1];
-  session_.setActiveEditor(e[2]);
+  test::RecordingView views[3];
+  DrawManager first(layout, &views[0]);
+  DrawManager minimized(layout, &views[1]);
+  DrawManager active(sub, &views[2]);
+  views[1].iconic = true;
+  session_.setActiveEditor(&active);
   session_.refreshViews();
-  EXPECT_EQ(views.invalidated, (std::vector<DrawManager*>{e[2], e[0]}));
+  EXPECT_EQ(views[0].invalidated, 1);
+  EXPECT_EQ(views[1].invalidated, 0);
+  EXPECT_EQ(views[2].invalidated, 1);
   EXPECT_EQ(app.designRepaints, 1);
   EXPECT_EQ(session_.waitCount(), 0);
 
-  // The active editor's layout is the current one, until the editor goes.
-  // The session only hands the layout on.
-  char slot = 0;
-  auto* shown = reinterpret_cast<Layout*>(&slot);
-  views.shown = shown;
-  EXPECT_EQ(session_.currentLayout(), shown);
-  session_.removeEditor(e[2]);
+  // The active editor's layout is the current one; once it goes, the design's default.
+  EXPECT_EQ(session_.currentLayout(), sub);
+  session_.removeEditor(&active);
   EXPECT_EQ(session_.activeEditor(), nullptr);
   EXPECT_EQ(session_.editors().size(), 2u);
-  EXPECT_EQ(session_.currentLayout(), nullptr);   // no design: no default layout either
-  views.shown = nullptr;
+  EXPECT_EQ(session_.currentLayout(), layout);
 
   // A surplus end leaves the count at 0.
   session_.beginWaitCursor();
   session_.endWaitCursor();
   session_.endWaitCursor();
   EXPECT_EQ(session_.waitCount(), 0);
+  session_.setApplication(nullptr);
 }
 
 TEST_F(EditSessionTest, TheSaveQuestionDecidesAndCancelKeepsTheDesign) {
@@ -158,9 +148,9 @@ TEST_F(EditSessionTest, WithDocumentsOpeningAndClosingGoThroughThem) {
 
 TEST_F(EditSessionTest, ProbesNameWhatTheSchematicKnows) {
   RecordingProbe probe;
-  RecordingViews views;
+  RecordingZoom zoom;
   session_.setProbe(&probe);
-  session_.setEditorViews(&views);
+  session_.setEditorZoom(&zoom);
   Design d;
   LayoutBlock* block = test::addBlock(d, "B");
   SFu* unit = block->createAutoNamedFunctionUnit();
@@ -170,12 +160,15 @@ TEST_F(EditSessionTest, ProbesNameWhatTheSchematicKnows) {
   unit->addMember(r);
   session_.probeSchematic(3, unit);
   session_.probeSchematic(0, nullptr);
-  FakeEditors e;
-  session_.zoomToDesign(*e[0]);
+  DrawManager editor(nullptr);
+  session_.zoomToDesign(editor);
   EXPECT_EQ(probe.calls, (std::vector<std::string>{"name " + a->name().str(),
                                                    "name " + r->name().str(), "name ",
                                                    "zoom 1"}));
-  EXPECT_EQ(views.calls, std::vector<std::string>{"design"});
+  EXPECT_EQ(zoom.calls, std::vector<std::string>{"design"});
+  // The layout editors reach the probe through the session installed.
+  editorServices().probeSchematic(0, nullptr);
+  EXPECT_EQ(probe.calls.back(), "name ");
   EXPECT_THROW(session_.probeSchematic(7, nullptr), test::ProgramEnded);
 }
 

@@ -31,9 +31,18 @@ protected:
   bool journaled(const std::string& line) const {
     return journalText().find(line) != std::string::npos;
   }
+  // Placed, then every layout routed, whatever Route After Place says.
   bool placeAndRoute() {
     int status = 0;
-    return session_.apr(top(), status);
+    session_.apr(top(), status);
+    bool ok = true;
+    TypedListIterator<Block> blocks = design()->blockIterator();
+    for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
+      auto* withLayouts = dynamic_cast<LayoutBlock*>(block);
+      if (withLayouts == nullptr || block == design()->topBlock()) continue;
+      ok = session_.route(withLayouts->defaultLayout()) && ok;
+    }
+    return session_.route(top()) && ok;
   }
 };
 
