@@ -1,7 +1,8 @@
 # The front door: `make test` and `make demo`; `make fuzz` for the readers' fuzz programs.
 
 JOBS ?= $(shell nproc)
-DEBIAN_PACKAGES := cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev bison flex srecord iverilog
+DEBIAN_PACKAGES := cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev bison flex srecord iverilog \
+  libwxgtk3.2-dev xvfb xauth
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
@@ -45,8 +46,10 @@ release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTW_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The desktop program and its tests under a virtual display (label gui) build with the rest.
 test: deps
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_TESTS=ON -DTW_WERROR=ON
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_TESTS=ON -DTW_WERROR=ON \
+	  -DTW_GUI=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)

@@ -1,8 +1,15 @@
 #include "mainfrm.h"
 
 #include <wx/artprov.h>
+#include <wx/filename.h>
+
+#include <map>
+#include <utility>
 
 #include "core/cmdline.h"
+#include "core/docwin.h"
+#include "core/frametab.h"
+#include "foundation/msgids.h"
 #include "foundation/tstring.h"
 #include "script/scrsess.h"
 #include "tipdlg.h"
@@ -10,42 +17,128 @@
 
 namespace {
 
-// The toolkit takes menu ids below 0x7fff: the command ids from 0x8000 on move to 20000 on.
-constexpr int commandId(int id) { return id >= 0x8000 ? id - 0x8000 + 20000 : id; }
-constexpr int kIdViewCommandLine = commandId(32842);
-constexpr int kIdTipOfTheDay = 179;
+using namespace tw::ui;
+
 constexpr int kIdCommandLine = 280;
 // Before an append, a log over this many characters drops its first half.
 constexpr long kSessionLogLimit = 16384;
 
+// A toolbar picture: the toolkit's own where it has one, else the command's initials.
+wxBitmap toolBitmap(int command, const char* tooltip) {
+  const std::map<int, wxArtID> art = {
+      {kCmdOpen, wxART_FILE_OPEN}, {kCmdSave, wxART_FILE_SAVE}, {kCmdPrint, wxART_PRINT},
+      {kCmdAbout, wxART_INFORMATION}, {kCmdContextHelp, wxART_HELP}, {32794, wxART_PLUS},
+      {32795, wxART_MINUS}};
+  if (const auto found = art.find(command); found != art.end()) {
+    return wxArtProvider::GetBitmap(found->second, wxART_TOOLBAR, wxSize(16, 16));
+  }
+  wxString initials;
+  for (const wxString& word : wxSplit(tooltip, ' ')) {
+    if (!word.empty() && initials.length() < 2) initials += word[0];
+  }
+  wxBitmap bitmap(16, 16);
+  wxMemoryDC dc(bitmap);
+  dc.SetBackground(*wxLIGHT_GREY_BRUSH);
+  dc.Clear();
+  dc.SetFont(wxFont(wxFontInfo(7).Bold()));
+  dc.SetTextForeground(*wxBLACK);
+  const wxSize size = dc.GetTextExtent(initials);
+  dc.DrawText(initials, (16 - size.x) / 2, (16 - size.y) / 2);
+  dc.SelectObject(wxNullBitmap);
+  return bitmap;
+}
+
+int keyCode(const Accelerator& a) {
+  switch (a.key) {
+    case AccelKey::Letter: return a.letter;
+    case AccelKey::Insert: return WXK_INSERT;
+    case AccelKey::F1: return WXK_F1;
+    case AccelKey::F5: return WXK_F5;
+    case AccelKey::F6: return WXK_F6;
+    case AccelKey::Home: return WXK_HOME;
+    case AccelKey::End: return WXK_END;
+    case AccelKey::PageUp: return WXK_PAGEUP;
+    case AccelKey::PageDown: return WXK_PAGEDOWN;
+    case AccelKey::Left: return WXK_LEFT;
+    case AccelKey::Right: return WXK_RIGHT;
+    case AccelKey::Up: return WXK_UP;
+    case AccelKey::Down: return WXK_DOWN;
+    case AccelKey::Escape: return WXK_ESCAPE;
+  }
+  return 0;
+}
+
 }  // namespace
 
+int toolkitId(int command) {
+  static const std::map<int, int> stock = {
+      {kCmdNew, wxID_NEW},          {kCmdOpen, wxID_OPEN},
+      {kCmdClose, wxID_CLOSE},      {kCmdSave, wxID_SAVE},
+      {kCmdPrint, wxID_PRINT},      {kCmdCopy, wxID_COPY},
+      {kCmdCut, wxID_CUT},          {kCmdPaste, wxID_PASTE},
+      {kCmdUndo, wxID_UNDO},        {kCmdAbout, wxID_ABOUT},
+      {kCmdExit, wxID_EXIT},        {kCmdHelpContents, wxID_HELP_CONTENTS},
+      {kCmdHelpUsing, wxID_HELP_COMMANDS}, {kCmdContextHelp, wxID_CONTEXT_HELP},
+      {kCmdHelp, wxID_HELP},        {kCmdNextPane, wxID_FORWARD},
+      {kCmdPreviousPane, wxID_BACKWARD}, {kCmdRecentFile1, wxID_FILE1}};
+  if (const auto found = stock.find(command); found != stock.end()) return found->second;
+  // The class library's own range (from 0xE000) and the program's (0x8000 to 0xDFFF) land
+  // on two separate stretches below 0x7fff.
+  if (command >= 0xE000) return command - 0xE000 + 16000;
+  return command >= 0x8000 ? command - 0x8000 + 20000 : command;
+}
+
 CMainFrame::CMainFrame()
-    : wxMDIParentFrame(nullptr, wxID_ANY, "Quillon Series Nine", wxDefaultPosition,
+    : wxMDIParentFrame(nullptr, wxID_ANY, uiText(tw::kMsgMainFrameTitle), wxDefaultPosition,
                        wxSize(900, 640)) {
-  auto* file = new wxMenu;
-  file->Append(wxID_OPEN, "&Open...\tCtrl+O");
-  file->AppendSeparator();
-  file->Append(wxID_EXIT, "E&xit");
+  fileMenu_ = new wxMenu;
+  fileMenu_->Append(wxID_OPEN, "&Open...\tCtrl+O");
+  fileMenu_->AppendSeparator();
+  fileMenu_->Append(toolkitId(kCmdConvertAdh), "Con&vert ADH File...");
+  fileMenu_->AppendSeparator();
+  fileMenu_->AppendSeparator();
+  fileMenu_->Append(wxID_EXIT, "E&xit");
+  auto* edit = new wxMenu;
+  edit->Append(wxID_COPY, "&Copy\tCtrl+Insert");
   auto* view = new wxMenu;
-  view->AppendCheckItem(kIdViewCommandLine, "&Command Line", "Show or hide the command line");
+  view->AppendCheckItem(toolkitId(kCmdViewToolbar), "&Toolbar", "Show or hide the toolbar");
+  view->AppendCheckItem(toolkitId(kCmdViewStatusBar), "&Status Bar",
+                        "Show or hide the status bar");
+  view->AppendCheckItem(toolkitId(kCmdViewCommandLine), "&Command Line",
+                        "Show or hide the command line");
   auto* help = new wxMenu;
-  help->Append(kIdTipOfTheDay, "Ti&p of the Day...");
+  help->Append(wxID_HELP_CONTENTS, "&Contents");
+  help->Append(wxID_HELP_COMMANDS, "&Using Help");
   help->AppendSeparator();
   help->Append(wxID_ABOUT, "&About...");
   auto* bar = new wxMenuBar;
-  bar->Append(file, "&File");
+  bar->Append(fileMenu_, "&File");
+  bar->Append(edit, "&Edit");
   bar->Append(view, "&View");
-  bar->Append(help, "&Help");
+  bar->Append(help, uiText(tw::kMsgHelpMenuTitle));
   SetMenuBar(bar);
+  addTipMenuItem();
+  refreshRecentFiles();
 
   wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
-  tools->AddTool(wxID_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR),
-                 "Open");
-  tools->AddTool(wxID_ABOUT, "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR),
-                 "About");
+  for (const ToolbarButton& b : toolbarButtons()) {
+    if (b.command == 0) tools->AddSeparator();
+    else tools->AddTool(toolkitId(b.command), b.tooltip, toolBitmap(b.command, b.tooltip),
+                        b.tooltip);
+  }
   tools->Realize();
   CreateStatusBar(4);
+  const int widths[] = {-1, 40, 40, 40};
+  GetStatusBar()->SetStatusWidths(4, widths);
+
+  std::vector<wxAcceleratorEntry> keys;
+  for (const Accelerator& a : frameAccelerators()) {
+    int flags = wxACCEL_NORMAL;
+    if (a.ctrl) flags |= wxACCEL_CTRL;
+    if (a.shift) flags |= wxACCEL_SHIFT;
+    keys.emplace_back(flags, keyCode(a), toolkitId(a.command));
+  }
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
 
   // The command line: hidden until its View command shows it.
   commandLine_ = new wxTextCtrl(this, kIdCommandLine, "", wxDefaultPosition, wxSize(-1, 28),
@@ -57,15 +150,110 @@ CMainFrame::CMainFrame()
   SetSizer(sizer);
 
   Bind(wxEVT_TEXT, &CMainFrame::onCommandLineChange, this, kIdCommandLine);
-  Bind(wxEVT_MENU, &CMainFrame::onViewCommandLine, this, kIdViewCommandLine);
+  const int viewCommandLine = toolkitId(kCmdViewCommandLine);
+  Bind(wxEVT_MENU, &CMainFrame::onViewCommandLine, this, viewCommandLine);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(commandLine_->IsShown()); },
-       kIdViewCommandLine);
+       viewCommandLine);
+  // The View toggles of the toolbar and the status bar, checked while the bar shows.
+  for (const auto& [command, bar] : {std::pair<int, wxWindow*>{kCmdViewToolbar, GetToolBar()},
+                                     std::pair<int, wxWindow*>{kCmdViewStatusBar, GetStatusBar()}}) {
+    Bind(wxEVT_MENU, [this, bar = bar](wxCommandEvent&) {
+      bar->Show(!bar->IsShown());
+      SendSizeEvent();
+    }, toolkitId(command));
+    Bind(wxEVT_UPDATE_UI, [bar = bar](wxUpdateUIEvent& e) { e.Check(bar->IsShown()); },
+         toolkitId(command));
+  }
   Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().onFileOpen(); }, wxID_OPEN);
   Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(!wxGetApp().designLoaded()); },
        wxID_OPEN);
+  Bind(wxEVT_MENU, [](wxCommandEvent& e) { wxGetApp().openRecentFile(e.GetId() - wxID_FILE1); },
+       wxID_FILE1, wxID_FILE9);
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) {
+    e.Enable(!wxGetApp().designLoaded() && !wxGetApp().recentFiles().files().empty());
+  }, wxID_FILE1, wxID_FILE9);
   Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().onAbout(); }, wxID_ABOUT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { showTipOfTheDay(this); }, kIdTipOfTheDay);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { showTipOfTheDay(this); },
+       toolkitId(kCmdTipOfTheDay));
+  Bind(wxEVT_MENU, &CMainFrame::onHelp, this, wxID_HELP);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { showHelpTopic(wxGetApp().help(), 0); },
+       wxID_HELP_CONTENTS);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { showHelpTopic(wxGetApp().help(), 0); },
+       wxID_HELP_COMMANDS);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { showHelpTopic(wxGetApp().help(), 0); },
+       wxID_CONTEXT_HELP);
+  for (int id : {wxID_COPY, wxID_CUT, wxID_PASTE}) {
+    Bind(wxEVT_MENU, &CMainFrame::onEditCommand, this, id);
+  }
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    auto* log = dynamic_cast<SessionLogFrame*>(GetActiveChild());
+    e.Enable(log && log->edit()->CanCopy());
+  }, wxID_COPY);
+  // Every other command of the menus, toolbar and accelerators has no handler in these
+  // windows yet: greyed.
+  for (const ToolbarButton& b : toolbarButtons()) {
+    const int id = toolkitId(b.command);
+    if (b.command == 0 || id == wxID_OPEN || id == wxID_ABOUT || id == wxID_CONTEXT_HELP) continue;
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, id);
+  }
+  for (int command : {int{kCmdConvertAdh}, int{kCmdUndo}, int{kCmdRefresh}, int{kCmdNextPane},
+                      int{kCmdPreviousPane}, 32824, 32825, 32820, 32821}) {
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, toolkitId(command));
+  }
+  Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+    addTipMenuItem();
+    e.Skip();
+  });
+}
+
+void CMainFrame::addTipMenuItem() {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  std::vector<MenuTop> tops;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    wxMenu* menu = bar->GetMenu(i);
+    MenuTop top{bar->GetMenuLabel(i).utf8_string(), ""};
+    if (menu->GetMenuItemCount() > 0 && !menu->FindItemByPosition(0)->IsSeparator()) {
+      top.firstItem = menu->FindItemByPosition(0)->GetItemLabel().utf8_string();
+    }
+    tops.push_back(top);
+  }
+  const wxString helpTitle = uiText(tw::kMsgHelpMenuTitle);
+  const wxString tipLabel = uiText(tw::kMsgTipOfTheDayItem);
+  const TipMenuPlan plan =
+      planTipMenu(tops, helpTitle.utf8_string(), tipLabel.utf8_string());
+  const int tip = toolkitId(kCmdTipOfTheDay);
+  if (plan.insertAtTop) {
+    wxMenu* help = bar->GetMenu(static_cast<size_t>(plan.helpMenu));
+    help->InsertSeparator(0);
+    help->Insert(0, tip, tipLabel);
+  } else if (plan.appendHelpMenu) {
+    auto* help = new wxMenu;
+    help->Append(tip, tipLabel);
+    bar->Append(help, helpTitle);
+  }
+}
+
+void CMainFrame::refreshRecentFiles() {
+  for (int id = wxID_FILE1; id <= wxID_FILE9; ++id) {
+    if (fileMenu_->FindItem(id)) fileMenu_->Destroy(id);
+  }
+  // After "Convert ADH File..." and its separator.
+  size_t at = 0;
+  fileMenu_->FindChildItem(toolkitId(kCmdConvertAdh), &at);
+  at += 2;
+  const std::vector<std::string>& files = wxGetApp().recentFiles().files();
+  if (files.empty()) {
+    fileMenu_->Insert(at, wxID_FILE1, "Recent File");
+    return;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    wxString label = wxString::FromUTF8(files[i]);
+    label.Replace("&", "&&");
+    fileMenu_->Insert(at + i, wxID_FILE1 + static_cast<int>(i),
+                      wxString::Format("&%zu %s", i + 1, label));
+  }
 }
 
 void CMainFrame::setStatusText(const wxString& text) {
@@ -89,9 +277,28 @@ void CMainFrame::onCommandLineChange(wxCommandEvent&) {
   tw::runScriptText(tw::String(statement->c_str()));
 }
 
+void CMainFrame::onHelp(wxCommandEvent&) {
+  int topic = 0;
+  if (auto* log = dynamic_cast<SessionLogFrame*>(GetActiveChild())) topic = log->helpTopic();
+  showHelpTopic(wxGetApp().help(), topic);
+}
+
+// Copy, cut and paste keys reach a focused text field (the command line) as its own edit
+// commands; Copy of the Session Log copies its selection.
+void CMainFrame::onEditCommand(wxCommandEvent& event) {
+  wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(FindFocus());
+  if (!text) {
+    if (auto* log = dynamic_cast<SessionLogFrame*>(GetActiveChild())) text = log->edit();
+  }
+  if (!text) return;
+  if (event.GetId() == wxID_COPY && text->CanCopy()) text->Copy();
+  else if (event.GetId() == wxID_CUT && text->CanCut()) text->Cut();
+  else if (event.GetId() == wxID_PASTE && text->CanPaste()) text->Paste();
+}
+
 SessionLogFrame::SessionLogFrame(wxMDIParentFrame* parent)
     : wxMDIChildFrame(parent, wxID_ANY, "Session Log") {
-  text_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+  text_ = new wxTextCtrl(this, 290, "", wxDefaultPosition, wxDefaultSize,
                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   // The log stays open for the whole run.
   Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
@@ -106,4 +313,41 @@ void SessionLogFrame::append(const std::string& line) {
   const long length = text_->GetLastPosition();
   if (length > kSessionLogLimit) text_->Remove(0, length / 2);
   text_->AppendText(wxString::FromUTF8(line) + "\n");
+}
+
+int SessionLogFrame::helpTopic() const {
+  long from = 0, to = 0;
+  text_->GetSelection(&from, &to);
+  return helpTopicOfLogSelection(text_->GetValue().utf8_string(), from, to);
+}
+
+DesignFrame::DesignFrame(wxMDIParentFrame* parent, const wxString& title)
+    : wxMDIChildFrame(parent, wxID_ANY, title) {
+  new wxPanel(this);
+  Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
+    if (!wxGetApp().closeDesignFromWindow() && e.CanVeto()) e.Veto();
+    else e.Skip();
+  });
+}
+
+DesignFrame::~DesignFrame() { wxGetApp().designWindowClosed(this); }
+
+ScriptFrame::ScriptFrame(wxMDIParentFrame* parent, const wxString& path)
+    : wxMDIChildFrame(parent, wxID_ANY, wxFileName(path).GetFullName()) {
+  text_ = new wxTextCtrl(this, 230, "", wxDefaultPosition, wxDefaultSize,
+                         wxTE_MULTILINE | wxTE_DONTWRAP);
+  wxGetApp().scriptWindows().opened(this);
+  // Closing the window ends the script's session: its variables go.
+  Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
+    wxGetApp().clearScriptSession();
+    e.Skip();
+  });
+}
+
+ScriptFrame::~ScriptFrame() { wxGetApp().scriptWindows().closed(this); }
+
+void ScriptFrame::appendOutput(const wxString& text, bool lineBreak) {
+  text_->SetInsertionPointEnd();
+  text_->WriteText(lineBreak ? text + "\n" : text);
+  text_->Update();
 }

@@ -1,18 +1,32 @@
 #pragma once
-// The main frame: menu, toolbar, status bar, accelerators and the hidden command-line bar.
+// The main frame: menu, toolbar, status bar, accelerators and the hidden command-line bar;
+// the Session Log, design and Script windows inside it.
 
 #include <wx/wx.h>
+
+#include <string>
+
+// The toolkit's id of a program command: the shared commands take the toolkit's stock ids,
+// the others from 0x8000 on move into the toolkit's menu range.
+int toolkitId(int command);
 
 class CMainFrame : public wxMDIParentFrame {
 public:
   CMainFrame();
   void setStatusText(const wxString& text);
   wxTextCtrl* commandLine() const { return commandLine_; }
+  // Puts "Ti&p of the Day..." and a separator on top of the Help menu, once.
+  void addTipMenuItem();
+  // The File menu's recent-file entries after a change of the list.
+  void refreshRecentFiles();
 
 private:
   void onCommandLineChange(wxCommandEvent& event);
   void onViewCommandLine(wxCommandEvent& event);
+  void onHelp(wxCommandEvent& event);
+  void onEditCommand(wxCommandEvent& event);
 
+  wxMenu* fileMenu_ = nullptr;
   wxTextCtrl* commandLine_ = nullptr;
   bool emptying_ = false;
 };
@@ -23,6 +37,29 @@ public:
   explicit SessionLogFrame(wxMDIParentFrame* parent);
   ~SessionLogFrame() override;
   void append(const std::string& line);
+  wxString text() const { return text_->GetValue(); }
+  wxTextCtrl* edit() const { return text_; }
+  // The help topic of the caret line (0: the general help).
+  int helpTopic() const;
+
+private:
+  wxTextCtrl* text_ = nullptr;
+};
+
+// The window of the open design, titled by its current layout; closing it closes the design.
+class DesignFrame : public wxMDIChildFrame {
+public:
+  DesignFrame(wxMDIParentFrame* parent, const wxString& title);
+  ~DesignFrame() override;
+};
+
+// A Script window: runs its script when opened and shows the script output while it is the
+// newest Script window open.
+class ScriptFrame : public wxMDIChildFrame {
+public:
+  ScriptFrame(wxMDIParentFrame* parent, const wxString& path);
+  ~ScriptFrame() override;
+  void appendOutput(const wxString& text, bool lineBreak);
   wxString text() const { return text_->GetValue(); }
 
 private:

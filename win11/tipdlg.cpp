@@ -1,15 +1,23 @@
 #include "tipdlg.h"
 
 #include "core/tipfile.h"
+#include "foundation/msgids.h"
+#include "wxserv.h"
 
 namespace {
 
 constexpr int kIdNextTip = 1002;
 
+// The class library's message box: the application title as its caption.
+void troubleBox(wxWindow* parent) {
+  wxMessageBox(tw::ui::uiText(tw::kMsgTipsFileTrouble), tw::ui::uiText(tw::kMsgApplicationTitle),
+               wxOK, parent);
+}
+
 void runTipDialog(wxWindow* parent, tw::ui::TipFile& tips) {
   wxDialog dialog(parent, wxID_ANY, "Tip of the Day");
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(&dialog, 1000, "Did you know..."), 0, wxALL, 10);
+  top->Add(new wxStaticText(&dialog, 1000, tw::ui::uiText(tw::kMsgDidYouKnow)), 0, wxALL, 10);
   auto* text = new wxStaticText(&dialog, 1004, wxString::FromUTF8(tips.tip()), wxDefaultPosition,
                                 wxSize(380, 80));
   text->SetBackgroundColour(*wxWHITE);
@@ -29,9 +37,9 @@ void runTipDialog(wxWindow* parent, tw::ui::TipFile& tips) {
   dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
     tips.nextTip();
     text->SetLabel(wxString::FromUTF8(tips.tip()));
-    if (tips.trouble()) wxMessageBox(tw::ui::kTipsFileTrouble, "Tip of the Day", wxOK, &dialog);
+    if (tips.trouble()) troubleBox(&dialog);
   }, kIdNextTip);
-  if (tips.trouble()) wxMessageBox(tw::ui::kTipsFileTrouble, "Tip of the Day", wxOK, parent);
+  if (tips.trouble()) troubleBox(parent);
   if (dialog.ShowModal() == wxID_OK) {
     tips.setShowAtStartup(check->GetValue());
     tips.close();

@@ -1,5 +1,7 @@
 #include "toolapp.h"
 
+#include <wx/artprov.h>
+
 #include <cstdio>
 #include <clocale>
 #include <filesystem>
@@ -9,8 +11,13 @@
 #include "foundation/profile.h"
 #include "foundation/util.h"
 #include "mainfrm.h"
+#include "core/frametab.h"
+#include "design/phlay.h"
 #include "script/journal.h"
+#include "script/scrsess.h"
+#include "session/edhooks.h"
 #include "session/edsess.h"
+#include "splash.h"
 #include "tipdlg.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ToolApp);
@@ -35,12 +42,43 @@ bool redirectStream(const char* key, const char* defaultName, FILE* stream) {
   return std::freopen(path.c_str(), "w", stream) != nullptr;
 }
 
+// The window services the edit session calls back into. Designs are not yet held by
+// documents: the session opens, saves and closes them itself and the design's window
+// follows it.
+class DesktopApplication : public tw::EditorApplication {
+public:
+  void updateDesignViews() override { wxGetApp().syncDesignWindow(); }
+  void invalidateDesignViews() override { wxGetApp().syncDesignWindow(); }
+  // Nested requests: the busy cursor shows while the session's count is above 0.
+  void showWaitCursor(bool on) override {
+    tw::CommandSession* session = tw::getEditSession();
+    const auto* edit = dynamic_cast<tw::EditSession*>(session);
+    if (on && !busy_) {
+      wxBeginBusyCursor();
+      busy_ = true;
+    } else if (!on && busy_ && (!edit || edit->waitCount() == 0)) {
+      wxEndBusyCursor();
+      busy_ = false;
+    }
+  }
+  void postCloseRequest() override {
+    if (CMainFrame* frame = wxGetApp().mainFrame()) frame->CallAfter([frame] { frame->Close(); });
+  }
+  ~DesktopApplication() override {
+    if (busy_) wxEndBusyCursor();
+  }
+
+private:
+  bool busy_ = false;
+};
+
 }  // namespace
 
 ToolApp::ToolApp() = default;
 ToolApp::~ToolApp() = default;
 
 bool ToolApp::OnInit() {
+  SetAppDisplayName(tw::ui::uiText(tw::kMsgApplicationTitle));
   // GTK takes the locale from the environment; numbers in files stay in the batch's form.
   std::setlocale(LC_NUMERIC, "C");
 
@@ -50,17 +88,24 @@ bool ToolApp::OnInit() {
   for (const std::string& a : owned) args.push_back(a.c_str());
   options_ = tw::ui::parseCommandLine(tw::ui::joinArguments(argc, args.data()));
 
+  SplashWindow::enable(!options_.fileGiven);
+
   tw::installOutOfMemoryHandler();
   tw::setEditSession(nullptr);
+  recent_.load();
 
   frame_ = new CMainFrame;
   SetTopWindow(frame_);
+  SplashWindow::showSplashScreen(frame_);
   if (options_.minimized) frame_->Iconize(true);
   frame_->Show(true);
 
   showSessionLogWindow();
   reports_ = std::make_unique<tw::ui::ReportDisplay>(
-      boxes_, [this](const std::string& line) { appendSessionLog(line); });
+      boxes_, [this](const std::string& line) { appendSessionLog(line); },
+      [this] {
+        if (session_) session_->restoreWaitCursor();
+      });
   reports_->install();
 
   bool failed = false;
@@ -78,6 +123,8 @@ bool ToolApp::OnInit() {
   if (!redirectStream("CerrStream", "cerr.txt", stderr)) failed = true;
 
   session_ = std::make_unique<tw::EditSession>();
+  hooks_ = std::make_unique<DesktopApplication>();
+  session_->setApplication(hooks_.get());
   tw::setEditSession(session_.get());
 
   const tw::String journal =
@@ -109,18 +156,32 @@ bool ToolApp::OnInit() {
 
   tw::messenger().abortCheck = [this] { return tw::ui::checkUserAbort(progress_); };
   tw::setProgressDisplay(&progress_);
+  tw::setScriptOutputSink([this](int, const tw::String& text, bool lineBreak) {
+    if (const void* target = scripts_.target()) {
+      static_cast<ScriptFrame*>(const_cast<void*>(target))
+          ->appendOutput(wxString::FromUTF8(text.c_str()), lineBreak);
+    }
+  });
 
-  if (options_.fileGiven) session_->openFile(tw::String(options_.filePath.c_str()));
+  if (options_.fileGiven) openDocument(options_.filePath);
   else showTipAtStartup(frame_);
   return true;
 }
 
+int ToolApp::FilterEvent(wxEvent& event) {
+  SplashWindow::preTranslateAppMessage(event);
+  return Event_Skip;
+}
+
 int ToolApp::OnExit() {
+  tw::setScriptOutputSink({});
   tw::setProgressDisplay(nullptr);
   tw::resetMessenger();
   tw::closeJournal();
   tw::setEditSession(nullptr);
+  if (session_) session_->setApplication(nullptr);
   session_.reset();
+  hooks_.reset();
   return wxApp::OnExit();
 }
 
@@ -151,12 +212,93 @@ void ToolApp::onFileOpen() {
       "Designs (*.edn;*.des)|*.edn;*.des|Viewlogic EDIF (*.edn)|*.edn|Sarnac2 Files (*.des)|"
       "*.des|||";
   request.defaultExtension = "edn";
-  if (std::optional<std::string> path = files_.chooseOpenFile(request)) {
-    session_->openFile(tw::String(path->c_str()));
+  if (std::optional<std::string> path = files_.chooseOpenFile(request)) openDocument(*path);
+}
+
+bool ToolApp::openDocument(const std::string& path) {
+  bool opened = false;
+  if (tw::ui::documentKindOf(path) == tw::ui::DocumentKind::Script) {
+    auto* window = new ScriptFrame(frame_, wxString::FromUTF8(path));
+    window->Show();
+    opened = session_->openFile(tw::String(path.c_str()));
+  } else {
+    opened = session_->openFile(tw::String(path.c_str())) && designLoaded();
+    syncDesignWindow();
+  }
+  if (opened) {
+    recent_.add(path);
+    frame_->refreshRecentFiles();
+  }
+  return opened;
+}
+
+void ToolApp::openRecentFile(int index) {
+  const std::vector<std::string>& files = recent_.files();
+  if (index < 0 || static_cast<std::size_t>(index) >= files.size()) return;
+  const std::string path = files[static_cast<std::size_t>(index)];
+  if (!std::filesystem::exists(path)) {
+    tw::reportMessage(tw::Severity::Error, tw::MessageModule::System, tw::String("Open"),
+                      tw::kMsgCannotOpenFile, path.c_str());
+    recent_.remove(static_cast<std::size_t>(index));
+    frame_->refreshRecentFiles();
+    return;
+  }
+  openDocument(path);
+}
+
+bool ToolApp::closeDesign() { return !session_ || session_->closeDesign(); }
+
+void ToolApp::designWindowClosed(DesignFrame* frame) {
+  if (design_ == frame) design_ = nullptr;
+}
+
+bool ToolApp::closeDesignFromWindow() {
+  designClosing_ = true;
+  const bool closed = closeDesign();
+  designClosing_ = false;
+  return closed;
+}
+
+void ToolApp::syncDesignWindow() {
+  if (!frame_ || designClosing_) return;
+  if (!designLoaded()) {
+    if (design_) {
+      DesignFrame* window = design_;
+      design_ = nullptr;
+      window->Destroy();
+    }
+    return;
+  }
+  tw::Layout* layout = session_->currentLayout();
+  const wxString title =
+      layout ? wxString::FromUTF8(layout->describe().c_str()) : wxString("Design");
+  if (!design_) {
+    design_ = new DesignFrame(frame_, title);
+    design_->Show();
+  } else if (design_->GetTitle() != title) {
+    design_->SetTitle(title);
   }
 }
 
+void ToolApp::clearScriptSession() {
+  if (session_) session_->clearScriptSession();
+}
+
 void ToolApp::onAbout() {
-  wxMessageBox(wxString("Quillon Series Nine\n") + tw::buildVersion(),
-               "About Quillon Series Nine", wxOK | wxICON_INFORMATION, frame_);
+  wxDialog about(frame_, 100, "About " + tw::ui::uiText(tw::kMsgMainFrameTitle));
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticBitmap(&about, wxID_ANY,
+                              wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)),
+           0, wxALL, 10);
+  auto* texts = new wxBoxSizer(wxVERTICAL);
+  texts->Add(new wxStaticText(&about, wxID_ANY, tw::ui::uiText(tw::kMsgMainFrameTitle)), 0,
+             wxBOTTOM, 4);
+  texts->Add(new wxStaticText(&about, 268, tw::buildVersion()), 0);
+  row->Add(texts, 1, wxALL, 10);
+  top->Add(row, 1, wxEXPAND);
+  top->Add(about.CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_CENTER, 8);
+  about.SetSizerAndFit(top);
+  about.CentreOnParent();
+  about.ShowModal();
 }

@@ -8,14 +8,17 @@
 #include <string>
 
 #include "core/cmdline.h"
+#include "core/docwin.h"
 #include "core/reports.h"
 #include "wxserv.h"
 
 namespace tw {
 class EditSession;
+class EditorApplication;
 }
 
 class CMainFrame;
+class DesignFrame;
 class SessionLogFrame;
 
 class ToolApp : public wxApp {
@@ -24,6 +27,8 @@ public:
   ~ToolApp() override;
   bool OnInit() override;
   int OnExit() override;
+  // Every key and mouse press passes the splash window first.
+  int FilterEvent(wxEvent& event) override;
 
   void setStatusText(const wxString& text);
   void showSessionLogWindow();
@@ -36,6 +41,25 @@ public:
   CMainFrame* mainFrame() const { return frame_; }
   SessionLogFrame* sessionLog() const { return log_; }
   bool designLoaded() const;
+  tw::ui::RecentFiles& recentFiles() { return recent_; }
+  tw::ui::ScriptOutputWindows& scriptWindows() { return scripts_; }
+  DesignFrame* designWindow() const { return design_; }
+
+  // Opens a file by its kind: a script in a new Script window, a netlist or a design
+  // through the session, then the design's window; a file that opened joins the recent
+  // files. False when it did not open.
+  bool openDocument(const std::string& path);
+  void openRecentFile(int index);
+  // Saves and closes the open design; false, the design kept, when that failed.
+  bool closeDesign();
+  void designWindowClosed(DesignFrame* frame);
+  void clearScriptSession();
+  // The design's window follows the session: made when a design is open and it is missing,
+  // closed when the design is gone, its title the current layout's.
+  void syncDesignWindow();
+  // The design's window asks to close: saves and closes the design, the window left alone
+  // meanwhile; false, the design kept, when that failed.
+  bool closeDesignFromWindow();
 
   void onFileOpen();
   void onAbout();
@@ -48,7 +72,12 @@ private:
   tw::ui::WxProgress progress_;
   std::unique_ptr<tw::ui::ReportDisplay> reports_;
   std::unique_ptr<tw::EditSession> session_;
+  std::unique_ptr<tw::EditorApplication> hooks_;
+  tw::ui::RecentFiles recent_;
+  tw::ui::ScriptOutputWindows scripts_;
   CMainFrame* frame_ = nullptr;
+  DesignFrame* design_ = nullptr;
+  bool designClosing_ = false;
   SessionLogFrame* log_ = nullptr;
   FILE* cout_ = nullptr;
   FILE* cerr_ = nullptr;

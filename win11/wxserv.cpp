@@ -7,6 +7,7 @@
 #include "core/cmdline.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
+#include "session/edsess.h"
 #include "toolapp.h"
 
 namespace tw::ui {
@@ -16,14 +17,18 @@ namespace {
 constexpr int kIdOptions = 251;
 constexpr int kIdHelp = 244;
 constexpr int kIdNo = 293;
-constexpr int kIdStop = 300;
+constexpr int kIdStop = 135;
+constexpr int kIdProgressBar = 339;
+constexpr int kIdFirstLine = 240;
 // The bar's own scale: the range is kept in 64 bits so full int bounds map correctly.
 constexpr int kGaugeScale = 10000;
 
-// The program title of every report, question and progress box.
-wxString title() { return "Quillon Series Nine"; }
+// The program title of every report and question box.
+wxString title() { return uiText(kMsgMainFrameTitle); }
 
 }  // namespace
+
+wxString uiText(int id) { return wxString::FromUTF8(lookupMessageText(id).c_str()); }
 
 std::optional<std::string> WxFileChooser::chooseOpenFile(const OpenFileRequest& request) {
   wxFileDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8(request.title), "", "",
@@ -101,31 +106,35 @@ int WxMessageBoxes::askQuestion(const std::string& text, int helpTopic) {
   top->Add(buttons, 0, wxALIGN_CENTER);
   dialog.SetSizerAndFit(top);
   dialog.SetEscapeId(wxID_CANCEL);
-  int answer = kAnswerCancel;
-  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { answer = kAnswerYes; dialog.EndModal(wxID_OK); },
-              wxID_YES);
-  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { answer = kAnswerNo; dialog.EndModal(wxID_CANCEL); },
-              kIdNo);
+  // The answer is the dialog's end code, so a modal hook answers as the buttons do.
+  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { dialog.EndModal(wxID_YES); }, wxID_YES);
+  dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { dialog.EndModal(wxID_NO); }, kIdNo);
   dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { showHelpTopic(help_, helpTopic); }, kIdHelp);
   dialog.CentreOnScreen();
-  dialog.ShowModal();
-  return answer;
+  const int end = dialog.ShowModal();
+  return end == wxID_YES ? kAnswerYes : end == wxID_NO ? kAnswerNo : kAnswerCancel;
 }
 
 ProgressDialog::ProgressDialog(bool showBar)
-    : wxDialog(nullptr, wxID_ANY, title(), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxCLOSE_BOX) {
+    : wxDialog(nullptr, wxID_ANY, "Morvel Quillon Series Nine", wxDefaultPosition,
+               wxDefaultSize, wxCAPTION | wxCLOSE_BOX) {
   auto* top = new wxBoxSizer(wxVERTICAL);
+  int id = kIdFirstLine;
   for (auto*& line : lines_) {
-    line = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxSize(360, -1));
+    line = new wxStaticText(this, id++, "", wxDefaultPosition, wxSize(360, -1),
+                            wxST_NO_AUTORESIZE | wxALIGN_LEFT);
     top->Add(line, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 8);
   }
-  gauge_ = new wxGauge(this, wxID_ANY, kGaugeScale);
+  gauge_ = new wxGauge(this, kIdProgressBar, kGaugeScale);
   top->Add(gauge_, 0, wxALL | wxEXPAND, 8);
   gauge_->Show(showBar);
-  top->Add(new wxButton(this, kIdStop, "Stop"), 0, wxALL | wxALIGN_CENTER, 8);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(this, kIdStop, "&Stop"), 0, wxALL, 5);
+  buttons->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxALL, 5);
+  top->Add(buttons, 0, wxALL | wxALIGN_CENTER, 3);
   SetSizerAndFit(top);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { stop_ = true; }, kIdStop);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { showHelpTopic(wxGetApp().help(), 0); }, wxID_HELP);
   // Escape and the close box cancel; the window stays until the operation ends.
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
     cancel_ = true;
@@ -139,7 +148,9 @@ ProgressDialog::ProgressDialog(bool showBar)
 }
 
 void ProgressDialog::setLine(int line, const wxString& text) {
-  if (line >= 1 && line <= 4) lines_[line - 1]->SetLabel(text);
+  TW_CHECK(line >= 1 && line <= 4);
+  lines_[line - 1]->SetLabel(text);
+  pumpMessages();
 }
 
 void ProgressDialog::setRange(int low, int high) {
@@ -158,7 +169,10 @@ void ProgressDialog::pumpMessages() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastPump_ < std::chrono::milliseconds(30)) return;
   lastPump_ = now;
-  wxTheApp->SafeYieldFor(this, wxEVT_CATEGORY_ALL);
+  // The other windows are disabled while the dialog is open (WxProgress holds their
+  // disabler), so their input waits; a disabler made here as well would keep the dialog's
+  // own clicks from arriving.
+  wxTheApp->Yield(true);
 }
 
 void WxProgress::begin(bool showBar) {
@@ -166,6 +180,8 @@ void WxProgress::begin(bool showBar) {
   dialog_ = new ProgressDialog(showBar);
   disabler_ = new wxWindowDisabler(dialog_);
   dialog_->Show();
+  // The editors do not redraw while an operation runs.
+  if (CommandSession* session = getEditSession()) session->setDrawingEnabled(false);
 }
 
 void WxProgress::end() {
@@ -175,6 +191,7 @@ void WxProgress::end() {
     dialog_->Destroy();
     dialog_ = nullptr;
   }
+  if (CommandSession* session = getEditSession()) session->setDrawingEnabled(true);
 }
 
 void WxProgress::showText(const String& text, int line) {

@@ -12,6 +12,9 @@
 
 namespace tw::ui {
 
+// A text of the message table (window, menu and template texts join it by their ids).
+wxString uiText(int id);
+
 // No help file ships with the program: every topic is reported as not available.
 class WxHelpService : public HelpService {
 public:

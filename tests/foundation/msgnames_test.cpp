@@ -16,6 +16,8 @@ namespace tw {
 namespace {
 
 // The ids reserved for messages; a literal among them in code is a message id written bare.
+// The desktop program's window texts (ids below 49152: 2, 4, 177...) share the table, but
+// such small numbers in the engine are ordinary numbers.
 bool inMessageRange(long value) {
   return (value >= 49152 && value <= 49999) || (value >= 50100 && value <= 50699);
 }
@@ -64,7 +66,7 @@ std::vector<std::string> bareMessageIds(const std::string& text, const std::set<
           literal.find_first_not_of("0123456789") == std::string::npos && literal.size() < 10;
       if (plain) {
         long value = std::stol(literal);
-        if (named.count(value) != 0 || inMessageRange(value))
+        if ((named.count(value) != 0 && value >= 49152) || inMessageRange(value))
           found.push_back(std::to_string(line) + ": " + literal);
       }
       i = end;

@@ -75,7 +75,7 @@ TEST_F(TipFileTest, MissingFileOrNoTipLines) {
   {
     TipFile tips;
     EXPECT_FALSE(tips.fileOpen());
-    EXPECT_EQ(tips.tip(), kTipsFileMissing);
+    EXPECT_EQ(tips.tip(), "Tips file does not exist in the prescribed directory");
   }
   writeTips("; only comments\n\n   \n");
   TipFile tips;

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <ctime>
 
+#include "foundation/msgids.h"
 #include "foundation/profile.h"
+#include "foundation/util.h"
 
 namespace tw::ui {
 
@@ -36,7 +38,7 @@ TipFile::TipFile() {
   const std::string path = std::string(profileString("Data", "Path", "").c_str()) + "tarnwell.tip";
   file_ = std::fopen(path.c_str(), "r");
   if (!file_) {
-    tip_ = kTipsFileMissing;
+    tip_ = lookupMessageText(kMsgTipsFileMissing).c_str();
     return;
   }
   const std::string stamp = timeStamp(file_);

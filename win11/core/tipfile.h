@@ -7,10 +7,6 @@
 
 namespace tw::ui {
 
-// Shown as the tip when the tips file cannot be opened.
-constexpr const char* kTipsFileMissing = "Tips file does not exist in the prescribed directory";
-// Shown in a box when the tips file cannot be positioned.
-constexpr const char* kTipsFileTrouble = "Trouble reading the tips file";
 
 class TipFile {
 public:
@@ -21,11 +17,11 @@ public:
   TipFile(const TipFile&) = delete;
   TipFile& operator=(const TipFile&) = delete;
 
-  // The tip with its line end; kTipsFileMissing without a file; empty when the file holds no
+  // The tip with its line end; string 183 (kMsgTipsFileMissing) without a file; empty when the file holds no
   // tip line.
   const std::string& tip() const { return tip_; }
   bool fileOpen() const { return file_ != nullptr; }
-  // A seek or rewind failed (the dialog shows kTipsFileTrouble).
+  // A seek or rewind failed (the dialog shows string 184, kMsgTipsFileTrouble).
   bool trouble() const { return trouble_; }
 
   // The start-up check box: ticked stores [Tip] "StartUp" 0.
