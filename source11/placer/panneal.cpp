@@ -150,19 +150,19 @@ double groupMoveDelta(PlacementModel& model, Placeable* item, const Point& targe
 void moveInGrid(PlacementModel& model, Placeable* member, const Point& offset) {
   const Point p = member->position();
   if (member->cellCount() == 1) {
-    std::swap(model.cell(p.x, p.y), model.cell(p.x + offset.x, p.y + offset.y));
+    model.swapCells(p.x, p.y, p.x + offset.x, p.y + offset.y);
     return;
   }
   const Point far = member->farCorner();
   for (int cx = p.x; cx <= far.x; ++cx)
     for (int cy = p.y; cy <= far.y; ++cy) {
-      Thing*& from = model.cell(cx, cy);
-      Thing*& to = model.cell(cx + offset.x, cy + offset.y);
+      Thing* from = model.cell(cx, cy);
+      Thing* to = model.cell(cx + offset.x, cy + offset.y);
       if (from != nullptr && from != member) continue;
       if (to != nullptr && (to == model.reservedMarker ||
                             inGroup(static_cast<Placeable*>(to), member->group)))
         continue;
-      std::swap(from, to);
+      model.swapCells(cx, cy, cx + offset.x, cy + offset.y);
     }
 }
 
@@ -278,9 +278,11 @@ Annealer::Annealer(PlacementModel& m) : model(m) {
   buildGroupNets(model);
   buildMoveTable();
   collectFreePlaces();
+  model.keepCellNets(true);
 }
 
 Annealer::~Annealer() {
+  model.keepCellNets(false);
   emptyScratch(model);
   delete model.annealData;
   model.annealData = nullptr;
@@ -501,6 +503,7 @@ int runAnnealing(PlacerRun& run) {
     }
     if (!assignIoSlots(model)) result = PHASE_FAILED;
     annealer.showScore();
+    checkPlacementModel(model);   // while the annealer keeps the cells' nets
   }
   checkPlacementModel(model);
   return result;

@@ -330,6 +330,9 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
 
   delete model->cost;
   model->cost = new PlacementCost(model);
+  // The spans, which no move changes.
+  for (int i = 0; i < model->items.count(); ++i)
+    model->item(i)->span = model->cost->spanOf(model->item(i));
   return true;
 }
 
@@ -633,9 +636,11 @@ namespace {
 // Calls visit (terminal) for each terminal of a cell item.
 template <class Visit>
 void forEachTerminal(Placeable* item, Visit visit) {
-  if (auto* unit = dynamic_cast<PlaceableObject*>(item)) {
+  if (item->kind == kUnitPlaceable) {
+    auto* unit = static_cast<PlaceableObject*>(item);
     if (unit->terminal != nullptr) visit(unit->terminal);
-  } else if (auto* sized = dynamic_cast<SizedPlaceable*>(item)) {
+  } else if (item->kind == kSizedPlaceable) {
+    auto* sized = static_cast<SizedPlaceable*>(item);
     if (sized->terminals != nullptr)
       for (Thing* t : *sized->terminals) visit(static_cast<PlacerTerminal*>(t));
   }
@@ -693,7 +698,7 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
   for (int m = 0; m < group->memberCount(); ++m) {
     Placeable* item = group->member(m);
     if (item->cellCount() == 1 && item->position().isDefined()) {
-      const int span = spanOf(item);
+      const int span = item->span >= 0 ? item->span : spanOf(item);
       delta += misalignment(item->position() + offset, span) -
                misalignment(item->position(), span);
     }
