@@ -129,6 +129,11 @@ void measureTries(benchmark::State& state, PlacerRun& run) {
   }
   state.SetItemsProcessed(tries);
   state.counters["units"] = run.model->items.count();
+  // The tries that one temperature may take before it ends without equilibrium, and the cap
+  // while fewer than one acceptance per move has been reached.
+  state.counters["try_limit"] = annealer.tryLimit;
+  state.counters["hard_limit"] = annealer.hardLimit;
+  state.counters["moves"] = annealer.moveCount;
 }
 
 // The annealing phase as the run schedules it, on the initial placement: every try of the

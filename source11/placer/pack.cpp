@@ -63,9 +63,33 @@ bool columnsAgree(const PlacementModel& model, const Placeable* item, const Poin
 
 }  // namespace
 
+namespace {
+
+// columnsAgree for a function unit's one cell over the kept nets: one segment, whose first
+// other occupant with a net must carry the unit's own.
+bool unitColumnAgrees(const PlacementModel& model, const Placeable* item, const PlacementNet* own,
+                      const Point& p, int rows, PlacementNet* const* kept) {
+  if (own == nullptr) return true;
+  const int start = p.y - p.y % rows;
+  const int end = std::min(start + rows - 1, model.height - 1);
+  const int column = p.x * model.dieHeight;
+  for (int cy = start; cy <= end; ++cy) {
+    const PlacementNet* net = kept[column + cy];
+    if (net != nullptr && model.cells[column + cy] != item) return net == own;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool columnsAgreeAt(const PlacementModel& model, const Placeable* item, const Point& p,
                     bool clear) {
   const bool kept = model.cellNetsKept();
+  if (kept && item->kind == kUnitPlaceable) {
+    const auto* unit = static_cast<const PlaceableObject*>(item);
+    return clear ? unitColumnAgrees(model, item, unit->clearNet, p, 16, model.clearAtCell_.data())
+                 : unitColumnAgrees(model, item, unit->clockNet, p, 4, model.clockAtCell_.data());
+  }
   if (clear)
     return columnsAgree(model, item, p, 16, &Placeable::usesClear, &Placeable::clearNetAt,
                         kept ? model.clearAtCell_.data() : nullptr);

@@ -83,8 +83,7 @@ void recacheNets(const PlacementModel& model, Position* item) {
   if (item->users == nullptr) return;
   for (Thing* n : *item->users) {
     auto* net = static_cast<PlacementNet*>(n);
-    if (net->isGlobal()) continue;
-    net->setCachedBoxCost(boxCost(net, model.referenceMode ? net->fullBox() : net->pointBox()));
+    if (!net->isGlobal()) model.cost->recacheNet(net);
   }
 }
 
@@ -92,10 +91,11 @@ void recacheNets(const PlacementModel& model, Position* item) {
 
 bool checkMemberMove(PlacementModel& model, Placeable* member, const Point& offset) {
   const Point p = member->position() + offset;
-  if (!model.insideBlock(p) || !model.insideBlock(member->farCornerAt(p))) return false;
+  const bool unit = member->kind == kUnitPlaceable;   // one cell, asked without a call
+  if (!model.insideBlock(p) || (!unit && !model.insideBlock(member->farCornerAt(p)))) return false;
   if (!member->alignedAt(p) || !columnsAgree(model, member, p)) return false;
   PlacementGroup* moving = member->group;
-  if (member->cellCount() == 1) {
+  if (unit || member->cellCount() == 1) {
     Thing* held = model.cell(p.x, p.y);
     if (held == nullptr) return true;
     if (held == model.reservedMarker) return false;
@@ -279,9 +279,11 @@ Annealer::Annealer(PlacementModel& m) : model(m) {
   buildMoveTable();
   collectFreePlaces();
   model.keepCellNets(true);
+  model.cost->keepBoxes(true);
 }
 
 Annealer::~Annealer() {
+  model.cost->keepBoxes(false);
   model.keepCellNets(false);
   emptyScratch(model);
   delete model.annealData;
