@@ -65,7 +65,9 @@ LayoutBlock* makeBlock(Design& design, int units) {
     return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
   };
   auto name = [](const char* prefix, int a, int b) {
-    return String((prefix + std::to_string(a) + "_" + std::to_string(b)).c_str());
+    std::string text(prefix);
+    text.append(std::to_string(a)).append("_").append(std::to_string(b));
+    return String(text.c_str());
   };
   for (int b = 0; b < banks; ++b) {
     for (int r = 0; r < 8; ++r) {
@@ -304,5 +306,6 @@ BENCHMARK_CAPTURE(BM_RealAnnealTries, frisc, "frisc", "8410BG576-2")->Unit(bench
 // One whole schedule of a real circuit (minutes): run it by name with --benchmark_filter.
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p, "ex5p", "8404PQ160-2")->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, tseng, "tseng", "8410PQ208-2")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealSchedule, s38417, "s38417", "8410BG576-2")->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

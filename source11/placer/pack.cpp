@@ -105,18 +105,19 @@ bool PlacementModel::clearColumnsAgree(const Placeable* item, const Point& p) co
   return columnsAgreeAt(*this, item, p, true);
 }
 
+void PlacementModel::occupantNets(int cx, int cy, PlacementNet*& clock,
+                                  PlacementNet*& clear) const {
+  clock = clear = nullptr;
+  Thing* held = cell(cx, cy);
+  if (held == nullptr || held == reservedMarker) return;
+  auto* other = static_cast<const Placeable*>(held);
+  if (other->usesClock()) clock = other->clockNetAt(cx - other->x, cy - other->y);
+  if (other->usesClear()) clear = other->clearNetAt(cx - other->x, cy - other->y);
+}
+
 void PlacementModel::refreshCellNets(int cx, int cy) {
-  const int k = cx * dieHeight + cy;
-  Thing* held = cells[k];
-  PlacementNet* clock = nullptr;
-  PlacementNet* clear = nullptr;
-  if (held != nullptr && held != reservedMarker) {
-    auto* other = static_cast<const Placeable*>(held);
-    if (other->usesClock()) clock = other->clockNetAt(cx - other->x, cy - other->y);
-    if (other->usesClear()) clear = other->clearNetAt(cx - other->x, cy - other->y);
-  }
-  clockAtCell_[static_cast<std::size_t>(k)] = clock;
-  clearAtCell_[static_cast<std::size_t>(k)] = clear;
+  const auto k = static_cast<std::size_t>(cx) * dieHeight + cy;
+  occupantNets(cx, cy, clockAtCell_[k], clearAtCell_[k]);
 }
 
 void PlacementModel::keepCellNets(bool keep) {
@@ -134,15 +135,10 @@ bool PlacementModel::cellNetsMatchGrid() const {
   if (!cellNetsKept()) return true;
   for (int cx = 0; cx < dieWidth; ++cx)
     for (int cy = 0; cy < dieHeight; ++cy) {
-      const std::size_t k = static_cast<std::size_t>(cx) * dieHeight + cy;
-      Thing* held = cells[k];
-      PlacementNet* clock = nullptr;
-      PlacementNet* clear = nullptr;
-      if (held != nullptr && held != reservedMarker) {
-        auto* other = static_cast<const Placeable*>(held);
-        if (other->usesClock()) clock = other->clockNetAt(cx - other->x, cy - other->y);
-        if (other->usesClear()) clear = other->clearNetAt(cx - other->x, cy - other->y);
-      }
+      const auto k = static_cast<std::size_t>(cx) * dieHeight + cy;
+      PlacementNet* clock;
+      PlacementNet* clear;
+      occupantNets(cx, cy, clock, clear);
       if (clockAtCell_[k] != clock || clearAtCell_[k] != clear) return false;
     }
   return true;

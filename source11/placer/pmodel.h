@@ -219,6 +219,8 @@ private:
   mutable ObjectIndex setAsideIoItemIndex_;
   std::vector<PlacementNet*> clockAtCell_;
   std::vector<PlacementNet*> clearAtCell_;
+  // The clock and clear net of the cell's occupant at that cell (null where none).
+  void occupantNets(int cx, int cy, PlacementNet*& clock, PlacementNet*& clear) const;
   // Sets the kept nets of one cell from the occupant the grid holds there.
   void refreshCellNets(int cx, int cy);
   friend bool columnsAgreeAt(const PlacementModel&, const Placeable*, const Point&, bool);
