@@ -7,13 +7,22 @@
 // cores while the earlier ones are assumed rejected.
 //
 // The die is one of the shipped dies (data/): 8404 (64 x 64 cells) or 8410 (128 x 128).
+//
+// The same measures on real circuits: the netlists of /work/shared/edif-bench (or the folder
+// that TW_EDIF_BENCH names), imported and opened as the headless driver does on the part
+// named for each, their sub-layouts placed bottom up and the top block measured.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "benchdie.h"
 #include "design/block.h"
@@ -23,12 +32,16 @@
 #include "design/sfu.h"
 #include "device/die.h"
 #include "device/ensmngr.h"
+#include "design/instance.h"
+#include "files/edifdes.h"
+#include "files/toplay.h"
 #include "foundation/util.h"
 #include "placer/panneal.h"
 #include "placer/pcalls.h"
 #include "placer/pmodel.h"
 #include "placer/pterminl.h"
 #include "placer/pwiring.h"
+#include "session/edsess.h"
 
 namespace {
 
@@ -52,7 +65,9 @@ LayoutBlock* makeBlock(Design& design, int units) {
     return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
   };
   auto name = [](const char* prefix, int a, int b) {
-    return String((prefix + std::to_string(a) + "_" + std::to_string(b)).c_str());
+    std::string text(prefix);
+    text.append(std::to_string(a)).append("_").append(std::to_string(b));
+    return String(text.c_str());
   };
   for (int b = 0; b < banks; ++b) {
     for (int r = 0; r < 8; ++r) {
@@ -100,13 +115,7 @@ void placeInitially(PlacerRun& run) {
 
 // Tries per second of the annealer's inner loop on an initial placement: pick, price, and
 // apply the improving moves, as a temperature near freezing does.
-void BM_AnnealTries(benchmark::State& state, const char* device, int units) {
-  resetMessenger();
-  useDie(device);
-  Design design;
-  LayoutBlock* block = makeBlock(design, units);
-  PlacerRun run(block->defaultLayout());
-  placeInitially(run);
+void measureTries(benchmark::State& state, PlacerRun& run) {
   Annealer annealer(*run.model);
   annealer.setLimits();
   run.model->cost->startStatistics();
@@ -122,10 +131,53 @@ void BM_AnnealTries(benchmark::State& state, const char* device, int units) {
   }
   state.SetItemsProcessed(tries);
   state.counters["units"] = run.model->items.count();
+  // The tries that one temperature may take before it ends without equilibrium, and the cap
+  // while fewer than one acceptance per move has been reached.
+  state.counters["try_limit"] = annealer.tryLimit;
+  state.counters["hard_limit"] = annealer.hardLimit;
+  state.counters["moves"] = annealer.moveCount;
 }
 
 // The annealing phase as the run schedules it, on the initial placement: every try of the
 // walk and of every temperature counts; the table gives each temperature's rejected share.
+void measureSchedule(benchmark::State& state, PlacerRun& run, const char* name) {
+  const auto start = std::chrono::steady_clock::now();
+  Annealer annealer(*run.model);
+  double t = annealer.initialTemperature();
+  annealer.freezeStuckObjects();
+  std::printf("%s: %d units, T0 %.1f after %lld walk tries\n  %10s %10s %10s %8s\n", name,
+              run.model->items.count(), t, annealer.tries, "T", "tries", "accepted", "rejected");
+  int temperatures = 0;
+  for (bool last = false; !last;) {
+    last = annealer.isDone();
+    annealer.runTemperature(last ? 0 : t);
+    ++temperatures;
+    const double rejected =
+        annealer.tried == 0 ? 0 : 1.0 - static_cast<double>(annealer.accepted) / annealer.tried;
+    std::printf("  %10.2f %10d %10d %7.1f%%\n", last ? 0.0 : t, annealer.tried, annealer.accepted,
+                100.0 * rejected);
+    t = annealer.nextTemperature(t);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%s: %lld tries in %.1f s, score %.4f\n", name, annealer.tries, seconds,
+              run.model->cost->score());
+  state.counters["tries"] = static_cast<double>(annealer.tries);
+  state.counters["tries_per_s"] = static_cast<double>(annealer.tries) / seconds;
+  state.counters["temperatures"] = temperatures;
+  state.counters["seconds"] = seconds;
+}
+
+void BM_AnnealTries(benchmark::State& state, const char* device, int units) {
+  resetMessenger();
+  useDie(device);
+  Design design;
+  LayoutBlock* block = makeBlock(design, units);
+  PlacerRun run(block->defaultLayout());
+  placeInitially(run);
+  measureTries(state, run);
+}
+
 void BM_AnnealSchedule(benchmark::State& state, const char* device, int units) {
   resetMessenger();
   useDie(device);
@@ -136,28 +188,95 @@ void BM_AnnealSchedule(benchmark::State& state, const char* device, int units) {
     PlacerRun run(block->defaultLayout());
     placeInitially(run);
     state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    Annealer annealer(*run.model);
-    double t = annealer.initialTemperature();
-    annealer.freezeStuckObjects();
-    std::printf("%s: T0 %.1f after %lld walk tries\n  %10s %10s %10s %8s\n", device, t,
-                annealer.tries, "T", "tries", "accepted", "rejected");
-    int temperatures = 0;
-    for (bool last = false; !last;) {
-      last = annealer.isDone();
-      annealer.runTemperature(last ? 0 : t);
-      ++temperatures;
-      const double rejected =
-          annealer.tried == 0 ? 0 : 1.0 - static_cast<double>(annealer.accepted) / annealer.tried;
-      std::printf("  %10.2f %10d %10d %7.1f%%\n", last ? 0.0 : t, annealer.tried, annealer.accepted,
-                  100.0 * rejected);
-      t = annealer.nextTemperature(t);
+    measureSchedule(state, run, device);
+  }
+}
+
+// ---- real circuits ----------------------------------------------------------------------------
+
+// One netlist of the benchmark folder imported and opened in a scratch folder on the part, with
+// an edit session installed; the layouts below the top are placed.
+class RealCircuit {
+public:
+  RealCircuit(const char* name, const char* part) {
+    namespace fs = std::filesystem;
+    const char* folder = std::getenv("TW_EDIF_BENCH");
+    const std::string source =
+        std::string(folder != nullptr ? folder : "/work/shared/edif-bench") + "/" + name + ".edn.gz";
+    dir_ = (fs::temp_directory_path() / (std::string("tw-bench-placer-") + name)).string();
+    fs::create_directories(dir_);
+    const std::string netlist = dir_ + "/" + name + ".edn";
+    if (!fs::exists(source) ||
+        std::system(("gzip -dc '" + source + "' > '" + netlist + "'").c_str()) != 0) {
+      std::fprintf(stderr, "%s: cannot read %s\n", name, source.c_str());
+      return;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["tries"] = static_cast<double>(annealer.tries);
-    state.counters["tries_per_s"] = static_cast<double>(annealer.tries) / seconds;
-    state.counters["temperatures"] = temperatures;
+    const std::string ini = dir_ + "/tarnwell.ini";
+    std::ofstream(ini) << "[Data]\nPath=" << TW_SOURCE_DIR << "/data/\nPartList=partlist.qn9\n"
+                       << "Part=" << part << "\n";
+    setenv("TARNWELL_INI", ini.c_str(), 1);
+    messenger().display = [](int, const String&, int) {};
+    setEditSession(&session_);
+    if (!importEdifNetlist(String(dir_.c_str()), String(name))) return;
+    design_.setName(String(name));
+    design_.setDirectory(String(dir_.c_str()));
+    if (!design_.load()) return;
+    std::set<Layout*> seen;
+    std::vector<Layout*> order;
+    bottomUp(design_.findLayout(String()), seen, order);
+    if (order.empty()) return;
+    top_ = order.back();
+    order.pop_back();
+    for (Layout* layout : order) placeBlock(layout, false);
+  }
+  RealCircuit(const RealCircuit&) = delete;
+  RealCircuit& operator=(const RealCircuit&) = delete;
+  ~RealCircuit() {
+    setEditSession(nullptr);
+    resetMessenger();
+  }
+  // The top layout, or null when the netlist could not be read.
+  Layout* top() const { return top_; }
+
+private:
+  static void bottomUp(Layout* layout, std::set<Layout*>& seen, std::vector<Layout*>& order) {
+    if (layout == nullptr || !seen.insert(layout).second) return;
+    TypedListIterator<InstanceRef> refs = layout->instanceIterator();
+    for (InstanceRef* r = refs.first(); r != nullptr; r = refs.next())
+      if (Layout* sub = r->resolveLayout(layout)) bottomUp(sub, seen, order);
+    order.push_back(layout);
+  }
+  std::string dir_;
+  EditSession session_;
+  TopLayout design_;
+  Layout* top_ = nullptr;
+};
+
+void BM_RealAnnealTries(benchmark::State& state, const char* name, const char* part) {
+  resetMessenger();
+  RealCircuit circuit(name, part);
+  if (circuit.top() == nullptr) {
+    state.SkipWithError("the netlist did not open");
+    return;
+  }
+  PlacerRun run(circuit.top());
+  placeInitially(run);
+  measureTries(state, run);
+}
+
+void BM_RealAnnealSchedule(benchmark::State& state, const char* name, const char* part) {
+  resetMessenger();
+  RealCircuit circuit(name, part);
+  if (circuit.top() == nullptr) {
+    state.SkipWithError("the netlist did not open");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    PlacerRun run(circuit.top());
+    placeInitially(run);
+    state.ResumeTiming();
+    measureSchedule(state, run, name);
   }
 }
 
@@ -180,5 +299,13 @@ BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000, "8410", 8000)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PlaceBlock, die64_250, "8404", 250)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PlaceBlock, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
+// Real circuits: the largest of the 64 x 64 die and the largest of all on the 128 x 128 die.
+BENCHMARK_CAPTURE(BM_RealAnnealTries, apex2, "apex2", "8404PQ160-2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417, "s38417", "8410BG576-2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealAnnealTries, frisc, "frisc", "8410BG576-2")->Unit(benchmark::kMillisecond);
+// One whole schedule of a real circuit (minutes): run it by name with --benchmark_filter.
+BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p, "ex5p", "8404PQ160-2")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealSchedule, tseng, "tseng", "8410PQ208-2")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealSchedule, s38417, "s38417", "8410BG576-2")->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -21,9 +21,10 @@ using NetAt = PlacementNet* (Placeable::*)(int, int) const;
 using Uses = bool (Placeable::*)() const;
 
 // The column segments of `rows` rows that the item's footprint at p touches must each carry
-// one net of the kind: the first other occupant with a net there names it.
+// one net of the kind: the first other occupant with a net there names it. `kept`, when
+// given, holds each cell's occupant net of the kind (the same answer as asking them).
 bool columnsAgree(const PlacementModel& model, const Placeable* item, const Point& p, int rows,
-                  Uses uses, NetAt netAt) {
+                  Uses uses, NetAt netAt, PlacementNet* const* kept) {
   if (!(item->*uses)()) return true;
   Point far = item->farCornerAt(p);
   int first = p.y - p.y % rows;
@@ -32,11 +33,23 @@ bool columnsAgree(const PlacementModel& model, const Placeable* item, const Poin
     for (int start = first; start <= last; start += rows) {
       int end = std::min(start + rows - 1, last);
       PlacementNet* segmentNet = nullptr;
-      for (int cy = start; cy <= end && segmentNet == nullptr; ++cy) {
-        Thing* occupant = model.cell(cx, cy);
-        if (occupant == nullptr || occupant == item || occupant == model.reservedMarker) continue;
-        auto* other = static_cast<const Placeable*>(occupant);
-        if ((other->*uses)()) segmentNet = (other->*netAt)(cx - other->x, cy - other->y);
+      if (kept != nullptr) {
+        const int column = cx * model.dieHeight;
+        for (int cy = start; cy <= end; ++cy) {
+          PlacementNet* net = kept[column + cy];
+          if (net != nullptr && model.cells[column + cy] != item) {
+            segmentNet = net;
+            break;
+          }
+        }
+      } else {
+        for (int cy = start; cy <= end && segmentNet == nullptr; ++cy) {
+          Thing* occupant = model.cell(cx, cy);
+          if (occupant == nullptr || occupant == item || occupant == model.reservedMarker)
+            continue;
+          auto* other = static_cast<const Placeable*>(occupant);
+          if ((other->*uses)()) segmentNet = (other->*netAt)(cx - other->x, cy - other->y);
+        }
       }
       if (segmentNet == nullptr) continue;
       for (int cy = std::max(start, p.y); cy <= std::min(end, far.y); ++cy) {
@@ -50,12 +63,94 @@ bool columnsAgree(const PlacementModel& model, const Placeable* item, const Poin
 
 }  // namespace
 
+namespace {
+
+// columnsAgree for a function unit's one cell over the kept nets: one segment, whose first
+// other occupant with a net must carry the unit's own.
+bool unitColumnAgrees(const PlacementModel& model, const Placeable* item, const PlacementNet* own,
+                      const Point& p, int rows, PlacementNet* const* kept) {
+  if (own == nullptr) return true;
+  const int start = p.y - p.y % rows;
+  const int end = std::min(start + rows - 1, model.height - 1);
+  const int column = p.x * model.dieHeight;
+  for (int cy = start; cy <= end; ++cy) {
+    const PlacementNet* net = kept[column + cy];
+    if (net != nullptr && model.cells[column + cy] != item) return net == own;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool columnsAgreeAt(const PlacementModel& model, const Placeable* item, const Point& p,
+                    bool clear) {
+  const bool kept = model.cellNetsKept();
+  if (kept && item->kind == kUnitPlaceable) {
+    const auto* unit = static_cast<const PlaceableObject*>(item);
+    return clear ? unitColumnAgrees(model, item, unit->clearNet, p, 16, model.clearAtCell_.data())
+                 : unitColumnAgrees(model, item, unit->clockNet, p, 4, model.clockAtCell_.data());
+  }
+  if (clear)
+    return columnsAgree(model, item, p, 16, &Placeable::usesClear, &Placeable::clearNetAt,
+                        kept ? model.clearAtCell_.data() : nullptr);
+  return columnsAgree(model, item, p, 4, &Placeable::usesClock, &Placeable::clockNetAt,
+                      kept ? model.clockAtCell_.data() : nullptr);
+}
+
 bool PlacementModel::clockColumnsAgree(const Placeable* item, const Point& p) const {
-  return columnsAgree(*this, item, p, 4, &Placeable::usesClock, &Placeable::clockNetAt);
+  return columnsAgreeAt(*this, item, p, false);
 }
 
 bool PlacementModel::clearColumnsAgree(const Placeable* item, const Point& p) const {
-  return columnsAgree(*this, item, p, 16, &Placeable::usesClear, &Placeable::clearNetAt);
+  return columnsAgreeAt(*this, item, p, true);
+}
+
+void PlacementModel::occupantNets(int cx, int cy, PlacementNet*& clock,
+                                  PlacementNet*& clear) const {
+  clock = clear = nullptr;
+  Thing* held = cell(cx, cy);
+  if (held == nullptr || held == reservedMarker) return;
+  auto* other = static_cast<const Placeable*>(held);
+  if (other->usesClock()) clock = other->clockNetAt(cx - other->x, cy - other->y);
+  if (other->usesClear()) clear = other->clearNetAt(cx - other->x, cy - other->y);
+}
+
+void PlacementModel::refreshCellNets(int cx, int cy) {
+  const auto k = static_cast<std::size_t>(cx) * dieHeight + cy;
+  occupantNets(cx, cy, clockAtCell_[k], clearAtCell_[k]);
+}
+
+void PlacementModel::keepCellNets(bool keep) {
+  clockAtCell_.clear();
+  clearAtCell_.clear();
+  if (!keep || referenceMode) return;
+  const auto size = static_cast<std::size_t>(dieWidth) * static_cast<std::size_t>(dieHeight);
+  clockAtCell_.assign(size, nullptr);
+  clearAtCell_.assign(size, nullptr);
+  for (int cx = 0; cx < dieWidth; ++cx)
+    for (int cy = 0; cy < dieHeight; ++cy) refreshCellNets(cx, cy);
+}
+
+bool PlacementModel::cellNetsMatchGrid() const {
+  if (!cellNetsKept()) return true;
+  for (int cx = 0; cx < dieWidth; ++cx)
+    for (int cy = 0; cy < dieHeight; ++cy) {
+      const auto k = static_cast<std::size_t>(cx) * dieHeight + cy;
+      PlacementNet* clock;
+      PlacementNet* clear;
+      occupantNets(cx, cy, clock, clear);
+      if (clockAtCell_[k] != clock || clearAtCell_[k] != clear) return false;
+    }
+  return true;
+}
+
+void PlacementModel::swapCells(int ax, int ay, int bx, int by) {
+  const std::size_t a = static_cast<std::size_t>(ax) * dieHeight + ay;
+  const std::size_t b = static_cast<std::size_t>(bx) * dieHeight + by;
+  std::swap(cells[a], cells[b]);
+  if (!cellNetsKept()) return;
+  std::swap(clockAtCell_[a], clockAtCell_[b]);
+  std::swap(clearAtCell_[a], clearAtCell_[b]);
 }
 
 bool PlacementModel::fits(const Placeable* item, const Point& p) const {
@@ -79,15 +174,20 @@ bool PlacementModel::fits(const Placeable* item, const Point& p) const {
 void PlacementModel::putItem(Placeable* item, const Point& p) {
   item->setPosition(p);
   item->placed = 1;
+  const bool kept = cellNetsKept();
   if (item->cellCount() == 1) {
     cell(p.x, p.y) = item;
+    if (kept) refreshCellNets(p.x, p.y);
     return;
   }
   Point far = item->farCornerAt(p);
   bool share = item->mayShareCells();
   for (int cx = p.x; cx <= far.x; ++cx)
     for (int cy = p.y; cy <= far.y; ++cy)
-      if (!share || !item->sharesCell(cx - p.x, cy - p.y)) cell(cx, cy) = item;
+      if (!share || !item->sharesCell(cx - p.x, cy - p.y)) {
+        cell(cx, cy) = item;
+        if (kept) refreshCellNets(cx, cy);
+      }
 }
 
 void PlacementModel::takeOutItem(Placeable* item) {
@@ -95,7 +195,10 @@ void PlacementModel::takeOutItem(Placeable* item) {
     Point far = item->farCornerAt(item->position());
     for (int cx = std::max(item->x, 0); cx <= std::min(far.x, dieWidth - 1); ++cx)
       for (int cy = std::max(item->y, 0); cy <= std::min(far.y, dieHeight - 1); ++cy)
-        if (cell(cx, cy) == item) cell(cx, cy) = nullptr;
+        if (cell(cx, cy) == item) {
+          cell(cx, cy) = nullptr;
+          if (cellNetsKept()) refreshCellNets(cx, cy);
+        }
   }
   item->placed = 0;
 }
@@ -113,7 +216,10 @@ bool PlacementModel::reserveRegion(const Box& region) {
     for (int cy = region.y1; cy <= region.y2; ++cy)
       if (cell(cx, cy) != nullptr && cell(cx, cy) != reservedMarker) return false;
   for (int cx = region.x1; cx <= region.x2; ++cx)
-    for (int cy = region.y1; cy <= region.y2; ++cy) cell(cx, cy) = reservedMarker;
+    for (int cy = region.y1; cy <= region.y2; ++cy) {
+      cell(cx, cy) = reservedMarker;
+      if (cellNetsKept()) refreshCellNets(cx, cy);
+    }
   return true;
 }
 
@@ -375,6 +481,10 @@ void PlacementModel::saveAllPositions() {
 void PlacementModel::restoreAllPositions() {
   for (int k = 0; k < dieWidth * dieHeight; ++k)
     if (cells[k] != reservedMarker) cells[k] = nullptr;
+  if (cellNetsKept()) {
+    std::fill(clockAtCell_.begin(), clockAtCell_.end(), nullptr);
+    std::fill(clearAtCell_.begin(), clearAtCell_.end(), nullptr);
+  }
   for (Thing* t : items) {
     auto* it = static_cast<Placeable*>(t);
     it->restorePosition();

@@ -83,8 +83,7 @@ void recacheNets(const PlacementModel& model, Position* item) {
   if (item->users == nullptr) return;
   for (Thing* n : *item->users) {
     auto* net = static_cast<PlacementNet*>(n);
-    if (net->isGlobal()) continue;
-    net->setCachedBoxCost(boxCost(net, model.referenceMode ? net->fullBox() : net->pointBox()));
+    if (!net->isGlobal()) model.cost->recacheNet(net);
   }
 }
 
@@ -92,10 +91,11 @@ void recacheNets(const PlacementModel& model, Position* item) {
 
 bool checkMemberMove(PlacementModel& model, Placeable* member, const Point& offset) {
   const Point p = member->position() + offset;
-  if (!model.insideBlock(p) || !model.insideBlock(member->farCornerAt(p))) return false;
+  const bool unit = member->kind == kUnitPlaceable;   // one cell, asked without a call
+  if (!model.insideBlock(p) || (!unit && !model.insideBlock(member->farCornerAt(p)))) return false;
   if (!member->alignedAt(p) || !columnsAgree(model, member, p)) return false;
   PlacementGroup* moving = member->group;
-  if (member->cellCount() == 1) {
+  if (unit || member->cellCount() == 1) {
     Thing* held = model.cell(p.x, p.y);
     if (held == nullptr) return true;
     if (held == model.reservedMarker) return false;
@@ -150,19 +150,19 @@ double groupMoveDelta(PlacementModel& model, Placeable* item, const Point& targe
 void moveInGrid(PlacementModel& model, Placeable* member, const Point& offset) {
   const Point p = member->position();
   if (member->cellCount() == 1) {
-    std::swap(model.cell(p.x, p.y), model.cell(p.x + offset.x, p.y + offset.y));
+    model.swapCells(p.x, p.y, p.x + offset.x, p.y + offset.y);
     return;
   }
   const Point far = member->farCorner();
   for (int cx = p.x; cx <= far.x; ++cx)
     for (int cy = p.y; cy <= far.y; ++cy) {
-      Thing*& from = model.cell(cx, cy);
-      Thing*& to = model.cell(cx + offset.x, cy + offset.y);
+      Thing* from = model.cell(cx, cy);
+      Thing* to = model.cell(cx + offset.x, cy + offset.y);
       if (from != nullptr && from != member) continue;
       if (to != nullptr && (to == model.reservedMarker ||
                             inGroup(static_cast<Placeable*>(to), member->group)))
         continue;
-      std::swap(from, to);
+      model.swapCells(cx, cy, cx + offset.x, cy + offset.y);
     }
 }
 
@@ -278,9 +278,13 @@ Annealer::Annealer(PlacementModel& m) : model(m) {
   buildGroupNets(model);
   buildMoveTable();
   collectFreePlaces();
+  model.keepCellNets(true);
+  model.cost->keepBoxes(true);
 }
 
 Annealer::~Annealer() {
+  model.cost->keepBoxes(false);
+  model.keepCellNets(false);
   emptyScratch(model);
   delete model.annealData;
   model.annealData = nullptr;
@@ -501,6 +505,7 @@ int runAnnealing(PlacerRun& run) {
     }
     if (!assignIoSlots(model)) result = PHASE_FAILED;
     annealer.showScore();
+    checkPlacementModel(model);   // while the annealer keeps the cells' nets
   }
   checkPlacementModel(model);
   return result;

@@ -237,6 +237,7 @@ void reportUnplaced(PlacerRun& run, bool quiet) {
 }  // namespace
 
 int PlacerRun::runInitialPhase(bool quiet) {
+  KeptCellNets kept(*model);
   ClusterBox box(*this);
   box.showProgress();
   createGroupArray(*model);

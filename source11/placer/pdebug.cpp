@@ -41,6 +41,7 @@ void checkPlacementModel(const PlacementModel& model) {
       Box box = static_cast<const Placeable*>(held)->boundingBox();
       if (box.isEmpty() || cx < box.x1 || cx > box.x2 || cy < box.y1 || cy > box.y2) fail(75);
     }
+  if (!model.cellNetsMatchGrid()) fail(44);
   for (Thing* t : model.ioItems) {
     auto* io = static_cast<const IoPosition*>(t);
     if (!io->placed || (io->fixed && !io->isIob())) continue;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/array.h"
 #include "foundation/box.h"
@@ -154,6 +155,16 @@ public:
   }
   bool clockColumnsAgree(const Placeable* item, const Point& p) const;
   bool clearColumnsAgree(const Placeable* item, const Point& p) const;
+  // While kept (the annealer keeps them, outside referenceMode): the clock and clear net of
+  // each cell's occupant at that cell, null where it has none, in the grid's layout and kept
+  // with every write to the grid, so that the column checks read one array instead of asking
+  // each occupant. Starting to keep them fills them from the grid.
+  void keepCellNets(bool keep);
+  bool cellNetsKept() const { return !clockAtCell_.empty(); }
+  // Whether the kept nets are those the occupants give (the consistency check).
+  bool cellNetsMatchGrid() const;
+  // The grid's exchange of the contents of two cells (the annealer's moves), nets with them.
+  void swapCells(int ax, int ay, int bx, int by);
   void putItem(Placeable* item, const Point& p);
   void takeOutItem(Placeable* item);
   void takeOutAll();                        // every placed item that is not fixed
@@ -206,6 +217,25 @@ private:
   mutable ObjectIndex ioItemIndex_;
   mutable ObjectIndex setAsideItemIndex_;
   mutable ObjectIndex setAsideIoItemIndex_;
+  std::vector<PlacementNet*> clockAtCell_;
+  std::vector<PlacementNet*> clearAtCell_;
+  // The clock and clear net of the cell's occupant at that cell (null where none).
+  void occupantNets(int cx, int cy, PlacementNet*& clock, PlacementNet*& clear) const;
+  // Sets the kept nets of one cell from the occupant the grid holds there.
+  void refreshCellNets(int cx, int cy);
+  friend bool columnsAgreeAt(const PlacementModel&, const Placeable*, const Point&, bool);
+};
+
+// Keeps the model's cell nets (PlacementModel::keepCellNets) for its lifetime: one phase.
+class KeptCellNets {
+public:
+  explicit KeptCellNets(PlacementModel& model) : model_(model) { model_.keepCellNets(true); }
+  KeptCellNets(const KeptCellNets&) = delete;
+  KeptCellNets& operator=(const KeptCellNets&) = delete;
+  ~KeptCellNets() { model_.keepCellNets(false); }
+
+private:
+  PlacementModel& model_;
 };
 
 // One placement call's run; built on the caller's stack.

@@ -167,7 +167,7 @@ PlacementNet* pinNet(const PlacementModel& model, const Position& item, const Ne
 
 // ---- PlaceableObject -----------------------------------------------------------------------
 
-PlaceableObject::PlaceableObject(SFu* unit) : fnUnit(unit) {}
+PlaceableObject::PlaceableObject(SFu* unit) : fnUnit(unit) { kind = kUnitPlaceable; }
 
 String PlaceableObject::describe() const { return fnUnit->describe(); }
 String PlaceableObject::name() const { return fnUnit->name(); }
@@ -196,7 +196,9 @@ void PlaceableObject::computeClearNets(PlacementModel& model) {
 // ---- SizedPlaceable ------------------------------------------------------------------------
 
 SizedPlaceable::SizedPlaceable(InstanceRef* reference, int w, int h, TransformPlaneSet& planes)
-    : ref(reference), transformPlanes(planes.planesFor(w, h)), width(w), height(h) {}
+    : ref(reference), transformPlanes(planes.planesFor(w, h)), width(w), height(h) {
+  kind = kSizedPlaceable;
+}
 
 SizedPlaceable::~SizedPlaceable() {
   delete terminals;

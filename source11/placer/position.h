@@ -46,6 +46,9 @@ public:
   std::uint8_t layoutPlaced = 0;   // placed in the layout already (preplacement)
   std::uint8_t fixed = 0;          // must not move
   std::uint8_t excluded = 0;       // takes no part in this run
+  // The sink count of the nets it drives (PlacementCost::spanOf), set with the nets; -1
+  // before.
+  int span = -1;
 
   Point position() const { return Point(x, y); }
 
@@ -108,6 +111,9 @@ private:
   std::vector<TransformPlanes*> planes_;
 };
 
+// What a cell item is, for the move deltas that must not ask with a cast.
+enum PlaceableKind : std::uint8_t { kOtherPlaceable = 0, kUnitPlaceable = 1, kSizedPlaceable = 2 };
+
 class Placeable : public Position {
 public:
   Placeable() = default;
@@ -132,6 +138,7 @@ public:
   std::uint8_t savedAxesSwapped = 0;
   std::uint8_t holdsIoBlocks = 0;      // may only sit at the block's origin
   std::uint8_t alignApplied = 0;
+  std::uint8_t kind = kOtherPlaceable;   // set by the subclass
 
   int sortKey() const { return packKey; }
 

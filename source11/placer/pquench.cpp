@@ -167,6 +167,7 @@ bool Quench::shiftToOrigin() {
 }
 
 int quench(PlacerRun& run) {
+  KeptCellNets kept(*run.model);
   Quench q(run);
   int result = PHASE_DONE;
   while (q.pass < Quench::kMaxPasses) {

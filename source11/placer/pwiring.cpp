@@ -151,6 +151,19 @@ Box PlacementNet::pointBox() const {
   return box.box();
 }
 
+void PlacementNet::keepBox() {
+  keptBox = pointBox();
+  edgeCounts[0] = edgeCounts[1] = edgeCounts[2] = edgeCounts[3] = 0;
+  if (keptBox.empty) return;
+  for (const Point& p : points) {
+    if (p.isUndefined()) continue;
+    edgeCounts[0] += p.x == keptBox.x1;
+    edgeCounts[1] += p.x == keptBox.x2;
+    edgeCounts[2] += p.y == keptBox.y1;
+    edgeCounts[3] += p.y == keptBox.y2;
+  }
+}
+
 // ---- classification ---------------------------------------------------------------------------
 
 int netClassInBlock(const Block* block, const Net* net) { return classInBlock(block, net, 0); }
@@ -330,6 +343,9 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
 
   delete model->cost;
   model->cost = new PlacementCost(model);
+  // The spans, which no move changes.
+  for (int i = 0; i < model->items.count(); ++i)
+    model->item(i)->span = model->cost->spanOf(model->item(i));
   return true;
 }
 
@@ -614,7 +630,83 @@ std::uint32_t PlacementCost::nextStamp() const {
   return visitStamp_;
 }
 
+namespace {
+
+// Nets with more points than this keep their boxes while the annealer runs; smaller ones are
+// scanned as fast as the edges would be counted.
+constexpr std::size_t kKeptBoxMinPoints = 8;
+
+}  // namespace
+
+void PlacementCost::keepBoxes(bool keep) {
+  boxesKept_ = keep && !model_->referenceMode;
+  if (model_->nets == nullptr) return;
+  for (Thing* t : *model_->nets) {
+    auto* net = static_cast<PlacementNet*>(t);
+    net->boxKept = boxesKept_ && !net->isGlobal() && net->points.size() > kKeptBoxMinPoints;
+    if (net->boxKept) net->keepBox();
+  }
+}
+
+void PlacementCost::recacheNet(PlacementNet* net) const {
+  if (model_->referenceMode) {
+    net->setCachedBoxCost(boxCost(net, net->fullBox()));
+  } else if (net->boxKept) {
+    net->keepBox();
+    net->setCachedBoxCost(boxCost(net, net->keptBox));
+  } else {
+    net->setCachedBoxCost(boxCost(net, net->pointBox()));
+  }
+}
+
+// Takes each moved point off the edges it lies on, then puts each where it goes: an edge
+// left with no point and not reached again would need every point to find its place.
+bool PlacementCost::movedKeptBox(const PlacementNet* net, Box& box) const {
+  box = net->keptBox;
+  if (box.empty) return false;
+  int count[4] = {net->edgeCounts[0], net->edgeCounts[1], net->edgeCounts[2], net->edgeCounts[3]};
+  for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
+    const Point from = *moved_[static_cast<std::size_t>(m)].point;
+    if (from.isUndefined()) return false;
+    count[0] -= from.x == box.x1;
+    count[1] -= from.x == box.x2;
+    count[2] -= from.y == box.y1;
+    count[3] -= from.y == box.y2;
+  }
+  for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
+    const Point to = moved_[static_cast<std::size_t>(m)].to;
+    if (to.x < box.x1) {
+      box.x1 = to.x;
+      count[0] = 1;
+    } else if (to.x == box.x1) {
+      ++count[0];
+    }
+    if (to.x > box.x2) {
+      box.x2 = to.x;
+      count[1] = 1;
+    } else if (to.x == box.x2) {
+      ++count[1];
+    }
+    if (to.y < box.y1) {
+      box.y1 = to.y;
+      count[2] = 1;
+    } else if (to.y == box.y1) {
+      ++count[2];
+    }
+    if (to.y > box.y2) {
+      box.y2 = to.y;
+      count[3] = 1;
+    } else if (to.y == box.y2) {
+      ++count[3];
+    }
+  }
+  return count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0;
+}
+
 double PlacementCost::netDelta(PlacementNet* net) const {
+  Box kept;
+  if (net->boxKept && movedKeptBox(net, kept))
+    return static_cast<double>(boxCost(net, kept) - net->cachedBoxCost()) * net->weight();
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
     moved.from = *moved.point;
@@ -633,9 +725,11 @@ namespace {
 // Calls visit (terminal) for each terminal of a cell item.
 template <class Visit>
 void forEachTerminal(Placeable* item, Visit visit) {
-  if (auto* unit = dynamic_cast<PlaceableObject*>(item)) {
+  if (item->kind == kUnitPlaceable) {
+    auto* unit = static_cast<PlaceableObject*>(item);
     if (unit->terminal != nullptr) visit(unit->terminal);
-  } else if (auto* sized = dynamic_cast<SizedPlaceable*>(item)) {
+  } else if (item->kind == kSizedPlaceable) {
+    auto* sized = static_cast<SizedPlaceable*>(item);
     if (sized->terminals != nullptr)
       for (Thing* t : *sized->terminals) visit(static_cast<PlacerTerminal*>(t));
   }
@@ -693,7 +787,7 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
   for (int m = 0; m < group->memberCount(); ++m) {
     Placeable* item = group->member(m);
     if (item->cellCount() == 1 && item->position().isDefined()) {
-      const int span = spanOf(item);
+      const int span = item->span >= 0 ? item->span : spanOf(item);
       delta += misalignment(item->position() + offset, span) -
                misalignment(item->position(), span);
     }

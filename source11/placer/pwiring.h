@@ -79,6 +79,14 @@ public:
   int firstMoved = -1;
   // The box over `points` (the fullBox the terminals give).
   Box pointBox() const;
+  // While the annealer keeps them (large nets only): pointBox as it stands, and how many
+  // points lie on each of its edges (x1, x2, y1, y2), so that a move's box comes from its
+  // moved points alone unless it empties an edge.
+  Box keptBox;
+  int edgeCounts[4] = {0, 0, 0, 0};
+  bool boxKept = false;
+  // Sets keptBox and edgeCounts from the points.
+  void keepBox();
 
 private:
   Net* net_;
@@ -158,6 +166,12 @@ public:
   // The mean of w + h + min(w, h) over the non-global nets' boxes.
   double score() const;
   void cacheNetCosts();
+  // The nets' kept boxes (PlacementNet::keepBox), for the annealer's lifetime; never in
+  // referenceMode. The cached box costs are taken again with them.
+  void keepBoxes(bool keep);
+  bool boxesKept() const { return boxesKept_; }
+  // The net's cached box cost from its points as they stand, and its kept box when kept.
+  void recacheNet(PlacementNet* net) const;
 
   // Over the item's non-global nets (cell item or IO item): box cost x weight.
   double itemCost(Position* item) const;
@@ -201,6 +215,9 @@ private:
   std::uint32_t nextStamp() const;
   // The delta of one net with its moved points in place: each is put back.
   double netDelta(PlacementNet* net) const;
+  // The box of a kept net with its moved points in place, from the kept edges; false when a
+  // moved point leaves an edge empty (the points must be scanned).
+  bool movedKeptBox(const PlacementNet* net, Box& box) const;
   double plainGroupMoveDelta(PlacementGroup* group, const Point& offset,
                              PlacementGroup* partner) const;
   double plainIoMoveDelta(IoPosition* item, int slot, bool countShared) const;
@@ -209,6 +226,7 @@ private:
   mutable std::uint32_t visitStamp_ = 0;
   mutable std::vector<MovedPoint> moved_;
   mutable std::vector<PlacementNet*> taken_;
+  bool boxesKept_ = false;
   double current_ = 0;
   double sum_ = 0;
   double sumSquares_ = 0;

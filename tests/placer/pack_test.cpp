@@ -3,6 +3,9 @@
 
 #include "placertest.h"
 
+#include <string>
+#include <vector>
+
 #include "design/contype.h"
 
 namespace tw {
@@ -60,27 +63,83 @@ TEST_F(GridTest, AlignmentMaskAllowsOnlyMatchingColumns) {
   EXPECT_FALSE(model->fits(item, Point(4, 0)));
 }
 
+// The same answers whether the model asks the occupants or reads the cells' kept nets.
 TEST_F(GridTest, OneClockNetPerFourRowSegmentAndOneClearNetPerSixteen) {
-  makeModel(4, 32);
-  PlaceableObject* a = addCell();
-  a->clockNet = fakeNet(0);
-  a->clearNet = fakeNet(2);
-  model->putItem(a, Point(1, 1));
-  PlaceableObject* other = addCell();
-  other->clockNet = fakeNet(1);
-  EXPECT_FALSE(model->fits(other, Point(1, 3)));   // same column, rows 0-3
-  EXPECT_TRUE(model->fits(other, Point(1, 4)));    // next segment
-  EXPECT_TRUE(model->fits(other, Point(2, 2)));    // another column
-  PlaceableObject* same = addCell();
-  same->clockNet = fakeNet(0);
-  EXPECT_TRUE(model->fits(same, Point(1, 0)));
-  PlaceableObject* noClock = addCell();
-  EXPECT_TRUE(model->fits(noClock, Point(1, 2)));
+  for (bool kept : {false, true}) {
+    makeModel(4, 32);
+    model->keepCellNets(kept);
+    PlaceableObject* a = addCell();
+    a->clockNet = fakeNet(0);
+    a->clearNet = fakeNet(2);
+    model->putItem(a, Point(1, 1));
+    PlaceableObject* other = addCell();
+    other->clockNet = fakeNet(1);
+    EXPECT_FALSE(model->fits(other, Point(1, 3))) << kept;   // same column, rows 0-3
+    EXPECT_TRUE(model->fits(other, Point(1, 4))) << kept;    // next segment
+    EXPECT_TRUE(model->fits(other, Point(2, 2))) << kept;    // another column
+    EXPECT_TRUE(model->clockColumnsAgree(a, Point(1, 2))) << kept;   // itself is no other
+    PlaceableObject* same = addCell();
+    same->clockNet = fakeNet(0);
+    EXPECT_TRUE(model->fits(same, Point(1, 0))) << kept;
+    PlaceableObject* noClock = addCell();
+    EXPECT_TRUE(model->fits(noClock, Point(1, 2))) << kept;
 
-  PlaceableObject* clear = addCell();
-  clear->clearNet = fakeNet(3);
-  EXPECT_FALSE(model->fits(clear, Point(1, 15)));
-  EXPECT_TRUE(model->fits(clear, Point(1, 16)));
+    PlaceableObject* clear = addCell();
+    clear->clearNet = fakeNet(3);
+    EXPECT_FALSE(model->fits(clear, Point(1, 15))) << kept;
+    EXPECT_TRUE(model->fits(clear, Point(1, 16))) << kept;
+    model->takeOutItem(a);
+    EXPECT_TRUE(model->fits(other, Point(1, 3))) << kept;
+    EXPECT_TRUE(model->fits(clear, Point(1, 15))) << kept;
+  }
+}
+
+// The kept nets follow every change of the grid: put, take out, reserve, the annealer's
+// exchange of two cells, restoring saved positions; the fit answers stay those of the plain
+// scan at every point.
+TEST_F(GridTest, KeptCellNetsFollowTheGrid) {
+  makeModel(6, 20);
+  std::vector<PlaceableObject*> items;
+  for (int k = 0; k < 8; ++k) {
+    PlaceableObject* item = addCell();
+    item->clockNet = fakeNet(k % 3);
+    if (k % 2 == 0) item->clearNet = fakeNet(3 + k % 4 / 2);
+    items.push_back(item);
+  }
+  model->keepCellNets(true);
+  auto answers = [&] {
+    std::string out;
+    for (PlaceableObject* probe : items)
+      for (int x = 0; x < model->width; ++x)
+        for (int y = 0; y < model->height; ++y)
+          out += model->clockColumnsAgree(probe, Point(x, y)) &&
+                         model->clearColumnsAgree(probe, Point(x, y))
+                     ? '1'
+                     : '0';
+    return out;
+  };
+  auto same = [&](const char* step) {
+    EXPECT_TRUE(model->cellNetsMatchGrid()) << step;
+    const std::string kept = answers();
+    model->keepCellNets(false);
+    EXPECT_EQ(kept, answers()) << step;
+    model->keepCellNets(true);
+  };
+  for (int k = 0; k < 8; ++k) model->putItem(items[k], Point(k % 3, 2 * k + 1));
+  same("put");
+  model->saveAllPositions();
+  model->takeOutItem(items[2]);
+  same("take out");
+  ASSERT_TRUE(model->reserveRegion(Box(4, 0, 5, 3)));
+  same("reserve");
+  model->swapCells(0, 1, 5, 9);
+  items[0]->setPosition(Point(5, 9));
+  model->swapCells(1, 3, 0, 13);
+  items[1]->setPosition(Point(0, 13));
+  items[6]->setPosition(Point(1, 3));
+  same("exchange");
+  model->restoreAllPositions();
+  same("restore");
 }
 
 TEST_F(GridTest, PutTakeOutAndReserve) {

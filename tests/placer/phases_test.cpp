@@ -423,7 +423,7 @@ std::string runRecord(PlacerRun& run, bool ok) {
 
 // A block with a register bank on two clocks (one from a port, one from a unit, so both are
 // wired) and a clear from a unit, small cones, IO ports, and an instance of a laid-out 2 x 3
-// block that may take any transform (TFORM ANY).
+// block that may take any transform (TFORM ANY); an enable net reaches every gate.
 void mixedBlock(LayoutBlock* block, LayoutBlock* sub) {
   auto unitNamed = [&](const std::string& name) {
     SFu* u = block->findOrCreateFunctionUnit(String(name.c_str()));
@@ -445,6 +445,9 @@ void mixedBlock(LayoutBlock* block, LayoutBlock* sub) {
   clearGate->setInputNet(SFu::X1, rst);
   Net* clr = netNamed("CLR");
   clearGate->setOutputNet(0, clr);
+  // A wide ordinary net: the annealer keeps its box by edge counts.
+  Net* enable = netNamed("EN");
+  block->getOrCreatePort(Port::kIn, String("EN"), enable);
   for (int r = 0; r < 10; ++r) {
     const std::string k = std::to_string(r);
     Net* d = netNamed("D" + k);
@@ -452,6 +455,7 @@ void mixedBlock(LayoutBlock* block, LayoutBlock* sub) {
     SFu* gate = unitNamed("G" + k);
     gate->setInputNet(SFu::X1, d);
     gate->setInputNet(SFu::X2, netNamed("Q" + std::to_string((r + 3) % 10)));
+    gate->setInputNet(SFu::X3, enable);
     Net* cone = netNamed("C" + k);
     gate->setOutputNet(0, cone);
     SFu* reg = unitNamed("R" + k);
