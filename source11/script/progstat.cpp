@@ -20,6 +20,7 @@
 #include "session/edsess.h"
 #include "timing/dlyconn.h"
 #include "timing/dlyparam.h"
+#include "win11/draw/colors.h"
 
 namespace tw {
 
@@ -57,6 +58,8 @@ void resetProgramState() {
   resetConfigSettings();
   // design database: the serial numbers of logical objects
   resetSerialNumbers();
+  // desktop program's drawing core: the colour tables
+  resetColorTables();
   // foundation: the automatic names, the tokenizer, the progress display, the Messenger
   symbolNameGenerator().reset();
   signalNameGenerator().reset();
