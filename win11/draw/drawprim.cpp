@@ -13,12 +13,12 @@ int held(int v) { return std::clamp(v, -DrawSpace::kDeviceLimit, DrawSpace::kDev
 }  // namespace
 
 void DrawSpace::rebuildScaleTable() {
-  for (int i = 0; i <= kLocalUnits; ++i) scale[i] = i * num / den;
+  for (int i = 0; i <= kLocalUnits; ++i) scale_[i] = i * num_ / den_;
 }
 
-void DrawSpace::moveTo(const Point& w) { canvas->moveTo(held(w.x), held(windowSize.y - w.y)); }
+void DrawSpace::moveTo(const Point& w) { canvas_->moveTo(held(w.x), held(windowSize_.y - w.y)); }
 
-void DrawSpace::lineTo(const Point& w) { canvas->lineTo(held(w.x), held(windowSize.y - w.y)); }
+void DrawSpace::lineTo(const Point& w) { canvas_->lineTo(held(w.x), held(windowSize_.y - w.y)); }
 
 void DrawSpace::drawRectangle(const Box& w) {
   moveTo(Point(w.x1, w.y1));
@@ -30,14 +30,14 @@ void DrawSpace::drawRectangle(const Box& w) {
 
 void DrawSpace::drawTextLocal(const Point& p, std::string_view text) {
   Point w = localToWindow(p);
-  canvas->text(held(w.x), held(windowSize.y - w.y), text);
+  canvas_->text(held(w.x), held(windowSize_.y - w.y), text);
 }
 
 void DrawSpace::drawTextAtOrigin(std::string_view text) {
-  canvas->text(held(cellOrigin.x), held(windowSize.y - cellOrigin.y), text);
+  canvas_->text(held(cellOrigin_.x), held(windowSize_.y - cellOrigin_.y), text);
 }
 
-void DrawSpace::setXorMode(bool on) { canvas->setXorMode(on); }
+void DrawSpace::setXorMode(bool on) { canvas_->setXorMode(on); }
 
 void DrawSpace::lineToDrawingLocal(const Point& drawing, const Point& p) {
   Point site = drawingToWindow(drawing);
@@ -46,8 +46,8 @@ void DrawSpace::lineToDrawingLocal(const Point& drawing, const Point& p) {
 
 void DrawSpace::drawLocalRect(const Box& b) {
   if (tooSmall(b)) return;
-  drawRectangle(Box(scaled(b.x1) + cellOrigin.x, scaled(b.y1) + cellOrigin.y,
-                    scaled(b.x2) + cellOrigin.x, scaled(b.y2) + cellOrigin.y));
+  drawRectangle(Box(scaled(b.x1) + cellOrigin_.x, scaled(b.y1) + cellOrigin_.y,
+                    scaled(b.x2) + cellOrigin_.x, scaled(b.y2) + cellOrigin_.y));
 }
 
 void DrawSpace::drawLocalRectAt(const Point& p, const Box& b) {
@@ -67,7 +67,7 @@ void DrawSpace::drawLocalCrossAt(const Point& p, const Box& b) {
 }
 
 void DrawSpace::drawArrowHead(const Point& p, Direction d) {
-  if (scale[2] < 2) {
+  if (scale_[2] < 2) {
     moveToLocal(p);
     return;
   }
@@ -88,7 +88,7 @@ void DrawSpace::drawArrowHead(const Point& p, Direction d) {
 }
 
 void DrawSpace::drawArrowTo(const Point& from, const Point& to) {
-  if (scale[2] < 2) {
+  if (scale_[2] < 2) {
     moveToLocal(to);
     return;
   }

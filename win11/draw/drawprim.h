@@ -5,6 +5,7 @@
 // 97-entry scale table), and arrowheads. DrawSpace is the part of an editor's drawing manager
 // that these read: the canvas, the window size, the scale and the two origins.
 
+#include <array>
 #include <string_view>
 
 #include "foundation/box.h"
@@ -18,34 +19,26 @@ public:
   static constexpr int kLocalUnits = 96;   // drawing units across one cell
   static constexpr int kDeviceLimit = 32767;
 
-  // The device context of the drawing in progress; null between drawings.
-  Canvas* canvas = nullptr;
-  Point windowSize{0, 0};   // client width and height in pixels
-  int num = 96;             // pixels per den drawing units, at least 1
-  int den = 96;
-  int scale[kLocalUnits + 1] = {};   // scale[i] = i * num / den
-  Point origin;             // drawing point of the window's lower-left corner
-  Point cellOrigin{0, 0};   // window position of the site being drawn
-
   DrawSpace() { rebuildScaleTable(); }
+
+  // The device context of the drawing in progress; null between drawings.
+  Canvas* canvas() const { return canvas_; }
+  void setCanvas(Canvas* canvas) { canvas_ = canvas; }
+  const Point& windowSize() const { return windowSize_; }
+  const Point& cellOrigin() const { return cellOrigin_; }
+  const std::array<int, kLocalUnits + 1>& scaleTable() const { return scale_; }
 
   void rebuildScaleTable();
   // Local units to pixels: the table for 0..96, the same ratio beyond (a pin mark around a
   // global line's point (0, 0) reaches -2).
   int scaled(int v) const {
-    return v >= 0 && v <= kLocalUnits ? scale[v] : v * num / den;
+    return v >= 0 && v <= kLocalUnits ? scale_[v] : v * num_ / den_;
   }
   // A drawing point as a window point, (d - origin) * num / den on each axis.
   Point drawingToWindow(const Point& d) const {
-    return Point((d.x - origin.x) * num / den, (d.y - origin.y) * num / den);
+    return Point((d.x - origin_.x) * num_ / den_, (d.y - origin_.y) * num_ / den_);
   }
-  // The window point at the manager's origin: origin + w * den / num + (1, 1).
-  Point windowToDrawing(const Point& w) const {
-    return Point(origin.x + w.x * den / num + 1, origin.y + w.y * den / num + 1);
-  }
-  void setCellOriginAt(const Point& drawing) { cellOrigin = drawingToWindow(drawing); }
-
-  void selectColor(int role) { canvas->setPen(role); }
+  void setCellOriginAt(const Point& drawing) { cellOrigin_ = drawingToWindow(drawing); }
 
   // Window primitives.
   void moveTo(const Point& w);
@@ -73,16 +66,22 @@ public:
   void drawArrowTo(const Point& from, const Point& to);
 
   Point localToWindow(const Point& p) const {
-    return Point(scaled(p.x) + cellOrigin.x, scaled(p.y) + cellOrigin.y);
+    return Point(scaled(p.x) + cellOrigin_.x, scaled(p.y) + cellOrigin_.y);
   }
+
+protected:
+  Canvas* canvas_ = nullptr;
+  Point windowSize_{0, 0};   // client width and height in pixels
+  int num_ = 96;             // pixels per den_ drawing units, at least 1
+  int den_ = 96;
+  std::array<int, kLocalUnits + 1> scale_{};   // scale_[i] = i * num_ / den_
+  Point origin_;             // drawing point of the window's lower-left corner
+  Point cellOrigin_{0, 0};   // window position of the site being drawn
 
 private:
   bool tooSmall(const Box& b) const {
     return scaled(b.x2 - b.x1) < 2 && scaled(b.y2 - b.y1) < 2;
   }
 };
-
-// The local box of a pin mark, around the pin point.
-inline constexpr Box kPinMark{-2, -2, 2, 2};
 
 }  // namespace tw
