@@ -104,6 +104,7 @@ void EnsembleManager::relinkSubtree(InstanceRef* reference) {
   int i = 1;
   while (i < nodeCount_ && nodes_->node(i)->instanceRef != reference) ++i;
   if (i >= nodeCount_ || reference->layout() == nullptr) return;
+  noteLayoutEdit();
   int j = i + 1;
   while (j < nodeCount_) {
     if (nodes_->node(j)->parent == i)
@@ -124,6 +125,7 @@ void EnsembleManager::allocateSinks(int count) {
 void EnsembleManager::addSink(RouteSink* sink) {
   if (sinks_ == nullptr) TW_FATAL();
   sinks_->add(sink);
+  noteLayoutEdit();
 }
 
 RouteSink* const* EnsembleManager::sinkItems() const {
@@ -137,6 +139,7 @@ void EnsembleManager::sortSinksIfNeeded() {
   for (int i = 1; i < n && ordered; ++i)
     ordered = sinks_->item<RouteSink>(i)->routeOrder() >= sinks_->item<RouteSink>(i - 1)->routeOrder();
   if (ordered) return;
+  noteLayoutEdit();
   sinks_->sort(
       [](const Thing* a, const Thing* b) {
         return static_cast<const RouteSink*>(a)->routeOrder() -
@@ -147,6 +150,7 @@ void EnsembleManager::sortSinksIfNeeded() {
 
 void EnsembleManager::clearSinks() {
   if (sinks_ == nullptr) return;
+  noteLayoutEdit();
   for (int i = 0; i < sinks_->count(); ++i) delete sinks_->item<RouteSink>(i);
   delete sinks_;
   sinks_ = nullptr;

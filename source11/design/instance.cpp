@@ -107,8 +107,16 @@ TypedListIterator<Layout> InstanceRef::blockLayoutIterator() const {
   return block->layoutIterator();
 }
 
+namespace {
+uint64_t editStamp = 0;
+}  // namespace
+
+uint64_t layoutEditStamp() { return editStamp; }
+void noteLayoutEdit() { ++editStamp; }
+
 Layout* InstanceRef::resolveLayout(Layout* parent) {
   if (layout_ != nullptr) return layout_;
+  noteLayoutEdit();
   if (instance_ == nullptr || instance_->block() == nullptr) {
     reportMessage(Severity::Fatal, MessageModule::System, describe(), kMsgNoBlockFor,
                   instance_ != nullptr ? instance_->describe() : String("??"));
@@ -133,6 +141,7 @@ void InstanceRef::setLayoutName(const String& name, Layout* parent) {
   if (bound != nullptr && parent != nullptr) bound->removeParent(parent);
   layoutName_ = name;
   layout_ = nullptr;
+  noteLayoutEdit();
   if (bound != nullptr && parent != nullptr) parent->linkSubLayouts();
 }
 

@@ -4,6 +4,8 @@
 // the layout's block: the layout of the instantiated block used for it, its position, and
 // whether it is selected in the editor.
 
+#include <cstdint>
+
 #include "design/netobj.h"
 #include "foundation/box.h"
 #include "foundation/ptrlist.h"
@@ -69,6 +71,12 @@ private:
   PtrList connections_;
 };
 
+// Raised by every change of where an object or an instance sits, of an instance's binding
+// and of a layout's connection cache: what keeps answers derived from placement (such as
+// the layout editor's pin points) compares to know they still hold.
+uint64_t layoutEditStamp();
+void noteLayoutEdit();
+
 class InstanceRef : public Thing {
 public:
   // The instance, no layout, unplaced, the empty layout name, not selected.
@@ -92,8 +100,14 @@ public:
   const String& layoutName() const { return layoutName_; }
   const Point& position() const { return position_; }
   bool isPlaced() const { return position_.isDefined(); }
-  void setPosition(const Point& position) { position_ = position; }
-  void clearPosition() { position_ = Point(); }
+  void setPosition(const Point& position) {
+    position_ = position;
+    noteLayoutEdit();
+  }
+  void clearPosition() {
+    position_ = Point();
+    noteLayoutEdit();
+  }
   void select() { selected_ = true; }
   void deselect() { selected_ = false; }
   bool isSelected() const { return selected_; }

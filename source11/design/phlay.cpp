@@ -132,6 +132,7 @@ PhObject* Layout::placedObjectOf(const SObject* object) const {
 void Layout::setPlacement(SObject* object, PhObject* site) {
   PhObject* old = nullptr;
   if (findPlacement(object, old)) old->clearMapped(object);
+  noteLayoutEdit();
   *placements_->slot(static_cast<int>(object->serial())) = site;
 }
 
@@ -226,14 +227,21 @@ void Layout::countLayoutStates(int& a, int& b, int& c) {
 // ---- selection ---------------------------------------------------------------------------
 
 bool Layout::isSelected(const SObject* object) const {
-  return selection_.findNode(object) != nullptr;
+  return selectedNodes_.count(object) != 0;
 }
 
 void Layout::select(SObject* object) {
-  if (!isSelected(object)) selection_.append(object);
+  if (isSelected(object)) return;
+  selection_.append(object);
+  selectedNodes_.emplace(object, selection_.tailNode());
 }
 
-void Layout::deselect(SObject* object) { selection_.remove(object); }
+void Layout::deselect(SObject* object) {
+  auto found = selectedNodes_.find(object);
+  if (found == selectedNodes_.end()) return;
+  selection_.unlink(found->second);
+  selectedNodes_.erase(found);
+}
 
 TypedListIterator<SObject> selectedItemsOf(const Layout* layout) {
   return TypedListIterator<SObject>(layout->selection_);

@@ -30,6 +30,7 @@
 // image).
 
 #include <memory>
+#include <unordered_map>
 
 #include "design/instance.h"
 #include "foundation/box.h"
@@ -279,7 +280,10 @@ private:
   // Whether an entry is bound to the layout.
   bool bindsLayout(const Layout* layout) const;
 
+  // The selected objects in the order they were selected, and each one's node in that list
+  // (membership without a search).
   PtrList selection_;
+  std::unordered_map<const SObject*, ListNode*> selectedNodes_;
   PtrList instanceRefs_;
   PtrList timingItems_;
   PtrList parents_;

@@ -69,6 +69,8 @@ public:
   // position p at (group x N + p) x 5 + index.
   void tileSlot(int& group, int& index) const override;
   String text() const override { return sideText(); }
+  // The side point moved into the gap between the I/O ring and the cells.
+  Point drawPoint() const override;
 
   // The cell just inside the chip at this side and position.
   Point edgeCell() const;

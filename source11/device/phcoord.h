@@ -235,6 +235,8 @@ public:
   // position; false unless both are there.
   bool readFields(std::istream& in) override;
   bool readTagged(std::istream& in) override { return readFields(in); }
+  // The side point: the position's cell start along the side, at 0 or at cell N across.
+  Point drawPoint() const override;
 
 protected:
   SideCoord() : PhCoord(Side::NONE, 0) {}
@@ -258,6 +260,9 @@ public:
   CoordPtr magicMuxFor(int mode) const override;
   void step(Direction d) override;
   String text() const override { return point().text(); }
+  // The base point, moved into the gap next to the 4 x 4 block for the multiplexers drawn
+  // there (win11/draw/dpoint).
+  Point drawPoint() const override;
 
   int x() const { return a_; }
   int y() const { return b_; }

@@ -42,6 +42,7 @@ public:
   // The function-unit site of the cell, sited on the cell tile.
   PhConn* makePhysical(AObject* tile) const override;
   String text() const override { return pointText(); }
+  Point drawPoint() const override;   // the base point of x, y
 };
 
 // A placement entry of the placer and the layout code: an object and the coordinate of
@@ -71,6 +72,10 @@ class SFu;
 // y2Select follows input X2 and y3Select input X3.
 class PhFu : public PhObject {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
+  void drawInputs(DrawManager& dm) override;
+  void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;
   enum : int { X1 = 0, X2 = 1, X3 = 2, CLK = 3, CLR = 4 };
   // A selector that holds no code.
   static constexpr uint8_t kUnset = 15;
@@ -175,6 +180,10 @@ public:
   int outputCount() const override { return 1; }
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // Drawing: the hit area and the pin points, in drawing units (phpick.cpp).
+  bool hitTest(const Point& point) override;
+  Point outputPinPoint(PhOutput* output) override;
+  Point inputPinPoint(PhInput* input) override;
   // The routing graph: the outputs that may drive an input, the inputs an output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;

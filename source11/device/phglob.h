@@ -28,6 +28,7 @@ public:
   bool readFields(std::istream& in) override;
   std::ostream& writeTagged(std::ostream& out) const override;   // "GLOB GLOBAL_CLK"
   bool readTagged(std::istream& in) override { return readFields(in); }
+  Point drawPoint() const override { return Point(0, 0); }   // whatever the signal
   CoordPtr translated(const Point& offset, bool asDriver, bool& ok) const override;
   CoordPtr relativeTo(const Point&) const override { return clone(); }
   CoordPtr clone() const override { return CoordPtr(new GlobalCoord(*this)); }
@@ -47,6 +48,9 @@ public:
 // None of them counts its input, and all but the register-access lines count one output.
 class PhGlobal : public PhObject {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void drawInputs(DrawManager& dm) override;
+  void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;
   // A signal outside 0..9 is a fatal report.
   PhGlobal(GlobalSignal signal, AObject* topTile);
   // The references are not deleted.
@@ -55,6 +59,10 @@ public:
   GlobalSignal globalSignal() const { return coord_.globalSignal(); }
 
   String describe() const override;   // the signal's long name
+  // Never hit; both pin points are (0, 0), the line's drawing point (phpick.cpp).
+  bool hitTest(const Point&) override { return false; }
+  Point outputPinPoint(PhOutput* output) override;
+  Point inputPinPoint(PhInput* input) override;
   bool copyStateFrom(const PhConn& other) override;
   int inputCount() const override;
   int inputArraySize() const override;

@@ -33,6 +33,10 @@ public:
 // configuration of its own: computing or writing it is a fatal report.
 class PhPad : public PhObject {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
+  void drawInputs(DrawManager& dm) override;   // a fatal report
+  void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;   // a fatal report
   PhPad(AObject* siteTile, Side side, int position)
       : PhObject(1, 1, siteTile), coord_(side, position) {}
 
@@ -46,6 +50,8 @@ public:
   int outputCount() const override { return 1; }
   PhCoord* coord() override { return &coord_; }
   const PhCoord* constCoord() const override { return &coord_; }
+  // Hit only when the die names the I/O block that serves the pad (phpick.cpp).
+  bool hitTest(const Point& point) override;
   // The routing graph: the outputs that may drive an input, the inputs an output reaches.
   void sources(PtrList& list, PhInput* input) override;
   void destinations(PtrList& list, PhOutput* output) override;

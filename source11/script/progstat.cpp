@@ -20,6 +20,7 @@
 #include "session/edsess.h"
 #include "timing/dlyconn.h"
 #include "timing/dlyparam.h"
+#include "win11/draw/drawmgr.h"
 #include "win11/draw/colors.h"
 
 namespace tw {
@@ -32,6 +33,9 @@ void resetProgramState() {
   // part question) and the command counter
   setEditSession(nullptr);
   CommandSession::resetCommandCounter();
+  // the layout editors: the open and active ones, the session's editor services, the
+  // routing clipboard (before the die, which sized it)
+  resetEditorState();
   // script: the script session, its value cells and output sink; the command journal and
   // its path (with it the Messenger's journal sink)
   resetScriptState();
