@@ -282,6 +282,7 @@ void PhOutMux::draw(DrawManager& dm) {
   dm.selectColor(input->isSelected() ? kColorSelected : kColorLocalWire);
   dm.drawArrowHead(muxEntryHead[0][d], d);
   dm.lineToLocal(muxEntryTail[0][d]);
+  if (!drv.isMux()) return;
   if (drv.isNearMux()) {
     dm.lineToLocal(muxExitBend[0][drv.direction()]);
     dm.lineToLocal(muxExitTail[0][drv.direction()]);
@@ -303,7 +304,7 @@ void PhOutMux::draw(DrawManager& dm) {
       dm.lineToLocal(magicMuxIn[d]);
       dm.lineToLocal(magicMuxInEdge[d]);
     }
-  } else if (!xc.isGlobal() && xc.direction().value() <= Direction::WEST) {
+  } else if (xc.isMux() && xc.direction().value() <= Direction::WEST) {
     dm.lineToLocal(muxExitBend[xc.level()][xc.direction()]);
     dm.lineToLocal(muxExitTail[xc.level()][xc.direction()]);
   }
@@ -338,7 +339,7 @@ void PhFarMux::draw(DrawManager& dm) {
   } else if (drv.isGlobal()) {
     dm.selectColor(selected ? kColorSelected : kColorLocalWire);
     dm.drawLocalRectAt(muxEntryTail[0][d], pinMark);
-  } else if (drv.direction().value() <= Direction::WEST) {
+  } else if (drv.isMux() && drv.direction().value() <= Direction::WEST) {
     dm.selectColor(selected ? kColorSelected : levelColor(drv.level()));
     dm.moveToLocal(muxExitTail[drv.level()][drv.direction()]);
     dm.lineToCoord(drv, muxEntryHead[drv.level()][drv.direction()]);
@@ -352,6 +353,8 @@ void PhFuMux::draw(DrawManager& dm) {
   const PhCoord& own = coordOf(this);
   if (!dm.isRowOrColumnVisible(own.gridPoint())) return;
   const PhCoord& drv = coordOf(input->driver()->owner());
+  // Only a multiplexer can drive an input multiplexer; anything else draws nothing.
+  if (!drv.isMux() || drv.isMagicMux()) return;
   const Direction dd = drv.direction();
   if (dd.value() > Direction::WEST) return;
   dm.selectColor(input->isSelected() ? kColorSelected : levelColor(drv.level()));
@@ -551,18 +554,22 @@ void HighTile::draw(DrawManager& dm) {
   for (Thing* t = edges ? edges->first() : nullptr; t != nullptr; t = edges->next())
     static_cast<PhConn*>(t)->draw(dm);
   if (stopped(dm)) return;
-  // Only cells in a visible row or column can draw anything: every site and multiplexer of
-  // a cell tests its cell, row or column against the visible box.
+  drawVisibleCells(this, dm);
+}
+
+// Only cells in a visible row or column can draw anything: every site and multiplexer of a
+// cell tests its cell, row or column against the visible box.
+void drawVisibleCells(HighTile* top, DrawManager& dm) {
   const Box& v = dm.visibleBox();
   if (v.isEmpty()) return;
-  const int n = cellsPerSide();
+  const int n = top->cellsPerSide();
   for (int y = 0; y < n; ++y) {
     const bool rowSeen = y >= v.y1 && y <= v.y2;
     const int x0 = rowSeen ? 0 : std::max(v.x1, 0);
     const int x1 = rowSeen ? n - 1 : std::min(v.x2, n - 1);
     for (int x = x0; x <= x1;) {
       int skip = 1;
-      LowTile* cell = cellAt(Point(x, y), skip);
+      LowTile* cell = top->cellAt(Point(x, y), skip);
       if (cell != nullptr) {
         cell->draw(dm);
         ++x;

@@ -6,6 +6,7 @@
 namespace tw {
 
 class DrawManager;
+class HighTile;
 class IobCoord;
 class InstanceRef;
 class Layout;
@@ -18,6 +19,8 @@ void drawLayout(Layout* layout, DrawManager& dm);
 void drawInstanceOutline(InstanceRef* reference, DrawManager& dm);
 // Empty sites and routing resources, by the flags Unused and All Routing Resources.
 void drawChipBackground(DrawManager& dm);
+// The existing cells in a visible row or column, row by row: what walking every cell draws.
+void drawVisibleCells(HighTile* top, DrawManager& dm);
 void drawCellResources(DrawManager& dm, const Point& cell);
 // The picture of one I/O position with its pad; the cell origin is at the position.
 void drawIobSite(DrawManager& dm, const IobCoord& coord);
