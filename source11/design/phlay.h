@@ -235,6 +235,8 @@ public:
     unroutedCount_ = count;
     unroutedCountValid_ = true;
   }
+  // The count is no longer shown (no connections drawn).
+  void clearUnroutedCount() { unroutedCountValid_ = false; }
 
   // ---- owned helpers ----
   // Null until first asked for (routeOptionsOf).

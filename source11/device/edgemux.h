@@ -15,6 +15,8 @@ namespace tw {
 
 class PhEdgeMux : public CoordMux<PhMux, EdgeMuxCoord> {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
   PhEdgeMux(Level level, Direction d, int position, AObject* siteTile);
 
   String describe() const override;   // "Length 4 NORTH at BOTTOM, 9"

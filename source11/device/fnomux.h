@@ -40,6 +40,8 @@ bool isExpectedWireSource(Direction d, const PhCoord& user, const PhCoord& sourc
 
 class PhFarMux : public CoordMux<PhBlockEndMux, FarMuxCoord> {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
   // The router's maze search (router/transmit): the far rule, then the generic one.
   int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
 
@@ -80,6 +82,8 @@ public:
 
 class PhNearMux : public CoordMux<PhBlockEndMux, NearMuxCoord> {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
   // The router's maze search (router/transmit): the near rule, then the generic one.
   int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
 
@@ -116,6 +120,8 @@ public:
 
 class PhOutMux : public CoordMux<PhMux, OutMuxCoord> {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
   // The router's maze search (router/transmit): always expands.
   int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
 

@@ -50,6 +50,8 @@ private:
 
 class HighTile : public NewTile {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
   // The chip of the current die; the layout is not owned.
   explicit HighTile(Layout* layout);
   // The routing clipboard's copy: a tile of the same chip that belongs to no layout and holds

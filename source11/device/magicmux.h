@@ -54,6 +54,8 @@ public:
 // X3) is bit 7 of the cell's byte 2.
 class PhMagicMux : public PhMux {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;   // nothing: drawn from its ends
   // The router's maze search (router/transmit): only with magic and Length 4 wires,
   // inside the boxes, and not over a RECONFIG cell.
   int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;

@@ -76,6 +76,8 @@ uint32_t cellConfigAddress(const Point& cell, int offset);
 
 class PhMux : public PhConn {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;   // a fatal report: each kind draws itself
   // The router's maze search (router/transmit): the generic rule of the wire levels,
   // the chip edge, the clock and clear columns and the boxes.
   int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;

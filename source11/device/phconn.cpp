@@ -45,7 +45,7 @@ bool PhInput::release(int mode) {
   return mode == 0 && driver_ == nullptr;
 }
 
-void PhInput::drawConnection(DrawManager&) {}
+// The drawing of connections is defined with the layout drawing (win11/draw/phdraw.cpp).
 
 PhOutput* PhInput::attach(uint32_t tag, PhOutput* driver) {
   if (driver_ != nullptr) detach();
@@ -466,9 +466,8 @@ bool PhConn::throughOutput(PhInput*, PhOutput*&) { return false; }
 
 int PhConn::transmit(PhOutput*, PhInput*, Net*, bool&) { TW_FATAL(); }
 
-void PhConn::draw(DrawManager&) {}
-void PhConn::drawInputs(DrawManager&) {}
-void PhConn::drawOutputTo(DrawManager&, PhOutput*, PhInput*) { TW_FATAL(); }
+// draw, drawInputs and drawOutputTo are defined with the layout drawing
+// (win11/draw/phdraw.cpp).
 Point PhConn::outputPinPoint(PhOutput*) { TW_FATAL(); }
 Point PhConn::inputPinPoint(PhInput*) { TW_FATAL(); }
 

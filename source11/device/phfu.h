@@ -72,6 +72,10 @@ class SFu;
 // y2Select follows input X2 and y3Select input X3.
 class PhFu : public PhObject {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
+  void drawInputs(DrawManager& dm) override;
+  void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;
   enum : int { X1 = 0, X2 = 1, X3 = 2, CLK = 3, CLR = 4 };
   // A selector that holds no code.
   static constexpr uint8_t kUnset = 15;

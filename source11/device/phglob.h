@@ -48,6 +48,9 @@ public:
 // None of them counts its input, and all but the register-access lines count one output.
 class PhGlobal : public PhObject {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void drawInputs(DrawManager& dm) override;
+  void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;
   // A signal outside 0..9 is a fatal report.
   PhGlobal(GlobalSignal signal, AObject* topTile);
   // The references are not deleted.

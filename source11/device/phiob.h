@@ -57,6 +57,10 @@ class SIob;
 // a site without an own pad has its bits set through its partner.
 class PhIob : public PhObject {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
+  void drawInputs(DrawManager& dm) override;
+  void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;
   enum : int { ENTOPADA = 0, DTOPADA = 1, DFORPADB = 2, DFROMPAD = 3 };
   enum : int { DELDATA = 0, DATA = 1, DTOPADB = 2, ENTOPADB = 3, DTOPAD = 4, GSIG = 5 };
 

@@ -24,6 +24,8 @@ namespace tw {
 
 class PhRouteMux : public CoordMux<PhMux, RouteMuxCoord> {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;
   PhRouteMux(const Point& p, Level level, Direction d, AObject* siteTile);
 
   // "Length 4 NORTH at (6,11)": the level's name, the direction's, the cell.

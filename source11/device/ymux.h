@@ -9,6 +9,8 @@ namespace tw {
 
 class PhYMux : public PhMux {
 public:
+  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  void draw(DrawManager& dm) override;   // a fatal report
   PhYMux(AObject* cell, int x, int y) : PhMux(cell), x_(x), y_(y) {}
 
   int x() const { return x_; }

@@ -204,6 +204,8 @@ bool RouteSink::routeEnds(PhOutput*& source, PhInput*& d1, PhInput*& d2, PhInput
   return ok;
 }
 
+bool RouteSink::isGlobalNet() const { return isGlobalNetTerminal(source_); }
+
 bool RouteSink::hasRoutedSegment() const {
   if (!isRouted()) return false;
   PhOutput* source = physicalSource();

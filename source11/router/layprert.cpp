@@ -121,6 +121,19 @@ void prerouteCellPin(Layout* layout, GlobalSignal signal, PhOutput* source, PhIn
   }
 }
 
+// Whether the chains below reach the pin of the site at `at` from a global line of the
+// signal (pins as the site's input indexes).
+bool hasPrerouteChain(GlobalSignal signal, const PhCoord& at, int pin) {
+  if (signal.isRegisterAccess() || pin < 0) return false;
+  const bool zero = signal.index() == GlobalSignal::GLOBAL_ZERO;
+  const bool one = signal.index() == GlobalSignal::GLOBAL_ONE;
+  if (at.isPfu()) return pin == 3 || pin == 4 || (pin <= 2 && (zero || one));
+  if (at.isIob())
+    return (zero && (pin == kEnToPadA || pin == kDToPadA || pin == kDForPadB)) ||
+           (one && pin == kEnToPadA);
+  return false;
+}
+
 // Deferred connections and, below the top block, nets routed at the top are left alone.
 bool isLeftAlone(Layout* layout, RouteSink* s) {
   return s->isDeferred() || (s->isRouteAtTop() && !layout->block()->isTop());
@@ -159,6 +172,16 @@ void prerouteGlobals(Layout* layout) {
       }
     }
   }
+}
+
+bool RouteSink::isPrerouted() const {
+  PhOutput* source = physicalSource();
+  if (source == nullptr || !source->owner()->constCoord()->isGlobal()) return false;
+  PhInput* sink = physicalSink();
+  if (sink == nullptr) return false;
+  PhConn* owner = sink->owner();
+  return hasPrerouteChain(source->owner()->constCoord()->globalSignal(), *owner->constCoord(),
+                          owner->inputIndex(sink));
 }
 
 void preconnectInputMuxes(Layout* layout) {

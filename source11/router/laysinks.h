@@ -79,6 +79,10 @@ public:
   bool routeEnds(PhOutput*& source, PhInput*& d1, PhInput*& d2, PhInput*& d3) const;
   // Routed, with some input on the way attached by routing rather than fixed.
   bool hasRoutedSegment() const;
+  // The source is a global line and pre-routing has a fixed chain from it to the sink pin.
+  bool isPrerouted() const;
+  // The net's source is a pin of a GLOBAL_NET block (a net carried on a global line).
+  bool isGlobalNet() const;
   // Selects (or, for an unselected connection, deselects) the driven inputs of its route.
   void markPath() const;
 

@@ -21,6 +21,7 @@
 #include "timing/dlyconn.h"
 #include "timing/dlyparam.h"
 #include "win11/draw/drawmgr.h"
+#include "win11/draw/colors.h"
 
 namespace tw {
 
@@ -60,6 +61,8 @@ void resetProgramState() {
   resetConfigSettings();
   // design database: the serial numbers of logical objects
   resetSerialNumbers();
+  // desktop program's drawing core: the colour tables
+  resetColorTables();
   // foundation: the automatic names, the tokenizer, the progress display, the Messenger
   symbolNameGenerator().reset();
   signalNameGenerator().reset();

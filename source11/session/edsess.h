@@ -205,9 +205,6 @@ public:
   void setClipboard(const HighTile& tile);
   // Null until the first setClipboard.
   HighTile* clipboard() const { return clipboard_.get(); }
-  // The connection edits among the command's records after the first `mark`, journaled as
-  // the single-connection edits that repeat them (Manual Place, Copy Routing Here).
-  void journalConnectionEdits(Layout* layout, int mark);
 
   // Raised by every beginCommand.
   static int commandCounter();

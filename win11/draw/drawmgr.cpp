@@ -35,6 +35,7 @@ void resetEditorState() {
 
 DrawManager::DrawManager(Layout* layout, DrawView* view) : layout_(layout), view_(view) {
   editorList().push_back(this);
+  initView();
 }
 
 DrawManager::~DrawManager() { unregisterEditor(); }
@@ -74,14 +75,6 @@ void DrawManager::showViewStatus(const String& text) {
 }
 
 bool DrawManager::isViewIconic() const { return view_ != nullptr && view_->isIconic(); }
-
-void DrawManager::setFontSize(int height) {
-  if (view_ != nullptr) view_->setFontHeight(height);
-}
-
-void DrawManager::selectColor(int role) {
-  if (view_ != nullptr) view_->selectColor(role);
-}
 
 void DrawManager::drawResource(PhConn* resource) { resource->draw(*this); }
 

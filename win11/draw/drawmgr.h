@@ -23,6 +23,8 @@
 #include "foundation/side.h"
 #include "foundation/thing.h"
 #include "foundation/tstring.h"
+#include "win11/draw/colors.h"
+#include "win11/draw/drawprim.h"
 
 namespace tw {
 
@@ -30,6 +32,7 @@ class InstanceRef;
 class Layout;
 class Net;
 class PhConn;
+class PhCoord;
 class PhOutput;
 class PinHitIndex;
 class PtrList;
@@ -87,10 +90,7 @@ enum DragMode : int {
 // Mouse states.
 enum MouseState : int { kMouseDragging = 0, kMouseReleased = 1, kMousePressed = 2 };
 
-// The colour role of drag feedback and of selected items.
-constexpr int kColorSelected = 6;
-
-class DrawManager : public Thing {
+class DrawManager : public Thing, public DrawSpace {
 public:
   // Registers the editor among the open ones (the edit session's editors). num = den = 96;
   // the origin is undefined until the first zoom sets it.
@@ -138,9 +138,9 @@ public:
   void redraw();
 
   // ---- drawing used by the editor logic ----
-  // XOR mode for drag feedback, and the frame of a box of cells (drawn twice, it is gone).
-  void setXorMode(bool on);
+  // The frame of a box of cells (drawn twice in XOR mode, it is gone) and its diagonals.
   void drawCellFrame(const Box& cells);
+  void drawCellCross(const Box& cells);
   void zoomToBox(const Box& cells);
   // Draws one resource, an instance's outline, a connection's flight lines or route.
   void drawResource(PhConn* resource);
@@ -217,6 +217,41 @@ public:
     return picked_ != nullptr || dragMode_ == kDragBoxSelect || dragMode_ == kDragZoomBox;
   }
 
+  // ---- the view: zoom, scroll, scale and font, visibility (drawview) ----
+  // The first fit of a new editor: the placed contents, or (-1, -1, 5, 5) when none.
+  void fitLayout(const Point& size);
+  void resizeWindow(const Point& size);
+  // The core of every zoom: the box (widened to the left and bottom rings when it starts
+  // at column or row 0) fills the window at the largest scale that shows it whole.
+  void setViewBox(const Box& cells);
+  // False when no further zoom is possible.
+  bool zoomIn();
+  bool zoomOut();
+  bool zoomToSelected();
+  bool zoomToDesign();
+  // Scroll-bar commands (see drawview.cpp); vertical positions come as 1000 - thumb.
+  void scrollHorizontal(int command, int position);
+  void scrollVertical(int command, int position);
+  // N + 2: the cell positions along an axis, rings included.
+  int maxColumns() const;
+  int maxRows() const;
+  const Box& viewBox() const { return viewBox_; }
+  const Box& visibleBox() const { return visibleBox_; }
+  int fontHeight() const { return fontHeight_; }
+  void setCellOrigin(const PhCoord& coord);
+  // Ends a line at a local point of another site, keeping the cell origin.
+  void lineToCoord(const PhCoord& coord, const Point& p);
+  bool isCellVisible(const Point& cell) const;
+  // The cell's column or its row crosses the visible box.
+  bool isRowOrColumnVisible(const Point& cell) const;
+  bool isBoxVisible(const Box& cells) const;
+  ViewOptions& viewOptions() { return viewOptions_; }
+  bool option(int flag) const { return viewOptions_[flag] != 0; }
+  // A drawing that the user stopped skips its later stages.
+  void startDrawing() { drawStopped_ = false; }
+  void stopDrawing() { drawStopped_ = true; }
+  bool drawStopped() const { return drawStopped_; }
+
 protected:
   // Selection helpers: draw an item here and in every other open editor of the same layout.
   void redrawEverywhere(const std::function<void(DrawManager&)>& draw);
@@ -225,13 +260,6 @@ protected:
 
   Layout* layout_;
   DrawView* view_;
-
-  // The transform: pixels per den drawing units, and the drawing point of the lower-left
-  // corner of the first shown cell.
-  std::array<int, 97> scale_{};
-  int num_ = 96;
-  int den_ = 96;
-  Point origin_;
 
   // The pick state.
   bool zoomBoxArmed_ = false;
@@ -244,6 +272,20 @@ protected:
   int mouseState_ = kMouseReleased;
 
   std::unique_ptr<PinHitIndex> pins_;
+
+  // The view (drawview): the cell box last asked for by a zoom, the cells the window shows,
+  // the view-option flags, the font height last set.
+  void initView();
+  void rebuildScale();
+  void updateScrollBoxes();
+  void showBox(const Box& cells);
+  void scroll(bool horizontal, int command, int position);
+  void cellCorners(const Box& cells, Point& a, Point& b) const;
+  Box viewBox_;
+  Box visibleBox_;
+  ViewOptions viewOptions_{};
+  int fontHeight_ = 0;
+  bool drawStopped_ = false;
 };
 
 // a - b on each axis.

@@ -1,0 +1,252 @@
+// The layout drawing on a small layout placed and routed by hand, recorded.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "../router/routertest.h"
+#include "design/constrnt.h"
+#include "device/lowtile.h"
+#include "device/newtile.h"
+#include "device/phfumux.h"
+#include "device/routmxcd.h"
+#include "foundation/msgids.h"
+#include "win11/draw/canvas.h"
+#include "win11/draw/dpoint.h"
+#include "win11/draw/drawmgr.h"
+#include "win11/draw/phdraw.h"
+
+namespace tw {
+namespace {
+
+constexpr int kWindow = 952;   // cells -1..7 at 96 pixels per 96 units
+
+class DrawLayoutTest : public test::RoutedLayoutTest {
+protected:
+  void SetUp() override {
+    RoutedLayoutTest::SetUp();
+    a = placedUnit(top_, layout_, 2, 2);
+    b = placedUnit(top_, layout_, 2, 4);
+    Net* n = netFrom(top_, "N", a);
+    n->addSinkPin(b, SFu::X1);
+    sink = collect(layout_)[0];
+    // A's output through the Local multiplexer north of its cell into B's X1 multiplexer.
+    HighTile* tile = layout_->topTile();
+    PhConn* up = tile->objectCreate(RouteMuxCoord(Point(2, 3), Level::LEVEL0, Direction::NORTH));
+    PhConn* x1 = tile->objectCreate(PfuMuxCoord(Point(2, 4), SFu::X1));
+    up->inputAt(0)->attachDriver(sink->physicalSource());
+    x1->inputAt(0)->attachDriver(up->outputAt(0));
+    sink->physicalSink()->attachDriver(x1->outputAt(0));
+    route = {sink->physicalSink(), x1->inputAt(0), up->inputAt(0)};
+    // B's clock through a Length 4 clock multiplexer whose own input is free.
+    clockMux =
+        tile->objectCreate(RouteMuxCoord(Point(2, 3), Level::LEVEL1, Direction::N_CLOCK));
+    layout_->placedObjectOf(b)->inputAt(SFu::CLK)->attachDriver(clockMux->outputAt(0));
+
+    dm = std::make_unique<DrawManager>(layout_, nullptr);
+    dm->fitLayout(Point(kWindow, kWindow));
+    dm->setViewBox(Box(0, 0, 7, 7));
+    dm->setCanvas(&canvas);
+  }
+  void options(std::initializer_list<int> on) {
+    dm->viewOptions().fill(0);
+    for (int k : on) dm->viewOptions()[k] = 1;
+  }
+  std::string draw() {
+    canvas.clear();
+    drawLayout(layout_, *dm);
+    return canvas.listing();
+  }
+  // Device coordinates of a local point of the site whose drawing point is given.
+  static std::string at(const char* op, Point site, Point local) {
+    std::ostringstream out;
+    out << op << ' ' << site.x + local.x << ' ' << kWindow - (site.y + local.y) << '\n';
+    return out.str();
+  }
+  // The recording against the golden list in tests/draw/golden, and an SVG of it in the
+  // build tree. With TW_UPDATE_GOLDEN set the golden list is written instead.
+  void expectGolden(const std::string& name) {
+    const std::string golden = std::string(TW_TEST_SOURCE_DIR) + "/tests/draw/golden/" + name;
+    const std::string svg = std::string(TW_TEST_BINARY_DIR) + "/tests/draw-svg";
+    std::filesystem::create_directories(svg);
+    const std::string stem = name.substr(0, name.rfind('.'));
+    EXPECT_TRUE(canvas.writeSvg(String((svg + "/" + stem + ".svg").c_str()), kWindow, kWindow));
+    if (std::getenv("TW_UPDATE_GOLDEN") != nullptr) {
+      std::ofstream(golden) << canvas.listing();
+      return;
+    }
+    EXPECT_EQ(canvas.listing(), test::fileText(golden)) << name;
+  }
+
+  SFu *a = nullptr, *b = nullptr;
+  RouteSink* sink = nullptr;
+  std::vector<PhInput*> route;
+  PhConn* clockMux = nullptr;
+  RecordingCanvas canvas;
+  std::unique_ptr<DrawManager> dm;
+};
+
+TEST_F(DrawLayoutTest, GoldenRecordings) {
+  struct Case {
+    const char* name;
+    std::vector<int> on;
+  };
+  const Case cases[] = {
+      {"all-off.txt", {}},
+      {"defaults.txt", {}},
+      {"all-resources.txt", {kViewAllResources}},
+      {"unused.txt", {kViewUnused}},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.name) == "defaults.txt") {
+      dm->viewOptions() = defaultViewOptions();
+    } else {
+      dm->viewOptions().fill(0);
+      for (int k : c.on) dm->viewOptions()[k] = 1;
+    }
+    draw();
+    expectGolden(c.name);
+  }
+}
+
+TEST_F(DrawLayoutTest, AllOffDrawsOnlyReserveFramesAndClearsTheCount) {
+  test::attachConstraint(*top_, new BoxConstraint(top_, NamedType(NamedType::BLOCK),
+                                                  ConstraintType(ConstraintType::RESERVE),
+                                                  Box(0, 1, 1, 1)));
+  options({});
+  std::string drawn = draw();
+  // One frame with its cross: a pen and 5 + 4 records.
+  const Point a = cellToDrawing(Point(0, 1)) + Point(2, 2);
+  const Point b = cellToDrawing(Point(1, 1)) + Point(93, 93);
+  EXPECT_EQ(drawn, "P 16\n" + at("M", a, {0, 0}) + at("L", {a.x, b.y}, {0, 0}) +
+                       at("L", b, {0, 0}) + at("L", {b.x, a.y}, {0, 0}) + at("L", a, {0, 0}) +
+                       at("M", a, {0, 0}) + at("L", b, {0, 0}) + at("M", {a.x, b.y}, {0, 0}) +
+                       at("L", {b.x, a.y}, {0, 0}));
+  int count = -1;
+  EXPECT_FALSE(layout_->unroutedCount(count));
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(DrawLayoutTest, AClockInputThroughAClockMultiplexer) {
+  options({kViewRouting, kViewClockRouting});
+  std::string drawn = draw();
+  const Point site = cellToDrawing(Point(2, 4));
+  const Point driver = clockMux->constCoord()->drawPoint();
+  EXPECT_EQ(driver, Point(cellToDrawing(2), cellToDrawing(3) + 96));
+  const std::string clock = "P 13\n" + at("M", site, {64, 46}) + at("L", site, {66, 47}) +
+                            at("L", site, {66, 45}) + at("L", site, {64, 46}) +
+                            at("L", site, {84, 46}) + at("L", driver, {84, 32});
+  EXPECT_NE(drawn.find(clock), std::string::npos) << drawn;
+}
+
+TEST_F(DrawLayoutTest, FlightLinesAndUnroutedMarks) {
+  const Point from = cellToDrawing(Point(2, 2)), to = cellToDrawing(Point(2, 4));
+  const std::string pinFrom = at("M", from, {58, 46}), pinTo = at("M", to, {34, 34});
+  struct Case {
+    std::vector<int> on;
+    bool line;
+  };
+  const Case cases[] = {
+      {{kViewFlightLines}, true},
+      {{kViewUnrouted}, false},   // routed: only the pin marks
+  };
+  for (const Case& c : cases) {
+    dm->viewOptions().fill(0);
+    for (int k : c.on) dm->viewOptions()[k] = 1;
+    std::string drawn = draw();
+    EXPECT_NE(drawn.find("P 1\n" + pinFrom), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(pinTo), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find(at("L", to, {36, 36})) != std::string::npos, c.line) << drawn;
+    int count = -1;
+    EXPECT_TRUE(layout_->unroutedCount(count));
+    EXPECT_EQ(count, 0);
+  }
+  // Unrouted: colour 2 and counted; without a destination pin only the cross at the source.
+  sink->physicalSink()->detachDriver();
+  options({kViewUnrouted});
+  EXPECT_NE(draw().find("P 2\n" + pinFrom), std::string::npos);
+  int count = 0;
+  EXPECT_TRUE(layout_->unroutedCount(count));
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(DrawLayoutTest, SelectingARouteMarksItsStubsAndDeselectingReturnsThem) {
+  options({kViewRouting});
+  sink->select();
+  drawNetRoute(sink, *dm);   // as the editor's selection does
+  std::string selected = draw();
+  for (PhInput* input : route) EXPECT_TRUE(input->isSelected());
+  EXPECT_EQ(selected.find("P 8\n"), std::string::npos) << selected;
+  EXPECT_NE(selected.find("P 6\n"), std::string::npos);
+  sink->deselect();
+  drawNetRoute(sink, *dm);
+  for (PhInput* input : route) EXPECT_FALSE(input->isSelected());
+  std::string plain = draw();
+  EXPECT_EQ(plain.find("P 6\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("P 8\n"), std::string::npos);
+}
+
+TEST_F(DrawLayoutTest, ABrokenOrLoopingChainIsReportedOnce) {
+  options({kViewRouting});
+  sink->select();
+  // The X1 multiplexer driven by B's own output: the walk leaves the chain.
+  route[1]->detachDriver();
+  route[1]->attachDriver(layout_->placedObjectOf(b)->outputAt(0));
+  clearReports();
+  drawNetRoute(sink, *dm);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].id, kMsgInvalidConnection);
+
+  // Four Local multiplexers round a square, the pin fed from the ring.
+  HighTile* tile = layout_->topTile();
+  PhConn* ring[4] = {
+      tile->objectCreate(RouteMuxCoord(Point(5, 5), Level::LEVEL0, Direction::NORTH)),
+      tile->objectCreate(RouteMuxCoord(Point(5, 6), Level::LEVEL0, Direction::EAST)),
+      tile->objectCreate(RouteMuxCoord(Point(6, 6), Level::LEVEL0, Direction::SOUTH)),
+      tile->objectCreate(RouteMuxCoord(Point(6, 5), Level::LEVEL0, Direction::WEST))};
+  for (int i = 0; i < 4; ++i) ring[(i + 1) % 4]->inputAt(0)->attachDriver(ring[i]->outputAt(0));
+  route[1]->detachDriver();
+  route[1]->attachDriver(ring[3]->outputAt(0));
+  clearReports();
+  drawNetRoute(sink, *dm);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].id, kMsgInvalidConnection);
+}
+
+TEST_F(DrawLayoutTest, AnAbortInTheBackgroundSkipsTheLaterStages) {
+  test::attachConstraint(*top_, new BoxConstraint(top_, NamedType(NamedType::BLOCK),
+                                                  ConstraintType(ConstraintType::RESERVE),
+                                                  Box(1, 1, 1, 1)));
+  messenger().abortCheck = [] { return 1; };
+  dm->viewOptions() = defaultViewOptions();
+  std::string drawn = draw();
+  messenger().abortCheck = nullptr;
+  EXPECT_EQ(drawn.find("P 16\n"), std::string::npos);
+  EXPECT_EQ(drawn.find("P 1\n"), std::string::npos);
+  int count = 0;
+  EXPECT_FALSE(layout_->unroutedCount(count));
+}
+
+TEST_F(DrawLayoutTest, TheVisibleWalkDrawsWhatEveryCellDraws) {
+  dm->viewOptions() = defaultViewOptions();
+  dm->viewOptions()[kViewAllResources] = 1;
+  const Box boxes[] = {Box(0, 0, 7, 7), Box(2, 3, 2, 3), Box(3, 0, 5, 1), Box(30, 30, 40, 40),
+                       Box(-1, -1, 48, 48)};
+  for (const Box& box : boxes) {
+    dm->setViewBox(box);
+    canvas.clear();
+    drawVisibleCells(layout_->topTile(), *dm);
+    const std::string fast = canvas.listing();
+    canvas.clear();
+    CellIterator cells(layout_->topTile());
+    for (LowTile* cell = cells.firstCell(); cell != nullptr; cell = cells.nextCell())
+      cell->draw(*dm);
+    EXPECT_EQ(fast, canvas.listing()) << box.text().c_str();
+  }
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,38 @@
+#pragma once
+// The layout drawing: the whole layout into a DrawManager's canvas, and the pieces an
+// editor draws on their own (instance outlines, the connections' flight lines and routes).
+// The draw operations of the tiles, sites and multiplexers are defined in phdraw.cpp.
+
+namespace tw {
+
+class DrawManager;
+class HighTile;
+class IobCoord;
+class InstanceRef;
+class Layout;
+class Point;
+class RouteSink;
+
+// The background, the sites, instance outlines, the route box, the connections (counting
+// the unrouted ones into the layout) and the RESERVE areas. Nothing while drawing is off.
+void drawLayout(Layout* layout, DrawManager& dm);
+void drawInstanceOutline(InstanceRef* reference, DrawManager& dm);
+// Empty sites and routing resources, by the flags Unused and All Routing Resources.
+void drawChipBackground(DrawManager& dm);
+// The existing cells in a visible row or column, row by row: what walking every cell draws.
+void drawVisibleCells(HighTile* top, DrawManager& dm);
+void drawCellResources(DrawManager& dm, const Point& cell);
+// The picture of one I/O position with its pad; the cell origin is at the position.
+void drawIobSite(DrawManager& dm, const IobCoord& coord);
+void drawPadSite(DrawManager& dm, const IobCoord& coord);
+
+// The flight line, pin marks and net name of one connection, and its route when selected;
+// `routed` answers whether it counts as routed.
+void drawConnection(RouteSink* sink, DrawManager& dm, bool& routed);
+void drawNetFlightLines(RouteSink* sink, DrawManager& dm);
+// Marks (selected) or unmarks every input along the connection's route and redraws each
+// input's owner. A route that leaves the multiplexer chain or loops is reported (49501)
+// once and the walk ends.
+void drawNetRoute(RouteSink* sink, DrawManager& dm);
+
+}  // namespace tw
