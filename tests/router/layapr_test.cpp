@@ -20,9 +20,6 @@ class AprExampleTest : public test::ExampleTest {};
 TEST_F(AprExampleTest, EveryExampleIsPlacedAndRoutedWithEachSubLayoutOnce) {
   std::string dir = test::scratchDirectory("router-apr");
   for (const char* name : test::exampleNames()) {
-    // latch4 is left out: its two latch instances, each routed on its own, meet at one
-    // multiplexer when the top layout instantiates them (49432).
-    if (std::string(name) == "latch4") continue;
     // lfsr16 places completely but one connection stays unrouted: the run says so.
     const bool partial = std::string(name) == "lfsr16";
     clearReports();
