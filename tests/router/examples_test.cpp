@@ -39,9 +39,11 @@ bool waitsForPreRouting(RouteSink* sink) {
   return pin->owner()->isOnPfu() && (index == 3 || index == 4);
 }
 
-// The examples whose placement still leaves a connection the search does not find: lfsr16's
-// register column at (1,30). Their connections must still check as routed or as plainly
-// unrouted, never blocked by another net.
+// The examples whose placement leaves a connection that five rip-up rounds do not make:
+// lfsr16's _54_ from (0,33) to X2 at (1,30), whose cell's four Local exits carry the
+// output-buffer data net _80_[12] (priority 59) and _25_, both routed earlier by key; five
+// raises of 9 take _54_ only to 55. Their connections must still check as routed or as
+// plainly unrouted, never blocked by another net.
 bool leavesConnectionsUnrouted(const std::string& name) { return name == "lfsr16"; }
 
 TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
