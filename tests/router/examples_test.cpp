@@ -120,7 +120,9 @@ TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
   for (int id : {kMsgPhaseAwareRouting, kMsgRoutingContainsInversion}) {
     std::map<std::string, int> seen;
     for (const std::string& text : reportTexts(id)) ++seen[text];
-    if (id == kMsgPhaseAwareRouting) EXPECT_FALSE(seen.empty());
+    if (id == kMsgPhaseAwareRouting) {
+      EXPECT_FALSE(seen.empty());
+    }
     for (const auto& [text, count] : seen) EXPECT_EQ(count, 1) << text;
   }
 }
