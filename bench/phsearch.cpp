@@ -1,6 +1,6 @@
 // The phase-aware path search on the 128 x 128 die: one search of each parity from a cell's
 // output to the input of a cell a few cells away (the search reroutes the last hops of a
-// connection), the nodes it makes, and the heap allocations per node once the resources it
+// connection) and to a far cell, whose search uses up the node table; the nodes it makes, and the heap allocations per node once the resources it
 // meets exist (nodes come from the fixed table; only the open list's array is allocated and
 // grown, so that figure should be near 0).
 
@@ -33,12 +33,19 @@ void BM_FindPath(benchmark::State& state) {
   tw::resetDieState();   // the default die: 128 cells per side
   auto top = std::make_unique<tw::HighTile>(nullptr);
   tw::PhOutput* source = top->cellCreate(tw::Point(10, 10))->fuCreate()->outputAt(0);
-  tw::PhInput* target = top->cellCreate(tw::Point(14, 13))->fuCreate()->inputAt(1);
+  const tw::Point to = state.range(1) == 0 ? tw::Point(14, 13) : tw::Point(60, 70);
+  tw::PhInput* target = top->cellCreate(to)->fuCreate()->inputAt(1);
   const auto parity = static_cast<uint8_t>(state.range(0));
-  // A first search makes the resources and inputs it meets.
-  if (tw::findPath(top.get(), source, target, parity, false) != 0) state.SkipWithError("no path");
+  // A first search makes the resources and inputs it meets. The far target lies beyond what
+  // the 45000 nodes reach (existing routing costs nothing, a new wire 1 to 4, while the
+  // estimate counts hops), so that search ends without a path: it times a search that
+  // uses up the node table.
+  const bool found = tw::findPath(top.get(), source, target, parity, false) == 0;
+  if (found != (state.range(1) == 0)) {
+    state.SkipWithError(found ? "far target found" : "no path");
+    return;
+  }
   unroute(target);
-
   long allocations = 0;
   long nodes = 0;
   for (auto _ : state) {
@@ -54,6 +61,6 @@ void BM_FindPath(benchmark::State& state) {
   state.counters["allocs/node"] = double(allocations) / double(nodes);
   state.SetItemsProcessed(nodes);
 }
-BENCHMARK(BM_FindPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPath)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

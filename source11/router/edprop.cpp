@@ -65,7 +65,20 @@ RouteQueue& routeQueue() {
   return queue;
 }
 
-void resetRouteQueue() { routeQueue().reset(nullptr); }
+namespace {
+
+bool gSearchShortcuts = true;
+
+}  // namespace
+
+void resetRouteQueue() {
+  routeQueue().reset(nullptr);
+  gSearchShortcuts = true;
+}
+
+void setSearchShortcuts(bool on) { gSearchShortcuts = on; }
+
+bool searchShortcuts() { return gSearchShortcuts; }
 
 void markNode(PhOutput* output, PhInput* input) { input->setPropagationMark(output); }
 
@@ -350,6 +363,9 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
         commitRoute(output, target);
         return kRouteDone;
       }
+      // Most offers meet an input already driven or marked, which transmit turns down
+      // without a change: skipped here, without the call.
+      if (in->isDriven() || in->hasPropagationMark()) continue;
       bool expand = false;
       if (in->transmit(output, target, net, expand) == kRouteDone) return kRouteDone;
       if (expand && !in->isDriven()) {

@@ -76,8 +76,14 @@ private:
 
 // The program's one queue.
 RouteQueue& routeQueue();
-// Back to an empty queue without a search. For tests (progstat).
+// Back to an empty queue without a search, the shortcuts on. For tests (progstat).
 void resetRouteQueue();
+
+// The search's shortcuts, on by default: a near or far multiplexer that turns down a driver
+// for a reason that holds for every driver is marked as visited like the other resources.
+// The routes stay those of the plain search; tests switch them off to compare.
+void setSearchShortcuts(bool on);
+bool searchShortcuts();
 
 // Records on the input the output from which the search reached it.
 void markNode(PhOutput* output, PhInput* input);

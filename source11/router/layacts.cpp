@@ -3,6 +3,7 @@
 #include "router/layacts.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "design/block.h"
 #include "design/ensmngr.h"
@@ -98,7 +99,40 @@ int routePassStep(Layout* layout, RouteSink* sink, RiseFallPair& record, int& sk
   }
 }
 
+// The inversion reports of the outermost action open: each pin's phase-aware reroute is
+// announced (49470) and its failure warned (49425) once per action, however many rip-up
+// rounds reroute it again.
+struct InversionReports {
+  static constexpr unsigned kAnnounced = 1;
+  static constexpr unsigned kWarned = 2;
+  int depth = 0;
+  std::unordered_map<const PhInput*, unsigned> sent;
+
+  // True the first time the report is asked for the pin in this action.
+  bool first(const PhInput* pin, unsigned report) {
+    if (depth == 0) return true;
+    unsigned& bits = sent[pin];
+    if ((bits & report) != 0) return false;
+    bits |= report;
+    return true;
+  }
+};
+
+InversionReports gInversionReports;
+
+class ActionScope {
+public:
+  ActionScope() { ++gInversionReports.depth; }
+  ~ActionScope() {
+    if (--gInversionReports.depth == 0) gInversionReports.sent.clear();
+  }
+  ActionScope(const ActionScope&) = delete;
+  ActionScope& operator=(const ActionScope&) = delete;
+};
+
 }  // namespace
+
+void resetRouteActions() { gInversionReports = InversionReports(); }
 
 int routeSinkPins(Layout* layout, int mode, RouteSink* sink, RiseFallPair& record) {
   PhOutput* source = sink->physicalSource();
@@ -125,9 +159,11 @@ int routeSinkPins(Layout* layout, int mode, RouteSink* sink, RiseFallPair& recor
         String context = layout->block()->describe();
         String from = sink->sourceText();
         String to = pin->describe();
-        reportMessage(Severity::Info, MessageModule::Route, context, kMsgPhaseAwareRouting,
-                      net->name(), from, to);
-        if (!routeWithPhase(source, pin, true))
+        if (gInversionReports.first(pin, InversionReports::kAnnounced))
+          reportMessage(Severity::Info, MessageModule::Route, context, kMsgPhaseAwareRouting,
+                        net->name(), from, to);
+        if (!routeWithPhase(source, pin, true) &&
+            gInversionReports.first(pin, InversionReports::kWarned))
           reportMessage(Severity::Warning, MessageModule::Route, context,
                         kMsgRoutingContainsInversion, net->name(), from, to);
       }
@@ -138,6 +174,7 @@ int routeSinkPins(Layout* layout, int mode, RouteSink* sink, RiseFallPair& recor
 }
 
 int routeSink(Layout* layout, int mode, RouteSink* sink, RiseFallPair& record) {
+  ActionScope action;
   if (mode == kModeRoute && !routeOptionsOf(layout)->orderingChecked()) resetRouting(layout);
   return routeSinkPins(layout, mode, sink, record);
 }
@@ -203,6 +240,7 @@ int ripUpAndRetry(Layout* layout, RiseFallPair& record, int& skipped, int& faile
 int routeLayout(Layout* layout, int mode, RiseFallPair& record, int& skipped, int& failed,
                 int& blocked) {
   skipped = failed = blocked = 0;
+  ActionScope action;
   RouteEndsScope ends(layout);
   checkOrdering(layout, mode);
   int total = routeSinkCount(layout);
@@ -265,6 +303,7 @@ int routeSinkListPass(Layout* layout, PtrList& sinks, RiseFallPair& record, int&
 int routeSinkList(Layout* layout, PtrList& sinks, int mode, RiseFallPair& record, int& skipped,
                   int& failed, int& blocked) {
   skipped = failed = blocked = 0;
+  ActionScope action;
   RouteEndsScope ends(layout);
   checkOrdering(layout, mode);
   int result = kRouteDone;

@@ -53,5 +53,7 @@ int routeInstanceConnections(Layout* layout, int mode, Instance* instance);
 // One round: raises the priority of the nets of unrouted connections, unroutes everything
 // and routes again.
 int ripUpAndRetry(Layout* layout, RiseFallPair& record, int& skipped, int& failed, int& blocked);
+// No action open, nothing reported. For tests (progstat).
+void resetRouteActions();
 
 }  // namespace tw

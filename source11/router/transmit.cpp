@@ -205,13 +205,31 @@ int blockEndRule(PhMux* mux, PhOutput* output, PhInput* target, Net* net, bool& 
 
 }  // namespace
 
+namespace {
+
+// Whether a near or far multiplexer's answer is the same for every driver the search may
+// offer: its output drives nothing (no route to join, which depends on the driver) and its
+// partner's input is free (the wire check then accepts any driver). The rest of the rule
+// reads only the options, the boxes and routes that stay as they are during one search.
+bool judgesEveryDriverAlike(PhConn* owner) {
+  auto* mux = static_cast<PhBlockEndMux*>(owner);
+  if (outputDrives(mux)) return false;
+  PhInput* partnerInput = nullptr;
+  return !mux->partner()->peekInput(partnerInput, 0) || partnerInput == nullptr ||
+         !partnerInput->isDriven();
+}
+
+}  // namespace
+
 int PhInput::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
   expand = false;
   if (isDriven() || hasPropagationMark()) return kRouteFailed;
   int status = owner_->transmit(output, target, net, expand);
   // Near and far multiplexers judge each offered driver anew (their wire check), so they
-  // are not marked as visited.
-  if (!expand && !owner_->constCoord()->isFarOrNear()) markNode(output, this);
+  // are not marked as visited, unless every driver would get the same answer.
+  if (!expand && (!owner_->constCoord()->isFarOrNear() ||
+                  (searchShortcuts() && judgesEveryDriverAlike(owner_))))
+    markNode(output, this);
   return status;
 }
 

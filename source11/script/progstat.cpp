@@ -12,6 +12,7 @@
 #include "foundation/tstring.h"
 #include "foundation/util.h"
 #include "router/edprop.h"
+#include "router/layacts.h"
 #include "router/layapr.h"
 #include "router/laysinks.h"
 #include "router/phsearch.h"
@@ -53,6 +54,7 @@ void resetProgramState() {
   // router: the search's work queue, the index of connection ends
   resetRouteQueue();
   resetRouteEndsIndex();
+  resetRouteActions();
   // router: the phase-aware search's figures, the automatic place and route run
   resetPathSearch();
   resetAprState();

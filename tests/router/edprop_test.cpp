@@ -136,8 +136,9 @@ TEST_F(SearchTest, ClosedChainReadsAsUndriven) {
   EXPECT_EQ(pin->driver(), nullptr);
 }
 
-// The index of connection ends gives the routes of the plain scan: one design in two blocks,
-// routed with the index off and on, takes the same path for every connection.
+// The index of connection ends and the search's shortcuts give the routes of the plain
+// search: one design in two blocks, routed with them off and on, takes the same path for
+// every connection.
 TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
   auto build = [this](const char* name) {
     LayoutBlock* block = addBlock(name);
@@ -182,9 +183,11 @@ TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
   Layout* plain = build("PLAIN");
   Layout* indexed = build("INDEXED");
   setRouteEndsIndexing(false);
+  setSearchShortcuts(false);
   LayoutActionRecord first(LayoutActionRecord::kRoute);
   runLayoutAction(plain, first);
   setRouteEndsIndexing(true);
+  setSearchShortcuts(true);
   LayoutActionRecord second(LayoutActionRecord::kRoute);
   runLayoutAction(indexed, second);
   EXPECT_EQ(first.failed, second.failed);

@@ -2,18 +2,26 @@
 // connections check as routed afterwards, except clock and clear loads and connections from
 // global lines, which the pre-routing of global signals is to serve.
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "design/block.h"
 #include "device/phconn.h"
 #include "exampletest.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "placer/pcalls.h"
 #include "progressfake.h"
 #include "router/edprop.h"
 #include "router/layacts.h"
 #include "router/laysinks.h"
+#include "router/routeopt.h"
 #include "session/actrec.h"
 
 namespace tw {
@@ -31,9 +39,11 @@ bool waitsForPreRouting(RouteSink* sink) {
   return pin->owner()->isOnPfu() && (index == 3 || index == 4);
 }
 
-// The examples whose placement still leaves a connection the search does not find: lfsr16's
-// register column at (1,30). Their connections must still check as routed or as plainly
-// unrouted, never blocked by another net.
+// The examples whose placement leaves a connection that five rip-up rounds do not make:
+// lfsr16's _54_ from (0,33) to X2 at (1,30), whose cell's four Local exits carry the
+// output-buffer data net _80_[12] (priority 59) and _25_, both routed earlier by key; five
+// raises of 9 take _54_ only to 55. Their connections must still check as routed or as
+// plainly unrouted, never blocked by another net.
 bool leavesConnectionsUnrouted(const std::string& name) { return name == "lfsr16"; }
 
 TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
@@ -63,6 +73,57 @@ TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
             << name << ": " << s->describe().c_str() << " " << status;
       }
     }
+  }
+}
+
+// The demo's counter: a connection whose routed path inverts is rerouted by the phase-aware
+// search again in every rip-up round, but announced (49470) and, when the reroute fails,
+// warned about (49425) once per route action.
+TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
+  std::string dir = test::scratchDirectory("router-inversion");
+  // The program's settings, with two rip-up rounds whatever the share of failures.
+  std::ifstream base(std::getenv("TARNWELL_INI"));
+  std::stringstream text;
+  text << base.rdbuf();
+  std::string ini = std::regex_replace(text.str(), std::regex("MaxRipCount=[0-9]+"), "MaxRipCount=2");
+  ini = std::regex_replace(ini, std::regex("RipUpPercent=[0-9]+"), "RipUpPercent=100");
+  test::ScopedSettings settings(dir + "/tarnwell.ini", ini);
+  DirectoryGuard back;
+  ASSERT_TRUE(changeDirectory(String(dir.c_str())));
+  TopLayout design;
+  ASSERT_TRUE(test::openExample(dir, "counter8", design));
+  Layout* layout = design.findLayout(String());
+  ASSERT_NE(layout, nullptr);
+  test::RecordingProgress progress;
+  ASSERT_TRUE(placeBlock(layout, true));
+  prepareLayout(layout);
+  LayoutActionRecord first(LayoutActionRecord::kRoute);
+  runLayoutAction(layout, first);
+  // A connection left inverted: its reroute failed.
+  RouteSink* inverted = nullptr;
+  LayoutSinkIterator it(layout);
+  for (RouteSink* s = it.first(); s != nullptr && inverted == nullptr; s = it.next())
+    if (s->needsPhaseCheck() && s->physicalSink() != nullptr && s->physicalSink()->isInverted())
+      inverted = s;
+  ASSERT_NE(inverted, nullptr);
+  LayoutActionRecord unroute(LayoutActionRecord::kUnroute);
+  runLayoutAction(layout, unroute);
+  // A route box around that connection alone: the others fail, so rip-up rounds follow.
+  Point a = inverted->physicalSource()->owner()->constCoord()->gridPoint();
+  Point b = inverted->physicalSink()->owner()->constCoord()->gridPoint();
+  routeOptionsOf(layout)->setRouteBox(Box(std::min(a.x, b.x) - 2, std::min(a.y, b.y) - 2,
+                                          std::max(a.x, b.x) + 2, std::max(a.y, b.y) + 2));
+  clearReports();
+  LayoutActionRecord route(LayoutActionRecord::kRoute);
+  runLayoutAction(layout, route);
+  EXPECT_GT(route.failed, 0);
+  for (int id : {kMsgPhaseAwareRouting, kMsgRoutingContainsInversion}) {
+    std::map<std::string, int> seen;
+    for (const std::string& text : reportTexts(id)) ++seen[text];
+    if (id == kMsgPhaseAwareRouting) {
+      EXPECT_FALSE(seen.empty());
+    }
+    for (const auto& [text, count] : seen) EXPECT_EQ(count, 1) << text;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "exampletest.h"
 #include "foundation/msgids.h"
@@ -20,10 +21,8 @@ class AprExampleTest : public test::ExampleTest {};
 TEST_F(AprExampleTest, EveryExampleIsPlacedAndRoutedWithEachSubLayoutOnce) {
   std::string dir = test::scratchDirectory("router-apr");
   for (const char* name : test::exampleNames()) {
-    // latch4 is left out: its two latch instances, each routed on its own, meet at one
-    // multiplexer when the top layout instantiates them (49432).
-    if (std::string(name) == "latch4") continue;
-    // lfsr16 places completely but one connection stays unrouted: the run says so.
+    // lfsr16 places completely but one connection stays unrouted after the rip-up rounds
+    // (see the routing of the examples): the run says so.
     const bool partial = std::string(name) == "lfsr16";
     clearReports();
     DirectoryGuard back;
@@ -73,6 +72,27 @@ TEST_F(AprTest, RouteAfterPlaceOffLeavesRoutingOut) {
   clearReports();
   EXPECT_EQ(placeAndRouteLayout(layout), 0);
   EXPECT_EQ(reportTexts(kMsgNotRoutedAfterPlace).size(), 1u);
+}
+
+// The progress position after placing a layout is the run's total less the mean of the
+// unplaced totals before and after (integer division), then the total less what is left.
+TEST_F(AprTest, ProgressFollowsTheUnplacedTotals) {
+  LayoutBlock* sub = addBlock("SUB");
+  for (int i = 0; i < 3; ++i) unitOf(sub);
+  LayoutBlock* top = addBlock("TOP");
+  top->getOrCreateInstance(String("SUB"), String("U"));
+  Layout* layout = top->defaultLayout();
+  sub->defaultLayout()->linkSubLayouts();
+  layout->linkSubLayouts();
+  // One instance and the three units inside it.
+  ASSERT_EQ(layout->unplacedCount() + layout->unplacedInsideCount(), 4);
+  test::RecordingProgress progress;
+  EXPECT_EQ(placeAndRouteLayout(layout), 0);
+  std::vector<int> positions;
+  for (const auto& e : progress.events)
+    if (e.call == "position") positions.push_back(e.a);
+  // SUB placed: 4 - (4 + 1) / 2, then 4 - 1; TOP placed: 4 - (1 + 0) / 2, then 4 - 0.
+  EXPECT_EQ(positions, (std::vector<int>{2, 3, 4, 4}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // designator paths of ROUTE.
 
 #include "design/constrnt.h"
+#include "device/sdparse.h"
 #include "device/sdstring.h"
 #include "foundation/msgids.h"
 #include "router/rtanal.h"
@@ -121,6 +122,28 @@ TEST_F(RouteConstraintTest, RouteListAppliesEveryEntryAndReportsAnUnreachablePat
   ListConstraint again(n, NamedType::NET, ConstraintType::ROUTE);
   again.addEntry(path(out, reachable[0]));
   EXPECT_TRUE(applyRouteListConstraint(&options, &again));
+  EXPECT_FALSE(sawReport(kMsgRouteIncorrect));
+}
+
+// A direct hop, from an output into one of its destinations, reads back as a path of two
+// designators, and applying that entry makes the hop again.
+TEST_F(RouteConstraintTest, DirectHopIsAnEntryOfTwoDesignators) {
+  SFu* a = placedUnit(block_, layout_, 6, 6);
+  Net* n = netFrom(block_, "N", a);
+  PhOutput* out = layout_->placedObjectOf(a)->outputAt(0);
+  PhInput* hop = out->destinationIterator().first();
+  ASSERT_NE(hop, nullptr);
+  hop->attachDriver(out);
+  auto* entry = new PtrList;
+  ASSERT_TRUE(connectionPathDesignators(out, hop, *entry));
+  ASSERT_EQ(entry->count(), 2);
+  hop->detachDriver();
+
+  ListConstraint route(n, NamedType::NET, ConstraintType::ROUTE);
+  route.addEntry(entry);
+  RouteOptions options(layout_);
+  EXPECT_TRUE(applyRouteListConstraint(&options, &route));
+  EXPECT_EQ(hop->driver(), out);
   EXPECT_FALSE(sawReport(kMsgRouteIncorrect));
 }
 
