@@ -71,15 +71,6 @@ bool writeTimingReport(Layout* layout, const String& fileName) {
 bool writeSdf(Layout* layout, const String& fileName) {
   return layoutTextLine(journal_id::kWriteSDF, layout, fileName);
 }
-bool tracerTrace(const String& from, const String& to) {
-  journalTwoStrings(journal_id::kTrace, from, to);
-  return false;
-}
-bool tracerFit(const String& name) {
-  journalString(journal_id::kFit, &name);
-  return false;
-}
-bool tracerBrowseDelays(Layout* layout) { return layoutLine(journal_id::kBrowseDelays, layout); }
 
 int getPreferenceInt(const String& section, const String& key, int fallback) {
   journalTwoStringsInt(journal_id::kGetPreference, section, key, fallback);

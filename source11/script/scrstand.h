@@ -31,9 +31,6 @@ bool writeBits(Layout* layout);
 bool writeDelayTable(Layout* layout);
 bool writeTimingReport(Layout* layout, const String& fileName);
 bool writeSdf(Layout* layout, const String& fileName);
-bool tracerTrace(const String& from, const String& to);
-bool tracerFit(const String& name);
-bool tracerBrowseDelays(Layout* layout);
 
 int getPreferenceInt(const String& section, const String& key, int fallback);
 String getPreferenceString(const String& section, const String& key, const String& fallback);
