@@ -276,9 +276,7 @@ protected:
     layout_->placeGlobalBlocks();
     ASSERT_EQ(layout_->unplacedCount(), 0);
     routeAll();
-    delayParameters().reset();
-    ASSERT_TRUE(readDelayParameters(String(TW_TEST_SOURCE_DIR "/tests/timing/golden"),
-                                    String("dlyfile.dly")));
+    readGoldenDelays();
     clearReports();
   }
   const char* scratchName() const override { return "dlyloop"; }
