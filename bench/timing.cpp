@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -115,42 +116,54 @@ constexpr int kColumns = 64;   // units on every other column, rows one above th
 constexpr int kMaxFanout = 8;
 
 // The block-file records of the design: every fourth unit a register (its data on X2, the
-// global clock on CLK), the others two-input logic on X1 and X2. A logic unit takes its
-// inputs from units before it (in row order) within two columns and rows, so that logic
-// forms no loop; a register may take any near unit. No source drives more than eight pins.
+// global clock on CLK), the others two-input logic on X2 and X3. A logic unit takes its
+// inputs from units before it (in row order) within two columns and rows, at most four
+// levels of logic behind a register, so that logic forms no loop and paths stay as deep as
+// in a pipelined design; a register may take any near unit. No source drives more than
+// eight pins.
+constexpr int kMaxLevels = 4;
+
 std::string designRecords() {
   std::string text = "(GLOBLOCK GC GLOBAL_CLK (OUT CK))";
-  std::vector<int> fanout(kUnits, 0);
+  std::vector<int> fanout(kUnits, 0), level(kUnits, 0);
   std::uint32_t seed = 1414;
   auto pick = [&seed](int k) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(k));
   };
-  auto source = [&](int k, bool earlier) {
+  // A near source for unit k; -1 when none qualifies.
+  auto source = [&](int k, bool logic) {
     int row = k / kColumns, column = k % kColumns;
-    for (int tries = 0; tries < 40; ++tries) {
+    for (int tries = 0; tries < 60; ++tries) {
       int r = row + pick(5) - 2, c = column + pick(5) - 2;
-      if (earlier && r > row) r = row - (r - row);
+      if (logic && r > row) r = row - (r - row);
       int s = r * kColumns + c;
       if (r < 0 || c < 0 || c >= kColumns || s >= kUnits || s == k) continue;
-      if ((earlier && s > k) || fanout[s] >= kMaxFanout) continue;
+      if (fanout[s] >= kMaxFanout) continue;
+      if (logic && (s > k || level[s] >= kMaxLevels)) continue;
       ++fanout[s];
-      return "N" + std::to_string(s);
+      return s;
     }
-    return std::string("CK0");   // an undriven net: the pin is left without a route
+    return -1;
   };
+  auto netOf = [](int s) { return std::string("N").append(std::to_string(s)); };
   for (int k = 0; k < kUnits; ++k) {
     std::string n = std::to_string(k);
     if (k % 4 == 0) {
-      std::string d = source(k, false);
-      text += "(PRIM REG R" + n + " (D " + d + ") (CLK CK) (Q N" + n + "))";
-      text += "(FUNUNIT U" + n + " (OUT N" + n + ") (X2 " + d +
+      int d = source(k, false);
+      std::string data = d < 0 ? netOf(k) : netOf(d);
+      text += "(PRIM REG R" + n + " (D " + data + ") (CLK CK) (Q N" + n + "))";
+      text += "(FUNUNIT U" + n + " (OUT N" + n + ") (X2 " + data +
               ") (CLK CK) (CONFIG A) (REGONOUT 1) (PRIMREF R" + n + "))";
     } else {
-      std::string a = source(k, true), b = source(k, true);
-      text += "(PRIM AND G" + n + " (I0 " + a + ") (I1 " + b + ") (O N" + n + ") (ETYPE AND2))";
-      text += "(FUNUNIT U" + n + " (OUT N" + n + ") (X1 " + a + ") (X2 " + b +
-              ") (CONFIG AandB) (PRIMREF G" + n + "))";
+      int a = source(k, true), b = source(k, true);
+      if (a < 0) a = k - k % 4;   // the register of its group of four, rarely needed
+      if (b < 0) b = a;
+      level[k] = 1 + std::max(level[a], level[b]);
+      text += "(PRIM AND G" + n + " (I0 " + netOf(a) + ") (I1 " + netOf(b) + ") (O N" + n +
+              ") (ETYPE AND2))";
+      text += "(FUNUNIT U" + n + " (OUT N" + n + ") (X2 " + netOf(a) + ") (X3 " + netOf(b) +
+              ") (CONFIG AandB) (REGONOUT 0) (PRIMREF G" + n + "))";
     }
   }
   return text;
@@ -180,7 +193,7 @@ RoutedDesign& routedDesign() {
     d->layout = block->defaultLayout();
     d->layout->recountUnplaced();
     for (int k = 0; k < kUnits; ++k) {
-      SFu* unit = block->findFunctionUnit(String(("U" + std::to_string(k)).c_str()));
+      SFu* unit = block->findFunctionUnit(String(std::string("U").append(std::to_string(k)).c_str()));
       Point at(2 * (k % kColumns), k / kColumns);
       if (unit == nullptr || !d->layout->placeObject(unit, PfuCoord(at), false))
         fatalError("bench/timing", __LINE__);
