@@ -21,8 +21,9 @@
 #include "session/edsess.h"
 #include "timing/dlyconn.h"
 #include "timing/dlyparam.h"
-#include "win11/draw/drawmgr.h"
+#include "timing/dlytrace.h"
 #include "win11/draw/colors.h"
+#include "win11/draw/drawmgr.h"
 
 namespace tw {
 
@@ -30,6 +31,8 @@ namespace tw {
 // session and the journal go first and the Messenger last, so that nothing reports into a
 // half-reset program. The object pools are not state: they only recycle storage.
 void resetProgramState() {
+  // timing: the delay tracer lets go of its layout while the device it wired still stands
+  resetDelayTracer();
   // session: the program's session (with it the layouts' undo recorder and the designs'
   // part question) and the command counter
   setEditSession(nullptr);

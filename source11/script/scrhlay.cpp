@@ -16,8 +16,8 @@
 #include "script/scrargs.h"
 #include "script/scrhand.h"
 #include "script/scrsess.h"
-#include "script/scrstand.h"
 #include "session/edsess.h"
+#include "timing/dlytrace.h"
 
 namespace tw {
 
@@ -106,7 +106,8 @@ ScriptValue* builtinDtb(ExprNode* arguments) {
 }
 
 ScriptValue* builtinBrowseDelays(ExprNode* arguments) {
-  return layoutHandler(arguments, builtinBrowseDelays, standIn<standin::tracerBrowseDelays>);
+  return layoutHandler(arguments, builtinBrowseDelays,
+                       std::mem_fn(&CommandSession::tracerBrowseDelays));
 }
 
 ScriptValue* builtinUnroute(ExprNode* arguments) {
@@ -442,7 +443,12 @@ ScriptValue* builtinTrace(ExprNode* arguments) {
     reportCommandError(1, builtinTrace);
     return result;
   }
-  return numberResult(result, standin::tracerTrace(from, to));
+  // Without a session there is no design: the tracer says so.
+  if (session() == nullptr) {
+    DelayTracer::instance().trace(nullptr, from, to);
+    return numberResult(result, false);
+  }
+  return numberResult(result, session()->tracerTrace(nullptr, from, to));
 }
 
 ScriptValue* builtinFit(ExprNode* arguments) {
@@ -454,7 +460,11 @@ ScriptValue* builtinFit(ExprNode* arguments) {
     reportCommandError(1, builtinFit);
     return result;
   }
-  return numberResult(result, standin::tracerFit(name));
+  if (session() == nullptr) {
+    DelayTracer::instance().fit(name);
+    return numberResult(result, false);
+  }
+  return numberResult(result, session()->tracerFit(nullptr, name));
 }
 
 ScriptValue* builtinCrunch(ExprNode* arguments) {

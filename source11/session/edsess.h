@@ -234,6 +234,15 @@ public:
   bool queryBitweaveOutputName(String& name) const;
   bool assignBitweaveOutputName(const String& path);
 
+  // ---- the delay tracer (edtracer.cpp) -----------------------------------------------------
+  // Each journals its command first ("trace", "fit", "browseDelays"), then runs the tracer on
+  // the default layout of the open design's top block (browseDelays too: its layout only
+  // decides the answer). The answer is whether the layout argument is non-null: the script's
+  // trace and fit pass none and yield 0.
+  bool tracerTrace(Layout* layout, const String& from, const String& to);
+  bool tracerFit(Layout* layout, const String& text);
+  bool tracerBrowseDelays(Layout* layout);
+
   // One list-valued constraint of the kind on the net of the connections (ROUTE): an entry
   // per sink pin whose routed path traces back to the connection's source. True when it was
   // attached to the layout's block (the design is then marked modified).

@@ -6,6 +6,7 @@
 #include "device/phobject.h"
 #include "foundation/profile.h"
 #include "router/laysinks.h"
+#include "timing/dlytrace.h"
 #include "timing/supersnk.h"
 
 namespace tw {
@@ -35,7 +36,9 @@ TimingAnalyser::TimingAnalyser(Layout* layout)
       useSimpleAlgorithm_(
           static_cast<unsigned char>(profileInt(kSection, "UseSimpleAlgorithm", 1) & 0xFF)) {}
 
+// The analyser lives exactly as long as its layout: its end tells the delay tracer.
 TimingAnalyser::~TimingAnalyser() {
+  forgetTracedLayout(layout_);
   sourceFilter_.deleteAll();
   destinationFilter_.deleteAll();
   clearPathDetail();

@@ -1,6 +1,7 @@
 #pragma once
-// Support for the tests of the delay models: chains of multiplexers on a shipped die, a
-// delay table made of the entries a test names, and the names a computation asks for.
+// Support for the tests of the delay models: chains of multiplexers on a shipped die
+// (wirechain.h), a delay table made of the entries a test names, and the names a
+// computation asks for.
 
 #include <memory>
 #include <set>
@@ -15,27 +16,9 @@
 #include "foundation/random.h"
 #include "timing/dlyparam.h"
 #include "timing/elemdly.h"
+#include "wirechain.h"
 
 namespace tw::test {
-
-// A chain of multiplexers along the wiring from the driver: at each step a free
-// multiplexer input among the present output's destinations, chosen at random. Answers the
-// last input attached, null when the driver reaches none.
-inline PhInput* followWires(PhOutput* driver, int length, RandomGenerator& random) {
-  PhInput* last = nullptr;
-  for (int k = 0; k < length; ++k) {
-    std::vector<PhInput*> free;
-    TypedListIterator<PhInput> it = driver->destinationIterator();
-    for (PhInput* input = it.first(); input != nullptr; input = it.next())
-      if (!input->isDriven() && input->owner()->constCoord()->isMux()) free.push_back(input);
-    if (free.empty()) break;
-    last = free[static_cast<std::size_t>(random.next()) % free.size()];
-    driver->release(1);   // the list is not kept
-    last->attachDriver(driver);
-    driver = last->owner()->outputAt(0);
-  }
-  return last;
-}
 
 // The names the delay-parameter table noted as unknown since it was last cleared.
 inline std::set<std::string> unknownParameterNames() {

@@ -31,6 +31,7 @@ class DelayFileTest : public test::RouterTest {
 protected:
   void SetUp() override {
     RouterTest::SetUp();
+    if (dieSize() != 0) readDie(test::completeDieLines(dieSize()));
     dir_ = test::testScratchDirectory(scratchName());
     design.setDirectory(String(dir_.c_str()));
     top_ = addBlock("TOP");
@@ -41,6 +42,8 @@ protected:
 
   // The test's own scratch directory, so that test programs may run side by side.
   virtual const char* scratchName() const { return "dlyfile"; }
+  // A die of 16 x size cells per side in place of the router tests' own; 0 keeps theirs.
+  virtual int dieSize() const { return 0; }
 
   // Reads block-file records ("(FUNUNIT ...)", "(GLOBLOCK ...)") into the block.
   void records(const std::string& text) {
@@ -82,6 +85,13 @@ protected:
     routeLayoutChecked(layout_, kModeRoute, record, skipped, failed, blocked);
     ASSERT_EQ(failed, 0);
     ASSERT_TRUE(isLayoutRouted(layout_));
+  }
+
+  static std::string goldenDir() { return std::string(TW_TEST_SOURCE_DIR) + "/tests/timing/golden"; }
+  // The fixture delay file kept beside the golden files, as the part's table.
+  static void readGoldenDelays() {
+    delayParameters().reset();
+    ASSERT_TRUE(readDelayParameters(String(goldenDir().c_str()), String("dlyfile.dly")));
   }
 
   std::string dir_;
@@ -160,11 +170,9 @@ protected:
       file << "end_params\n";
       std::filesystem::remove(dir_ + "/top.dtb");
     }
-    delayParameters().reset();
-    ASSERT_TRUE(readDelayParameters(String(golden.c_str()), String("dlyfile.dly")));
+    readGoldenDelays();
   }
   std::vector<std::pair<std::string, float>> kept_;
-  static std::string goldenDir() { return std::string(TW_TEST_SOURCE_DIR) + "/tests/timing/golden"; }
   void expectGolden(const std::string& file, const std::string& golden) {
     std::string produced = test::fileText(dir_ + "/" + file);
     if (std::getenv("TW_UPDATE_GOLDEN") != nullptr)
