@@ -218,8 +218,9 @@ void DrawManager::finishDrag(bool, bool, const Point& window) {
   mouseState_ = kMouseReleased;
 }
 
+// An editor without a canvas (no window yet, or a test's) shows no feedback.
 void DrawManager::drawXorFeedback(const Box& box) {
-  if (box.empty) return;
+  if (box.empty || canvas() == nullptr) return;
   setXorMode(true);
   selectColor(kColorSelected);
   drawCellFrame(box);
