@@ -276,6 +276,36 @@ void journalComment(const String& text) {
   out.flush();
 }
 
+JournalHold::JournalHold() {
+  JournalState& j = journal();
+  if (j.stream == nullptr) return;
+  outer_ = j.stream;
+  held_ = std::make_unique<std::ostringstream>();
+  j.stream = held_.get();
+}
+
+JournalHold::~JournalHold() { keep(); }
+
+void JournalHold::release(bool commentsOnly) {
+  if (!held_) return;
+  JournalState& j = journal();
+  // A journal closed or replaced meanwhile gets nothing of the held lines.
+  if (j.stream == held_.get()) {
+    j.stream = outer_;
+    const std::string text = held_->str();
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      end = end == std::string::npos ? text.size() : end + 1;
+      if (!commentsOnly || text.compare(at, 3, "// ") == 0) outer_->write(text.data() + at, end - at);
+      at = end;
+    }
+    outer_->flush();
+  }
+  held_.reset();
+  outer_ = nullptr;
+}
+
 String journalPath() {
   JournalState& j = journal();
   return joinPath(j.directory, j.fileName);

@@ -4,6 +4,7 @@
 // is opened; every line is flushed at once.
 
 #include <iosfwd>
+#include <memory>
 
 #include "foundation/tstring.h"
 
@@ -75,6 +76,27 @@ void journalLayoutInstanceRefPoint(int id, const Layout* layout, const InstanceR
                                    const Point& position);
 // A comment line "// text": a record of something a replay must not repeat.
 void journalComment(const String& text);
+
+// Holds the lines journaled while it lives, for a command made of several journaled edits
+// that may still be taken back as a whole: a replay runs each line as its own command, so a
+// taken-back command must leave no lines (an "undo();" would undo only its last line).
+// `keep` writes the held lines; `drop` writes only the held comment lines (the reports); the
+// destructor keeps. Holds nest: an inner hold releases into the outer one.
+class JournalHold {
+public:
+  JournalHold();
+  ~JournalHold();
+  JournalHold(const JournalHold&) = delete;
+  JournalHold& operator=(const JournalHold&) = delete;
+  void keep() { release(false); }
+  void drop() { release(true); }
+
+private:
+  void release(bool commentsOnly);
+
+  std::ostream* outer_ = nullptr;
+  std::unique_ptr<std::ostringstream> held_;
+};
 
 // The journal ids of the commands (the built-in table's ids).
 namespace journal_id {

@@ -147,10 +147,15 @@ bool CommandSession::manualPlace(Layout* layout, int dx, int dy) {
   };
   if (!placeSelectionManually(layout, direction)) return refuse();
   beginCommand(String("Manual Place"));
+  // The move's lines reach the journal only once it has gone through: a replay runs each line
+  // as its own command, so the lines of a move taken back, with its "undo();", would replay
+  // as a different design.
+  JournalHold hold;
   // A placement the layout refuses although the placer agreed takes the whole move back.
   auto takeBack = [&] {
     undo();
     beginCommand(String());
+    hold.drop();
     return refuse();
   };
 

@@ -152,5 +152,36 @@ TEST_F(JournalLinesTest, AClosedJournalTakesNothing) {
   EXPECT_EQ(journalText(), "");
 }
 
+// A held command's lines come out together once it goes through; a command taken back
+// leaves only its report comments; an inner hold releases into the outer one.
+TEST_F(JournalLinesTest, AHoldWritesItsLinesOnlyWhenKept) {
+  journalNoArgs(journal_id::kRedo);
+  {
+    JournalHold outer;
+    journalNoArgs(journal_id::kUndo);
+    {
+      JournalHold inner;
+      journalLayout(journal_id::kPlace, layout_);
+      journalComment(String("placed"));
+      inner.drop();
+      journalLayout(journal_id::kPlace, layout_);   // after the release: the outer hold's
+    }
+    EXPECT_EQ(journalText(), "redo();\n");
+    outer.keep();
+    outer.drop();   // released already: nothing more
+  }
+  const std::string place = "place(layout(\"ADDER\",\"DEFAULT\"));\n";
+  EXPECT_EQ(journalText(), "redo();\nundo();\n// placed\n" + place);
+
+  // A journal closed while held takes none of the held lines.
+  {
+    JournalHold hold;
+    journalNoArgs(journal_id::kUndo);
+    closeJournal();
+  }
+  journalNoArgs(journal_id::kUndo);
+  EXPECT_EQ(journalText(), "redo();\nundo();\n// placed\n" + place);
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -220,11 +220,23 @@ TEST_F(ManualPlaceTest, ARefusedPadPlacementTakesTheMoveBack) {
   EXPECT_EQ(reportTexts(49449).size(), 1u);
   EXPECT_EQ(session_.commandName(), "");
   EXPECT_FALSE(session_.canRedo());
-  EXPECT_NE(journalText().find("undo();\n"), std::string::npos);
+  // A replay runs each line as its own command: the move taken back leaves no line that would
+  // replay (not even "undo();", which would undo only the last of them), only its reports.
+  const std::string refused = journalText();
+  for (const char* line : {"undo();", "unplace(", "place(", "unroute("})
+    EXPECT_EQ(refused.find(line), std::string::npos) << line << "\n" << refused;
+  EXPECT_NE(refused.find("// ERROR: "), std::string::npos) << refused;
 
-  // Without the blocker the same move goes through, IOB and pad together.
+  // Without the blocker the same move goes through, IOB and pad together, and journals the
+  // pad's move (an IOB without member primitives has no journal form).
   ASSERT_TRUE(layout->unplaceObject(blocker, false));
   EXPECT_TRUE(session_.manualPlace(layout, 1, 0));
+  const std::string moved = journalText().substr(refused.size());
+  EXPECT_NE(moved.find("place(" + l + ",primitive(\"TOP\",\"" +
+                       std::string(pad->name().c_str()) + "\"),bottom,11);"),
+            std::string::npos)
+      << moved;
+  EXPECT_EQ(moved.find("undo();"), std::string::npos) << moved;
   ASSERT_TRUE(layout->findPlacement(iob, site));
   EXPECT_TRUE(site->constCoord()->equals(IobCoord(Side::BOTTOM, 11)));
   ASSERT_TRUE(layout->findPlacement(pad, site));
