@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "benchdie.h"
+#include "benchlay.h"
 #include "design/block.h"
 #include "design/design.h"
 #include "design/netobj.h"
@@ -36,16 +37,6 @@ struct Fixture {
   int failed = 0;
 };
 
-SFu* unitAt(LayoutBlock* block, Layout* layout, int x, int y) {
-  SFu* unit = block->findOrCreateFunctionUnit(
-      String(("U" + std::to_string(x) + "_" + std::to_string(y)).c_str()));
-  unit->setConfiguration(CombConfig::Q);
-  unit->setRegisterOnOutput(false);
-  unit->setRegisterProtected(false);
-  if (!layout->placeObject(unit, PfuCoord(Point(x, y)), false)) std::abort();
-  return unit;
-}
-
 // Made and routed once for all the benchmarks.
 Fixture& fixture() {
   static std::unique_ptr<Fixture> made = [] {
@@ -60,7 +51,7 @@ Fixture& fixture() {
     std::vector<SFu*> units(static_cast<std::size_t>(side) * side);
     for (int i = 0; i < side; ++i)
       for (int j = 0; j < side; ++j)
-        units[static_cast<std::size_t>(i) * side + j] = unitAt(block, f->layout, 2 * i, 2 * j);
+        units[static_cast<std::size_t>(i) * side + j] = bench::placeCombUnit(block, f->layout, 2 * i, 2 * j, Point(2 * i, 2 * j));
     for (int i = 0; i < side; ++i)
       for (int j = 0; j < side; ++j) {
         SFu* source = units[static_cast<std::size_t>(i) * side + j];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "benchdie.h"
+#include "benchlay.h"
 #include "design/block.h"
 #include "design/design.h"
 #include "design/netobj.h"
@@ -35,13 +36,7 @@ Layout* makeFilledLayout(Design& design) {
   std::vector<SFu*> units;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      SFu* unit = block->findOrCreateFunctionUnit(
-          String(("U" + std::to_string(x) + "_" + std::to_string(y)).c_str()));
-      unit->setConfiguration(CombConfig::Q);
-      unit->setRegisterOnOutput(false);
-      unit->setRegisterProtected(false);
-      if (!layout->placeObject(unit, PfuCoord(Point(x, y)), false)) std::abort();
-      units.push_back(unit);
+      units.push_back(bench::placeCombUnit(block, layout, x, y, Point(x, y)));
     }
   for (std::size_t i = 0; i + 1 < units.size(); ++i) {
     Net* net = block->getOrCreateNet(String(("N" + std::to_string(i)).c_str()));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "benchdie.h"
+#include "benchlay.h"
 #include "design/block.h"
 #include "design/design.h"
 #include "design/netobj.h"
@@ -49,13 +50,8 @@ Layout* makeRoutedDesign(Design& design) {
   std::vector<SFu*> units(static_cast<std::size_t>(side) * side);
   for (int i = 0; i < side; ++i)
     for (int j = 0; j < side; ++j) {
-      SFu* unit = block->findOrCreateFunctionUnit(
-          String(("U" + std::to_string(i) + "_" + std::to_string(j)).c_str()));
-      unit->setConfiguration(CombConfig::Q);
-      unit->setRegisterOnOutput(false);
-      unit->setRegisterProtected(false);
-      if (!layout->placeObject(unit, PfuCoord(Point(2 * i, 2 * j)), false)) std::abort();
-      units[static_cast<std::size_t>(i) * side + j] = unit;
+      units[static_cast<std::size_t>(i) * side + j] =
+          bench::placeCombUnit(block, layout, i, j, Point(2 * i, 2 * j));
     }
   std::uint32_t seed = 2718;
   auto pick = [&](int k) {

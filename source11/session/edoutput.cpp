@@ -157,13 +157,6 @@ Point takeOut(CommandSession& session, Layout* holding, InstanceRef* reference) 
 
 }  // namespace
 
-void CommandSession::rebindNewLayout(Layout* holding, InstanceRef* reference,
-                                     const String& name) {
-  reference->setLayoutName(name, holding);
-  reference->resolveLayout(holding);
-  rebindInstanceNodes(holding, reference);
-}
-
 void CommandSession::placeAgain(Layout* holding, InstanceRef* reference, const Point& position) {
   placeInstanceAt(holding, reference, position);
   if (routeAfterPlace()) {
@@ -176,27 +169,9 @@ void CommandSession::placeAgain(Layout* holding, InstanceRef* reference, const P
   }
 }
 
+// Without a source the new layout is only bound (made empty when missing).
 void CommandSession::newLayoutFromInstance(InstanceRef* reference, const String& name) {
-  if (name.isEmpty()) {
-    reportMessage(Severity::Error, MessageModule::Editor, reference->describe(),
-                  kMsgNoLayoutName);
-    return;
-  }
-  Layout* holding = holdingLayout(design_.get(), reference, __FILE__, __LINE__);
-  // New Layout has no script form: its binding is recorded, not replayed.
-  journalComment(String::format("New Layout %s for %s", name.c_str(),
-                                reference->describe().c_str()));
-  beginWaitCursor();
-  if (!reference->isPlaced()) {
-    rebindNewLayout(holding, reference, name);
-  } else {
-    Point at = takeOut(*this, holding, reference);
-    rebindNewLayout(holding, reference, name);
-    placeAgain(holding, reference, at);
-  }
-  updateDesignViews();
-  refreshViews();
-  endWaitCursor();
+  newLayoutFromInstanceCopy(reference, name, nullptr, Transform());
 }
 
 void CommandSession::newLayoutFromInstanceCopy(InstanceRef* reference, const String& name,
@@ -207,6 +182,7 @@ void CommandSession::newLayoutFromInstanceCopy(InstanceRef* reference, const Str
     return;
   }
   Layout* holding = holdingLayout(design_.get(), reference, __FILE__, __LINE__);
+  // New Layout has no script form: its binding is recorded, not replayed.
   journalComment(String::format("New Layout %s for %s", name.c_str(),
                                 reference->describe().c_str()));
   beginWaitCursor();

@@ -328,7 +328,6 @@ public:
 
 private:
   Layout* outputLayout(Layout* layout);
-  void rebindNewLayout(Layout* holding, InstanceRef* reference, const String& name);
   void placeAgain(Layout* holding, InstanceRef* reference, const Point& position);
 
 protected:
