@@ -13,10 +13,21 @@
 
 namespace tw::bench {
 
+// "<prefix><i>" or "<prefix><i>_<j>". Built by appending: GCC's -Wrestrict misreads the
+// inlined `"U" + std::to_string(i)` in release builds.
+inline String indexedName(const char* prefix, long i, long j = -1) {
+  std::string name = prefix;
+  name += std::to_string(i);
+  if (j >= 0) {
+    name += '_';
+    name += std::to_string(j);
+  }
+  return String(name.c_str());
+}
+
 // The block's unit "U<i>_<j>" placed at the cell; a refused placement ends the benchmark.
 inline SFu* placeCombUnit(LayoutBlock* block, Layout* layout, int i, int j, Point cell) {
-  SFu* unit = block->findOrCreateFunctionUnit(
-      String(("U" + std::to_string(i) + "_" + std::to_string(j)).c_str()));
+  SFu* unit = block->findOrCreateFunctionUnit(indexedName("U", i, j));
   unit->setConfiguration(CombConfig::Q);
   unit->setRegisterOnOutput(false);
   unit->setRegisterProtected(false);

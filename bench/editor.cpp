@@ -39,7 +39,7 @@ Layout* makeFilledLayout(Design& design) {
       units.push_back(bench::placeCombUnit(block, layout, x, y, Point(x, y)));
     }
   for (std::size_t i = 0; i + 1 < units.size(); ++i) {
-    Net* net = block->getOrCreateNet(String(("N" + std::to_string(i)).c_str()));
+    Net* net = block->getOrCreateNet(bench::indexedName("N", static_cast<long>(i)));
     net->setSourcePin(units[i], 0);
     units[i]->setOutputNet(0, net);
     units[i + 1]->setInputNet(SFu::X1, net);

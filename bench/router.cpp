@@ -61,7 +61,7 @@ Layout* makeRoutedDesign(Design& design) {
   for (int i = 0; i < side; ++i)
     for (int j = 0; j < side; ++j) {
       SFu* source = units[static_cast<std::size_t>(i) * side + j];
-      Net* net = block->getOrCreateNet(String(("N" + std::to_string(i) + "_" + std::to_string(j)).c_str()));
+      Net* net = block->getOrCreateNet(bench::indexedName("N", i, j));
       net->setSourcePin(source, 0);
       source->setOutputNet(0, net);
       int loads = 1 + pick(3);
