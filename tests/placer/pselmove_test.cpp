@@ -34,15 +34,9 @@ protected:
   }
   // An IOB fed by its own pad, both placed on the BOTTOM site at the position.
   void placedIobWithPad(int position) {
-    iob = top->createAutoNamedIob();
-    pad = top->createAutoNamedPad();
-    Net* net = top->getOrCreateNet(String("PADNET"));
-    net->setSourcePin(pad, 0);
-    pad->setOutputNet(0, net);
-    net->addSinkPin(iob, 2);
-    iob->setInputNet(2, net);
-    iob->setPadNet(net);
-    pad->setNet(net);
+    auto [i, p] = test::addPadFedIob(*top);
+    iob = i;
+    pad = p;
     ASSERT_TRUE(layout->placeObject(iob, IobCoord(Side::BOTTOM, position), false));
     ASSERT_TRUE(layout->placeObject(pad, PadCoord(Side::BOTTOM, position), false));
   }

@@ -195,15 +195,7 @@ TEST_F(ManualPlaceTest, AnInstanceMovesWithItsContents) {
 // The placer sees only the IOB's slot; the pad site the move leads to holds a pad without an
 // IOB, so the layout refuses the pad: the move is taken back as a whole.
 TEST_F(ManualPlaceTest, ARefusedPadPlacementTakesTheMoveBack) {
-  SIob* iob = top->createAutoNamedIob();
-  SPad* pad = top->createAutoNamedPad();
-  Net* net = top->getOrCreateNet(String("PADNET"));
-  net->setSourcePin(pad, 0);
-  pad->setOutputNet(0, net);
-  net->addSinkPin(iob, 2);
-  iob->setInputNet(2, net);
-  iob->setPadNet(net);
-  pad->setNet(net);
+  auto [iob, pad] = test::addPadFedIob(*top);
   ASSERT_TRUE(layout->placeObject(iob, IobCoord(Side::BOTTOM, 10), false));
   ASSERT_TRUE(layout->placeObject(pad, PadCoord(Side::BOTTOM, 10), false));
   SPad* blocker = top->createAutoNamedPad();

@@ -9,7 +9,10 @@
 #include "design/conman.h"
 #include "design/constrnt.h"
 #include "design/design.h"
+#include "design/netobj.h"
 #include "design/phlay.h"
+#include "design/siob.h"
+#include "design/spad.h"
 #include "design/sprim.h"
 #include "files/reader.h"
 #include "foundation/sexpr.h"
@@ -46,6 +49,24 @@ inline Primitive* addPrimitives(Block& block, const std::string& text) {
     last = p;
   }
   return last;
+}
+
+// An IOB fed by its own pad: the net "PADNET" from the pad's output to the IOB's pad input.
+struct PadFedIob {
+  SIob* iob;
+  SPad* pad;
+};
+inline PadFedIob addPadFedIob(LayoutBlock& block) {
+  SIob* iob = block.createAutoNamedIob();
+  SPad* pad = block.createAutoNamedPad();
+  Net* net = block.getOrCreateNet(String("PADNET"));
+  net->setSourcePin(pad, 0);
+  pad->setOutputNet(0, net);
+  net->addSinkPin(iob, 2);
+  iob->setInputNet(2, net);
+  iob->setPadNet(net);
+  pad->setNet(net);
+  return {iob, pad};
 }
 
 // Attaches a typed constraint made for the block; the manager must take it.
