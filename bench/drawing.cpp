@@ -51,7 +51,8 @@ Fixture& fixture() {
     std::vector<SFu*> units(static_cast<std::size_t>(side) * side);
     for (int i = 0; i < side; ++i)
       for (int j = 0; j < side; ++j)
-        units[static_cast<std::size_t>(i) * side + j] = bench::placeCombUnit(block, f->layout, 2 * i, 2 * j, Point(2 * i, 2 * j));
+        units[static_cast<std::size_t>(i) * side + j] =
+            bench::placeCombUnit(block, f->layout, 2 * i, 2 * j, Point(2 * i, 2 * j));
     for (int i = 0; i < side; ++i)
       for (int j = 0; j < side; ++j) {
         SFu* source = units[static_cast<std::size_t>(i) * side + j];
