@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "foundation/paths.h"
 #include "win11/draw/colors.h"
@@ -9,6 +10,11 @@
 namespace tw {
 
 Canvas::~Canvas() = default;
+
+std::tuple<int, int, int, int> orderedSegment(int x1, int y1, int x2, int y2) {
+  if (std::make_pair(x1, y1) <= std::make_pair(x2, y2)) return {x1, y1, x2, y2};
+  return {x2, y2, x1, y1};
+}
 
 void RecordingCanvas::moveTo(int x, int y) {
   curX_ = x;
@@ -18,9 +24,7 @@ void RecordingCanvas::moveTo(int x, int y) {
 
 void RecordingCanvas::lineTo(int x, int y) {
   if (xorMode_) {
-    Segment s = std::make_pair(curX_, curY_) <= std::make_pair(x, y)
-                    ? Segment(curX_, curY_, x, y)
-                    : Segment(x, y, curX_, curY_);
+    const Segment s = orderedSegment(curX_, curY_, x, y);
     if (!xor_.erase(s)) xor_.insert(s);
   } else {
     records_.push_back({CanvasRecord::LINE, x, y, {}});

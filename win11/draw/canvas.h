@@ -31,6 +31,9 @@ public:
   virtual void setFontHeight(int pixels) = 0;
 };
 
+// A segment with its ends ordered, so a segment and its reverse are one (the XOR sets).
+std::tuple<int, int, int, int> orderedSegment(int x1, int y1, int x2, int y2);
+
 // One call kept by the recording canvas. Equal recordings mean equal drawings.
 struct CanvasRecord {
   enum Kind : std::uint8_t { MOVE, LINE, TEXT, PEN, XOR, FONT };
