@@ -60,14 +60,7 @@ protected:
 
   // Two references to an empty block placed on the same cell.
   std::pair<InstanceRef*, InstanceRef*> stackedInstances(const Point& at) {
-    addBlock("SUB");
-    top_->getOrCreateInstance(String("SUB"), String("I1"));
-    top_->getOrCreateInstance(String("SUB"), String("I2"));
-    layout_->syncInstances();
-    layout_->linkSubLayouts();
-    TypedListIterator<InstanceRef> refs = layout_->instanceIterator();
-    InstanceRef* first = refs.first();
-    InstanceRef* second = refs.next();
+    auto [first, second] = twoEmptyInstances(top_, layout_);
     EXPECT_TRUE(layout_->placeInstance(first, at, false));
     EXPECT_TRUE(layout_->placeInstance(second, at, false));
     return {first, second};

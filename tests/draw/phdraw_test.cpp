@@ -9,8 +9,10 @@
 
 #include "../router/routertest.h"
 #include "design/constrnt.h"
+#include "design/sglobal.h"
 #include "device/lowtile.h"
 #include "device/newtile.h"
+#include "device/phiob.h"
 #include "device/phfumux.h"
 #include "device/routmxcd.h"
 #include "foundation/msgids.h"
@@ -79,6 +81,31 @@ protected:
       return;
     }
     EXPECT_EQ(canvas.listing(), test::fileText(golden)) << name;
+  }
+
+  // The records drawn in the pen from its first selection up to the next pen.
+  static std::string penRun(const std::string& drawn, int role) {
+    const std::string pen = "P " + std::to_string(role) + "\n";
+    const std::size_t from = drawn.find(pen);
+    if (from == std::string::npos) return std::string();
+    const std::size_t start = from + pen.size();
+    const std::size_t end = drawn.find("P ", start);
+    return drawn.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  }
+  // A cell box's frame as drawCellFrame records it.
+  static std::string frameOf(Point cell) {
+    const Point a = cellToDrawing(cell) + Point(2, 2), b = cellToDrawing(cell) + Point(93, 93);
+    return at("M", a, {0, 0}) + at("L", {a.x, b.y}, {0, 0}) + at("L", b, {0, 0}) +
+           at("L", {b.x, a.y}, {0, 0}) + at("L", a, {0, 0});
+  }
+  // A pin mark's cross then its square, about the local pin point of the site.
+  static std::string crossAndSquare(Point site, Point pin) {
+    std::string out;
+    const Point cross[] = {{-2, -2}, {2, 2}, {-2, 2}, {2, -2}};
+    const Point square[] = {{-2, -2}, {-2, 2}, {2, 2}, {2, -2}, {-2, -2}};
+    for (int k = 0; k < 4; ++k) out += at(k % 2 == 0 ? "M" : "L", site, pin + cross[k]);
+    for (int k = 0; k < 5; ++k) out += at(k == 0 ? "M" : "L", site, pin + square[k]);
+    return out;
   }
 
   SFu *a = nullptr, *b = nullptr;
@@ -171,6 +198,64 @@ TEST_F(DrawLayoutTest, FlightLinesAndUnroutedMarks) {
   int count = 0;
   EXPECT_TRUE(layout_->unroutedCount(count));
   EXPECT_EQ(count, 1);
+}
+
+TEST_F(DrawLayoutTest, OnlyPlacedInstancesAreOutlinedAndAnEmptyOneAsItsCell) {
+  auto [placed, unplaced] = twoEmptyInstances(top_, layout_);
+  ASSERT_TRUE(layout_->placeInstance(placed, Point(5, 7), false));
+  ASSERT_TRUE(layout_->placeInstance(unplaced, Point(3, 3), false));
+  layout_->unplaceInstance(unplaced, false);
+  options({kViewUnits});
+  const std::string drawn = draw();
+  // One frame, the placed one's: the unplaced reference draws nothing.
+  EXPECT_EQ(penRun(drawn, kColorInstanceBounds), frameOf(Point(5, 7))) << drawn;
+  EXPECT_EQ(drawn.find("P 5\n"), drawn.rfind("P 5\n")) << drawn;
+}
+
+TEST_F(DrawLayoutTest, UnroutedWithoutASourceOrPreroutedCountsAsRouted) {
+  const Point to = cellToDrawing(Point(2, 4));
+  PhConn* site = layout_->placedObjectOf(b);
+  const Point x1 = site->inputPinPoint(site->inputAt(SFu::X1));
+  const Point x2 = site->inputPinPoint(site->inputAt(SFu::X2));
+  // A global ZERO line into B's X2: not driven yet, but its fixed chain is the pre-routing's.
+  Net* zero = top_->getOrCreateNet(String("Z"));
+  GlobalBlock* line = top_->globalBlockFor(GlobalSignal(GlobalSignal::GLOBAL_ZERO));
+  line->setFirstOutputNet(zero);
+  line->connectPins(top_);
+  zero->addSinkPin(b, SFu::X2);
+  layout_->placeGlobalBlocks();
+  // N unrouted and its source unplaced.
+  sink->physicalSink()->detachDriver();
+  ASSERT_TRUE(layout_->unplaceObject(a, false));
+  collect(layout_);
+  options({kViewUnrouted});
+  const std::string drawn = draw();
+  EXPECT_EQ(drawn.find("P 2\n"), std::string::npos) << drawn;
+  for (const Point& pin : {x1, x2})
+    EXPECT_NE(drawn.find("P 1\n" + crossAndSquare(to, pin)), std::string::npos)
+        << pin.text() << drawn;
+  int count = -1;
+  EXPECT_TRUE(layout_->unroutedCount(count));
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(DrawLayoutTest, ASiteWithoutAPadDrawsNoPadEvenWithPadsWithoutPins) {
+  // B5 names B4's IOB and no pad of its own: its record holds 255 in the pad bytes.
+  std::vector<std::string> lines = dieLines();
+  setIobLine(lines, "B5", "IOB B5 B4 NONE");
+  readDie(lines);
+  options({kViewPadsWithoutPins});
+  const struct {
+    int position;
+    bool pad;
+  } cases[] = {{4, true}, {5, false}};
+  for (const auto& c : cases) {
+    const IobCoord site(Side(Side::BOTTOM), c.position);
+    dm->setCellOrigin(site);
+    canvas.clear();
+    drawPadSite(*dm, site);
+    EXPECT_EQ(!canvas.listing().empty(), c.pad) << c.position << canvas.listing();
+  }
 }
 
 TEST_F(DrawLayoutTest, SelectingARouteMarksItsStubsAndDeselectingReturnsThem) {

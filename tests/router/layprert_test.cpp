@@ -108,5 +108,35 @@ TEST_F(PrerouteTest, AnInputMultiplexerInUseIsLeftAlone) {
   EXPECT_FALSE(mux(PfuMuxCoord(Point(6, 7), 2))->inputAt(0)->isDriven());
 }
 
+TEST_F(PrerouteTest, PreroutedAndGlobalNetSinks) {
+  Net* zero = globalNet(GlobalSignal::GLOBAL_ZERO, "Z");
+  Net* g1 = globalNet(GlobalSignal::GLOBAL_G1, "G");
+  Net* n = netFrom(block_, "N", placedUnit(block_, layout_, 3, 3));
+  sinkPin(zero, 5, 2, SFu::X2);
+  sinkPin(g1, 9, 9, SFu::X3);   // G1 has no fixed chain into a data input
+  sinkPin(n, 6, 6, SFu::X2);
+  layout_->placeGlobalBlocks();
+  const struct {
+    Net* net;
+    bool prerouted;
+  } cases[] = {{zero, true}, {g1, false}, {n, false}};
+  const std::vector<RouteSink*> sinks = collect(layout_);
+  ASSERT_EQ(sinks.size(), 3u);
+  for (const auto& c : cases) {
+    for (RouteSink* s : sinks) {
+      if (s->net() != c.net) continue;
+      EXPECT_EQ(s->isPrerouted(), c.prerouted) << c.net->name().c_str();
+      EXPECT_FALSE(s->isGlobalNet()) << c.net->name().c_str();
+    }
+  }
+  // A connection whose source is the GLOBAL_NET line's own terminal is on a global net.
+  Net* line = globalNet(GlobalSignal::GLOBAL_NET, "L");
+  sinkPin(line, 7, 7, SFu::X1);
+  TypedListIterator<NetSink> loads = line->sinkIterator();
+  RouteSink onLine(layout_, line, line->source(), loads.first(), 0, 0);
+  EXPECT_TRUE(onLine.isGlobalNet());
+  EXPECT_FALSE(onLine.isPrerouted());
+}
+
 }  // namespace
 }  // namespace tw

@@ -4,6 +4,7 @@
 // with a fresh edit session installed, and builds blocks of a design.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blocktest.h"
@@ -54,6 +55,18 @@ protected:
   }
 
   LayoutBlock* addBlock(const char* name) { return test::addBlock(design, name); }
+  // The layout's references, unplaced, to instances "I1" and "I2" of a new empty block "SUB"
+  // of the parent.
+  std::pair<InstanceRef*, InstanceRef*> twoEmptyInstances(LayoutBlock* parent, Layout* layout) {
+    addBlock("SUB");
+    parent->getOrCreateInstance(String("SUB"), String("I1"));
+    parent->getOrCreateInstance(String("SUB"), String("I2"));
+    layout->syncInstances();
+    layout->linkSubLayouts();
+    TypedListIterator<InstanceRef> refs = layout->instanceIterator();
+    InstanceRef* first = refs.first();
+    return {first, refs.next()};
+  }
 
   EditSession session_;   // outlives the design: its records refer to the layouts
   Design design;
