@@ -1,6 +1,5 @@
-// The desktop program under a virtual display: each test process starts the application
-// object afresh, drives it with real input events and answers its modal dialogs from a
-// script.
+// The desktop program's start-up, main frame, Session Log, command line and progress under a
+// virtual display.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,155 +25,11 @@
 #include "script/scrsess.h"
 #include "splash.h"
 #include "toolapp.h"
+#include "guitest.h"
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines(const wxString& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text.utf8_string());
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// Answers the program's modal dialogs in order; a dialog nobody expected fails the test.
-class ScriptedDialogs : public wxModalDialogHook {
-public:
-  void expect(const wxString& title, int answer) { script_.push_back({title, answer}); }
-  bool done() const { return script_.empty(); }
-  std::vector<wxString> seen;
-
-protected:
-  int Enter(wxDialog* dialog) override {
-    // A native file dialog keeps its title as its message.
-    const auto* files = dynamic_cast<wxFileDialog*>(dialog);
-    const wxString shown = files ? files->GetMessage() : dialog->GetTitle();
-    seen.push_back(shown);
-    if (script_.empty()) {
-      ADD_FAILURE() << "unexpected dialog \"" << shown.utf8_string() << "\"";
-      return wxID_CANCEL;
-    }
-    const auto [title, answer] = script_.front();
-    script_.pop_front();
-    EXPECT_EQ(shown, title);
-    return answer;
-  }
-  void Exit(wxDialog*) override {}
-
-private:
-  std::deque<std::pair<wxString, int>> script_;
-};
-
-class GuiTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    tw::resetProgramState();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::path(TW_TEST_BINARY_DIR) / "scratch" /
-           (std::string("gui-") + info->test_suite_name() + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "home");
-    // The toolkit's own settings and caches stay in the build tree.
-    setenv("HOME", (dir_ / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir_ / "home/config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir_ / "home/cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir_ / "home/data").c_str(), 1);
-    settings_ = readFile(std::filesystem::path(TW_TEST_BINARY_DIR) / "tests/tarnwell-test.ini");
-    dialogs_.Register();
-  }
-
-  void TearDown() override {
-    if (app_) {
-      app_->OnExit();
-      wxEntryCleanup();
-    }
-    dialogs_.Unregister();
-    tw::resetProgramState();
-  }
-
-  // Starts the program with the settings text and the arguments; the result of start-up.
-  bool start(const std::string& settings, std::vector<std::string> arguments = {}) {
-    const std::filesystem::path ini = dir_ / "tarnwell.ini";
-    std::ofstream(ini) << settings;
-    setenv("TARNWELL_INI", ini.c_str(), 1);
-    arguments.insert(arguments.begin(), "tarnwell");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    int argc = static_cast<int>(argv.size());
-    // Start-up attaches standard output and error to its files; the test's own output
-    // keeps its streams.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int out = dup(1);
-    const int err = dup(2);
-    app_ = new ToolApp;
-    wxApp::SetInstance(app_);
-    bool started = wxEntryStart(argc, argv.data());
-    if (started) started = app_->CallOnInit();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(out, 1);
-    dup2(err, 2);
-    close(out);
-    close(err);
-    settle();
-    return started;
-  }
-
-  // Lets the program handle what is pending.
-  void settle(int milliseconds = 200) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-      wxTheApp->Yield(true);
-      wxMilliSleep(10);
-    }
-  }
-
-  std::vector<std::string> logLines() const { return lines(app_->sessionLog()->text()); }
-
-  // The settings with a part, so importing a netlist asks nothing.
-  std::string settingsWithPart() const {
-    std::string settings = settings_;
-    settings.insert(settings.find("[Data]\n") + 7, "Part=8410BG576-2\n");
-    return settings;
-  }
-
-  // A copy of a shipped example netlist in the test's directory.
-  std::string exampleNetlist(const std::string& name) const {
-    const std::filesystem::path to = dir_ / (name + ".edn");
-    std::filesystem::copy_file(
-        std::filesystem::path(TW_TEST_SOURCE_DIR) / "data/examples" / (name + ".edn"), to);
-    return to.string();
-  }
-
-  template <class Window>
-  std::vector<Window*> childWindows() const {
-    std::vector<Window*> out;
-    for (wxWindow* w : app_->mainFrame()->GetClientWindow()->GetChildren()) {
-      if (auto* window = dynamic_cast<Window*>(w)) out.push_back(window);
-    }
-    return out;
-  }
-
-  // Brings a window's top-level window to the front with the keyboard focus on the window.
-  void focus(wxWindow* window) {
-    wxGetTopLevelParent(window)->Raise();
-    settle(100);
-    window->SetFocus();
-    settle();
-  }
-
-  std::filesystem::path dir_;
-  std::string settings_;
-  ToolApp* app_ = nullptr;
-  ScriptedDialogs dialogs_;
-};
+using namespace tw::guitest;
 
 TEST_F(GuiTest, StartsWithTheSessionLogAndItsTwoFirstLines) {
   dialogs_.expect("Tip of the Day", wxID_OK);
@@ -455,16 +310,26 @@ TEST_F(GuiTest, ARealClickOnStopAndEscapeAnswerTheAbortCheck) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // A failed toolkit check fails the test instead of opening its dialog.
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE() << file.utf8_string() << ":" << line << ": " << cond.utf8_string() << " "
-                  << msg.utf8_string();
+namespace {
+
+using namespace tw::guitest;
+
+// The dialog script's second form: the dialog is shown and a real click ends it.
+TEST_F(GuiTest, AScriptedActionClicksInsideAShownDialog) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  wxDialog dialog(app_->mainFrame(), wxID_ANY, "Probe");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxButton(&dialog, wxID_OK, "OK"), 0, wxALL, 20);
+  dialog.SetSizerAndFit(sizer);
+  bool shown = false;
+  dialogs_.expect("Probe", [&](wxDialog* d) {
+    shown = d->IsShown();
+    clickOn(d->FindWindow(wxID_OK));
   });
-  tw::setProgramEndHandler([](int code, const tw::String& text) {
-    throw std::runtime_error(text.c_str());
-  });
-  return RUN_ALL_TESTS();
+  EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(dialogs_.done());
 }
+
+}  // namespace
