@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -313,6 +314,37 @@ TEST_F(DrawLayoutTest, AnAbortInTheBackgroundSkipsTheLaterStages) {
   EXPECT_EQ(drawn.find("P 1\n"), std::string::npos);
   int count = 0;
   EXPECT_FALSE(layout_->unroutedCount(count));
+}
+
+// An editor keeps its connections' ends between redraws: after each wiring edit its drawing
+// and unrouted count are those of an editor that draws the layout for the first time.
+TEST_F(DrawLayoutTest, KeptConnectionEndsDrawAsAFreshEditorDoes) {
+  PhOutput* driver = sink->physicalSink()->driver();
+  const std::function<void()> edits[] = {
+      [] {},
+      [&] { sink->physicalSink()->detachDriver(); },
+      [] {},
+      [&] { sink->physicalSink()->attachDriver(driver); },
+  };
+  dm->viewOptions() = defaultViewOptions();
+  dm->viewOptions()[kViewUnrouted] = 1;
+  for (const auto& edit : edits) {
+    edit();
+    const std::string kept = draw();
+    int keptCount = -1;
+    layout_->unroutedCount(keptCount);
+    DrawManager fresh(layout_, nullptr);
+    fresh.fitLayout(Point(kWindow, kWindow));
+    fresh.setViewBox(Box(0, 0, 7, 7));
+    fresh.viewOptions() = dm->viewOptions();
+    fresh.setCanvas(&canvas);
+    canvas.clear();
+    drawLayout(layout_, fresh);
+    EXPECT_EQ(kept, canvas.listing());
+    int freshCount = -1;
+    layout_->unroutedCount(freshCount);
+    EXPECT_EQ(keptCount, freshCount);
+  }
 }
 
 TEST_F(DrawLayoutTest, TheVisibleWalkDrawsWhatEveryCellDraws) {

@@ -1,4 +1,5 @@
 #include "win11/draw/drawmgr.h"
+#include "win11/draw/phdraw.h"
 
 #include <algorithm>
 
@@ -79,6 +80,11 @@ bool DrawManager::isViewIconic() const { return view_ != nullptr && view_->isIco
 void DrawManager::drawResource(PhConn* resource) { resource->draw(*this); }
 
 // ---- hit tests through the index -----------------------------------------------------------
+
+ConnectionEndsCache& DrawManager::connectionEnds() {
+  if (!ends_) ends_ = std::make_unique<ConnectionEndsCache>();
+  return *ends_;
+}
 
 PinHitIndex& DrawManager::pinIndex() {
   if (!pins_) pins_ = std::make_unique<PinHitIndex>();

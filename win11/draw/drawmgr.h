@@ -35,6 +35,7 @@ class PhConn;
 class PhCoord;
 class PhOutput;
 class PinHitIndex;
+class ConnectionEndsCache;
 class PtrList;
 class RouteSink;
 class SObject;
@@ -251,6 +252,8 @@ public:
   void startDrawing() { drawStopped_ = false; }
   void stopDrawing() { drawStopped_ = true; }
   bool drawStopped() const { return drawStopped_; }
+  // The connections' ends kept between redraws of the layout.
+  ConnectionEndsCache& connectionEnds();
 
 protected:
   // Selection helpers: draw an item here and in every other open editor of the same layout.
@@ -272,6 +275,7 @@ protected:
   int mouseState_ = kMouseReleased;
 
   std::unique_ptr<PinHitIndex> pins_;
+  std::unique_ptr<ConnectionEndsCache> ends_;
 
   // The view (drawview): the cell box last asked for by a zoom, the cells the window shows,
   // the view-option flags, the font height last set.

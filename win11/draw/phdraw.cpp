@@ -25,6 +25,7 @@
 #include "device/phglob.h"
 #include "device/phiob.h"
 #include "device/phpad.h"
+#include "device/phwire.h"
 #include "device/pkgmap.h"
 #include "device/routemux.h"
 #include "device/routmxcd.h"
@@ -530,8 +531,10 @@ void PhGlobal::drawOutputTo(DrawManager& dm, PhOutput*, PhInput* input) {
 
 void LowTile::draw(DrawManager& dm) {
   if (PhObject* site = fu()) site->draw(dm);
-  std::unique_ptr<Iterator> muxes = muxIterator();
-  for (Thing* t = muxes->first(); t != nullptr; t = muxes->next()) static_cast<PhConn*>(t)->draw(dm);
+  // The slots in the order the cell's multiplexer iterator gives them, without making one.
+  const int count = muxCount();
+  for (int i = 0; i < count; ++i)
+    if (PhMux* mux = muxInSlot(i)) mux->draw(dm);
 }
 
 void HighTile::draw(DrawManager& dm) {
@@ -814,9 +817,11 @@ void drawLayout(Layout* layout, DrawManager& dm) {
   if (!stopped(dm)) {
     int count = 0;
     LayoutSinkIterator sinks(layout);
+    ConnectionEndsCache& known = dm.connectionEnds();
+    known.begin(layout);
     for (RouteSink* s = sinks.first(); s != nullptr; s = sinks.next()) {
       bool routed = true;
-      drawConnection(s, dm, routed);
+      drawConnection(s, dm, known.endsOf(s), routed);
       if (!routed) ++count;
     }
     layout->setUnroutedCount(count);
@@ -840,6 +845,31 @@ void drawLayout(Layout* layout, DrawManager& dm) {
 
 // ---- connections of the layout --------------------------------------------------------------
 
+// A layout's connections keep their ends and routed answer from one redraw to the next
+// while nothing was placed or wired: walking every route back to its source was most of a
+// redraw's time. Entries are taken in the sink order of the drawing loop; a sink that is
+// not the one recorded at its place starts the walks afresh from there.
+void ConnectionEndsCache::begin(const Layout* layout) {
+  next_ = 0;
+  if (layout == layout_ && editStamp_ == layoutEditStamp() && wiring_ == wiringGeneration())
+    return;
+  layout_ = layout;
+  editStamp_ = layoutEditStamp();
+  wiring_ = wiringGeneration();
+  entries_.clear();
+}
+
+const ConnectionEnds& ConnectionEndsCache::endsOf(const RouteSink* sink) {
+  const std::size_t at = next_++;
+  if (at < entries_.size() && entries_[at].sink == sink) return entries_[at].ends;
+  entries_.resize(at);
+  Entry& entry = entries_.emplace_back();
+  entry.sink = sink;
+  entry.ends.routed = sink->routeEnds(entry.ends.source, entry.ends.dest[0], entry.ends.dest[1],
+                                      entry.ends.dest[2]);
+  return entry.ends;
+}
+
 namespace {
 
 int sinkColor(const RouteSink* sink, bool routed) {
@@ -851,9 +881,17 @@ int sinkColor(const RouteSink* sink, bool routed) {
 void drawConnection(RouteSink* sink, DrawManager& dm, bool& routed) {
   routed = true;
   if (!connectionsShown(dm)) return;
-  PhOutput* source = nullptr;
-  PhInput* dest[3] = {nullptr, nullptr, nullptr};
-  routed = sink->routeEnds(source, dest[0], dest[1], dest[2]);
+  ConnectionEnds ends;
+  ends.routed = sink->routeEnds(ends.source, ends.dest[0], ends.dest[1], ends.dest[2]);
+  drawConnection(sink, dm, ends, routed);
+}
+
+void drawConnection(RouteSink* sink, DrawManager& dm, const ConnectionEnds& ends, bool& routed) {
+  routed = true;
+  if (!connectionsShown(dm)) return;
+  PhOutput* source = ends.source;
+  PhInput* dest[3] = {ends.dest[0], ends.dest[1], ends.dest[2]};
+  routed = ends.routed;
   if (!routed && (source == nullptr || sink->isPrerouted() ||
                   (sink->isGlobalNet() && !sink->layout()->block()->isTop())))
     routed = true;

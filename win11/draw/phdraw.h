@@ -3,6 +3,10 @@
 // editor draws on their own (instance outlines, the connections' flight lines and routes).
 // The draw operations of the tiles, sites and multiplexers are defined in phdraw.cpp.
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace tw {
 
 class DrawManager;
@@ -12,6 +16,38 @@ class InstanceRef;
 class Layout;
 class Point;
 class RouteSink;
+class PhInput;
+class PhOutput;
+
+// What RouteSink::routeEnds answers for one connection.
+struct ConnectionEnds {
+  PhOutput* source = nullptr;
+  PhInput* dest[3] = {nullptr, nullptr, nullptr};
+  bool routed = false;
+};
+
+// The ends of a layout's connections from the last redraw, kept while the layout is neither
+// placed nor wired anew (layoutEditStamp, wiringGeneration); a DrawManager holds one.
+class ConnectionEndsCache {
+public:
+  // Starts a walk over the layout's connections in their order, forgetting everything when
+  // the layout or its placement or wiring changed.
+  void begin(const Layout* layout);
+  // The ends of the next connection of the walk: the kept ones when the same connection had
+  // this place, else walked now.
+  const ConnectionEnds& endsOf(const RouteSink* sink);
+
+private:
+  struct Entry {
+    const RouteSink* sink = nullptr;
+    ConnectionEnds ends;
+  };
+  const Layout* layout_ = nullptr;
+  uint64_t editStamp_ = 0;
+  uint64_t wiring_ = 0;
+  std::size_t next_ = 0;
+  std::vector<Entry> entries_;
+};
 
 // The background, the sites, instance outlines, the route box, the connections (counting
 // the unrouted ones into the layout) and the RESERVE areas. Nothing while drawing is off.
@@ -29,6 +65,8 @@ void drawPadSite(DrawManager& dm, const IobCoord& coord);
 // The flight line, pin marks and net name of one connection, and its route when selected;
 // `routed` answers whether it counts as routed.
 void drawConnection(RouteSink* sink, DrawManager& dm, bool& routed);
+// The same with the connection's ends already known (ConnectionEndsCache).
+void drawConnection(RouteSink* sink, DrawManager& dm, const ConnectionEnds& ends, bool& routed);
 void drawNetFlightLines(RouteSink* sink, DrawManager& dm);
 // Marks (selected) or unmarks every input along the connection's route and redraws each
 // input's owner. A route that leaves the multiplexer chain or loops is reported (49501)
