@@ -15,7 +15,7 @@ namespace {
 
 // Records every call as "object:dispatch id:kind(arguments)"; answers a new handle for each
 // call and can throw at the n-th call.
-class RecordingAutomation : public SpreadsheetAutomation {
+class RecordingAutomation : public Automation {
 public:
   int create(const String& progId) override {
     calls.push_back(std::string("create ") + progId.c_str());
