@@ -221,11 +221,12 @@ public:
     auto* target = new wxStaticBoxSizer(wxVERTICAL, this, "Target");
     const char* labels[] = {"&No Cross Probing", "Viewlogic &PRO Series 6.x",
                             "Viewlogic &WorkView Office 7.x"};
-    // Each button stands alone: a click changes the kind, and the kind checks the buttons.
+    // A click changes the kind, and the kind checks its button (the toolkit's radio buttons
+    // cannot be unchecked one by one, so they form one group).
     for (int kind = 0; kind < 3; ++kind) {
       targets_[kind] = new wxRadioButton(target->GetStaticBox(), CrossProbeOptions::kTargetIds[kind],
                                          labels[kind], wxDefaultPosition, wxDefaultSize,
-                                         wxRB_SINGLE);
+                                         kind == 0 ? wxRB_GROUP : 0);
       target->Add(targets_[kind], 0, wxALL, 3);
       targets_[kind]->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent& e) {
         options_.targetClicked(e.GetId());
@@ -253,7 +254,7 @@ public:
 
 private:
   void update() {
-    for (int kind = 0; kind < 3; ++kind) targets_[kind]->SetValue(kind == options_.kind());
+    targets_[options_.kind()]->SetValue(true);
     directory_->Enable(options_.pathsEnabled());
     license_->Enable(options_.pathsEnabled());
   }

@@ -62,6 +62,12 @@ void choose(wxChoice* list, int index) {
   settleEvents(50);
 }
 
+// The screenshots are PNG files.
+void screenshot(wxDialog* dialog, const std::string& name) {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  saveScreenshot(dialog, name);
+}
+
 void sendCommand(CMainFrame* frame, int command) {
   wxCommandEvent event(wxEVT_MENU, toolkitId(command));
   frame->ProcessWindowEvent(event);
@@ -95,7 +101,7 @@ TEST_F(LayoutDialogsTest, ChangeAndNewLayoutOfAnInstance) {
     EXPECT_EQ(list->GetSelection(), 0);
     EXPECT_EQ(list->GetString(0), "DEFAULT");
     EXPECT_EQ(control<wxStaticText>(d, 261)->GetLabel(), "DEFAULT");
-    saveScreenshot(d, "change-layout");
+    screenshot(d, "change-layout");
     clickOn(d->FindWindow(wxID_OK));
   });
   String chosen;
@@ -120,7 +126,7 @@ TEST_F(LayoutDialogsTest, ChangeAndNewLayoutOfAnInstance) {
     EXPECT_TRUE(transforms->IsEnabled());
     choose(transforms, 1);
     EXPECT_EQ(name->GetValue(), "TFORM_ROT90");
-    saveScreenshot(d, "new-layout");
+    screenshot(d, "new-layout");
     choose(transforms, 0);
     EXPECT_EQ(name->GetValue(), "mine");
     clickOn(d->FindWindow(wxID_OK));
@@ -154,7 +160,7 @@ TEST_F(GuiTest, SelectPartAnswersTheSessionsPartQuestion) {
     EXPECT_EQ(list->GetSelection(), 0);
     EXPECT_EQ(control<wxStaticText>(d, 250)->GetLabel().utf8_string(),
               partListFileName().str());
-    saveScreenshot(d, "select-part");
+    screenshot(d, "select-part");
     choose(list, 2);
     third = String(list->GetString(2).utf8_string().c_str());
     clickOn(d->FindWindow(wxID_OK));
@@ -180,7 +186,7 @@ TEST_F(GuiTest, PrintOptionsAnswerTheChosenAreaOnlyOnOk) {
     EXPECT_TRUE(control<wxRadioButton>(d, 261)->GetValue());
     EXPECT_EQ(control<wxStaticText>(d, 279)->GetLabel(), "None (Print Preview)");
     clickOn(d->FindWindow(262));
-    saveScreenshot(d, "print-options");
+    screenshot(d, "print-options");
     clickOn(d->FindWindow(wxID_OK));
   });
   int area = 1;
@@ -215,7 +221,7 @@ TEST_F(GuiTest, CrossProbeOptionsSetTheKindAtOnceAndThisPlatformReportsEachTool)
     EXPECT_TRUE(directory->IsEnabled());
     EXPECT_TRUE(license->IsEnabled());
     EXPECT_FALSE(control<wxRadioButton>(d, 212)->GetValue());
-    saveScreenshot(d, "cross-probe-options");
+    screenshot(d, "cross-probe-options");
     clickOn(d->FindWindow(324));
     EXPECT_EQ(probe.kind(), 1);
     EXPECT_TRUE(control<wxRadioButton>(d, 324)->GetValue());

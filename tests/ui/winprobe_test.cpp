@@ -15,8 +15,9 @@
 namespace tw::ui {
 namespace {
 
-// Records every call as "object:dispatch id:kind(arguments)"; a get of dispatch id 2 answers
-// `visible`, every other call a new handle unless `results` names the dispatch id.
+// Records every call as "object:dispatch id:kind(arguments)"; a put answers 0, a get of
+// dispatch id 2 `visible`, every other call a new handle unless `results` names the dispatch
+// id.
 class RecordingAutomation : public Automation {
 public:
   bool classIdOf(const String& progId, String& classId) override {
@@ -48,6 +49,7 @@ public:
       if (dispatchError) throw AutomationDispatchError("refused");
       throw AutomationOleError("failed");
     }
+    if (kind == CallKind::PropertyPut) return 0;
     if (dispatchId == 2 && kind == CallKind::PropertyGet) return visible ? 1 : 0;
     if (const auto it = results.find(dispatchId); it != results.end()) return it->second;
     return next_++;
@@ -182,7 +184,7 @@ TEST_F(CrossProbeTest, AUnitOfThreePrimitivesSendsThreeNames) {
   LayoutBlock* block = addBlock("B");
   SFu* unit = block->createAutoNamedFunctionUnit();
   std::string expected;
-  for (ElementType type : {ElementType::AND, ElementType::INV, ElementType::REG}) {
+  for (int type : {ElementType::AND, ElementType::XOR, ElementType::REG}) {
     Primitive* p = block->createAutoNamedPrimitive(type);
     unit->addMember(p);
     expected += "sname " + p->name().str() + "\r";
