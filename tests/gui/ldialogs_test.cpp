@@ -10,40 +10,13 @@
 #include "design/phlay.h"
 #include "device/ensmngr.h"
 #include "files/toplay.h"
+#include "../support/netlists.h"
 #include "guitest.h"
 #include "ldialogs.h"
 #include "session/edsess.h"
 
 namespace tw::guitest {
 namespace {
-
-// Block TOP holds the instance U1 of block CNT4 (one inverter).
-const char kNetlist[] = R"((edif cnt
-  (external LIB
-    (cell INV (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))
-    (cell IBUF (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))
-    (cell OBUF (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))
-    (cell IPAD (view V (interface (port PAD (direction OUTPUT)))))
-    (cell OPAD (view V (interface (port PAD (direction INPUT))))))
-  (library DESIGN
-    (cell CNT4 (view V (interface (port A (direction INPUT)) (port Y (direction OUTPUT)))
-      (contents
-        (instance N1 (viewRef V (cellRef INV (libraryRef LIB))))
-        (net A (joined (portRef A) (portRef I (instanceRef N1))))
-        (net Y (joined (portRef Y) (portRef O (instanceRef N1)))))))
-    (cell TOP (view V (interface (port IN (direction INPUT)) (port OUT (direction OUTPUT)))
-      (contents
-        (instance P1 (viewRef V (cellRef IPAD (libraryRef LIB))))
-        (instance B1 (viewRef V (cellRef IBUF (libraryRef LIB))))
-        (instance U1 (viewRef V (cellRef CNT4 (libraryRef DESIGN))))
-        (instance B2 (viewRef V (cellRef OBUF (libraryRef LIB))))
-        (instance P2 (viewRef V (cellRef OPAD (libraryRef LIB))))
-        (net IN (joined (portRef IN) (portRef PAD (instanceRef P1)) (portRef I (instanceRef B1))))
-        (net M (joined (portRef O (instanceRef B1)) (portRef A (instanceRef U1))))
-        (net L (joined (portRef Y (instanceRef U1)) (portRef I (instanceRef B2))))
-        (net OUT (joined (portRef OUT) (portRef O (instanceRef B2)) (portRef PAD (instanceRef P2))))))))
-  (design cnt (cellRef TOP (libraryRef DESIGN))))
-)";
 
 template <class Control>
 Control* control(wxDialog* dialog, int id) {
@@ -75,12 +48,13 @@ void sendCommand(CMainFrame* frame, int command) {
 
 class LayoutDialogsTest : public GuiTest {
 protected:
-  // Starts with the two-level design open; U1's reference in the top layout.
+  // Starts with the two-level design open (TOP holds U1 and U2 of SUB); U1's reference in
+  // the top layout.
   InstanceRef* openDesign() {
     dialogs_.expect("Tip of the Day", wxID_OK);
     EXPECT_TRUE(start(settingsWithPart()));
-    const std::filesystem::path netlist = dir_ / "cnt.edn";
-    std::ofstream(netlist) << kNetlist;
+    const std::filesystem::path netlist = dir_ / "twolevel.edn";
+    std::ofstream(netlist) << test::kTwoLevelNetlist;
     EXPECT_TRUE(app_->openDocument(netlist.string()));
     TopLayout* design = getEditSession()->design();
     if (design == nullptr) return nullptr;

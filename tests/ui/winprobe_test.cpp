@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,15 +10,17 @@
 #include "design/sprim.h"
 #include "foundation/msgids.h"
 #include "layouttest.h"
+#include "recauto.h"
 
 namespace tw::ui {
 namespace {
 
-// Records every call as "object:dispatch id:kind(arguments)"; a put answers 0, a get of
-// dispatch id 2 `visible`, every other call a new handle unless `results` names the dispatch
-// id.
-class RecordingAutomation : public Automation {
+// The schematic editor's side: the class is known, an instance runs or can be made; a put
+// answers 0, a get of dispatch id 2 `visible`, the dispatch ids of `results` their handle,
+// any other call a new handle.
+class RecordingAutomation : public test::RecordingAutomation {
 public:
+  RecordingAutomation() : test::RecordingAutomation(10) {}
   bool classIdOf(const String& progId, String& classId) override {
     calls.push_back(std::string("classid ") + progId.c_str());
     classId = String("{VD}");
@@ -27,47 +28,21 @@ public:
   }
   int activeObject(const String& classId) override {
     calls.push_back(std::string("active ") + classId.c_str());
-    return running ? next_++ : 0;
+    return running ? newHandle() : 0;
   }
-  int create(const String& id) override {
-    calls.push_back(std::string("create ") + id.c_str());
-    return canCreate ? next_++ : 0;
-  }
-  int invoke(int object, int dispatchId, CallKind kind,
-             const std::vector<AutomationValue>& arguments) override {
-    std::ostringstream line;
-    line << object << ":" << dispatchId << ":" << static_cast<int>(kind) << "(";
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-      const AutomationValue& v = arguments[i];
-      if (i > 0) line << ",";
-      if (v.kind == AutomationValue::Kind::Bool) line << "b" << v.number;
-      else line << "'" << v.text.c_str() << "'";
-    }
-    line << ")";
-    calls.push_back(line.str());
-    if (static_cast<int>(calls.size()) == throwAt) {
-      if (dispatchError) throw AutomationDispatchError("refused");
-      throw AutomationOleError("failed");
-    }
-    if (kind == CallKind::PropertyPut) return 0;
-    if (dispatchId == 2 && kind == CallKind::PropertyGet) return visible ? 1 : 0;
-    if (const auto it = results.find(dispatchId); it != results.end()) return it->second;
-    return next_++;
-  }
-  void release(int object) override { released.push_back(object); }
 
-  std::vector<std::string> calls;
-  std::vector<int> released;
   std::map<int, int> results;
   bool knowsClass = true;
   bool running = false;
-  bool canCreate = true;
   bool visible = true;
-  int throwAt = 0;
-  bool dispatchError = false;
 
-private:
-  int next_ = 10;
+protected:
+  int answer(int dispatchId, CallKind kind) override {
+    if (kind == CallKind::PropertyPut) return 0;
+    if (dispatchId == 2 && kind == CallKind::PropertyGet) return visible ? 1 : 0;
+    if (const auto it = results.find(dispatchId); it != results.end()) return it->second;
+    return newHandle();
+  }
 };
 
 // Records the characters sent ('\r' for the carriage return, each with its flags) and the
