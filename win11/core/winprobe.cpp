@@ -58,13 +58,6 @@ void CrossProbe::release() {
   application_ = 0;
 }
 
-void CrossProbe::connectionFailed(const char* what) {
-  release();
-  kind_ = kProbeNone;
-  reportMessage(Severity::Error, MessageModule::Ole, String(kConnectionContext),
-                kMsgOleConnectionFailed, what);
-}
-
 void CrossProbe::connect() {
   if (kind_ != kProbeSchematic) {
     release();
@@ -80,7 +73,7 @@ void CrossProbe::connect() {
   try {
     String classId;
     if (!automation_->classIdOf(String(kSchematicProgId), classId)) {
-      connectionFailed("ViewDraw");
+      failed(String(kConnectionContext), "ViewDraw");
       return;
     }
     // A new command always makes a new connection.
@@ -92,7 +85,7 @@ void CrossProbe::connect() {
     } else {
       application_ = automation_->create(classId);
       if (application_ == 0) {
-        connectionFailed("ViewDraw (cannot attach)");
+        failed(String(kConnectionContext), "ViewDraw (cannot attach)");
         return;
       }
       reportMessage(Severity::Info, MessageModule::Ole, String(kConnectionContext), kMsgText,
@@ -103,14 +96,14 @@ void CrossProbe::connect() {
     }
     automation_->invoke(application_, kAppVisible, Kind::PropertyPut, {V::boolean(true)});
     if (automation_->invoke(application_, kAppVisible, Kind::PropertyGet, {}) == 0) {
-      connectionFailed("ViewDraw (cannot make visible)");
+      failed(String(kConnectionContext), "ViewDraw (cannot make visible)");
       return;
     }
   } catch (const AutomationOleError&) {
-    connectionFailed("ViewDraw (General Exception)");
+    failed(String(kConnectionContext), "ViewDraw (General Exception)");
     return;
   } catch (const AutomationDispatchError&) {
-    connectionFailed("ViewDraw (Dispatch Exception)");
+    failed(String(kConnectionContext), "ViewDraw (Dispatch Exception)");
     return;
   }
   if (DrawManager* editor = DrawManager::activeEditor()) probeLayout(editor->layout());

@@ -78,9 +78,9 @@ public:
 
 private:
   void sendKeystrokes(const String& name);
-  // A call on the connection failed: it goes, probing stops and the failure is reported.
+  // Connecting or a call on the connection failed: the connection goes, probing stops and
+  // the failure is reported.
   void failed(const String& context, const char* what);
-  void connectionFailed(const char* what);
 
   UnavailableAutomation noAutomation_;
   UnavailableKeystrokes noKeys_;
