@@ -106,6 +106,10 @@ CMainFrame::CMainFrame()
                         "Show or hide the status bar");
   view->AppendCheckItem(toolkitId(kCmdViewCommandLine), "&Command Line",
                         "Show or hide the command line");
+  view->AppendSeparator();
+  view->Append(toolkitId(kCmdCrossProbe), "Cross &Probe...");
+  view->Append(toolkitId(kCmdSelectPart), "Select &Part...",
+               "Selecte part, package, and speed grade");
   auto* help = new wxMenu;
   help->Append(wxID_HELP_CONTENTS, "&Contents");
   help->Append(wxID_HELP_COMMANDS, "&Using Help");
@@ -173,6 +177,8 @@ CMainFrame::CMainFrame()
     e.Enable(!wxGetApp().designLoaded() && !wxGetApp().recentFiles().files().empty());
   }, wxID_FILE1, wxID_FILE9);
   Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().onAbout(); }, wxID_ABOUT);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().onCrossProbe(); }, toolkitId(kCmdCrossProbe));
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().onSelectPart(); }, toolkitId(kCmdSelectPart));
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { showTipOfTheDay(this); },
        toolkitId(kCmdTipOfTheDay));

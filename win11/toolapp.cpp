@@ -10,6 +10,7 @@
 #include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
+#include "ldialogs.h"
 #include "mainfrm.h"
 #include "core/frametab.h"
 #include "design/phlay.h"
@@ -63,6 +64,9 @@ public:
   }
   void postCloseRequest() override {
     if (CMainFrame* frame = wxGetApp().mainFrame()) frame->CallAfter([frame] { frame->Close(); });
+  }
+  std::optional<bool> selectPart(tw::String& part) override {
+    return runSelectPartDialog(wxGetApp().mainFrame(), part);
   }
   ~DesktopApplication() override {
     if (busy_) wxEndBusyCursor();
@@ -125,6 +129,7 @@ bool ToolApp::OnInit() {
   session_ = std::make_unique<tw::EditSession>();
   hooks_ = std::make_unique<DesktopApplication>();
   session_->setApplication(hooks_.get());
+  session_->setProbe(&probe_);
   tw::setEditSession(session_.get());
 
   const tw::String journal =
@@ -179,7 +184,10 @@ int ToolApp::OnExit() {
   tw::resetMessenger();
   tw::closeJournal();
   tw::setEditSession(nullptr);
-  if (session_) session_->setApplication(nullptr);
+  if (session_) {
+    session_->setApplication(nullptr);
+    session_->setProbe(nullptr);
+  }
   session_.reset();
   hooks_.reset();
   return wxApp::OnExit();
@@ -301,4 +309,13 @@ void ToolApp::onAbout() {
   about.SetSizerAndFit(top);
   about.CentreOnParent();
   about.ShowModal();
+}
+
+void ToolApp::onCrossProbe() {
+  if (runCrossProbeOptionsDialog(frame_, probe_)) probe_.connect();
+}
+
+void ToolApp::onSelectPart() {
+  tw::String part;
+  if (runSelectPartDialog(frame_, part) && session_) session_->refreshViews();
 }

@@ -10,6 +10,7 @@
 #include "core/cmdline.h"
 #include "core/docwin.h"
 #include "core/reports.h"
+#include "core/winprobe.h"
 #include "wxserv.h"
 
 namespace tw {
@@ -63,6 +64,12 @@ public:
 
   void onFileOpen();
   void onAbout();
+  // View / Cross Probe: the options dialog, then the connection to the chosen tool.
+  void onCrossProbe();
+  // Select Part: the dialog; on OK the editors and design views are refreshed.
+  void onSelectPart();
+  // The desktop's probe hook: the cross-probe kind and the schematic editor's connection.
+  tw::ui::CrossProbe& crossProbe() { return probe_; }
 
 private:
   tw::ui::CommandLineOptions options_;
@@ -71,6 +78,7 @@ private:
   tw::ui::WxMessageBoxes boxes_{help_};
   tw::ui::WxProgress progress_;
   std::unique_ptr<tw::ui::ReportDisplay> reports_;
+  tw::ui::CrossProbe probe_;
   std::unique_ptr<tw::EditSession> session_;
   std::unique_ptr<tw::EditorApplication> hooks_;
   tw::ui::RecentFiles recent_;

@@ -17,13 +17,13 @@ enum : int {
 
 constexpr int kXlXYScatter = -4169;
 
-using Kind = SpreadsheetAutomation::CallKind;
+using Kind = Automation::CallKind;
 using V = AutomationValue;
 
 // An object held by the export: released when replaced and when the export ends.
 class Held {
 public:
-  Held(SpreadsheetAutomation& automation, std::vector<int>& all)
+  Held(Automation& automation, std::vector<int>& all)
       : automation_(automation), all_(all) {}
   void attach(int object) {
     if (object_ != 0) {
@@ -37,7 +37,7 @@ public:
   int get() const { return object_; }
 
 private:
-  SpreadsheetAutomation& automation_;
+  Automation& automation_;
   std::vector<int>& all_;
   int object_ = 0;
 };
@@ -45,13 +45,13 @@ private:
 }  // namespace
 
 TimingExcelExport::TimingExcelExport(Layout* owner, const String& fileName,
-                                     SpreadsheetAutomation* automation)
+                                     Automation* automation)
     : owner_(owner),
       fileName_(fileName),
       automation_(automation != nullptr ? automation : &unavailable_) {}
 
 bool TimingExcelExport::exportTimingToExcel() {
-  SpreadsheetAutomation& automation = *automation_;
+  Automation& automation = *automation_;
   const String context = owner_->describe();
   std::vector<int> held;
   int application = automation.create(String("Excel.Application"));
@@ -77,7 +77,7 @@ bool TimingExcelExport::exportTimingToExcel() {
 }
 
 void TimingExcelExport::run(std::vector<int>& held) {
-  SpreadsheetAutomation& a = *automation_;
+  Automation& a = *automation_;
   const int application = held.front();
   Held books(a, held), book(a, held), sheet(a, held), current(a, held), charts(a, held),
       chart(a, held), key1(a, held), key2(a, held);

@@ -8,53 +8,13 @@
 
 #include "../router/routertest.h"
 #include "foundation/msgids.h"
+#include "recauto.h"
 #include "timing/taexcel.h"
 
 namespace tw {
 namespace {
 
-// Records every call as "object:dispatch id:kind(arguments)"; answers a new handle for each
-// call and can throw at the n-th call.
-class RecordingAutomation : public SpreadsheetAutomation {
-public:
-  int create(const String& progId) override {
-    calls.push_back(std::string("create ") + progId.c_str());
-    return canCreate ? next_++ : 0;
-  }
-  int invoke(int object, int dispatchId, CallKind kind,
-             const std::vector<AutomationValue>& arguments) override {
-    std::ostringstream line;
-    line << object << ":" << dispatchId << ":" << static_cast<int>(kind) << "(";
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-      const AutomationValue& v = arguments[i];
-      if (i > 0) line << ",";
-      switch (v.kind) {
-        case AutomationValue::Kind::I2: line << v.number; break;
-        case AutomationValue::Kind::Bool: line << "b" << v.number; break;
-        case AutomationValue::Kind::Str: line << "'" << v.text.c_str() << "'"; break;
-        case AutomationValue::Kind::Dispatch: line << "@" << v.number; break;
-        case AutomationValue::Kind::Omitted: line << "-"; break;
-      }
-    }
-    line << ")";
-    calls.push_back(line.str());
-    if (static_cast<int>(calls.size()) == throwAt) {
-      if (dispatchError) throw AutomationDispatchError("refused");
-      throw AutomationOleError("failed");
-    }
-    return next_++;
-  }
-  void release(int object) override { released.push_back(object); }
-
-  std::vector<std::string> calls;
-  std::vector<int> released;
-  bool canCreate = true;
-  int throwAt = 0;
-  bool dispatchError = false;
-
-private:
-  int next_ = 1;
-};
+using test::RecordingAutomation;
 
 class TimingExportTest : public test::RouterTest {
 protected:
