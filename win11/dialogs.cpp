@@ -53,20 +53,18 @@ wxTextCtrl* FieldCheckingDialog::numberEdit(wxWindow* parent, int id, int width)
                         wxSize(ConvertDialogToPixels(wxSize(width, 0)).x, -1));
 }
 
-bool FieldCheckingDialog::checked(int id) const {
-  return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
-}
-
-void FieldCheckingDialog::setChecked(int id, bool on) {
-  static_cast<wxCheckBox*>(FindWindow(id))->SetValue(on);
-}
-
-std::string FieldCheckingDialog::text(int id) const {
-  return static_cast<wxTextCtrl*>(FindWindow(id))->GetValue().utf8_string();
-}
-
-void FieldCheckingDialog::setText(int id, const std::string& value) {
-  static_cast<wxTextCtrl*>(FindWindow(id))->ChangeValue(wxString::FromUTF8(value));
+void FieldCheckingDialog::transfer(const std::vector<Binding>& bindings, bool toWindow) {
+  for (const Binding& b : bindings) {
+    if (b.flag != nullptr) {
+      auto* box = static_cast<wxCheckBox*>(FindWindow(b.id));
+      if (toWindow) box->SetValue(*b.flag);
+      else *b.flag = box->GetValue();
+    } else {
+      auto* edit = static_cast<wxTextCtrl*>(FindWindow(b.id));
+      if (toWindow) edit->ChangeValue(wxString::FromUTF8(*b.text));
+      else *b.text = edit->GetValue().utf8_string();
+    }
+  }
 }
 
 void FieldCheckingDialog::onOk(wxCommandEvent&) {
@@ -139,18 +137,23 @@ PlaceOptionsDialog::PlaceOptionsDialog(wxWindow* parent, PlaceOptionsController&
   CentreOnParent();
 }
 
+std::vector<FieldCheckingDialog::Binding> PlaceOptionsDialog::bindings() {
+  PlaceOptionsForm& form = controller_.form();
+  return {{kIdSizeX, nullptr, &form.sizeX},
+          {kIdSizeY, nullptr, &form.sizeY},
+          {kIdAllowTransforms, &form.allowTransforms, nullptr},
+          {kIdPlaceRouteAfterPlace, &form.routeAfterPlace, nullptr},
+          {kIdSimplified, &form.simplified, nullptr}};
+}
+
 void PlaceOptionsDialog::showForm() {
   const PlaceOptionsForm& form = controller_.form();
   boxChoice_->Clear();
   for (const std::string& entry : form.boxChoices) boxChoice_->Append(wxString::FromUTF8(entry));
   boxChoice_->SetSelection(form.boxChoice);
-  setText(kIdSizeX, form.sizeX);
-  setText(kIdSizeY, form.sizeY);
+  transfer(bindings(), true);
   for (int id : {kIdSizeXLabel, kIdSizeX, kIdSizeYLabel, kIdSizeY})
     FindWindow(id)->Enable(form.sizeEnabled);
-  setChecked(kIdAllowTransforms, form.allowTransforms);
-  setChecked(kIdPlaceRouteAfterPlace, form.routeAfterPlace);
-  setChecked(kIdSimplified, form.simplified);
   const int overlapId = form.overlap == Overlap::No    ? kIdOverlapNo
                         : form.overlap == Overlap::Yes ? kIdOverlapYes
                                                        : kIdOverlapAuto;
@@ -158,13 +161,8 @@ void PlaceOptionsDialog::showForm() {
 }
 
 void PlaceOptionsDialog::readControls() {
-  PlaceOptionsForm& form = controller_.form();
-  form.boxChoice = boxChoice_->GetSelection();
-  form.sizeX = text(kIdSizeX);
-  form.sizeY = text(kIdSizeY);
-  form.allowTransforms = checked(kIdAllowTransforms);
-  form.routeAfterPlace = checked(kIdPlaceRouteAfterPlace);
-  form.simplified = checked(kIdSimplified);
+  controller_.form().boxChoice = boxChoice_->GetSelection();
+  transfer(bindings(), false);
 }
 
 void PlaceOptionsDialog::onOverlap(wxCommandEvent& event) {
@@ -248,34 +246,20 @@ RouteOptionsDialog::RouteOptionsDialog(wxWindow* parent, RouteOptionsController&
   showForm();
 }
 
-void RouteOptionsDialog::showForm() {
-  const RouteOptionsForm& form = controller_.form();
-  setChecked(kIdRouteAfterPlace, form.routeAfterPlace);
-  for (int l = 0; l < 4; ++l) {
-    setChecked(kIdLevelsX[l], form.levelsX[l]);
-    setChecked(kIdLevelsY[l], form.levelsY[l]);
-  }
-  setChecked(kIdMagic, form.magic);
-  setChecked(kIdClock, form.clock);
-  setText(kIdMaxX, form.maxX);
-  setText(kIdMaxY, form.maxY);
-  setText(kIdMinX, form.minX);
-  setText(kIdMinY, form.minY);
-}
-
-void RouteOptionsDialog::readControls() {
+std::vector<FieldCheckingDialog::Binding> RouteOptionsDialog::bindings() {
   RouteOptionsForm& form = controller_.form();
-  form.routeAfterPlace = checked(kIdRouteAfterPlace);
+  std::vector<Binding> all = {{kIdRouteAfterPlace, &form.routeAfterPlace, nullptr},
+                              {kIdMagic, &form.magic, nullptr},
+                              {kIdClock, &form.clock, nullptr},
+                              {kIdMaxX, nullptr, &form.maxX},
+                              {kIdMaxY, nullptr, &form.maxY},
+                              {kIdMinX, nullptr, &form.minX},
+                              {kIdMinY, nullptr, &form.minY}};
   for (int l = 0; l < 4; ++l) {
-    form.levelsX[l] = checked(kIdLevelsX[l]);
-    form.levelsY[l] = checked(kIdLevelsY[l]);
+    all.push_back({kIdLevelsX[l], &form.levelsX[l], nullptr});
+    all.push_back({kIdLevelsY[l], &form.levelsY[l], nullptr});
   }
-  form.magic = checked(kIdMagic);
-  form.clock = checked(kIdClock);
-  form.maxX = text(kIdMaxX);
-  form.maxY = text(kIdMaxY);
-  form.minX = text(kIdMinX);
-  form.minY = text(kIdMinY);
+  return all;
 }
 
 bool runRouteOptions(wxWindow* parent, tw::Layout& layout) {
@@ -309,22 +293,13 @@ AdvancedRoutingDialog::AdvancedRoutingDialog(wxWindow* parent,
   showForm();
 }
 
-void AdvancedRoutingDialog::showForm() {
-  const RipUpOptionsForm& form = controller_.form();
-  setChecked(kIdPrerouteColinears, form.prerouteColinears);
-  setChecked(kIdPrerouteColinearPorts, form.prerouteColinearPorts);
-  setChecked(kIdSingleRouteBox, form.singleRouteBox);
-  setText(kIdRipUpCount, form.count);
-  setText(kIdRipUpPercent, form.percent);
-}
-
-void AdvancedRoutingDialog::readControls() {
+std::vector<FieldCheckingDialog::Binding> AdvancedRoutingDialog::bindings() {
   RipUpOptionsForm& form = controller_.form();
-  form.prerouteColinears = checked(kIdPrerouteColinears);
-  form.prerouteColinearPorts = checked(kIdPrerouteColinearPorts);
-  form.singleRouteBox = checked(kIdSingleRouteBox);
-  form.count = text(kIdRipUpCount);
-  form.percent = text(kIdRipUpPercent);
+  return {{kIdPrerouteColinears, &form.prerouteColinears, nullptr},
+          {kIdPrerouteColinearPorts, &form.prerouteColinearPorts, nullptr},
+          {kIdSingleRouteBox, &form.singleRouteBox, nullptr},
+          {kIdRipUpCount, nullptr, &form.count},
+          {kIdRipUpPercent, nullptr, &form.percent}};
 }
 
 bool runAdvancedRouting(wxWindow* parent, tw::RouteOptions& options) {

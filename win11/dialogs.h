@@ -6,6 +6,9 @@
 
 #include <wx/wx.h>
 
+#include <string>
+#include <vector>
+
 #include "core/dialogs.h"
 #include "core/services.h"
 
@@ -43,10 +46,15 @@ protected:
 
   wxCheckBox* checkBox(wxWindow* parent, int id, const wxString& text);
   wxTextCtrl* numberEdit(wxWindow* parent, int id, int width);
-  bool checked(int id) const;
-  void setChecked(int id, bool on);
-  std::string text(int id) const;
-  void setText(int id, const std::string& text);
+
+  // A check box or an edit and the form's value it shows.
+  struct Binding {
+    int id;
+    bool* flag;
+    std::string* text;
+  };
+  // Form to window, or window to form.
+  void transfer(const std::vector<Binding>& bindings, bool toWindow);
 
 private:
   void onOk(wxCommandEvent& event);
@@ -60,6 +68,7 @@ private:
   int applyForm() override { return controller_.apply(); }
   void readControls() override;
   void showForm();
+  std::vector<Binding> bindings();
   void onOverlap(wxCommandEvent& event);
   void onBoxChoice(wxCommandEvent& event);
 
@@ -73,8 +82,9 @@ public:
 
 private:
   int applyForm() override { return controller_.apply(); }
-  void readControls() override;
-  void showForm();
+  void readControls() override { transfer(bindings(), false); }
+  void showForm() { transfer(bindings(), true); }
+  std::vector<Binding> bindings();
 
   tw::ui::RouteOptionsController& controller_;
 };
@@ -85,8 +95,9 @@ public:
 
 private:
   int applyForm() override { return controller_.apply(); }
-  void readControls() override;
-  void showForm();
+  void readControls() override { transfer(bindings(), false); }
+  void showForm() { transfer(bindings(), true); }
+  std::vector<Binding> bindings();
 
   tw::ui::RipUpOptionsController& controller_;
 };
