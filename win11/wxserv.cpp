@@ -38,10 +38,12 @@ std::optional<std::string> WxFileChooser::chooseOpenFile(const OpenFileRequest& 
   return withDefaultExtension(dialog.GetPath().utf8_string(), request.defaultExtension);
 }
 
-std::optional<Colour> WxColourPicker::chooseColour(Colour initial) {
+std::optional<Colour> WxColourPicker::chooseColour(Colour initial, const std::string& title) {
   wxColourData data;
   data.SetColour(wxColour(initial.red, initial.green, initial.blue));
   wxColourDialog dialog(wxTheApp->GetTopWindow(), &data);
+  dialog.CentreOnParent();
+  if (!title.empty()) dialog.SetTitle(wxString::FromUTF8(title));
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   const wxColour c = dialog.GetColourData().GetColour();
   return Colour{c.Red(), c.Green(), c.Blue()};

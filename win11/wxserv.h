@@ -28,7 +28,7 @@ public:
 
 class WxColourPicker : public ColourPicker {
 public:
-  std::optional<Colour> chooseColour(Colour initial) override;
+  std::optional<Colour> chooseColour(Colour initial, const std::string& title = "") override;
 };
 
 class WxMessageBoxes : public MessageBoxService {

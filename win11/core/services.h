@@ -59,8 +59,8 @@ struct Colour {
 class ColourPicker {
 public:
   virtual ~ColourPicker() = default;
-  // The chosen colour, or nothing when the user cancelled.
-  virtual std::optional<Colour> chooseColour(Colour initial) = 0;
+  // The chosen colour, or nothing when the user cancelled; the title names what is coloured.
+  virtual std::optional<Colour> chooseColour(Colour initial, const std::string& title = "") = 0;
 };
 
 // The severity icon of a report box.
