@@ -119,6 +119,15 @@ bool ToolApp::OnInit() {
   recent_.load();
 
   frame_ = new CMainFrame;
+  DesignDocument::bindApplicationCommands(frame_);
+  // Closing the main window asks the open design's document first; Cancel keeps both.
+  frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    if (e.CanVeto() && !closeDesign()) {
+      e.Veto();
+      return;
+    }
+    e.Skip();
+  });
   SetTopWindow(frame_);
   SplashWindow::showSplashScreen(frame_);
   if (options_.minimized) frame_->Iconize(true);

@@ -63,7 +63,6 @@ OptionalCommandHandlers& optionalCommands() {
 DesignFrame::DesignFrame(wxMDIParentFrame* parent, DesignDocument& document)
     : wxMDIChildFrame(parent, wxID_ANY, document.title(), wxPoint(10, 10), wxSize(300, 350)),
       document_(&document) {
-  SetMenuBar(DesignDocument::makeMenuBar());
   view_ = new DesignView(this, document);
   document.bindCommands(this);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -229,6 +228,27 @@ DesignDocument::~DesignDocument() {
   destroyPalette();
   closeEditors();
   destroyDesignFrame();
+  restoreMenus();
+}
+
+void DesignDocument::showDesignMenus() {
+  if (!mainFrame_ || savedMenus_) return;
+  savedMenus_ = mainFrame_->GetMenuBar();
+  mainFrame_->SetMenuBar(makeMenuBar());
+}
+
+void DesignDocument::restoreMenus() {
+  if (!savedMenus_) return;
+  wxMenuBar* saved = savedMenus_;
+  savedMenus_ = nullptr;
+  // A frame on its way out deletes the menus it shows; the saved ones are this document's.
+  if (!mainFrame_ || mainFrame_->IsBeingDeleted()) {
+    delete saved;
+    return;
+  }
+  wxMenuBar* design = mainFrame_->GetMenuBar();
+  mainFrame_->SetMenuBar(saved);
+  delete design;
 }
 
 void DesignDocument::destroyPalette() {
@@ -255,6 +275,7 @@ bool DesignDocument::open(const std::string& path) {
   }
   opened_ = true;
   currentLayout_ = s->findLayout(tw::String());
+  showDesignMenus();
   designFrame_ = new DesignFrame(mainFrame_, *this);
   designFrame_->view()->rebuild();
   designFrame_->Show();
@@ -439,6 +460,7 @@ void DesignDocument::closeDocument() {
   closeEditors();
   destroyPalette();
   destroyDesignFrame();
+  restoreMenus();
   if (opened) {
     if (tw::EditSession* s = session()) s->closeDesign();
   }
@@ -605,6 +627,21 @@ void DesignDocument::bindCommands(wxWindow* frame) {
     updateTitle();
     e.Skip();
   });
+}
+
+void DesignDocument::bindApplicationCommands(wxWindow* mainFrame) {
+  for (int command : {kDocSave, kDocSaveAs, kDocUndo, kDocRedo, kDocEditLayout, kDocDelayTable,
+                      kDocSdfTiming, kDocBitweave, kDocDesignWizard, kDocHierarchyViewer,
+                      kDocTimingAnalyzer, kDocConstraintManager}) {
+    const int id = toolkitId(command);
+    mainFrame->Bind(wxEVT_MENU, [command](wxCommandEvent&) {
+      if (DesignDocument* document = wxGetApp().document()) document->runCommand(command);
+    }, id);
+    mainFrame->Bind(wxEVT_UPDATE_UI, [command](wxUpdateUIEvent& e) {
+      if (DesignDocument* document = wxGetApp().document()) document->updateCommand(e, command);
+      else e.Enable(false);
+    }, id);
+  }
 }
 
 void DesignDocument::onSaveAs() {

@@ -195,8 +195,11 @@ public:
   void designFrameGone();
 
   // ---- commands ----
-  // The design menus (the design window's and every editor window's).
+  // The design menus, which the main frame shows while the document is open.
   static wxMenuBar* makeMenuBar();
+  // The main frame's fallbacks: the document's commands reach the open document whatever
+  // window is active, greyed without one. Bound once.
+  static void bindApplicationCommands(wxWindow* mainFrame);
   // Binds the document's commands (and their update rules) on a frame of the document.
   void bindCommands(wxWindow* frame);
   // Runs a document command as its menu item would; false when greyed.
@@ -212,7 +215,12 @@ private:
   void destroyPalette();
   void destroyDesignFrame();
 
-  wxMDIParentFrame* mainFrame_;
+  // The main frame's menus while the document is open (the frame shows the design menus).
+  void showDesignMenus();
+  void restoreMenus();
+
+  wxWeakRef<wxMDIParentFrame> mainFrame_;
+  wxMenuBar* savedMenus_ = nullptr;
   tw::Layout* currentLayout_ = nullptr;
   ContentsPalette* palette_ = nullptr;
   wxWeakRef<wxWindow> timingReport_;
