@@ -306,7 +306,11 @@ void DesignDocument::setCurrentLayout(tw::Layout* layout) {
 // ---- the palette ----
 
 void DesignDocument::showContentsPalette() {
-  if (!palette_) palette_ = new ContentsPalette(mainFrame_, *this);
+  if (!palette_) {
+    // Made visible, as its template is.
+    palette_ = new ContentsPalette(mainFrame_, *this);
+    palette_->ShowWithoutActivating();
+  }
   palette_->refill();
 }
 

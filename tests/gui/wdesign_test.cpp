@@ -63,6 +63,7 @@ protected:
   DesignDocument& openDesign(const std::string& path) {
     dialogs_.expect("Tip of the Day", wxID_OK);
     EXPECT_TRUE(start(settingsWithPart()));
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     EXPECT_TRUE(app_->openDocument(path));
     settle();
     DesignDocument* document = app_->document();
@@ -232,6 +233,7 @@ TEST_F(DesignDocumentTest, TreesOfTwoInstancesOfOneBlock) {
     const std::vector<wxTreeItemId> instances = children(tree, top);
     EXPECT_EQ(instances.size(), 2u);
     EXPECT_FALSE(viewer->editButton()->IsEnabled());
+    tree->SelectItem(instances[1]);
     tree->SelectItem(top);
     settle(50);
     EXPECT_TRUE(viewer->editButton()->IsEnabled());
