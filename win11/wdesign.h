@@ -195,7 +195,10 @@ public:
   void designFrameGone();
 
   // ---- commands ----
-  // The design menus, which the main frame shows while the document is open.
+  // The design menus, which the main frame shows while the document is open. The document's
+  // windows carry no menu bar of their own: the toolkit's tabbed MDI asserts when child menu
+  // bars come and go. Menu events reach the active child first, so a window binds the
+  // commands it answers on itself (bindCommands for the document's).
   static wxMenuBar* makeMenuBar();
   // The main frame's fallbacks: the document's commands reach the open document whatever
   // window is active, greyed without one. Bound once.

@@ -110,6 +110,10 @@ TEST_F(DesignDocumentTest, SaveUndoRedoEditLayoutAndClosing) {
   const std::string netlist = exampleNetlist("counter8");
   DesignDocument* document = &openDesign(netlist);
   EXPECT_EQ(app_->designWindow()->GetTitle(), "counter8.des*");
+  document->showContentsPalette();
+  settle();
+  saveScreenshot(app_->designWindow(), "design-window-placed");
+  saveScreenshot(document->palette(), "contents-palette-placed");
   EXPECT_TRUE(menuItem(kDocSave)->IsEnabled());
   ASSERT_TRUE(document->runCommand(kDocSave));
   EXPECT_FALSE(menuItem(kDocSave)->IsEnabled());
