@@ -135,31 +135,31 @@ void CheckListBox::resetItems() {
 
 int CheckListBox::addInstance(tw::InstanceRef* reference, tw::Layout* layout) {
   const int index = items_->addInstance(reference, layout);
-  entriesChanged();
+  SetItemCount(static_cast<size_t>(items_->count()));
   return index;
 }
 
 int CheckListBox::addFunctionUnit(tw::SFu* unit, tw::Layout* layout) {
   const int index = items_->addFunctionUnit(unit, layout);
-  entriesChanged();
+  SetItemCount(static_cast<size_t>(items_->count()));
   return index;
 }
 
 int CheckListBox::addIob(tw::SIob* iob, tw::Layout* layout) {
   const int index = items_->addIob(iob, layout);
-  entriesChanged();
+  SetItemCount(static_cast<size_t>(items_->count()));
   return index;
 }
 
 int CheckListBox::addPad(tw::SPad* pad, tw::Layout* layout) {
   const int index = items_->addPad(pad, layout);
-  entriesChanged();
+  SetItemCount(static_cast<size_t>(items_->count()));
   return index;
 }
 
 int CheckListBox::addDesignEntry(tw::DesignEntry* entry) {
   const int index = items_->addDesignEntry(entry);
-  entriesChanged();
+  SetItemCount(static_cast<size_t>(items_->count()));
   return index;
 }
 
