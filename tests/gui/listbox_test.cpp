@@ -177,7 +177,6 @@ TEST_F(ListBoxTest, TheListSelectionFollowsTheLayoutBothWays) {
   // A real click selects the entry in the list; the layout is the owner's to change.
   bool told = false;
   frame->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { told = list->model().isSelected(index); });
-  clickOn(list);   // somewhere in the list first, then the entry itself
   wxUIActionSimulator sim;
   sim.MouseMove(rowPoint(index));
   settle(50);
