@@ -93,7 +93,8 @@ wxCursor editorCursor(int id) {
     case kZoomCursorId: xpm = cursor171_xpm; break;
     default: return wxNullCursor;
   }
-  wxImage image(xpm);
+  // Through a bitmap: the toolkit decodes XPM data for a bitmap without an image handler.
+  wxImage image = wxBitmap(xpm).ConvertToImage();
   // The hot spots: the middle of the no-drop sign, the arrow's tip, the lens's centre.
   const int hot = id == kNoDropCursorId ? 15 : id == kZoomCursorId ? 12 : 0;
   image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, hot);

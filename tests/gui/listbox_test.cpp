@@ -3,6 +3,7 @@
 // mouse, forwarded to the drop target under the pointer.
 
 #include <gtest/gtest.h>
+#include <wx/imagpng.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
@@ -56,6 +57,8 @@ protected:
     settle();
     layout = tw::getEditSession()->currentLayout();
     ASSERT_NE(layout, nullptr);
+    // The screenshots are PNG files.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
     frame = new wxFrame(nullptr, wxID_ANY, "Palette", wxPoint(40, 40), wxSize(520, 320));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     list = new PaletteListBox(frame);
