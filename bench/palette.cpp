@@ -1,9 +1,11 @@
 // The contents palette's list on a layout of 10,000 placed function units (the 8410 die):
-// a refill, then Select All over the whole die with every selection told to the list as the
-// editor tells it (one call per selected object). The list selection must end as the walk
+// a refill, then Select All with every selection told to the list as the editor tells it
+// (one call per selected object). The list selection must end as the walk
 // over every entry gives it.
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "benchdie.h"
 #include "benchlay.h"
@@ -11,7 +13,6 @@
 #include "foundation/util.h"
 #include "device/die.h"
 #include "win11/core/palette.h"
-#include "win11/draw/drawmgr.h"
 
 namespace {
 
@@ -43,22 +44,24 @@ bool agreesWithTheWalk(const ui::PaletteModel& model) {
   return true;
 }
 
+// Select All as the list sees it: every unit joins the layout's selection and the list is
+// told of each (the editor's cross-probe does so once per selected object).
 void BM_RefillAndSyncedSelectAll(benchmark::State& state) {
   Filled filled;
   ui::PaletteModel model;
-  DrawManager dm(filled.layout);
-  const int n = Die::cellsPerSide();
-  editorServices().probeSchematic = [&model](int code, Thing* item) {
-    model.syncSelection(code, item);
-  };
+  std::vector<SFu*> units;
+  TypedListIterator<SFu> it = filled.layout->functionUnitIterator();
+  for (SFu* unit = it.first(); unit != nullptr; unit = it.next()) units.push_back(unit);
   for (auto _ : state) {
     state.PauseTiming();
-    dm.deselectEverything();
+    for (SFu* unit : units) filled.layout->deselect(unit);
     state.ResumeTiming();
     model.refill(filled.layout);
-    dm.selectPrimitivesInBox(Box(0, 0, n - 1, n - 1));
+    for (SFu* unit : units) {
+      filled.layout->select(unit);
+      model.syncSelection(3, unit);
+    }
   }
-  editorServices().probeSchematic = nullptr;
   if (model.count() != kUnits || model.selectedCount() != kUnits || !agreesWithTheWalk(model))
     state.SkipWithError("the list selection differs from the walk over the entries");
   state.counters["entries"] = model.count();
