@@ -80,13 +80,9 @@ const std::map<int, const char* const*>& pictureTable() {
 }  // namespace
 
 wxBitmap listPicture(int id) {
-  // Made once each; the toolkit shares a bitmap's data between copies.
-  static std::map<int, wxBitmap> made;
-  const auto found = made.find(id);
-  if (found != made.end()) return found->second;
+  // Decoded on each call: a few rows a paint, and no bitmap outlives the toolkit.
   const auto xpm = pictureTable().find(id);
-  if (xpm == pictureTable().end()) return wxNullBitmap;
-  return made.emplace(id, wxBitmap(xpm->second)).first->second;
+  return xpm == pictureTable().end() ? wxNullBitmap : wxBitmap(xpm->second);
 }
 
 wxCursor editorCursor(int id) {
@@ -97,7 +93,8 @@ wxCursor editorCursor(int id) {
     case kZoomCursorId: xpm = cursor171_xpm; break;
     default: return wxNullCursor;
   }
-  wxImage image(xpm);
+  // Through a bitmap: the toolkit decodes XPM data for a bitmap without an image handler.
+  wxImage image = wxBitmap(xpm).ConvertToImage();
   // The hot spots: the middle of the no-drop sign, the arrow's tip, the lens's centre.
   const int hot = id == kNoDropCursorId ? 15 : id == kZoomCursorId ? 12 : 0;
   image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, hot);
@@ -133,34 +130,25 @@ void CheckListBox::resetItems() {
   Refresh();
 }
 
+int CheckListBox::added(int index) {
+  SetItemCount(static_cast<size_t>(items_->count()));
+  return index;
+}
+
 int CheckListBox::addInstance(tw::InstanceRef* reference, tw::Layout* layout) {
-  const int index = items_->addInstance(reference, layout);
-  entriesChanged();
-  return index;
+  return added(items_->addInstance(reference, layout));
 }
-
 int CheckListBox::addFunctionUnit(tw::SFu* unit, tw::Layout* layout) {
-  const int index = items_->addFunctionUnit(unit, layout);
-  entriesChanged();
-  return index;
+  return added(items_->addFunctionUnit(unit, layout));
 }
-
 int CheckListBox::addIob(tw::SIob* iob, tw::Layout* layout) {
-  const int index = items_->addIob(iob, layout);
-  entriesChanged();
-  return index;
+  return added(items_->addIob(iob, layout));
 }
-
 int CheckListBox::addPad(tw::SPad* pad, tw::Layout* layout) {
-  const int index = items_->addPad(pad, layout);
-  entriesChanged();
-  return index;
+  return added(items_->addPad(pad, layout));
 }
-
 int CheckListBox::addDesignEntry(tw::DesignEntry* entry) {
-  const int index = items_->addDesignEntry(entry);
-  entriesChanged();
-  return index;
+  return added(items_->addDesignEntry(entry));
 }
 
 void CheckListBox::setEntrySelected(int index, bool on) {

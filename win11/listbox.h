@@ -86,6 +86,8 @@ protected:
   void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const override;
 
 private:
+  // After an entry was added at the index.
+  int added(int index);
   // The user changed the selection: the entries take the list's.
   void onSelectionChanged(wxCommandEvent& event);
 

@@ -24,30 +24,15 @@ int ItemList::addItem(const ItemRef& item, const String& text) {
   return index;
 }
 
+int ItemList::addNew(const ItemRef& item) { return addItem(item, itemAddedText(item)); }
+
 int ItemList::addInstance(InstanceRef* reference, Layout* layout) {
-  const ItemRef item(reference, layout);
-  return addItem(item, itemAddedText(item));
+  return addNew(ItemRef(reference, layout));
 }
-
-int ItemList::addFunctionUnit(SFu* unit, Layout* layout) {
-  const ItemRef item(unit, layout);
-  return addItem(item, itemAddedText(item));
-}
-
-int ItemList::addIob(SIob* iob, Layout* layout) {
-  const ItemRef item(iob, layout);
-  return addItem(item, itemAddedText(item));
-}
-
-int ItemList::addPad(SPad* pad, Layout* layout) {
-  const ItemRef item(pad, layout);
-  return addItem(item, itemAddedText(item));
-}
-
-int ItemList::addDesignEntry(DesignEntry* entry) {
-  const ItemRef item(entry);
-  return addItem(item, itemAddedText(item));
-}
+int ItemList::addFunctionUnit(SFu* unit, Layout* layout) { return addNew(ItemRef(unit, layout)); }
+int ItemList::addIob(SIob* iob, Layout* layout) { return addNew(ItemRef(iob, layout)); }
+int ItemList::addPad(SPad* pad, Layout* layout) { return addNew(ItemRef(pad, layout)); }
+int ItemList::addDesignEntry(DesignEntry* entry) { return addNew(ItemRef(entry)); }
 
 int ItemList::indexOf(const Thing* object) const {
   const auto found = index_.find(object);

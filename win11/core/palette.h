@@ -58,6 +58,9 @@ public:
   int selectedCount() const;
 
 private:
+  // With the text the kind is added with.
+  int addNew(const ItemRef& item);
+
   struct Entry {
     String text;
     std::unique_ptr<ItemRef> item;
