@@ -19,6 +19,7 @@
 #include "session/edsess.h"
 #include "splash.h"
 #include "tipdlg.h"
+#include "win11/draw/drawmgr.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ToolApp);
 
@@ -159,6 +160,12 @@ bool ToolApp::OnInit() {
   hooks_ = std::make_unique<DesktopApplication>();
   session_->setApplication(hooks_.get());
   tw::setEditSession(session_.get());
+  // Every cross-probe of a selection change also tells the open document's palette.
+  tw::editorServices().probeSchematic = [base = tw::editorServices().probeSchematic,
+                                         this](int code, tw::Thing* item) {
+    if (document_) document_->syncPaletteSelection(code, item);
+    if (base) base(code, item);
+  };
 
   const tw::String journal =
       options_.journalGiven

@@ -289,8 +289,8 @@ TEST_F(DesignDocumentTest, ThePaletteListsTheLayoutAndFollowsTheEditorsSelection
   settle();
   tw::InstanceRef* reference = top->instanceIterator().first();
   EXPECT_TRUE(reference->isSelected());
+  // The editor's deselection cross-probes the instance, which the palette follows.
   editor.deselectInstance(reference);
-  document.syncPaletteSelection(4, reference);
   settle();
   EXPECT_FALSE(list->IsSelected(static_cast<size_t>(first)));
   saveScreenshot(palette, "contents-palette");
