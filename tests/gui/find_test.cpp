@@ -4,54 +4,18 @@
 #include "design/sfu.h"
 #include "find.h"
 #include "guitest.h"
+#include "listclick.h"
 #include "session/edsess.h"
 #include "win11/draw/drawmgr.h"
 
 namespace {
 
+using tw::guitest::clickEntry;
 using tw::guitest::clickOn;
 using tw::guitest::GuiTest;
+using tw::guitest::listSelection;
+using tw::guitest::pngScreenshot;
 using tw::guitest::settleEvents;
-
-// The screen point in the middle of a list entry (found by hit-testing down the list).
-wxPoint entryPoint(wxListBox* list, int index) {
-  const wxSize size = list->GetClientSize();
-  int from = -1, to = -1;
-  for (int y = 0; y < size.y; ++y) {
-    if (list->HitTest(wxPoint(size.x / 3, y)) != index) continue;
-    if (from < 0) from = y;
-    to = y;
-  }
-  EXPECT_GE(from, 0) << "entry " << index << " not shown";
-  return list->ClientToScreen(wxPoint(size.x / 3, (from + to) / 2));
-}
-
-// A real click on a list entry, with shift or control held.
-void clickEntry(wxListBox* list, int index, int modifier = 0) {
-  wxUIActionSimulator sim;
-  sim.MouseMove(entryPoint(list, index));
-  settleEvents(50);
-  if (modifier != 0) {
-    sim.KeyDown(modifier);
-    settleEvents(50);
-  }
-  sim.MouseClick();
-  settleEvents(50);
-  if (modifier != 0) sim.KeyUp(modifier);
-  settleEvents(150);
-}
-
-std::vector<int> listSelection(wxListBox* list) {
-  wxArrayInt picked;
-  list->GetSelections(picked);
-  return std::vector<int>(picked.begin(), picked.end());
-}
-
-// The screenshots are PNG files.
-void pngScreenshot(wxWindow* window, const std::string& name) {
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-  tw::guitest::saveScreenshot(window, name);
-}
 
 class FindDialogTest : public GuiTest {
 protected:
@@ -68,9 +32,9 @@ TEST_F(FindDialogTest, PicksSelectExactlyThoseUnitsAndSelectAllReachesEveryOne) 
   tw::Layout* layout = openExample();
   ASSERT_NE(layout, nullptr);
   tw::DrawManager editor(layout);
-  tw::ui::FindController probe(editor);
-  probe.fillList();
-  const auto& entries = probe.entries();
+  tw::ui::FindController listed(editor);
+  listed.fillList();
+  const auto& entries = listed.entries();
   const int count = static_cast<int>(entries.size());
   ASSERT_GT(count, 12);
   // The last unit selected before Find opens: the list opens scrolled to it.

@@ -7,6 +7,7 @@
 #include "device/phobject.h"
 #include "foundation/ptrlist.h"
 #include "guitest.h"
+#include "listclick.h"
 #include "router/laysinks.h"
 #include "rwizard.h"
 #include "session/edsess.h"
@@ -14,26 +15,10 @@
 
 namespace {
 
+using tw::guitest::clickEntry;
 using tw::guitest::clickOn;
 using tw::guitest::GuiTest;
-using tw::guitest::settleEvents;
-
-// A real click on a list entry (found by hit-testing down the list).
-void clickEntry(wxListBox* list, int index) {
-  const wxSize size = list->GetClientSize();
-  int from = -1, to = -1;
-  for (int y = 0; y < size.y; ++y) {
-    if (list->HitTest(wxPoint(size.x / 3, y)) != index) continue;
-    if (from < 0) from = y;
-    to = y;
-  }
-  ASSERT_GE(from, 0) << "entry " << index << " not shown";
-  wxUIActionSimulator sim;
-  sim.MouseMove(list->ClientToScreen(wxPoint(size.x / 3, (from + to) / 2)));
-  settleEvents(50);
-  sim.MouseClick();
-  settleEvents(150);
-}
+using tw::guitest::pngScreenshot;
 
 // The open wizard windows.
 std::vector<RoutingWizardDialog*> wizards() {
@@ -44,15 +29,9 @@ std::vector<RoutingWizardDialog*> wizards() {
   return out;
 }
 
-// The screenshots are PNG files.
-void pngScreenshot(wxWindow* window, const std::string& name) {
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-  tw::guitest::saveScreenshot(window, name);
-}
-
 class RoutingWizardGuiTest : public GuiTest {
 protected:
-  // The counter example imported, placed and routed; the first routed connection's source.
+  // The counter example imported, placed and routed; a routed connection's source.
   void openRouted() {
     dialogs_.expect("Tip of the Day", wxID_OK);
     ASSERT_TRUE(start(settingsWithPart()));
@@ -201,6 +180,11 @@ TEST_F(RoutingWizardGuiTest, SeveralSourcesAskFirstAndACancelBeginsNothing) {
   ASSERT_EQ(wizards().size(), 1u);
   EXPECT_EQ(wizards()[0]->wizard().source(), other);
   EXPECT_EQ(wizards()[0]->GetScreenPosition(), asked);
+  // "&Close" ends it and empties the slot.
+  clickOn(wizards()[0]->FindWindow(wxID_OK));
+  settle();
+  EXPECT_TRUE(wizards().empty());
+  EXPECT_FALSE(slot.isOpen());
   EXPECT_TRUE(dialogs_.done());
 }
 

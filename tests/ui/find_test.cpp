@@ -14,7 +14,6 @@
 #include "design/siob.h"
 #include "design/spad.h"
 #include "recview.h"
-#include "session/edhooks.h"
 #include "win11/draw/canvas.h"
 #include "win11/draw/colors.h"
 #include "win11/draw/drawmgr.h"
@@ -22,6 +21,7 @@
 namespace tw::ui {
 namespace {
 
+using test::RecordingProbe;
 using test::RecordingView;
 
 TEST(ListOrderTest, LettersIgnoreCaseThenBytesDecide) {
@@ -47,11 +47,6 @@ TEST(ListOrderTest, LettersIgnoreCaseThenBytesDecide) {
     EXPECT_EQ(-((got > 0) - (got < 0)), (compareListTexts(c.b, c.a) > 0) - (compareListTexts(c.b, c.a) < 0));
   }
 }
-
-struct RecordingProbe : SchematicProbe {
-  void probeName(const String& name) override { names.push_back(name.str()); }
-  std::vector<std::string> names;
-};
 
 class FindTest : public test::RoutedLayoutTest {
 protected:
