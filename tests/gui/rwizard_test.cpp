@@ -24,7 +24,7 @@ using tw::guitest::pngScreenshot;
 std::vector<RoutingWizardDialog*> wizards() {
   std::vector<RoutingWizardDialog*> out;
   for (wxWindow* w : wxTopLevelWindows)
-    if (auto* wizard = dynamic_cast<RoutingWizardDialog*>(w); wizard != nullptr && wizard->IsShown())
+    if (auto* wizard = dynamic_cast<RoutingWizardDialog*>(w); wizard && wizard->IsShown())
       out.push_back(wizard);
   return out;
 }
@@ -133,7 +133,8 @@ TEST_F(RoutingWizardGuiTest, OneSourceOpensAtOnceAndTheStepsAndEditsFollowClicks
   tw::TypedListIterator<tw::SFu> units = layout->functionUnitIterator();
   for (tw::SFu* u = units.first(); u != nullptr && unit == nullptr; u = units.next()) {
     tw::PhObject* site = nullptr;
-    if (layout->findPlacement(u, site) && static_cast<tw::PhConn*>(site) != source->owner()) unit = u;
+    if (layout->findPlacement(u, site) && static_cast<tw::PhConn*>(site) != source->owner())
+      unit = u;
   }
   ASSERT_NE(unit, nullptr);
   ASSERT_TRUE(tw::desktopSession()->unplacePrimitive(layout, unit));

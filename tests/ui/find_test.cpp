@@ -41,10 +41,13 @@ TEST(ListOrderTest, LettersIgnoreCaseThenBytesDecide) {
       {"\xe9", "z", 1},     // bytes above 0x7F after ASCII
       {"same", "same", 0},
   };
+  const auto sign = [](const char* a, const char* b) {
+    const int got = compareListTexts(a, b);
+    return (got > 0) - (got < 0);
+  };
   for (const auto& c : cases) {
-    const int got = compareListTexts(c.a, c.b);
-    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " / " << c.b;
-    EXPECT_EQ(-((got > 0) - (got < 0)), (compareListTexts(c.b, c.a) > 0) - (compareListTexts(c.b, c.a) < 0));
+    EXPECT_EQ(sign(c.a, c.b), c.sign) << c.a << " / " << c.b;
+    EXPECT_EQ(sign(c.b, c.a), -c.sign) << c.b << " / " << c.a;
   }
 }
 
@@ -182,7 +185,8 @@ TEST_F(FindTest, EachKindListsItsObjectsAndSelectAllReachesEveryOne) {
     find.kindChanged(k.kind);
     if (k.kind == kFindNets) {
       ASSERT_EQ(find.entries().size(), 2u);
-      EXPECT_EQ(find.entries()[0].text, static_cast<RouteSink*>(find.entries()[0].object)->describe().str());
+      EXPECT_EQ(find.entries()[0].text,
+                static_cast<RouteSink*>(find.entries()[0].object)->describe().str());
     } else {
       EXPECT_EQ(texts(find), k.texts) << k.kind;
     }

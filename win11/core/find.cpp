@@ -83,8 +83,9 @@ void FindController::fillList() {
       break;
   }
   // Equal texts keep the layout's order, as a sorted list box inserting one by one does.
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const FindEntry& a, const FindEntry& b) { return listTextLess(a.text, b.text); });
+  std::stable_sort(entries_.begin(), entries_.end(), [](const FindEntry& a, const FindEntry& b) {
+    return listTextLess(a.text, b.text);
+  });
 }
 
 int FindController::topIndex() const {
