@@ -118,23 +118,28 @@ RoutingWizardDialog::RoutingWizardDialog(tw::ui::RoutingWizardSlot& slot,
   SetEscapeId(wxID_OK);
 
   Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+    if (closedWithEditor()) return;
     wizard_.selectionChanged(list_->GetSelection());
     showButtons();
   }, kIdDestinations);
   Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+    if (closedWithEditor()) return;
     wizard_.selectionChanged(list_->GetSelection());
     wizard_.destinationDoubleClicked();
     showSelectedEntry();
   }, kIdDestinations);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (closedWithEditor()) return;
     wizard_.next();
     showSource();
   }, kIdNext);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (closedWithEditor()) return;
     wizard_.back();
     showSource();
   }, kIdBack);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (closedWithEditor()) return;
     wizard_.toggleRoute();
     showSelectedEntry();
   }, kIdRoute);
@@ -180,6 +185,12 @@ void RoutingWizardDialog::showButtons() {
   next_->Enable(b.next);
   route_->SetLabel(b.routeText);
   route_->Enable(b.route);
+}
+
+bool RoutingWizardDialog::closedWithEditor() {
+  if (wizard_.editorOpen()) return false;
+  close();
+  return true;
 }
 
 void RoutingWizardDialog::closeFromOutside() {

@@ -63,6 +63,8 @@ private:
   void showButtons();
   void showSelectedEntry();
   void close();
+  // An editor that closed takes its wizard with it, before the wizard acts on it.
+  bool closedWithEditor();
 
   wxTextCtrl* source_;
   wxButton* route_;

@@ -212,6 +212,14 @@ TEST_F(RoutingWizardTest, NextFollowsADrivenMultiplexerAndBackReturns) {
   EXPECT_EQ(at.source(), up->outputAt(0));
 }
 
+TEST_F(RoutingWizardTest, AWizardKnowsWhenItsEditorClosed) {
+  auto other = std::make_unique<DrawManager>(layout_, &view);
+  RoutingWizard w(*other, source);
+  EXPECT_TRUE(w.editorOpen());
+  other.reset();
+  EXPECT_FALSE(w.editorOpen());
+}
+
 TEST(RoutingSourceChooserTest, NextWaitsForAChoice) {
   RoutingSourceChooser chooser({});
   EXPECT_FALSE(chooser.nextEnabled());

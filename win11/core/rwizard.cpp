@@ -1,5 +1,6 @@
 #include "core/rwizard.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "design/phlay.h"
@@ -40,6 +41,11 @@ const char* const kFreePad = "        ";
 
 RoutingWizard::RoutingWizard(DrawManager& editor, PhOutput* source)
     : editor_(editor), source_(source) {}
+
+bool RoutingWizard::editorOpen() const {
+  const std::vector<DrawManager*>& open = DrawManager::openEditors();
+  return std::find(open.begin(), open.end(), &editor_) != open.end();
+}
 
 void RoutingWizard::showSource() {
   sourceText_ = source_->describe().str();

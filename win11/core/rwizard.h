@@ -70,6 +70,9 @@ public:
   RoutingWizard(DrawManager& editor, PhOutput* source);
 
   DrawManager& editor() const { return editor_; }
+  // Whether the editor is still among the open ones (compared by address, never reached
+  // through): a wizard whose editor closed must close before it acts.
+  bool editorOpen() const;
   PhOutput* source() const { return source_; }
   // The source's description (the "Source:" field).
   const std::string& sourceText() const { return sourceText_; }
