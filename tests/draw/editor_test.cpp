@@ -23,14 +23,9 @@
 namespace tw {
 namespace {
 
+using test::RecordingProbe;
 using test::RecordingView;
 using test::RoutedLayoutTest;
-
-// The names the schematic editor is given ("" clears it).
-struct RecordingProbe : SchematicProbe {
-  void probeName(const String& name) override { names.push_back(name.str()); }
-  std::vector<std::string> names;
-};
 
 class EditorTest : public RoutedLayoutTest {
 protected:

@@ -1,11 +1,13 @@
 #pragma once
-// A DrawView that records what its DrawManager asks of the window: for tests of the editor
-// logic and of the drawing, which then run without a window system.
+// A DrawView that records what its DrawManager asks of the window, and a schematic probe that
+// records the names it is given: for tests of the editor logic and of the drawing, which then
+// run without a window system.
 
 #include <string>
 #include <vector>
 
 #include "foundation/tstring.h"
+#include "session/edhooks.h"
 #include "win11/draw/drawmgr.h"
 
 namespace tw::test {
@@ -44,6 +46,12 @@ public:
   int layoutDrawings = 0;
   int scrollH = -1;
   int scrollV = -1;
+};
+
+// The names the schematic editor is given by cross-probing ("" clears it).
+struct RecordingProbe : SchematicProbe {
+  void probeName(const String& name) override { names.push_back(name.str()); }
+  std::vector<std::string> names;
 };
 
 }  // namespace tw::test
