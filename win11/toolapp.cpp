@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "cdialogs.h"
 #include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
@@ -63,6 +64,9 @@ public:
   }
   void postCloseRequest() override {
     if (CMainFrame* frame = wxGetApp().mainFrame()) frame->CallAfter([frame] { frame->Close(); });
+  }
+  std::optional<bool> confirmImportChoices(tw::PtrList& entries) override {
+    return runImportChoices(wxGetApp().mainFrame(), entries);
   }
   ~DesktopApplication() override {
     if (busy_) wxEndBusyCursor();
