@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "design/design.h"
 #include "foundation/ptrlist.h"
+#include "listbox.h"
 #include "session/edsess.h"
 #include "toolapp.h"
 #include "wxserv.h"
@@ -215,8 +216,8 @@ ImportChoicesDialog::ImportChoicesDialog(wxWindow* parent,
                                  wxDefaultSize, wxRB_SINGLE);
   selected_ = new wxRadioButton(applyBox, kSelected, "&Selected..", wxDefaultPosition,
                                 wxDefaultSize, wxRB_SINGLE);
-  list_ = new wxListBox(applyBox, kList, wxDefaultPosition, wxSize(-1, 110), 0, nullptr,
-                        wxLB_SINGLE | wxLB_HSCROLL);
+  list_ = new CheckListBox(applyBox, kList, wxDefaultPosition, wxSize(-1, 110));
+  for (tw::DesignEntry* entry : controller_.entries()) list_->addDesignEntry(entry);
   apply->Add(allBlocks_, 0, wxALL, 3);
   apply->Add(selected_, 0, wxALL, 3);
   apply->Add(list_, 1, wxEXPAND | wxALL, 3);
@@ -246,6 +247,7 @@ ImportChoicesDialog::ImportChoicesDialog(wxWindow* parent,
   SetSizerAndFit(top);
 
   controller_.load();
+  if (controller_.selectedIndex() >= 0) list_->setEntrySelected(controller_.selectedIndex(), true);
   showChoices();
   Centre();
 
@@ -257,8 +259,13 @@ ImportChoicesDialog::ImportChoicesDialog(wxWindow* parent,
     controller_.applyToSelected();
     showChoices();
   });
-  list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
-    controller_.selectionChanged(list_->GetSelection());
+  list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
+    event.Skip();
+    // One block at a time: the entry clicked.
+    const int chosen = event.GetInt();
+    for (int i = 0; i < static_cast<int>(controller_.entries().size()); ++i)
+      if (i != chosen) list_->setEntrySelected(i, false);
+    controller_.selectionChanged(chosen);
     showChoices();
   });
   for (int s = 0; s < 3; ++s) {
@@ -285,15 +292,9 @@ ImportChoicesDialog::ImportChoicesDialog(wxWindow* parent,
 }
 
 void ImportChoicesDialog::showChoices() {
-  static const char* const kStateNames[3] = {"overwrite", "keep constraints", "keep layouts"};
-  wxArrayString names;
-  for (const tw::DesignEntry* entry : controller_.entries()) {
-    names.Add(fromUtf8(entry->object()->name().str()) + "\t(" + kStateNames[entry->state()] +
-              ")");
-  }
-  list_->Set(names);
-  if (controller_.selectedIndex() >= 0) list_->SetSelection(controller_.selectedIndex());
+  // The entries' pictures show their states.
   list_->Enable(controller_.listEnabled());
+  list_->Refresh();
   allBlocks_->SetValue(controller_.allBlocks());
   selected_->SetValue(!controller_.allBlocks());
   for (int s = 0; s < 3; ++s) {

@@ -6,6 +6,8 @@
 
 #include "core/cdialogs.h"
 
+class CheckListBox;
+
 namespace tw {
 class Layout;
 class PtrList;
@@ -53,6 +55,7 @@ public:
   enum Id { kAllBlocks = 315, kSelected = 316, kList = 291, kOverwrite = 317,
             kKeepLayouts = 319, kKeepConstraints = 318, kDetails = 312 };
   ImportChoicesDialog(wxWindow* parent, tw::ui::ImportChoicesController& controller);
+  CheckListBox* list() const { return list_; }
 
 private:
   // Every control as the controller has it; the list's entries show their states afresh.
@@ -61,7 +64,7 @@ private:
   tw::ui::ImportChoicesController& controller_;
   wxRadioButton* allBlocks_;
   wxRadioButton* selected_;
-  wxListBox* list_;
+  CheckListBox* list_;
   wxRadioButton* actions_[3];
   wxStaticText* details_;
 };

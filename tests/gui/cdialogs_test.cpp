@@ -52,7 +52,6 @@ TEST_F(DialogTest, TheConstraintManagerDeletesGeneratesAndOffersTheSummary) {
   ASSERT_TRUE(session().addStringConstraint(top, tw::ConstraintType(tw::ConstraintType::OVERLAP), 2));
 
   ConstraintManagerDialog dialog(app_->mainFrame(), layout);
-  bool generateShown = false;
   dialogs_.expect("Constraint Manager", [&](wxDialog* d) {
     auto* list = control<wxListBox>(d, ConstraintManagerDialog::kList);
     ASSERT_EQ(list->GetCount(), 1u);
@@ -69,26 +68,8 @@ TEST_F(DialogTest, TheConstraintManagerDeletesGeneratesAndOffersTheSummary) {
     dialogs_.expect("Summary of Editor Constraints", wxID_CANCEL);
     clickOn(d->FindWindow(ConstraintManagerDialog::kExport));
 
-    // Generate: the nested dialog, all layouts chosen by a click, then OK.
-    dialogs_.expect("Generate Editor Constraints", [&](wxDialog* g) {
-      generateShown = true;
-      auto* mine = control<wxRadioButton>(g, GenerateConstraintsDialog::kThisLayout);
-      auto* all = control<wxRadioButton>(g, GenerateConstraintsDialog::kAllLayouts);
-      EXPECT_EQ(mine->GetLabel(), wxString::FromUTF8(layout->describe().str()));
-      EXPECT_TRUE(mine->GetValue());
-      EXPECT_FALSE(all->GetValue());
-      for (int id : {GenerateConstraintsDialog::kRloc, GenerateConstraintsDialog::kRoute,
-                     GenerateConstraintsDialog::kBbox})
-        EXPECT_TRUE(control<wxCheckBox>(g, id)->GetValue()) << id;
-      saveScreenshot(g, "generate-editor-constraints");
-      clickOn(all);
-      EXPECT_TRUE(all->GetValue());
-      EXPECT_FALSE(mine->GetValue());
-      clickOn(mine);
-      EXPECT_TRUE(mine->GetValue());
-      EXPECT_FALSE(all->GetValue());
-      clickOn(g->FindWindow(wxID_OK));
-    });
+    // Generate: its dialog (answered at once here), then the list filled again.
+    dialogs_.expect("Generate Editor Constraints", wxID_CANCEL);
     clickOn(d->FindWindow(ConstraintManagerDialog::kGenerate));
 
     // Select the editor constraint and delete it: no question for the editor's own.
@@ -102,11 +83,38 @@ TEST_F(DialogTest, TheConstraintManagerDeletesGeneratesAndOffersTheSummary) {
     clickOn(d->FindWindow(wxID_OK));
   });
   EXPECT_EQ(dialog.ShowModal(), wxID_OK);
-  EXPECT_TRUE(generateShown);
   EXPECT_TRUE(dialogs_.done());
   EXPECT_EQ(top->constraints().findKind(tw::ConstraintType(tw::ConstraintType::OVERLAP), nullptr,
                                         nullptr),
             nullptr);
+
+  // Generate Editor Constraints: the scope by clicks (each button its own group, one checked).
+  GenerateConstraintsDialog generate(app_->mainFrame(), layout);
+  bool generateShown = false;
+  dialogs_.expect("Generate Editor Constraints", [&](wxDialog* g) {
+    generateShown = true;
+    auto* mine = control<wxRadioButton>(g, GenerateConstraintsDialog::kThisLayout);
+    auto* all = control<wxRadioButton>(g, GenerateConstraintsDialog::kAllLayouts);
+    EXPECT_EQ(mine->GetLabelText(), wxString::FromUTF8(layout->describe().str()));
+    EXPECT_TRUE(mine->GetValue());
+    EXPECT_FALSE(all->GetValue());
+    for (int id : {GenerateConstraintsDialog::kRloc, GenerateConstraintsDialog::kRoute,
+                   GenerateConstraintsDialog::kBbox})
+      EXPECT_TRUE(control<wxCheckBox>(g, id)->GetValue()) << id;
+    saveScreenshot(g, "generate-editor-constraints");
+    clickOn(all);
+    EXPECT_TRUE(all->GetValue());
+    EXPECT_FALSE(mine->GetValue());
+    EXPECT_FALSE(generate.controller().thisLayout());
+    clickOn(mine);
+    EXPECT_TRUE(mine->GetValue());
+    EXPECT_FALSE(all->GetValue());
+    clickOn(g->FindWindow(wxID_OK));
+  });
+  EXPECT_EQ(generate.ShowModal(), wxID_OK);
+  EXPECT_TRUE(generateShown);
+  EXPECT_TRUE(generate.controller().thisLayout());
+  EXPECT_TRUE(dialogs_.done());
 }
 
 TEST_F(DialogTest, TheImportChoicesDecideWhatAReimportKeeps) {
@@ -132,7 +140,7 @@ TEST_F(DialogTest, TheImportChoicesDecideWhatAReimportKeeps) {
   auto keepLayouts = [&](wxDialog* d, int close) {
     auto* all = control<wxRadioButton>(d, ImportChoicesDialog::kAllBlocks);
     auto* selected = control<wxRadioButton>(d, ImportChoicesDialog::kSelected);
-    auto* list = control<wxListBox>(d, ImportChoicesDialog::kList);
+    auto* list = control<wxWindow>(d, ImportChoicesDialog::kList);
     auto* overwrite = control<wxRadioButton>(d, ImportChoicesDialog::kOverwrite);
     auto* layouts = control<wxRadioButton>(d, ImportChoicesDialog::kKeepLayouts);
     auto* constraints = control<wxRadioButton>(d, ImportChoicesDialog::kKeepConstraints);
