@@ -47,10 +47,8 @@ String TopLayout::designWizardSummary(int& a, int& b, int& c, bool* routed) {
                                     : std::string("Part type has not been set.");
 
   // The question itself is not logged: only a finished design's remark is.
-  for (const std::string* line : {&designLine, &partLine, &verdict}) {
-    reportMessage(Severity::Info, MessageModule::DesignWizard, top->name(), kMsgText49504,
-                  *line);
-  }
+  for (const std::string& line : {designLine, partLine, verdict})
+    reportMessage(Severity::Info, MessageModule::DesignWizard, top->name(), kMsgText49504, line);
   if (complete) {
     reportMessage(Severity::Info, MessageModule::DesignWizard, top->name(), kMsgText49504,
                   followUp);

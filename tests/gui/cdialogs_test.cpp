@@ -37,6 +37,14 @@ protected:
     EXPECT_NE(window, nullptr) << id;
     return window;
   }
+  // A real click on the first row of a list.
+  static void clickFirstRow(wxWindow* list) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->GetScreenRect().GetPosition() + wxPoint(30, 8));
+    tw::guitest::settleEvents(50);
+    sim.MouseClick();
+    tw::guitest::settleEvents(100);
+  }
   int logCount(const std::string& fragment) {
     const std::vector<std::string> all = logLines();
     return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const std::string& line) {
@@ -75,7 +83,7 @@ TEST_F(DialogTest, TheConstraintManagerDeletesGeneratesAndOffersTheSummary) {
     // Select the editor constraint and delete it: no question for the editor's own.
     list = control<wxListBox>(d, ConstraintManagerDialog::kList);
     ASSERT_EQ(list->GetCount(), 1u);
-    clickOn(list);
+    clickFirstRow(list);
     EXPECT_TRUE(d->FindWindow(ConstraintManagerDialog::kDelete)->IsEnabled());
     clickOn(d->FindWindow(ConstraintManagerDialog::kDelete));
     EXPECT_EQ(list->GetCount(), 0u);

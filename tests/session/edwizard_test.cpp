@@ -86,8 +86,11 @@ TEST_F(DesignWizardSummaryTest, SentencesFollowPlacingAndRouting) {
       logged.push_back("Design Wizard: TOP: " + line);
     if (step.routed) logged.push_back("Design Wizard: TOP: " + step.followUp);
     EXPECT_EQ(reportTexts(kMsgText49504), logged);
-    for (const test::Report& r : reports())
-      if (r.id == kMsgText49504) EXPECT_EQ(r.severity, 1);
+    for (const test::Report& r : reports()) {
+      if (r.id == kMsgText49504) {
+        EXPECT_EQ(r.severity, 1);
+      }
+    }
   }
 }
 

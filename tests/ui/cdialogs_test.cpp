@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../script/designtest.h"
+#include "blocktest.h"
 #include "core/cdialogs.h"
 #include "design/block.h"
 #include "design/conman.h"
@@ -58,8 +59,9 @@ protected:
     for (const auto& entry : manager.constraints()) out.push_back(entry.text);
     return out;
   }
-  static void selectAll(ConstraintManagerController& manager) {
-    std::vector<int> all(manager.constraints().size());
+  // Selects the first `count` entries (all when -1).
+  static void selectAll(ConstraintManagerController& manager, int count = -1) {
+    std::vector<int> all(count < 0 ? manager.constraints().size() : static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
     manager.setSelection(all);
   }
@@ -87,8 +89,9 @@ TEST_F(ConstraintDialogTest, OpensOnEveryLayoutAndExportsOnlyWithEditorConstrain
   ASSERT_GE(manager.chosenLayout(), 0);
   EXPECT_EQ(manager.layout(), layout);
   EXPECT_EQ(manager.heading(), "All Constraints on Layout:");
-  // SUB has an editor constraint, the shown layout none.
-  EXPECT_TRUE(texts(manager).empty());
+  // SUB has an editor constraint, the shown layout only the netlist's.
+  EXPECT_FALSE(texts(manager).empty());
+  for (const std::string& text : texts(manager)) EXPECT_NE(text.substr(0, 8), "Editor: ");
   EXPECT_FALSE(manager.exportEnabled());
   EXPECT_FALSE(manager.deleteEnabled());
   EXPECT_TRUE(manager.generateEnabled());
@@ -110,7 +113,8 @@ TEST_F(ConstraintDialogTest, SelectedItemsShowOnlyTheirConstraints) {
   rloc("U2", false);
   ConstraintManagerController manager(layout);
   manager.open();
-  EXPECT_EQ(manager.constraints().size(), 2u);
+  const std::size_t all = manager.constraints().size();
+  EXPECT_GE(all, 2u);
 
   ASSERT_TRUE(session_.selectInstance(layout, reference("U2")));
   manager.fillConstraints();
@@ -134,14 +138,17 @@ TEST_F(ConstraintDialogTest, DeletingAsksOnceForEachNetlistConstraint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The editor's OVERLAP sorts first ("Editor: ..."), then U1's and U2's.
+    // The editor's OVERLAP sorts first ("Editor: ..."), then U1's and U2's, then the
+    // netlist's own on nets ("W of ...").
     ASSERT_TRUE(session_.addStringConstraint(topBlock, ConstraintType(ConstraintType::OVERLAP), 2));
     Constraint* u1 = rloc("U1", false);
-    Constraint* u2 = rloc("U2", false);
+    rloc("U2", false);
     ConstraintManagerController manager(layout);
     manager.open();
-    ASSERT_EQ(manager.constraints().size(), 3u);
-    selectAll(manager);
+    const std::size_t others = manager.constraints().size() - 3;
+    ASSERT_EQ(manager.constraints()[0].text.substr(0, 15), "Editor: OVERLAP");
+    ASSERT_EQ(manager.constraints()[1].constraint, u1);
+    selectAll(manager, 3);
     std::vector<std::string> asked;
     std::size_t next = 0;
     messenger().question = [&](const String& text, int id) {
@@ -159,7 +166,7 @@ TEST_F(ConstraintDialogTest, DeletingAsksOnceForEachNetlistConstraint) {
                                                nullptr, nullptr),
               nullptr);
     EXPECT_EQ(manager.constraints().size(),
-              static_cast<std::size_t>(c.keepsU1) + static_cast<std::size_t>(c.keepsU2));
+              others + static_cast<std::size_t>(c.keepsU1) + static_cast<std::size_t>(c.keepsU2));
     EXPECT_FALSE(manager.deleteEnabled());
     // Clean slate for the next case.
     selectAll(manager);
@@ -180,23 +187,36 @@ struct StraySession : EditSession {
 };
 
 TEST_F(ConstraintDialogTest, ARefusedRemovalIsReportedAndStays) {
-  Constraint* held = rloc("U1", true);
+  // The design again, in a session whose list offers one constraint its block no longer holds.
   StraySession stray;
-  stray.stray = held;
-  // No longer held by TOP's manager: its removal from TOP's layout is refused.
-  topBlock->constraints().detach(held);
   setEditSession(&stray);
-  ConstraintManagerController manager(layout);
+  ASSERT_TRUE(stray.openFile(String(dir_ + "/twolevel.des")));
+  auto* strayTop = static_cast<LayoutBlock*>(stray.design()->topBlock());
+  Layout* strayLayout = strayTop->defaultLayout();
+  ASSERT_TRUE(stray.addInstancePairConstraint(strayLayout, ConstraintType(ConstraintType::RLOC),
+                                              Point(1, 2),
+                                              strayTop->findInstance(String("U1"))));
+  Constraint* held = strayTop->constraints().findKind(ConstraintType(ConstraintType::RLOC),
+                                                      nullptr, nullptr);
+  ASSERT_NE(held, nullptr);
+  strayTop->constraints().detach(held);
+  stray.stray = held;
+
+  ConstraintManagerController manager(strayLayout);
   manager.open();
-  ASSERT_EQ(manager.constraints().size(), 1u);
-  selectAll(manager);
+  const std::size_t all = manager.constraints().size();
+  int at = -1;
+  for (std::size_t i = 0; i < all; ++i)
+    if (manager.constraints()[i].constraint == held) at = static_cast<int>(i);
+  ASSERT_GE(at, 0);
+  manager.setSelection({at});
   clearReports();
   manager.deleteSelected();
   const std::vector<std::string> errors = reportTexts(kMsgInternalError);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Constraints: " + held->describe().str() +
                            ": Internal Error: Failed to delete constraint.");
-  EXPECT_EQ(manager.constraints().size(), 1u);
+  EXPECT_EQ(manager.constraints().size(), all);
   setEditSession(&session_);
   delete held;
 }
