@@ -8,6 +8,7 @@
 #include "design/design.h"
 #include "foundation/ptrlist.h"
 #include "listbox.h"
+#include "plainradio.h"
 #include "session/edsess.h"
 #include "toolapp.h"
 #include "wxserv.h"
@@ -138,11 +139,10 @@ GenerateConstraintsDialog::GenerateConstraintsDialog(wxWindow* parent, tw::Layou
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* scope = new wxStaticBoxSizer(wxVERTICAL, this, "Generate Constraints for");
   // Each button is a group of its own; the dialog keeps exactly one checked.
-  thisLayout_ = new wxRadioButton(scope->GetStaticBox(), kThisLayout,
-                                  fromUtf8(controller_.thisLayoutText()), wxDefaultPosition,
-                                  wxDefaultSize, wxRB_SINGLE);
-  allLayouts_ = new wxRadioButton(scope->GetStaticBox(), kAllLayouts, "&All Layouts in Design",
-                                  wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+  thisLayout_ = new PlainRadioButton(scope->GetStaticBox(), kThisLayout,
+                                     fromUtf8(controller_.thisLayoutText()));
+  allLayouts_ =
+      new PlainRadioButton(scope->GetStaticBox(), kAllLayouts, "&All Layouts in Design");
   scope->Add(thisLayout_, 0, wxALL, 4);
   scope->Add(allLayouts_, 0, wxALL, 4);
   top->Add(scope, 0, wxEXPAND | wxALL, 10);
@@ -189,8 +189,8 @@ GenerateConstraintsDialog::GenerateConstraintsDialog(wxWindow* parent, tw::Layou
 }
 
 void GenerateConstraintsDialog::showChoice() {
-  thisLayout_->SetValue(controller_.thisLayout());
-  allLayouts_->SetValue(!controller_.thisLayout());
+  thisLayout_->setChecked(controller_.thisLayout());
+  allLayouts_->setChecked(!controller_.thisLayout());
 }
 
 // ---- EDIF import choices -----------------------------------------------------------------
@@ -212,10 +212,8 @@ ImportChoicesDialog::ImportChoicesDialog(wxWindow* parent,
 
   auto* apply = new wxStaticBoxSizer(wxVERTICAL, this, "Apply To");
   wxWindow* applyBox = apply->GetStaticBox();
-  allBlocks_ = new wxRadioButton(applyBox, kAllBlocks, "&All Blocks", wxDefaultPosition,
-                                 wxDefaultSize, wxRB_SINGLE);
-  selected_ = new wxRadioButton(applyBox, kSelected, "&Selected..", wxDefaultPosition,
-                                wxDefaultSize, wxRB_SINGLE);
+  allBlocks_ = new PlainRadioButton(applyBox, kAllBlocks, "&All Blocks");
+  selected_ = new PlainRadioButton(applyBox, kSelected, "&Selected..");
   list_ = new CheckListBox(applyBox, kList, wxDefaultPosition, wxSize(-1, 110));
   for (tw::DesignEntry* entry : controller_.entries()) list_->addDesignEntry(entry);
   apply->Add(allBlocks_, 0, wxALL, 3);
@@ -225,12 +223,9 @@ ImportChoicesDialog::ImportChoicesDialog(wxWindow* parent,
   auto* todo = new wxStaticBoxSizer(wxVERTICAL, this, "Do The Following");
   wxWindow* todoBox = todo->GetStaticBox();
   // By the state each chooses: 0 overwrite, 1 keep constraints, 2 keep layouts.
-  actions_[0] = new wxRadioButton(todoBox, kOverwrite, "&Overwrite with new", wxDefaultPosition,
-                                  wxDefaultSize, wxRB_SINGLE);
-  actions_[2] = new wxRadioButton(todoBox, kKeepLayouts, "Keep Existing &Layouts",
-                                  wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
-  actions_[1] = new wxRadioButton(todoBox, kKeepConstraints, "Keep Editor &Constraints",
-                                  wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+  actions_[0] = new PlainRadioButton(todoBox, kOverwrite, "&Overwrite with new");
+  actions_[2] = new PlainRadioButton(todoBox, kKeepLayouts, "Keep Existing &Layouts");
+  actions_[1] = new PlainRadioButton(todoBox, kKeepConstraints, "Keep Editor &Constraints");
   for (int s : {0, 2, 1}) todo->Add(actions_[s], 0, wxALL, 3);
 
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
@@ -295,10 +290,10 @@ void ImportChoicesDialog::showChoices() {
   // The entries' pictures show their states.
   list_->Enable(controller_.listEnabled());
   list_->Refresh();
-  allBlocks_->SetValue(controller_.allBlocks());
-  selected_->SetValue(!controller_.allBlocks());
+  allBlocks_->setChecked(controller_.allBlocks());
+  selected_->setChecked(!controller_.allBlocks());
   for (int s = 0; s < 3; ++s) {
-    actions_[s]->SetValue(controller_.checked(s));
+    actions_[s]->setChecked(controller_.checked(s));
     actions_[s]->Enable(controller_.enabled(s));
   }
   details_->SetLabel(tw::ui::uiText(controller_.label()));

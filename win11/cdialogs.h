@@ -7,6 +7,7 @@
 #include "core/cdialogs.h"
 
 class CheckListBox;
+class PlainRadioButton;
 
 namespace tw {
 class Layout;
@@ -45,8 +46,8 @@ private:
   void showChoice();
 
   tw::ui::GenerateConstraintsController controller_;
-  wxRadioButton* thisLayout_;
-  wxRadioButton* allLayouts_;
+  PlainRadioButton* thisLayout_;
+  PlainRadioButton* allLayouts_;
   wxCheckBox* kinds_[tw::ui::GenerateConstraintsController::kKinds];
 };
 
@@ -62,10 +63,10 @@ private:
   void showChoices();
 
   tw::ui::ImportChoicesController& controller_;
-  wxRadioButton* allBlocks_;
-  wxRadioButton* selected_;
+  PlainRadioButton* allBlocks_;
+  PlainRadioButton* selected_;
   CheckListBox* list_;
-  wxRadioButton* actions_[3];
+  PlainRadioButton* actions_[3];
   wxStaticText* details_;
 };
 

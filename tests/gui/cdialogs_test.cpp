@@ -10,6 +10,7 @@
 #include "cdialogs.h"
 #include "design/block.h"
 #include "design/conman.h"
+#include "design/constrnt.h"
 #include "design/design.h"
 #include "design/phlay.h"
 #include "files/toplay.h"
@@ -28,6 +29,7 @@ protected:
   void openCounter() {
     ASSERT_TRUE(start(settingsWithPart(), {exampleNetlist("counter8")}));
     ASSERT_TRUE(app_->designLoaded());
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   }
   tw::CommandSession& session() { return *tw::getEditSession(); }
   tw::Layout* topLayout() { return session().findLayout(tw::String()); }
@@ -57,6 +59,10 @@ TEST_F(DialogTest, TheConstraintManagerDeletesGeneratesAndOffersTheSummary) {
   openCounter();
   tw::Layout* layout = topLayout();
   tw::Block* top = session().design()->topBlock();
+  // The netlist's own constraints go, so the list shows the one made here.
+  while (tw::Constraint* c = top->constraints().first(layout)) {
+    ASSERT_TRUE(session().removeConstraint(layout, c));
+  }
   ASSERT_TRUE(session().addStringConstraint(top, tw::ConstraintType(tw::ConstraintType::OVERLAP), 2));
 
   ConstraintManagerDialog dialog(app_->mainFrame(), layout);
