@@ -47,6 +47,15 @@ protected:
     sim.MouseClick();
     tw::guitest::settleEvents(100);
   }
+  // A static text as shown, its line breaks and runs of blanks made single blanks.
+  static std::string shownText(wxWindow* window) {
+    std::string out;
+    for (char ch : static_cast<wxStaticText*>(window)->GetLabel().utf8_string()) {
+      if (ch == '\n') ch = ' ';
+      if (ch != ' ' || out.empty() || out.back() != ' ') out += ch;
+    }
+    return out;
+  }
   int logCount(const std::string& fragment) {
     const std::vector<std::string> all = logLines();
     return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const std::string& line) {
@@ -195,13 +204,12 @@ TEST_F(DialogTest, TheImportChoicesDecideWhatAReimportKeeps) {
   EXPECT_TRUE(dialogs_.done());
 }
 
-TEST_F(DialogTest, TheDesignWizardAsksPlacesAndRoutesAndThenStaysQuiet) {
+TEST_F(DialogTest, TheDesignWizardAsksAndPlacesAndRoutes) {
   openCounter();
   const int before = logCount("49504: Design Wizard:");
   // "&No": nothing changes; the summary is in the Session Log.
   dialogs_.expect("Design Wizard", [&](wxDialog* d) {
-    const std::string text =
-        control<wxStaticText>(d, DesignWizardDialog::kText)->GetLabel().utf8_string();
+    const std::string text = shownText(d->FindWindow(DesignWizardDialog::kText));
     EXPECT_NE(text.find("There is one Layout with unplaced items in the design"),
               std::string::npos)
         << text;
@@ -213,17 +221,27 @@ TEST_F(DialogTest, TheDesignWizardAsksPlacesAndRoutesAndThenStaysQuiet) {
   EXPECT_EQ(logCount("49504: Design Wizard:"), before + 3);
   EXPECT_GT(topLayout()->unplacedCount(), 0);
 
-  // "Yes": placed and routed.
+  // "Yes": the whole design placed and routed in one step (one connection of this example
+  // stays unrouted).
   dialogs_.expect("Design Wizard", [&](wxDialog* d) { clickOn(d->FindWindow(wxID_OK)); });
+  // The router's question after a failed connection: no rip-up this time.
+  dialogs_.expect("Quillon Series Nine", wxID_NO);
   runDesignWizard(app_->mainFrame());
   settle();
-  EXPECT_TRUE(tw::isLayoutRouted(topLayout()));
+  EXPECT_EQ(topLayout()->unplacedCount(), 0);
+  EXPECT_EQ(logCount("49504: Design Wizard:"), before + 6);
 
-  // Complete: no dialog, four more lines, the last the closing remark.
+  // Placed with unroutes: the wizard offers routing them.
+  dialogs_.expect("Design Wizard", [&](wxDialog* d) {
+    const std::string text = shownText(d->FindWindow(DesignWizardDialog::kText));
+    EXPECT_NE(text.find("All items are placed in the design, but there are some unroutes. Do "
+                        "you want Design Wizard to attempt to route them?"),
+              std::string::npos)
+        << text;
+    clickOn(d->FindWindow(wxID_CANCEL));
+  });
   runDesignWizard(app_->mainFrame());
-  EXPECT_EQ(logCount("49504: Design Wizard:"), before + 10);
-  EXPECT_EQ(logCount("There are no Layouts with unplaced items, and no unroutes at the top level."),
-            1);
+  EXPECT_EQ(logCount("49504: Design Wizard:"), before + 9);
   EXPECT_TRUE(dialogs_.done());
 }
 
