@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "cdialogs.h"
 #include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
@@ -92,6 +93,9 @@ public:
   }
   std::optional<bool> selectPart(tw::String& part) override {
     return runSelectPartDialog(wxGetApp().mainFrame(), part);
+  }
+  std::optional<bool> confirmImportChoices(tw::PtrList& entries) override {
+    return runImportChoices(wxGetApp().mainFrame(), entries);
   }
   ~DesktopApplication() override {
     if (busy_) wxEndBusyCursor();

@@ -200,8 +200,11 @@ void Design::carryOverWorkbenchConstraints(const PtrList& entries, const PtrList
 // ---- DesignEntry -----------------------------------------------------------------------------
 
 void DesignEntry::setState(int state) {
-  // Keeping the editor's constraints needs an earlier block that has some.
+  // Keeping the editor's constraints needs an earlier block that has some; keeping the
+  // layouts needs an earlier block at all (a new block kept "as it was" would never be
+  // written, and the design would not open).
   if (state == 1 && kind_ != 2) return;
+  if (state == 2 && kind_ == 0) return;
   state_ = state;
 }
 

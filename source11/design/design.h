@@ -159,7 +159,8 @@ public:
   Block* object() const { return object_; }
   int kind() const { return kind_; }
   // 0: the block replaces the earlier one and its layouts; 1: as 0, keeping the earlier
-  // block's editor constraints (kind 2 only; otherwise ignored); 2: the earlier layouts stay.
+  // block's editor constraints (kind 2 only; otherwise ignored); 2: the earlier layouts stay
+  // (kinds 1 and 2 only; otherwise ignored).
   int state() const { return state_; }
   void setState(int state);
 

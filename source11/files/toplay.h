@@ -45,6 +45,15 @@ public:
   // Switches inversion compensation off and writes the layout's reconfiguration list under
   // the output name, else the design's name in lower case.
   void writeRalList(Layout* layout);
+  // The Design Wizard's verdict on the top block's default layout: four sentences joined by
+  // two blanks (the design's function units, the part, how far placing and routing are, and
+  // the question or the closing remark). a, b and c are zeroed, then count the layout uses of
+  // the hierarchy with their own items unplaced, with items unplaced inside their instances,
+  // and placed throughout; `routed` (when given) whether the top layout checks as routed.
+  // The first three sentences, and the remark of a complete design, go to the Session Log
+  // (INFO, Design Wizard). Empty, and nothing reported, without a top block. Defined with
+  // the session's commands (session/edwizard.cpp): it checks the routing.
+  String designWizardSummary(int& a, int& b, int& c, bool* routed = nullptr);
 
 private:
   String currentLayoutName_;

@@ -207,13 +207,14 @@ TEST_F(DesignObjectTest, WithoutAPartTheSessionIsAsked) {
   EXPECT_FALSE(d.ensurePart());
 }
 
-TEST_F(DesignObjectTest, EntriesKeepEditorConstraintsOnlyWhereThereAreSome) {
+// A new block has neither layouts nor editor constraints to keep.
+TEST_F(DesignObjectTest, EntriesKeepOnlyWhatTheEarlierBlockHas) {
   struct Case {
     int kind;
     int state;
     int kept;
   };
-  const Case cases[] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 1}, {0, 2, 2}, {1, 2, 2}, {2, 0, 0}};
+  const Case cases[] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 1}, {0, 2, 0}, {1, 2, 2}, {2, 2, 2}, {2, 0, 0}};
   for (const Case& c : cases) {
     DesignEntry entry(nullptr, c.kind);
     EXPECT_EQ(entry.state(), 0);
