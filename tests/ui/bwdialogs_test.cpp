@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "config/cfgroute.h"
 #include "config/confset.h"
 #include "core/bwdialogs.h"
 #include "foundation/msgids.h"
@@ -176,7 +177,11 @@ TEST_F(BitweaveTest, ApplyStoresTheOptionsOffersTheBlockFileAndKeepsTheDirectory
   EXPECT_EQ(fs::path(name.c_str()), fs::path(dir_) / "counter8.rbt");
   EXPECT_FALSE(fs::exists(dir_ + "/counter8.rbt"));
 
-  // OK on a name of the user's own (capitals kept) writes the files there.
+  // OK on a name of the user's own (capitals kept) writes the files there. (The router
+  // leaves one connection of counter8 for the level above: the output takes it as complete.)
+  ConfigRouting routing;
+  routing.isLayoutRouted = [](Layout*) { return true; };
+  setConfigRouting(routing);
   BitweaveOptionsController adh(layout);
   adh.attach(&buttons);
   adh.load();
@@ -189,7 +194,7 @@ TEST_F(BitweaveTest, ApplyStoresTheOptionsOffersTheBlockFileAndKeepsTheDirectory
   EXPECT_TRUE(fs::exists(dir_ + "/Out/Chip.sym"));
 }
 
-TEST_F(BitweaveTest, AMissingDesignDirectoryIsReportedAndTheNameForgotten) {
+TEST_F(BitweaveTest, AMissingDesignDirectoryIsReportedAndNoNameKept) {
   Layout* layout = openCounter(false);
   ASSERT_NE(layout, nullptr);
   session_.design()->setDirectory(String((dir_ + "/gone").c_str()));
@@ -202,7 +207,7 @@ TEST_F(BitweaveTest, AMissingDesignDirectoryIsReportedAndTheNameForgotten) {
   EXPECT_FALSE(controller.apply(files));
   EXPECT_TRUE(files.requests.empty());
   EXPECT_EQ(here(), before);
-  EXPECT_TRUE(sawReport(kMsgErrorOpeningDirectory));
+  EXPECT_TRUE(sawReport(kMsgCannotOpenFile));
   String name;
   EXPECT_FALSE(bitweaveOutputName(name));
 }

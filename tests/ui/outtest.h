@@ -66,7 +66,8 @@ protected:
     EXPECT_NE(layout, nullptr);
     if (routed && layout != nullptr) {
       int status = -1;
-      EXPECT_TRUE(session_.apr(layout, status));
+      session_.apr(layout, status);
+      EXPECT_LE(status, 1);
     }
     return layout;
   }

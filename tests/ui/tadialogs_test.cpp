@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "config/cfgroute.h"
+#include "config/confset.h"
 #include "core/tadialogs.h"
 #include "design/sobject.h"
 #include "device/phobject.h"
@@ -24,7 +25,9 @@ namespace {
 using namespace ui;
 namespace fs = std::filesystem;
 
-class TimingDialogTest : public test::OutputDialogTest {
+using OutputDialogTest = test::OutputDialogTest;
+
+class TimingDialogTest : public OutputDialogTest {
 protected:
   void SetUp() override {
     OutputDialogTest::SetUp();
@@ -36,29 +39,33 @@ protected:
   TimingAnalyser* analyser_ = nullptr;
 };
 
-TEST_F(TimingDialogTest, OptionsChangeOnlyWhatDiffersAndReadTheLimitSaturating) {
-  TimingOptionsValues values = loadTimingOptions(layout_);
-  EXPECT_EQ(values.layoutText, layout_->describe().str());
+TEST_F(OutputDialogTest, TimingOptionsChangeOnlyWhatDiffersAndReadTheLimitSaturating) {
+  Layout* layout = openCounter(false);
+  TimingAnalyser* analyser = layout->timingAnalyser();
+  TimingOptionsValues values = loadTimingOptions(layout);
+  EXPECT_EQ(values.layoutText, layout->describe().str());
   EXPECT_EQ(values.limit, "10000");
   for (bool on : values.types) EXPECT_TRUE(on);
   const std::string settingsBefore = test::fileText(profileFileName().str());
-  analyser_->clearStale();
-  storeTimingOptions(layout_, values);
-  EXPECT_FALSE(analyser_->isStale());
+  analyser->clearStale();
+  storeTimingOptions(layout, values);
+  EXPECT_FALSE(analyser->isStale());
   EXPECT_EQ(test::fileText(profileFileName().str()), settingsBefore);
 
   values.types[3] = false;
   values.limit = "";
-  storeTimingOptions(layout_, values);
-  EXPECT_TRUE(analyser_->isStale());
-  EXPECT_FALSE(analyser_->pathTypeEnabled(3));
-  EXPECT_EQ(analyser_->maxPathCount(), 0);
+  storeTimingOptions(layout, values);
+  EXPECT_TRUE(analyser->isStale());
+  EXPECT_FALSE(analyser->pathTypeEnabled(3));
+  EXPECT_EQ(analyser->maxPathCount(), 0);
   values.limit = "99999999999999999999";
-  storeTimingOptions(layout_, values);
-  EXPECT_EQ(analyser_->maxPathCount(), INT_MAX);
+  storeTimingOptions(layout, values);
+  EXPECT_EQ(analyser->maxPathCount(), INT_MAX);
 }
 
-TEST_F(TimingDialogTest, EndpointsOpenOnAllAndOkWithoutChangesKeepsTheFilter) {
+// One routed layout for the endpoints' rules: all, one chosen, untouched, every entry, the
+// layout's selection.
+TEST_F(TimingDialogTest, EndpointsOpenOnAllAndJoinTheLayoutsSelection) {
   TimingEndpointsController sources(layout_, true);
   EXPECT_EQ(sources.title(), "Timing Analyzer Sources");
   EXPECT_EQ(sources.allText(), "All Sources");
@@ -88,9 +95,7 @@ TEST_F(TimingDialogTest, EndpointsOpenOnAllAndOkWithoutChangesKeepsTheFilter) {
   again.markChanged();
   again.ok(false, every);
   EXPECT_TRUE(analyser_->sourceFilterEmpty());
-}
 
-TEST_F(TimingDialogTest, TheLayoutsSelectionJoinsTheFilterAsTheDialogOpens) {
   TimingEndpointsController probe(layout_, false);
   probe.load();
   ASSERT_FALSE(probe.entries().empty());
@@ -108,55 +113,41 @@ TEST_F(TimingDialogTest, TheLayoutsSelectionJoinsTheFilterAsTheDialogOpens) {
   EXPECT_TRUE(analyser_->sourceFilterEmpty());
 }
 
-TEST_F(TimingDialogTest, TheReportListsSlowestFirstAndKnowsWhenItsPathsAreGone) {
-  TimingReportController report(layout_);
-  EXPECT_EQ(report.analyse(), kTimingComplete);
-  ASSERT_FALSE(report.items().empty());
-  ASSERT_EQ(report.items().size(), report.paths().size());
-  float previous = 1e9f;
-  for (std::size_t i = 0; i < report.items().size(); ++i) {
-    SuperSink* path = report.paths()[i];
-    EXPECT_LE(path->delay(), previous);
-    previous = path->delay();
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%4.2f\t", static_cast<double>(path->delay()));
-    EXPECT_EQ(report.items()[i], expected + path->describe().str());
+TEST_F(TimingDialogTest, TheReportListsSlowestFirstOutlivesNoPathsAndExports) {
+  // Without the inversion checks the image stays fresh after the analysis, so an edit shows.
+  disableInversionCompensation();
+  {
+    TimingReportController report(layout_);
+    EXPECT_EQ(report.analyse(), kTimingComplete);
+    ASSERT_FALSE(report.items().empty());
+    ASSERT_EQ(report.items().size(), report.paths().size());
+    float previous = 1e9f;
+    for (std::size_t i = 0; i < report.items().size(); ++i) {
+      SuperSink* path = report.paths()[i];
+      EXPECT_LE(path->delay(), previous);
+      previous = path->delay();
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%4.2f\t", static_cast<double>(path->delay()));
+      EXPECT_EQ(report.items()[i], expected + path->describe().str());
+    }
+    EXPECT_TRUE(report.pathsValid());
+    EXPECT_EQ(report.choose(0), report.paths()[0]->typedDescription().str());
+    EXPECT_TRUE(report.paths()[0]->isSelected());
+    report.choose(1);
+    EXPECT_FALSE(report.paths()[0]->isSelected());
+    EXPECT_EQ(report.current(), report.paths()[1]);
+
+    // An edit that begins no command makes the image stale; a rebuild deletes the paths.
+    layout_->markModified();
+    EXPECT_FALSE(report.pathsValid());
+    TimingReportController second(layout_);
+    second.analyse();
+    EXPECT_TRUE(second.pathsValid());
+    layout_->clearTimingWorkingSet();
+    EXPECT_FALSE(second.pathsValid());
   }
-  EXPECT_TRUE(report.pathsValid());
-  EXPECT_EQ(report.choose(0), report.paths()[0]->typedDescription().str());
-  EXPECT_TRUE(report.paths()[0]->isSelected());
-  report.choose(1);
-  EXPECT_FALSE(report.paths()[0]->isSelected());
-  EXPECT_EQ(report.current(), report.paths()[1]);
 
-  // An edit that begins no command makes the image stale; a rebuild deletes the paths.
-  layout_->markModified();
-  EXPECT_FALSE(report.pathsValid());
-  TimingReportController second(layout_);
-  second.analyse();
-  EXPECT_TRUE(second.pathsValid());
-  layout_->clearTimingWorkingSet();
-  EXPECT_FALSE(second.pathsValid());
-}
-
-TEST_F(TimingDialogTest, APathWithoutDelayShowsADash) {
-  SuperSink empty(0, nullptr);
-  EXPECT_EQ(timingReportItemText(empty), "   -\t" + empty.describe().str());
-}
-
-TEST_F(TimingDialogTest, NoImageLeavesNothingAndClearsTheSourceFilter) {
-  ConfigRouting routing;
-  routing.checkMagicRouting = [](Layout*) { return false; };
-  setConfigRouting(routing);
-  analyser_->addSourceFilter(String("x"));
-  layout_->markModified();
-  TimingReportController report(layout_);
-  EXPECT_EQ(report.analyse(), kTimingNoImage);
-  EXPECT_TRUE(report.items().empty());
-  EXPECT_TRUE(analyser_->sourceFilterEmpty());
-}
-
-TEST_F(TimingDialogTest, ExportsWriteTheReportAndTheDetailsUnderTheNamesChosen) {
+  // The exports write under the names chosen.
   TimingReportController report(layout_);
   ASSERT_EQ(report.analyse(), kTimingComplete);
   int asked = 0;
@@ -190,6 +181,25 @@ TEST_F(TimingDialogTest, ExportsWriteTheReportAndTheDetailsUnderTheNamesChosen) 
   EXPECT_EQ(request.filter, "Text File (*.txt)|*.txt||||");
   EXPECT_EQ(request.defaultExtension, "txt");
   EXPECT_EQ(request.helpTopic, 196);
+}
+
+TEST(TimingReportItem, APathWithoutDelayShowsADash) {
+  SuperSink empty(0, nullptr);
+  EXPECT_EQ(timingReportItemText(empty), "   -\t" + empty.describe().str());
+}
+
+TEST_F(OutputDialogTest, NoImageLeavesNothingAndClearsTheSourceFilter) {
+  Layout* layout = openCounter(false);
+  TimingAnalyser* analyser = layout->timingAnalyser();
+  ConfigRouting routing;
+  routing.checkMagicRouting = [](Layout*) { return false; };
+  setConfigRouting(routing);
+  analyser->addSourceFilter(String("x"));
+  layout->markModified();
+  TimingReportController report(layout);
+  EXPECT_EQ(report.analyse(), kTimingNoImage);
+  EXPECT_TRUE(report.items().empty());
+  EXPECT_TRUE(analyser->sourceFilterEmpty());
 }
 
 }  // namespace

@@ -99,18 +99,21 @@ bool BitweaveOptionsController::apply(SaveFileChooser& files) {
   setEndState(endState_);
 
   String path;
-  if (!(selectionOnly() && session->queryBitweaveOutputName(path))) {
-    if (layout_ == nullptr) layout_ = session->findLayout(String());
-    if (layout_ == nullptr) return false;
-    session->assignBitweaveOutputName(layout_->block()->blockFilePath());
-    session->queryBitweaveOutputName(path);
-  }
+  const bool keepName = selectionOnly() && session->queryBitweaveOutputName(path);
+  if (!keepName && layout_ == nullptr) layout_ = session->findLayout(String());
   const String context = layout_ != nullptr ? layout_->describe() : String();
   auto fail = [&](int id, const String& argument) {
     clearBitweaveOutputName();
     reportMessage(Severity::Error, MessageModule::Bitweave, context, id, argument);
     return false;
   };
+  if (!keepName) {
+    if (layout_ == nullptr) return false;
+    // A block file path that cannot be resolved (its directory gone) sets no name.
+    const String blockFile = layout_->block()->blockFilePath();
+    if (!session->assignBitweaveOutputName(blockFile) || !session->queryBitweaveOutputName(path))
+      return fail(kMsgCannotOpenFile, blockFile);
+  }
   String directory;
   if (!fullDirectoryName(path, directory)) return fail(kMsgCannotOpenFile, path);
   String previous;

@@ -197,11 +197,15 @@ int TimingReportController::analyse() {
   }
   if (status == kTimingInterrupted) analyser->clearSourceFilter();
   generation_ = layout_->timingGeneration();
+  staleAtAnalysis_ = layout_->isImageStale();
   return status;
 }
 
 bool TimingReportController::pathsValid() const {
-  return generation_ == layout_->timingGeneration() && !layout_->isImageStale();
+  // An image that could not make up for every inversion is left stale by its own check;
+  // then only a rebuild, which deletes the working set, tells.
+  return generation_ == layout_->timingGeneration() &&
+         (staleAtAnalysis_ || !layout_->isImageStale());
 }
 
 std::string TimingReportController::choose(int index) {

@@ -122,6 +122,7 @@ private:
   std::vector<std::string> items_;
   std::vector<SuperSink*> paths_;
   int generation_ = -1;
+  bool staleAtAnalysis_ = false;
 };
 
 // ---- the path details (template 200) ------------------------------------------------------------
