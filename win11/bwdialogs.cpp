@@ -28,6 +28,20 @@ void showDialogHelp(int templateId) {
   showHelpTopic(wxGetApp().help(), 0x20000 + templateId);
 }
 
+wxRadioButton* plainRadio(wxWindow* parent, int id, const wxString& label) {
+  auto* radio = new wxRadioButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  auto* partner = new wxRadioButton(parent, wxID_ANY, "");
+  partner->Hide();
+  radio->SetClientData(partner);
+  setPlainRadio(radio, false);
+  return radio;
+}
+
+void setPlainRadio(wxRadioButton* radio, bool checked) {
+  if (checked) radio->SetValue(true);
+  else if (radio->GetValue()) static_cast<wxRadioButton*>(radio->GetClientData())->SetValue(true);
+}
+
 void bindDigitFilter(wxTextCtrl* edit, int upperBound) {
   edit->Bind(wxEVT_TEXT, [edit, upperBound](wxCommandEvent& event) {
     long from = 0, to = 0;
@@ -48,15 +62,11 @@ namespace {
 
 using namespace tw::ui;
 
-wxRadioButton* radio(wxWindow* parent, int id, const char* text) {
-  return new wxRadioButton(parent, id, text, wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
-}
-
 // A titled group of controls stacked in a column.
 wxStaticBoxSizer* group(wxWindow* parent, const char* title,
                         std::initializer_list<std::pair<int, const char*>> radios) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, title);
-  for (const auto& [id, text] : radios) box->Add(radio(box->GetStaticBox(), id, text), 0, wxALL, 3);
+  for (const auto& [id, text] : radios) box->Add(plainRadio(box->GetStaticBox(), id, text), 0, wxALL, 3);
   return box;
 }
 
@@ -118,7 +128,7 @@ BitweaveDialog::BitweaveDialog(wxWindow* parent, BitweaveOptionsController& cont
 
 void BitweaveDialog::setChecked(int id, bool checked) {
   wxWindow* w = FindWindow(id);
-  if (auto* r = dynamic_cast<wxRadioButton*>(w)) r->SetValue(checked);
+  if (auto* r = dynamic_cast<wxRadioButton*>(w)) setPlainRadio(r, checked);
   else if (auto* c = dynamic_cast<wxCheckBox*>(w)) c->SetValue(checked);
 }
 
@@ -208,8 +218,8 @@ ConvertAdhDialog::ConvertAdhDialog(wxWindow* parent, const wxString& path)
 }
 
 void ConvertAdhDialog::choose(int id) {
-  static_cast<wxRadioButton*>(FindWindow(kBwMcs))->SetValue(id == kBwMcs);
-  static_cast<wxRadioButton*>(FindWindow(kBwRbt))->SetValue(id != kBwMcs);
+  setPlainRadio(static_cast<wxRadioButton*>(FindWindow(kBwMcs)), id == kBwMcs);
+  setPlainRadio(static_cast<wxRadioButton*>(FindWindow(kBwRbt)), id != kBwMcs);
 }
 
 void ConvertAdhDialog::onOk(wxCommandEvent&) {

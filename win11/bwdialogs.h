@@ -24,6 +24,12 @@ public:
 // The dialog's Help button: the topic of its template.
 void showDialogHelp(int templateId);
 
+// A plain radio button: alone in its group and checked or unchecked only by the program.
+// A toolkit group always keeps one member checked, so each button carries a hidden partner
+// in its group that holds the check while the button shows none.
+wxRadioButton* plainRadio(wxWindow* parent, int id, const wxString& label);
+void setPlainRadio(wxRadioButton* radio, bool checked);
+
 // Digits only in a number edit, at most `upperBound` when one is given (-1: none).
 void bindDigitFilter(wxTextCtrl* edit, int upperBound);
 

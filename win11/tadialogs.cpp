@@ -146,12 +146,8 @@ TimingEndpointsDialog::TimingEndpointsDialog(wxWindow* parent, tw::Layout* layou
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxString::FromUTF8(controller_.prompt()));
   box->GetStaticBox()->SetId(303);
   wxWindow* inside = box->GetStaticBox();
-  box->Add(new wxRadioButton(inside, kIdAll, wxString::FromUTF8(controller_.allText()),
-                             wxDefaultPosition, wxDefaultSize, wxRB_SINGLE),
-           0, wxALL, 3);
-  box->Add(new wxRadioButton(inside, kIdSelected, "Use only selected..", wxDefaultPosition,
-                             wxDefaultSize, wxRB_SINGLE),
-           0, wxALL, 3);
+  box->Add(plainRadio(inside, kIdAll, wxString::FromUTF8(controller_.allText())), 0, wxALL, 3);
+  box->Add(plainRadio(inside, kIdSelected, "Use only selected.."), 0, wxALL, 3);
   auto* list = new wxListBox(inside, kIdEndpointsList, wxDefaultPosition, wxSize(320, 200), 0,
                              nullptr, wxLB_EXTENDED | wxLB_HSCROLL);
   box->Add(list, 1, wxEXPAND | wxALL, 3);
@@ -184,8 +180,8 @@ TimingEndpointsDialog::TimingEndpointsDialog(wxWindow* parent, tw::Layout* layou
 wxListBox* TimingEndpointsDialog::list() const { return child<wxListBox>(this, kIdEndpointsList); }
 
 void TimingEndpointsDialog::chooseAll(bool all) {
-  child<wxRadioButton>(this, kIdAll)->SetValue(all);
-  child<wxRadioButton>(this, kIdSelected)->SetValue(!all);
+  setPlainRadio(child<wxRadioButton>(this, kIdAll), all);
+  setPlainRadio(child<wxRadioButton>(this, kIdSelected), !all);
   list()->Enable(!all);
 }
 
