@@ -70,25 +70,17 @@ protected:
   static void pngScreenshots() {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   }
-  // Starts the program, opens counter8 and places and routes it without pop-ups.
+  // Starts the program and opens counter8 as the headless driver placed and routed it
+  // (tests/gui/data), so that no test waits for the router.
   tw::Layout* startWithCounter() {
     dialogs_.expect("Tip of the Day", wxID_OK);
     EXPECT_TRUE(start(settingsWithPart()));
     pngScreenshots();
-    EXPECT_TRUE(app_->openDocument(exampleNetlist("counter8")));
-    tw::CommandSession* session = tw::getEditSession();
-    tw::Layout* layout = session->findLayout(tw::String());
-    // Rip-up questions are answered Yes, as the batch's session does.
-    const tw::QuestionCallback ask = tw::messenger().question;
-    tw::messenger().question = [](const tw::String&, int) { return 0; };
-    session->setScriptMode();
-    int status = -1;
-    session->apr(layout, status);
-    EXPECT_LE(status, 1);
-    session->setInteractiveMode();
-    tw::messenger().question = ask;
+    for (const char* file : {"counter8.des", "counter8.cfg"})
+      fs::copy_file(fs::path(TW_TEST_SOURCE_DIR) / "tests/gui/data" / file, dir_ / file);
+    EXPECT_TRUE(app_->openDocument((dir_ / "counter8.des").string()));
     settle();
-    return layout;
+    return tw::getEditSession()->findLayout(tw::String());
   }
   std::string cwd() const {
     tw::String here;
@@ -99,10 +91,6 @@ protected:
 
 TEST_F(OutputDialogGuiTest, BitweaveButtonsFollowRealClicksAndOkWritesTheBlockFile) {
   startWithCounter();
-  // The router leaves one connection of counter8 for the level above: taken as complete.
-  tw::ConfigRouting routing;
-  routing.isLayoutRouted = [](tw::Layout*) { return true; };
-  tw::setConfigRouting(routing);
   const std::string before = cwd();
   dialogs_.expect("Bitweave", [&](wxDialog* d) {
     EXPECT_TRUE(checked(d, tw::ui::kBwAdh));
