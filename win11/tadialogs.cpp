@@ -60,6 +60,8 @@ void TimingReportHolder::close() {
   if (report_ == nullptr) return;
   TimingReportDialog* report = report_;
   report_ = nullptr;
+  // The toolkit deletes the window later, perhaps after this holder has gone.
+  report->detachHolder();
   report->Destroy();
 }
 
@@ -198,7 +200,7 @@ void TimingEndpointsDialog::onOk(wxCommandEvent&) {
 TimingReportDialog::TimingReportDialog(TimingReportHolder& holder, tw::Layout* layout)
     : wxDialog(nullptr, kTimingReportDialogId, "Timing Analyzer Report", wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      holder_(holder),
+      holder_(&holder),
       controller_(layout) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* heads = new wxBoxSizer(wxHORIZONTAL);
@@ -229,7 +231,7 @@ TimingReportDialog::TimingReportDialog(TimingReportHolder& holder, tw::Layout* l
   Bind(wxEVT_LISTBOX, &TimingReportDialog::onSelect, this, kIdReportList);
   Bind(wxEVT_BUTTON, &TimingReportDialog::onExpand, this, kIdExpand);
   Bind(wxEVT_BUTTON, &TimingReportDialog::onExport, this, kIdExport);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { holder_.close(); }, wxID_OK);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { closeWindow(); }, wxID_OK);
   Bind(wxEVT_BUTTON, [](wxCommandEvent&) { showDialogHelp(kTimingReportDialogId); }, wxID_HELP);
   // Escape and the close box only hide the window; the design closes it.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
@@ -243,7 +245,14 @@ TimingReportDialog::TimingReportDialog(TimingReportHolder& holder, tw::Layout* l
   Centre();
 }
 
-TimingReportDialog::~TimingReportDialog() { holder_.forget(this); }
+TimingReportDialog::~TimingReportDialog() {
+  if (holder_ != nullptr) holder_->forget(this);
+}
+
+void TimingReportDialog::closeWindow() {
+  if (holder_ != nullptr) holder_->close();
+  else Destroy();
+}
 
 wxListBox* TimingReportDialog::list() const { return child<wxListBox>(this, kIdReportList); }
 
@@ -251,7 +260,7 @@ bool TimingReportDialog::pathsStillValid() {
   if (controller_.pathsValid()) return true;
   controller_.forget();
   list()->Clear();
-  holder_.close();
+  closeWindow();
   return false;
 }
 

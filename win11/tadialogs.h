@@ -80,6 +80,8 @@ public:
   int status() const { return status_; }
   wxListBox* list() const;
   tw::ui::TimingReportController& controller() { return controller_; }
+  // The holder lets go: the window, destroyed later, no longer reports to it.
+  void detachHolder() { holder_ = nullptr; }
 
 private:
   // False, and the window closed, when its paths are gone.
@@ -88,7 +90,10 @@ private:
   void onExpand(wxCommandEvent& event);
   void onExport(wxCommandEvent& event);
 
-  tw::ui::TimingReportHolder& holder_;
+  // Closes the window through its holder (the window alone once detached).
+  void closeWindow();
+
+  tw::ui::TimingReportHolder* holder_;
   tw::ui::TimingReportController controller_;
   int status_ = 0;
 };
