@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "bwdialogs.h"
 #include "core/cmdline.h"
 #include "core/docwin.h"
 #include "core/frametab.h"
@@ -205,7 +206,9 @@ CMainFrame::CMainFrame()
     if (b.command == 0 || id == wxID_OPEN || id == wxID_ABOUT || id == wxID_CONTEXT_HELP) continue;
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, id);
   }
-  for (int command : {int{kCmdConvertAdh}, int{kCmdUndo}, int{kCmdRefresh}, int{kCmdNextPane},
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { tw::ui::convertAdhCommand(this); },
+       toolkitId(kCmdConvertAdh));
+  for (int command : {int{kCmdUndo}, int{kCmdRefresh}, int{kCmdNextPane},
                       int{kCmdPreviousPane}, 32824, 32825, 32820, 32821}) {
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, toolkitId(command));
   }

@@ -437,6 +437,7 @@ void setRalEnabled(bool enabled) { settings().ral = enabled; }
 
 int paddingCycles() { return settings().adh ? settings().paddingCycles : 0; }
 void setPaddingCycles(int cycles) { settings().paddingCycles = cycles; }
+int storedPaddingCycles() { return settings().paddingCycles; }
 bool prologueEnabled() { return settings().prologue; }
 int endState() { return settings().endState; }
 void setEndState(int state) { settings().endState = state; }

@@ -120,6 +120,8 @@ void setRalEnabled(bool enabled);
 // answered is 0 unless the ADH flag is set.
 int paddingCycles();
 void setPaddingCycles(int cycles);
+// The stored count itself, whatever the format.
+int storedPaddingCycles();
 // The prologue and the RP-register configuration are generated; nothing switches it off.
 bool prologueEnabled();
 

@@ -325,6 +325,7 @@ void Layout::clearTimingWorkingSet() {
   delete timingArray_;
   timingArray_ = nullptr;
   timingCount_ = 0;
+  ++timingGeneration_;
   deviceImage_.reset();
   imageStale_ = true;
 }

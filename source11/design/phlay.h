@@ -248,6 +248,9 @@ public:
   TimingAnalyser* timingAnalyser() const { return timingAnalyser_; }
   // Deletes the timing working set and the device image, which becomes stale.
   void clearTimingWorkingSet();
+  // Raised each time a working set is deleted: a window that holds found paths compares it
+  // with the value it saw to know whether its paths still exist.
+  int timingGeneration() const { return timingGeneration_; }
   PtrList& timingItems() { return timingItems_; }
   // The found timing paths in list order (slowest first after an analysis).
   ListIterator timingPathIterator() const { return ListIterator(timingItems_); }
@@ -304,6 +307,7 @@ private:
   int unplacedCount_ = 0;
   int unplacedInsideCount_ = 0;
   int imageBuildCount_ = 0;
+  int timingGeneration_ = 0;
   bool highlighted_ = false;
   bool imageStale_ = true;
   bool simplePlace_ = false;

@@ -164,7 +164,7 @@ int compareTimingPaths(const Thing* a, const Thing* b);
 // Of the found paths sharing the source pin of their first hop and the destination site of
 // their last hop, keeps the first in list order.
 void removeDuplicatePaths(Layout* layout);
-// The report file: one tab-separated line per found path. The name is lower-cased.
+// The report file: one tab-separated line per found path, under the name given.
 bool writeTimingReport(Layout* layout, const String& fileName);
 
 }  // namespace tw

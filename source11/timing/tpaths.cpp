@@ -435,16 +435,8 @@ int analyseTiming(Layout* layout) {
 }
 
 bool writeTimingReport(Layout* layout, const String& fileName) {
-  // Only the file's own name is lower-cased: the directories named on the way keep their
-  // case, which a case-sensitive file system needs to find them.
-  String path = normalizeSeparators(fileName);
-  int cut = -1;
-  for (int i = 0; i < path.length(); ++i)
-    if (path.c_str()[i] == '/') cut = i;
-  String directory(path.view().substr(0, static_cast<std::size_t>(cut + 1)));
-  String base(path.view().substr(static_cast<std::size_t>(cut + 1)));
-  base.toLower();
-  String name = directory + base;
+  // The name is the user's own: taken as given, letter case included.
+  const String name = normalizeSeparators(fileName);
   const String context = layout->describe();
   AtomicFile file;
   if (!file.open(name)) {

@@ -299,10 +299,10 @@ TEST_F(TimingPathTest, FiltersResolveSiteNames) {
   EXPECT_EQ(layout_->timingPathCount(), 0);
 }
 
-TEST_F(TimingPathTest, ReportFileIsNamedInLowerCase) {
+TEST_F(TimingPathTest, ReportFileKeepsTheNameGiven) {
   ASSERT_EQ(analyseTiming(layout_), kTimingComplete);
   ASSERT_TRUE(writeTimingReport(layout_, String((dir_ + "/Timing.TXT").c_str())));
-  std::string text = test::fileText(dir_ + "/timing.txt");
+  std::string text = test::fileText(dir_ + "/Timing.TXT");
   EXPECT_EQ(text.rfind("Delay\tPath Type\tPath Source \tPath Dest\n", 0), 0u);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), layout_->timingPathCount() + 1);
   SuperSink* first = paths().front();
@@ -311,15 +311,15 @@ TEST_F(TimingPathTest, ReportFileIsNamedInLowerCase) {
   EXPECT_EQ(line.substr(line.find('\t') + 1),
             std::string(first->typeName().c_str()) + "\t" + first->sourceLongName().c_str() +
                 "\t" + first->destinationLongName().c_str());
-  EXPECT_TRUE(sawText("timing.txt written"));
-  // Only the file's own name is lower-cased: the directories keep their case.
+  EXPECT_TRUE(sawText("Timing.TXT written"));
+  // Neither the directories nor the file's own name change their case.
   std::filesystem::create_directories(dir_ + "/Reports");
   ASSERT_TRUE(writeTimingReport(layout_, String((dir_ + "/Reports/Slow.Txt").c_str())));
-  EXPECT_TRUE(std::filesystem::exists(dir_ + "/Reports/slow.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/Reports/Slow.Txt"));
 
   layout_->clearTimingWorkingSet();
   ASSERT_TRUE(writeTimingReport(layout_, String((dir_ + "/Empty.txt").c_str())));
-  EXPECT_EQ(test::fileText(dir_ + "/empty.txt"), "Delay\tPath Type\tPath Source \tPath Dest\n");
+  EXPECT_EQ(test::fileText(dir_ + "/Empty.txt"), "Delay\tPath Type\tPath Source \tPath Dest\n");
   EXPECT_FALSE(writeTimingReport(layout_, String((dir_ + "/no/such/dir/r.txt").c_str())));
   EXPECT_TRUE(sawReport(kMsgErrorWriting));
 }
