@@ -128,6 +128,7 @@ inline void typeInto(wxWindow* window, const char* text) {
 
 // Saves what a window shows as a PNG in the build tree for a person to look at.
 inline void saveScreenshot(wxWindow* window, const std::string& name) {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   window->Update();
   settleEvents(100);
   wxClientDC dc(window);

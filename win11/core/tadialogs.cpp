@@ -225,7 +225,7 @@ std::string TimingReportController::choose(int index) {
 }
 
 bool TimingReportController::exportReport(const std::string& fileName,
-                                          SpreadsheetAutomation* automation) {
+                                          Automation* automation) {
   CommandSession* session = getEditSession();
   const String name(fileName.c_str());
   const bool written = session != nullptr ? session->writeTimingReport(layout_, name)

@@ -12,7 +12,7 @@
 namespace tw {
 class Layout;
 class PhObject;
-class SpreadsheetAutomation;
+class Automation;
 class SuperSink;
 }
 
@@ -112,7 +112,7 @@ public:
   // Export..: writes the report file through the session, then offers the spreadsheet;
   // Yes runs the export through `automation` (null: the platform's). False when the report
   // could not be written.
-  bool exportReport(const std::string& fileName, SpreadsheetAutomation* automation = nullptr);
+  bool exportReport(const std::string& fileName, Automation* automation = nullptr);
 
   Layout* layout() const { return layout_; }
 
