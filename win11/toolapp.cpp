@@ -12,6 +12,7 @@
 #include "foundation/util.h"
 #include "mainfrm.h"
 #include "core/frametab.h"
+#include "editview.h"
 #include "design/phlay.h"
 #include "script/journal.h"
 #include "script/scrsess.h"
@@ -125,6 +126,7 @@ bool ToolApp::OnInit() {
   session_ = std::make_unique<tw::EditSession>();
   hooks_ = std::make_unique<DesktopApplication>();
   session_->setApplication(hooks_.get());
+  session_->setEditorZoom(&windowEditorZoom());
   tw::setEditSession(session_.get());
 
   const tw::String journal =
@@ -180,6 +182,7 @@ int ToolApp::OnExit() {
   tw::closeJournal();
   tw::setEditSession(nullptr);
   if (session_) session_->setApplication(nullptr);
+  if (session_) session_->setEditorZoom(nullptr);
   session_.reset();
   hooks_.reset();
   return wxApp::OnExit();

@@ -1,0 +1,470 @@
+#include "editview.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+
+#include <array>
+
+#include "design/phlay.h"
+#include "mainfrm.h"
+#include "session/edhooks.h"
+#include "session/edsess.h"
+#include "toolapp.h"
+#include "win11/draw/colors.h"
+#include "wxcanvas.h"
+
+namespace {
+
+// The table holds 0x00BBGGRR.
+wxColour tableColour(std::uint32_t c) { return wxColour(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+
+struct ColorPens {
+  std::array<wxPen, tw::kColorRoles> pens;
+  tw::ColorTable madeFrom{};
+  bool created = false;
+};
+
+ColorPens& colorPens() {
+  static ColorPens pens;
+  return pens;
+}
+
+// Pens made from a table that has changed since (Set Colors, an editor's load of the user
+// colours) are made again.
+void ensureColorPens() {
+  const ColorPens& pens = colorPens();
+  if (!pens.created || pens.madeFrom != tw::colorTable()) createColorPens();
+}
+
+wxFont fontOfHeight(int pixels) {
+  wxFont font = *wxNORMAL_FONT;
+  font.SetPixelSize(wxSize(0, std::max(pixels, 1)));
+  return font;
+}
+
+// The cursors of the editor and the palette drag: 138 drop, 137 no drop, 171 zoom box.
+const wxCursor& editorCursor(tw::ui::EditorCursor which) {
+  static const wxCursor drop(wxCURSOR_CROSS);
+  static const wxCursor noDrop(wxCURSOR_NO_ENTRY);
+  static const wxCursor zoom(wxCURSOR_MAGNIFIER);
+  switch (which) {
+    case tw::ui::EditorCursor::Drop: return drop;
+    case tw::ui::EditorCursor::NoDrop: return noDrop;
+    default: return zoom;
+  }
+}
+
+EditView::MenuShower& menuShower() {
+  static EditView::MenuShower shower;
+  return shower;
+}
+
+// Starts the canvas with the feedback segments already showing, so that the handler's XOR
+// lines toggle them.
+void seedFeedback(WxCanvas& canvas, const std::map<tw::RecordingCanvas::Segment, int>& feedback) {
+  if (feedback.empty()) return;
+  canvas.setXorMode(true);
+  for (const auto& [s, role] : feedback) {
+    const auto [x1, y1, x2, y2] = s;
+    canvas.setPen(role);
+    canvas.moveTo(x1, y1);
+    canvas.lineTo(x2, y2);
+  }
+  canvas.setXorMode(false);
+  canvas.setPen(tw::kColorBackground);
+}
+
+void setSessionDrawing(bool on) {
+  if (tw::CommandSession* session = tw::getEditSession()) session->setDrawingEnabled(on);
+}
+
+class WindowZoom : public tw::EditorZoom {
+public:
+  void zoomIn(tw::DrawManager& editor) override { editor.zoomIn(); }
+  void zoomOut(tw::DrawManager& editor) override { editor.zoomOut(); }
+  void zoomToDesign(tw::DrawManager& editor) override { editor.zoomToDesign(); }
+  void zoomToSelected(tw::DrawManager& editor) override { editor.zoomToSelected(); }
+};
+
+}  // namespace
+
+// One page: the area the print options chose (the layout's contents until the Print Options
+// dialog offers the others), drawn with a white pen and the view's font, no background.
+class EditPrintout : public wxPrintout {
+public:
+  explicit EditPrintout(EditView& view) : wxPrintout(view.frame()->GetTitle()), view_(view) {}
+  void OnPreparePrinting() override { area_ = tw::ui::kPrintDesign; }
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
+    *minPage = *maxPage = *from = *to = 1;
+  }
+  bool HasPage(int page) override { return page == 1; }
+  void OnBeginPrinting() override {
+    wxPrintout::OnBeginPrinting();
+    setSessionDrawing(false);
+  }
+  bool OnPrintPage(int) override {
+    wxDC* dc = GetDC();
+    if (dc == nullptr || view_.drawManager() == nullptr) return false;
+    const wxSize size = dc->GetSize();
+    const wxPen oldPen = dc->GetPen();
+    const wxFont oldFont = dc->GetFont();
+    dc->SetPen(wxPen(*wxWHITE, 1));
+    dc->SetFont(fontOfHeight(view_.fontHeight()));
+    {
+      WxCanvas canvas(*dc);
+      view_.controller().print(canvas, size.x, size.y, area_);
+    }
+    dc->SetPen(oldPen);
+    dc->SetFont(oldFont);
+    return true;
+  }
+  void OnEndPrinting() override {
+    setSessionDrawing(true);
+    if (tw::DrawManager* dm = view_.drawManager()) dm->redraw();
+    wxPrintout::OnEndPrinting();
+  }
+
+private:
+  EditView& view_;
+  int area_ = tw::ui::kPrintDesign;
+};
+
+void createColorPens() {
+  ColorPens& pens = colorPens();
+  for (int role = 0; role < tw::kColorRoles; ++role)
+    pens.pens[static_cast<std::size_t>(role)] =
+        wxPen(tableColour(tw::colorTable()[static_cast<std::size_t>(role)]), 1);
+  pens.madeFrom = tw::colorTable();
+  pens.created = true;
+}
+
+const wxPen& colorPen(int role) {
+  ensureColorPens();
+  return colorPens().pens[static_cast<std::size_t>(std::clamp(role, 0, tw::kColorRoles - 1))];
+}
+
+tw::EditorZoom& windowEditorZoom() {
+  static WindowZoom zoom;
+  return zoom;
+}
+
+EditMDIChildWnd::EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title)
+    : wxMDIChildFrame(parent, wxID_ANY, title) {
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    if (view_ != nullptr) view_->controller().activated(event.GetActive());
+    event.Skip();
+  });
+}
+
+void EditView::setMenuShower(MenuShower shower) { menuShower() = std::move(shower); }
+
+EditView::EditView(EditMDIChildWnd* frame, tw::ui::EditorDocument& document, tw::Layout* layout)
+    : wxWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxWANTS_CHARS | wxHSCROLL | wxVSCROLL | wxALWAYS_SHOW_SB |
+                   wxFULL_REPAINT_ON_RESIZE),
+      frame_(frame),
+      layout_(layout),
+      controller_(*this, *this, document),
+      viewFont_(fontOfHeight(controller_.fontHeight())) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetScrollbar(wxVERTICAL, 0, 1, 1001, false);
+  SetScrollbar(wxHORIZONTAL, 0, 1, 1001, false);
+  frame->setView(this);
+  Bind(wxEVT_PAINT, &EditView::onPaint, this);
+  Bind(wxEVT_SIZE, &EditView::onSize, this);
+  for (const wxEventTypeTag<wxScrollWinEvent>& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                           wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
+                           wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+                           wxEVT_SCROLLWIN_THUMBRELEASE})
+    Bind(type, &EditView::onScroll, this);
+  for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEFT_DCLICK,
+                           wxEVT_RIGHT_DOWN})
+    Bind(type, &EditView::onMouse, this);
+  Bind(wxEVT_KEY_DOWN, &EditView::onKeyDown, this);
+  Bind(wxEVT_KEY_UP, &EditView::onKeyUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &EditView::onCaptureLost, this);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { print(false); }, wxID_PRINT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { print(true); }, wxID_PREVIEW);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(opened()); }, wxID_PRINT);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(opened()); }, wxID_PREVIEW);
+}
+
+EditView::~EditView() {
+  if (HasCapture()) ReleaseMouse();
+  releaseDrawingContext();
+  overlay_.Reset();
+  if (frame_->view() == this) frame_->setView(nullptr);
+}
+
+// ---- events ------------------------------------------------------------------------------
+
+void EditView::onPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  releaseDrawingContext();
+  // What the overlay saved of the window is stale once the window is drawn again.
+  overlay_.Reset();
+  if (!opened()) return;
+  {
+    WxCanvas canvas(dc);
+    attach(dc, canvas);
+    controller_.drawAll();
+    canvas.flush();
+    detach();
+  }
+  if (drawManager()->mouseState() != tw::kMouseDragging) feedback_.clear();
+  if (!feedback_.empty()) CallAfter([this] { showFeedback(); });
+}
+
+// The first real size opens the editor: the fit needs the client size.
+void EditView::onSize(wxSizeEvent& event) {
+  const wxSize size = GetClientSize();
+  if (!opened()) {
+    if (size.x <= 0 || size.y <= 0) return;
+    ensureColorPens();
+    controller_.open(layout_, size.x, size.y);
+    auto* parent = dynamic_cast<wxMDIParentFrame*>(frame_->GetParent());
+    if (parent != nullptr && parent->GetActiveChild() == frame_) controller_.activated(true);
+  } else {
+    controller_.resized(size.x, size.y);
+  }
+  Refresh();
+  event.Skip();
+}
+
+void EditView::onScroll(wxScrollWinEvent& event) {
+  const wxEventType type = event.GetEventType();
+  int code = tw::ui::kScrollEnd;
+  if (type == wxEVT_SCROLLWIN_TOP) code = tw::ui::kScrollTop;
+  else if (type == wxEVT_SCROLLWIN_BOTTOM) code = tw::ui::kScrollBottom;
+  else if (type == wxEVT_SCROLLWIN_LINEUP) code = tw::ui::kScrollLineUp;
+  else if (type == wxEVT_SCROLLWIN_LINEDOWN) code = tw::ui::kScrollLineDown;
+  else if (type == wxEVT_SCROLLWIN_PAGEUP) code = tw::ui::kScrollPageUp;
+  else if (type == wxEVT_SCROLLWIN_PAGEDOWN) code = tw::ui::kScrollPageDown;
+  else if (type == wxEVT_SCROLLWIN_THUMBTRACK) code = tw::ui::kScrollThumbTrack;
+  else if (type == wxEVT_SCROLLWIN_THUMBRELEASE) code = tw::ui::kScrollThumbRelease;
+  controller_.scrolled(event.GetOrientation() == wxHORIZONTAL, code, event.GetPosition());
+}
+
+void EditView::onMouse(wxMouseEvent& event) {
+  const wxEventType type = event.GetEventType();
+  const int x = event.GetX(), y = event.GetY();
+  if (type == wxEVT_LEFT_DOWN) {
+    SetFocus();
+    controller_.leftDown(event.ControlDown(), event.ShiftDown(), x, y);
+  } else if (type == wxEVT_MOTION) {
+    controller_.mouseMove(event.ControlDown(), event.ShiftDown(), x, y);
+  } else if (type == wxEVT_LEFT_UP) {
+    controller_.leftUp(event.ControlDown(), event.ShiftDown(), x, y);
+  } else if (type == wxEVT_LEFT_DCLICK) {
+    controller_.doubleClick(x, y);
+  } else if (type == wxEVT_RIGHT_DOWN) {
+    controller_.rightDown(x, y);
+  }
+}
+
+void EditView::onKeyDown(wxKeyEvent& event) {
+  if (controller_.keyDown(event.GetKeyCode())) event.Skip();
+}
+
+void EditView::onKeyUp(wxKeyEvent& event) {
+  if (controller_.keyUp(event.GetKeyCode())) event.Skip();
+}
+
+void EditView::onCaptureLost(wxMouseCaptureLostEvent&) { controller_.captureLost(); }
+
+// ---- palette drops -----------------------------------------------------------------------
+
+bool EditView::paletteDragOver(const tw::ui::DroppedItem& item, const wxPoint& screen) {
+  const wxPoint p = ScreenToClient(screen);
+  return controller_.paletteDragOver(item, p.x, p.y);
+}
+
+void EditView::paletteDrop(const tw::ui::DroppedItem& item, const wxPoint& screen) {
+  const wxPoint p = ScreenToClient(screen);
+  controller_.paletteDrop(item, p.x, p.y);
+}
+
+// ---- printing ----------------------------------------------------------------------------
+
+wxPrintout* EditView::makePrintout() { return new EditPrintout(*this); }
+
+void EditView::print(bool preview) {
+  if (!opened()) return;
+  if (preview) {
+    auto* shown = new wxPrintPreview(makePrintout(), makePrintout());
+    if (!shown->IsOk()) {
+      delete shown;
+      return;
+    }
+    auto* window = new wxPreviewFrame(shown, wxGetTopLevelParent(this), frame_->GetTitle());
+    window->Initialize();
+    window->Show();
+    return;
+  }
+  wxPrinter printer;
+  std::unique_ptr<wxPrintout> printout(makePrintout());
+  printer.Print(this, printout.get(), false);
+}
+
+// ---- DrawView ----------------------------------------------------------------------------
+
+void EditView::setFontHeight(int height) {
+  controller_.setFontHeight(height);
+  viewFont_ = fontOfHeight(height);
+  if (dc_ != nullptr) dc_->SetFont(viewFont_);
+}
+
+void EditView::selectColor(int role) {
+  if (role == currentPen_) return;
+  if (dc_ != nullptr) {
+    dc_->SetPen(colorPen(role));
+    dc_->SetTextForeground(colorPen(role).GetColour());
+  }
+  currentPen_ = role;
+}
+
+void EditView::paintBackground() {
+  if (dc_ == nullptr) return;
+  const wxSize size = GetClientSize();
+  dc_->SetBrush(wxBrush(colorPen(tw::kColorBackground).GetColour()));
+  dc_->SetPen(*wxTRANSPARENT_PEN);
+  dc_->DrawRectangle(0, 0, size.x, size.y);
+  dc_->SetPen(colorPen(currentPen_));
+}
+
+void EditView::attach(wxDC& dc, WxCanvas& canvas) {
+  if (dc_ != nullptr) detach();
+  ensureColorPens();
+  dc.SetPen(colorPen(tw::kColorBackground));
+  currentPen_ = tw::kColorBackground;
+  dc.SetFont(viewFont_);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc_ = &dc;
+  if (tw::DrawManager* dm = drawManager()) dm->setCanvas(&canvas);
+}
+
+void EditView::detach() {
+  if (dc_ == nullptr) return;
+  if (tw::DrawManager* dm = drawManager()) dm->setCanvas(nullptr);
+  dc_ = nullptr;
+  currentPen_ = tw::kColorBackground;
+}
+
+// A window that is not on the screen has nothing to draw on: the drawing waits for its
+// next paint.
+bool EditView::openDrawingContext() {
+  if (!IsShownOnScreen()) {
+    Refresh();
+    return false;
+  }
+  releaseDrawingContext();
+  clientDC_ = std::make_unique<wxClientDC>(this);
+  clientCanvas_ = std::make_unique<WxCanvas>(*clientDC_);
+  seedFeedback(*clientCanvas_, feedback_);
+  attach(*clientDC_, *clientCanvas_);
+  return true;
+}
+
+void EditView::releaseDrawingContext() {
+  if (!clientCanvas_) return;
+  clientCanvas_->flush();
+  detach();
+  std::map<tw::RecordingCanvas::Segment, int> segments = clientCanvas_->xorSegments();
+  // Feedback lives only while a drag does; what a finished drag leaves the repaint that
+  // follows it takes away.
+  tw::DrawManager* dm = drawManager();
+  if (dm == nullptr || dm->mouseState() != tw::kMouseDragging) segments.clear();
+  if (segments != feedback_) {
+    feedback_ = std::move(segments);
+    if (feedback_.empty()) {
+      WxCanvas none(*clientDC_);
+      none.showXorSegments(*this, overlay_);
+      overlay_.Reset();
+    } else {
+      clientCanvas_->showXorSegments(*this, overlay_);
+    }
+  }
+  clientCanvas_.reset();
+  clientDC_.reset();
+}
+
+void EditView::showFeedback() {
+  if (feedback_.empty()) return;
+  wxBitmap scratch(1, 1);
+  wxMemoryDC dc(scratch);
+  WxCanvas canvas(dc);
+  seedFeedback(canvas, feedback_);
+  canvas.showXorSegments(*this, overlay_);
+}
+
+void EditView::setScrollPositions(int horizontal, int vertical) {
+  SetScrollPos(wxHORIZONTAL, horizontal, true);
+  SetScrollPos(wxVERTICAL, vertical, true);
+}
+
+void EditView::invalidate() { Refresh(); }
+
+void EditView::showStatus(const tw::String& text) {
+  wxGetApp().setStatusText(wxString::FromUTF8(text.c_str()));
+}
+
+// At once: the paint handler draws before this returns.
+void EditView::drawLayoutNow() {
+  Refresh(false);
+  Update();
+}
+
+// ---- EditorWindow ------------------------------------------------------------------------
+
+void EditView::captureMouse() {
+  if (!HasCapture()) CaptureMouse();
+}
+
+void EditView::releaseMouse() {
+  if (HasCapture()) ReleaseMouse();
+}
+
+void EditView::rememberCursor() { savedCursor_ = GetCursor(); }
+
+void EditView::showCursor(tw::ui::EditorCursor cursor) {
+  SetCursor(cursor == tw::ui::EditorCursor::Saved ? savedCursor_ : editorCursor(cursor));
+}
+
+void EditView::beginWaitCursor() { wxBeginBusyCursor(); }
+void EditView::endWaitCursor() { wxEndBusyCursor(); }
+void EditView::activateFrame() { frame_->Activate(); }
+
+// Menu 145, "EditView Props Menu".
+void EditView::showContextMenu(int x, int y) {
+  wxMenu menu;
+  const struct {
+    int command;
+    const char* text;
+  } items[] = {{32806, "&Edit Layout"},       {0, nullptr},
+               {32773, "&Route"},             {32779, "&Unroute"},
+               {32790, "Route &Options..."},  {0, nullptr},
+               {32816, "Cop&y Routing Here"}, {0, nullptr},
+               {32778, "&Place"},             {32804, "Unpla&ce"},
+               {32852, "Place Optio&ns..."},  {0, nullptr},
+               {32844, "&Hierarchy Viewer"},  {32846, "Contents Pale&tte"},
+               {0, nullptr},                  {32798, "&View Options..."},
+               {32805, "Set &Colors..."}};
+  for (const auto& item : items) {
+    if (item.command == 0) menu.AppendSeparator();
+    else menu.Append(toolkitId(item.command), item.text);
+  }
+  if (menuShower()) menuShower()(*this, menu, wxPoint(x, y));
+  else PopupMenu(&menu, x, y);
+}
+
+EditMDIChildWnd* openLayoutEditor(wxMDIParentFrame* parent, tw::ui::EditorDocument& document,
+                                  tw::Layout* layout) {
+  auto* frame = new EditMDIChildWnd(parent, wxString::FromUTF8(layout->describe().c_str()));
+  auto* view = new EditView(frame, document, layout);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(view, 1, wxEXPAND);
+  frame->SetSizer(sizer);
+  frame->Show();
+  frame->Activate();
+  return frame;
+}
