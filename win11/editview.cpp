@@ -156,6 +156,8 @@ EditMDIChildWnd::EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title
   });
 }
 
+EditMDIChildWnd::~EditMDIChildWnd() { view_ = nullptr; }
+
 void EditView::setMenuShower(MenuShower shower) { menuShower() = std::move(shower); }
 
 EditView::EditView(EditMDIChildWnd* frame, tw::ui::EditorDocument& document, tw::Layout* layout)
@@ -189,17 +191,19 @@ EditView::EditView(EditMDIChildWnd* frame, tw::ui::EditorDocument& document, tw:
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(opened()); }, wxID_PREVIEW);
 }
 
+// The frame is gone by now (its children go last).
 EditView::~EditView() {
   if (HasCapture()) ReleaseMouse();
   releaseDrawingContext();
   overlay_.Reset();
-  if (frame_->view() == this) frame_->setView(nullptr);
 }
 
 // ---- events ------------------------------------------------------------------------------
 
 void EditView::onPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  // The first paint opens the editor: the client size is the real one by then.
+  openOnScreen();
   releaseDrawingContext();
   // What the overlay saved of the window is stale once the window is drawn again.
   overlay_.Reset();
@@ -213,20 +217,32 @@ void EditView::onPaint(wxPaintEvent&) {
   }
   if (drawManager()->mouseState() != tw::kMouseDragging) feedback_.clear();
   if (!feedback_.empty()) CallAfter([this] { showFeedback(); });
+  CallAfter([this] { syncActivation(); });
 }
 
-// The first real size opens the editor: the fit needs the client size.
+// The fit needs the client size the window has on the screen.
+bool EditView::openOnScreen() {
+  if (opened()) return true;
+  const wxSize size = GetClientSize();
+  if (size.x <= 0 || size.y <= 0 || !IsShownOnScreen()) return false;
+  ensureColorPens();
+  controller_.open(layout_, size.x, size.y);
+  return true;
+}
+
+// A new frame becomes the active child before its view can take the activation: the view
+// catches up when it paints.
+void EditView::syncActivation() {
+  wxMDIParentFrame* parent = frame_->GetMDIParent();
+  if (opened() && parent != nullptr && parent->GetActiveChild() == frame_ &&
+      tw::DrawManager::activeEditor() != drawManager())
+    controller_.activated(true);
+}
+
+// Before the first paint has opened the editor, sizes are the toolkit's provisional ones.
 void EditView::onSize(wxSizeEvent& event) {
   const wxSize size = GetClientSize();
-  if (!opened()) {
-    if (size.x <= 0 || size.y <= 0) return;
-    ensureColorPens();
-    controller_.open(layout_, size.x, size.y);
-    auto* parent = dynamic_cast<wxMDIParentFrame*>(frame_->GetParent());
-    if (parent != nullptr && parent->GetActiveChild() == frame_) controller_.activated(true);
-  } else {
-    controller_.resized(size.x, size.y);
-  }
+  if (opened()) controller_.resized(size.x, size.y);
   Refresh();
   event.Skip();
 }

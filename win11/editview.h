@@ -32,6 +32,8 @@ class EditView;
 class EditMDIChildWnd : public wxMDIChildFrame {
 public:
   EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title);
+  // The view goes after the frame's own part; activations meanwhile reach no view.
+  ~EditMDIChildWnd() override;
   EditView* view() const { return view_; }
   void setView(EditView* view) { view_ = view; }
 
@@ -49,6 +51,9 @@ public:
   EditMDIChildWnd* frame() const { return frame_; }
   // Whether the opening (the first fit to a real client size) has run.
   bool opened() const { return controller_.drawManager() != nullptr; }
+  // Opens the editor when the window has a size on the screen (and activates it when its
+  // frame is the active one); whether it is open. The first paint calls it.
+  bool openOnScreen();
 
   // A palette item dragged over the view or dropped on it, at a screen point: whether it
   // could be dropped there, and the drop.
@@ -108,6 +113,7 @@ private:
   void attach(wxDC& dc, WxCanvas& canvas);
   void detach();
   void showFeedback();
+  void syncActivation();
 
   EditMDIChildWnd* frame_;
   tw::Layout* layout_;

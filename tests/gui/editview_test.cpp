@@ -39,15 +39,22 @@ struct TestDocument : tw::ui::EditorDocument {
 
 class EditViewGuiTest : public GuiTest {
 protected:
+  // The editors close before the design goes, as they do with their document.
   void TearDown() override {
     EditView::setMenuShower({});
+    if (app_ != nullptr && app_->mainFrame() != nullptr) {
+      for (EditMDIChildWnd* frame : childWindows<EditMDIChildWnd>()) delete frame;
+    }
     GuiTest::TearDown();
   }
 
   // The example netlist opened and placed; its top layout.
   tw::Layout* placedExample(const std::string& name) {
     dialogs_.expect("Tip of the Day", wxID_OK);
-    EXPECT_TRUE(start(settingsWithPart()));
+    // Placed only: the placer lets the router's warnings pop up.
+    std::string settings = settingsWithPart();
+    settings.replace(settings.find("RouteAfterPlace=1"), 17, "RouteAfterPlace=0");
+    EXPECT_TRUE(start(settings));
     EXPECT_TRUE(app_->openDocument(exampleNetlist(name)));
     settle();
     tw::CommandSession* session = tw::getEditSession();
@@ -55,6 +62,7 @@ protected:
     EXPECT_NE(layout, nullptr);
     EXPECT_TRUE(session->place(layout));
     settle();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     return layout;
   }
 
@@ -104,6 +112,7 @@ TEST_F(EditViewGuiTest, AnEditorOnAPlacedExampleDragsAUnitZoomsAndScrolls) {
   ASSERT_NE(layout, nullptr);
   EditView* view = openEditor(layout);
   ASSERT_NE(view, nullptr);
+
   ASSERT_TRUE(view->opened());
   tw::DrawManager* dm = view->drawManager();
   EXPECT_EQ(tw::DrawManager::activeEditor(), dm);

@@ -4,6 +4,7 @@
 #include "design/sobject.h"
 #include "design/instance.h"
 #include "device/die.h"
+#include "files/toplay.h"
 #include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/ptrlist.h"
@@ -61,11 +62,14 @@ EditViewController::EditViewController(EditorWindow& window, DrawView& view,
     : window_(window), view_(view), document_(document) {}
 
 // An editor that goes while it is the active one gives back what preparing its layout
-// instantiated.
+// instantiated, unless the design went first (the program's end).
 EditViewController::~EditViewController() {
   if (!drawManager_) return;
   Layout* shown = drawManager_->layout();
-  if (DrawManager::activeEditor() == drawManager_.get() && shown != nullptr && shown->isPrepared())
+  CommandSession* session = getEditSession();
+  const bool designOpen = session != nullptr && session->design() != nullptr;
+  if (designOpen && DrawManager::activeEditor() == drawManager_.get() && shown != nullptr &&
+      shown->isPrepared())
     shown->uninstantiate();
   drawManager_->unregisterEditor();
   drawManager_.reset();
