@@ -82,6 +82,8 @@ int toolkitId(int command) {
       {kCmdHelp, wxID_HELP},        {kCmdNextPane, wxID_FORWARD},
       {kCmdPreviousPane, wxID_BACKWARD}, {kCmdRecentFile1, wxID_FILE1}};
   if (const auto found = stock.find(command); found != stock.end()) return found->second;
+  // The one command numbered past the program's stretch ("SDF Timing...").
+  if (command == 49462) return 28000;
   // The class library's own range (from 0xE000) and the program's (0x8000 to 0xDFFF) land
   // on two separate stretches below 0x7fff.
   if (command >= 0xE000) return command - 0xE000 + 16000;
@@ -320,17 +322,6 @@ int SessionLogFrame::helpTopic() const {
   text_->GetSelection(&from, &to);
   return helpTopicOfLogSelection(text_->GetValue().utf8_string(), from, to);
 }
-
-DesignFrame::DesignFrame(wxMDIParentFrame* parent, const wxString& title)
-    : wxMDIChildFrame(parent, wxID_ANY, title) {
-  new wxPanel(this);
-  Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
-    if (!wxGetApp().closeDesignFromWindow() && e.CanVeto()) e.Veto();
-    else e.Skip();
-  });
-}
-
-DesignFrame::~DesignFrame() { wxGetApp().designWindowClosed(this); }
 
 ScriptFrame::ScriptFrame(wxMDIParentFrame* parent, const wxString& path)
     : wxMDIChildFrame(parent, wxID_ANY, wxFileName(path).GetFullName()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The main frame: menu, toolbar, status bar, accelerators and the hidden command-line bar;
-// the Session Log, design and Script windows inside it.
+// the Session Log and Script windows inside it (the design windows are the document's).
 
 #include <wx/wx.h>
 
@@ -44,13 +44,6 @@ public:
 
 private:
   wxTextCtrl* text_ = nullptr;
-};
-
-// The window of the open design, titled by its current layout; closing it closes the design.
-class DesignFrame : public wxMDIChildFrame {
-public:
-  DesignFrame(wxMDIParentFrame* parent, const wxString& title);
-  ~DesignFrame() override;
 };
 
 // A Script window: runs its script when opened and shows the script output while it is the

@@ -43,13 +43,37 @@ bool redirectStream(const char* key, const char* defaultName, FILE* stream) {
   return std::freopen(path.c_str(), "w", stream) != nullptr;
 }
 
-// The window services the edit session calls back into. Designs are not yet held by
-// documents: the session opens, saves and closes them itself and the design's window
-// follows it.
+// The window services the edit session calls back into: the open design is held by its
+// document, which opens, asks to save and closes it; the design's views, editors and tool
+// windows are the document's.
 class DesktopApplication : public tw::EditorApplication {
 public:
-  void updateDesignViews() override { wxGetApp().syncDesignWindow(); }
-  void invalidateDesignViews() override { wxGetApp().syncDesignWindow(); }
+  bool hasDocuments() const override { return true; }
+  bool openDocument(const tw::String& path) override {
+    return wxGetApp().openDocument(path.c_str());
+  }
+  bool closeAllDocuments() override { return wxGetApp().closeDesign(); }
+  bool openEditorWindow(tw::Layout* layout) override {
+    DesignDocument* document = wxGetApp().document();
+    if (!document) return false;
+    document->setCurrentLayout(layout);
+    document->createEditorView();
+    return true;
+  }
+  void closeEditorWindow(tw::Layout* layout) override {
+    if (DesignDocument* document = wxGetApp().document()) {
+      if (wxMDIChildFrame* editor = document->editorOf(layout)) editor->Close();
+    }
+  }
+  void closeToolWindows() override {
+    if (DesignDocument* document = wxGetApp().document()) document->closeToolWindows();
+  }
+  void updateDesignViews() override {
+    if (DesignDocument* document = wxGetApp().document()) document->updateViews();
+  }
+  void invalidateDesignViews() override {
+    if (DesignDocument* document = wxGetApp().document()) document->invalidateViews();
+  }
   // Nested requests: the busy cursor shows while the session's count is above 0.
   void showWaitCursor(bool on) override {
     tw::CommandSession* session = tw::getEditSession();
@@ -180,6 +204,9 @@ int ToolApp::OnExit() {
   tw::setProgressDisplay(nullptr);
   tw::resetMessenger();
   tw::closeJournal();
+  // The document's windows go while the session still holds the design.
+  document_.reset();
+  closedDocument_.reset();
   tw::setEditSession(nullptr);
   if (session_) session_->setApplication(nullptr);
   if (session_) session_->setEditorZoom(nullptr);
@@ -223,10 +250,15 @@ bool ToolApp::openDocument(const std::string& path) {
   if (tw::ui::documentKindOf(path) == tw::ui::DocumentKind::Script) {
     auto* window = new ScriptFrame(frame_, wxString::FromUTF8(path));
     window->Show();
-    opened = session_->openFile(tw::String(path.c_str()));
+    opened = session_->tw::CommandSession::openFile(tw::String(path.c_str()));
   } else {
-    opened = session_->openFile(tw::String(path.c_str())) && designLoaded();
-    syncDesignWindow();
+    // One design at a time: the open one asks to save and closes first.
+    if (document_ && !closeDesign()) return false;
+    auto document = std::make_unique<DesignDocument>(frame_);
+    if (document->open(path)) {
+      document_ = std::move(document);
+      opened = true;
+    }
   }
   if (opened) {
     recent_.add(path);
@@ -249,38 +281,17 @@ void ToolApp::openRecentFile(int index) {
   openDocument(path);
 }
 
-bool ToolApp::closeDesign() { return !session_ || session_->closeDesign(); }
-
-void ToolApp::designWindowClosed(DesignFrame* frame) {
-  if (design_ == frame) design_ = nullptr;
+bool ToolApp::closeDesign() {
+  if (!document_) return !session_ || session_->tw::CommandSession::closeDesign();
+  DesignDocument* document = document_.get();
+  if (!document->saveModified()) return false;
+  document->closeDocument();
+  return true;
 }
 
-bool ToolApp::closeDesignFromWindow() {
-  designClosing_ = true;
-  const bool closed = closeDesign();
-  designClosing_ = false;
-  return closed;
-}
-
-void ToolApp::syncDesignWindow() {
-  if (!frame_ || designClosing_) return;
-  if (!designLoaded()) {
-    if (design_) {
-      DesignFrame* window = design_;
-      design_ = nullptr;
-      window->Destroy();
-    }
-    return;
-  }
-  tw::Layout* layout = session_->currentLayout();
-  const wxString title =
-      layout ? wxString::FromUTF8(layout->describe().c_str()) : wxString("Design");
-  if (!design_) {
-    design_ = new DesignFrame(frame_, title);
-    design_->Show();
-  } else if (design_->GetTitle() != title) {
-    design_->SetTitle(title);
-  }
+void ToolApp::documentClosed(DesignDocument* document) {
+  // The document may still be on the stack: it goes at the next close or at exit.
+  if (document_.get() == document) closedDocument_ = std::move(document_);
 }
 
 void ToolApp::clearScriptSession() {

@@ -10,6 +10,7 @@
 #include "core/cmdline.h"
 #include "core/docwin.h"
 #include "core/reports.h"
+#include "wdesign.h"
 #include "wxserv.h"
 
 namespace tw {
@@ -18,7 +19,6 @@ class EditorApplication;
 }
 
 class CMainFrame;
-class DesignFrame;
 class SessionLogFrame;
 
 class ToolApp : public wxApp {
@@ -43,23 +43,22 @@ public:
   bool designLoaded() const;
   tw::ui::RecentFiles& recentFiles() { return recent_; }
   tw::ui::ScriptOutputWindows& scriptWindows() { return scripts_; }
-  DesignFrame* designWindow() const { return design_; }
+  // The open design's document and its design window; null when no design is open.
+  DesignDocument* document() const { return document_.get(); }
+  DesignFrame* designWindow() const { return document_ ? document_->designFrame() : nullptr; }
 
-  // Opens a file by its kind: a script in a new Script window, a netlist or a design
-  // through the session, then the design's window; a file that opened joins the recent
-  // files. False when it did not open.
+  // Opens a file by its kind: a script in a new Script window, a netlist or a design as
+  // a design document (an open design's document closes first, asking to save); a file
+  // that opened joins the recent files. False when it did not open.
   bool openDocument(const std::string& path);
   void openRecentFile(int index);
-  // Saves and closes the open design; false, the design kept, when that failed.
+  // Asks the open design's document to save and closes it with its windows; false, the
+  // design kept, when the user cancelled.
   bool closeDesign();
-  void designWindowClosed(DesignFrame* frame);
+  // The document ended (its design window went); it is deleted once the current event is
+  // done.
+  void documentClosed(DesignDocument* document);
   void clearScriptSession();
-  // The design's window follows the session: made when a design is open and it is missing,
-  // closed when the design is gone, its title the current layout's.
-  void syncDesignWindow();
-  // The design's window asks to close: saves and closes the design, the window left alone
-  // meanwhile; false, the design kept, when that failed.
-  bool closeDesignFromWindow();
 
   void onFileOpen();
   void onAbout();
@@ -76,8 +75,8 @@ private:
   tw::ui::RecentFiles recent_;
   tw::ui::ScriptOutputWindows scripts_;
   CMainFrame* frame_ = nullptr;
-  DesignFrame* design_ = nullptr;
-  bool designClosing_ = false;
+  std::unique_ptr<DesignDocument> document_;
+  std::unique_ptr<DesignDocument> closedDocument_;
   SessionLogFrame* log_ = nullptr;
   FILE* cout_ = nullptr;
   FILE* cerr_ = nullptr;

@@ -252,8 +252,10 @@ TEST_F(GuiTest, AFileArgumentOpensTheDesignWithoutSplashOrTip) {
   EXPECT_EQ(SplashWindow::instance(), nullptr);
   EXPECT_TRUE(app_->designLoaded());
   EXPECT_NE(app_->designWindow(), nullptr);
-  app_->mainFrame()->GetMenuBar()->UpdateMenus();
-  EXPECT_FALSE(app_->mainFrame()->GetMenuBar()->FindItem(wxID_OPEN)->IsEnabled());
+  // The design window carries the design menus, which the frame shows while it is active.
+  wxMenuBar* menus = app_->designWindow()->GetMenuBar();
+  menus->UpdateMenus();
+  EXPECT_FALSE(menus->FindItem(wxID_OPEN)->IsEnabled());
 }
 
 TEST_F(GuiTest, ARealClickOnStopAndEscapeAnswerTheAbortCheck) {
