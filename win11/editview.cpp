@@ -10,6 +10,8 @@
 #include "session/edhooks.h"
 #include "session/edsess.h"
 #include "toolapp.h"
+#include "wdesign.h"
+#include "win11/core/itemref.h"
 #include "win11/draw/colors.h"
 #include "wxcanvas.h"
 
@@ -42,18 +44,6 @@ wxFont fontOfHeight(int pixels) {
   return font;
 }
 
-// The cursors of the editor and the palette drag: 138 drop, 137 no drop, 171 zoom box.
-const wxCursor& editorCursor(tw::ui::EditorCursor which) {
-  static const wxCursor drop(wxCURSOR_CROSS);
-  static const wxCursor noDrop(wxCURSOR_NO_ENTRY);
-  static const wxCursor zoom(wxCURSOR_MAGNIFIER);
-  switch (which) {
-    case tw::ui::EditorCursor::Drop: return drop;
-    case tw::ui::EditorCursor::NoDrop: return noDrop;
-    default: return zoom;
-  }
-}
-
 EditView::MenuShower& menuShower() {
   static EditView::MenuShower shower;
   return shower;
@@ -77,6 +67,38 @@ void seedFeedback(WxCanvas& canvas, const std::map<tw::RecordingCanvas::Segment,
 void setSessionDrawing(bool on) {
   if (tw::CommandSession* session = tw::getEditSession()) session->setDrawingEnabled(on);
 }
+
+// The design document as the editor sees it. The document may close before the editor's
+// frame is gone (its windows are destroyed when the toolkit is idle): a document that is no
+// longer the program's answers like none.
+class DocumentLink : public tw::ui::EditorDocument {
+public:
+  explicit DocumentLink(DesignDocument& document) : document_(&document) {}
+  DesignDocument* live() const {
+    return wxGetApp().document() == document_ ? document_ : nullptr;
+  }
+  tw::Layout* currentLayout() const override {
+    return live() != nullptr ? document_->currentLayout() : nullptr;
+  }
+  void setCurrentLayout(tw::Layout* layout) override {
+    if (live() != nullptr) document_->setCurrentLayout(layout);
+  }
+  void showContentsPalette() override {
+    if (live() != nullptr) document_->showContentsPalette();
+  }
+  void showPalette(bool show) override {
+    if (live() != nullptr) document_->showPalette(show);
+  }
+  void checkRoutingWizard(tw::DrawManager*) override {
+    if (live() != nullptr) document_->checkRoutingWizard();
+  }
+  void refreshPalette() override {
+    if (live() != nullptr) document_->refreshPalette();
+  }
+
+private:
+  DesignDocument* document_;
+};
 
 class WindowZoom : public tw::EditorZoom {
 public:
@@ -148,15 +170,27 @@ tw::EditorZoom& windowEditorZoom() {
   return zoom;
 }
 
-EditMDIChildWnd::EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title)
+EditMDIChildWnd::EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title,
+                                 DesignDocument* document, tw::Layout* layout)
     : wxMDIChildFrame(parent, wxID_ANY, title) {
+  if (document != nullptr) {
+    link_ = std::make_unique<DocumentLink>(*document);
+    SetMenuBar(DesignDocument::makeMenuBar());
+    document->bindCommands(this);
+    document->addEditor(this, layout);
+  }
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     if (view_ != nullptr) view_->controller().activated(event.GetActive());
     event.Skip();
   });
 }
 
-EditMDIChildWnd::~EditMDIChildWnd() { view_ = nullptr; }
+EditMDIChildWnd::~EditMDIChildWnd() {
+  view_ = nullptr;
+  if (auto* link = static_cast<DocumentLink*>(link_.get())) {
+    if (DesignDocument* document = link->live()) document->removeEditor(this);
+  }
+}
 
 void EditView::setMenuShower(MenuShower shower) { menuShower() = std::move(shower); }
 
@@ -290,14 +324,20 @@ void EditView::onCaptureLost(wxMouseCaptureLostEvent&) { controller_.captureLost
 
 // ---- palette drops -----------------------------------------------------------------------
 
-bool EditView::paletteDragOver(const tw::ui::DroppedItem& item, const wxPoint& screen) {
-  const wxPoint p = ScreenToClient(screen);
-  return controller_.paletteDragOver(item, p.x, p.y);
+namespace {
+
+tw::ui::DroppedItem droppedItem(const tw::ItemRef& item) {
+  return tw::ui::DroppedItem{item.logicalObject(), item.instanceRef()};
 }
 
-void EditView::paletteDrop(const tw::ui::DroppedItem& item, const wxPoint& screen) {
-  const wxPoint p = ScreenToClient(screen);
-  controller_.paletteDrop(item, p.x, p.y);
+}  // namespace
+
+bool EditView::paletteDragMove(const tw::ItemRef& item, const wxPoint& point) {
+  return controller_.paletteDragOver(droppedItem(item), point.x, point.y);
+}
+
+void EditView::paletteDrop(const tw::ItemRef& item, const wxPoint& point) {
+  controller_.paletteDrop(droppedItem(item), point.x, point.y);
 }
 
 // ---- printing ----------------------------------------------------------------------------
@@ -443,7 +483,12 @@ void EditView::releaseMouse() {
 void EditView::rememberCursor() { savedCursor_ = GetCursor(); }
 
 void EditView::showCursor(tw::ui::EditorCursor cursor) {
-  SetCursor(cursor == tw::ui::EditorCursor::Saved ? savedCursor_ : editorCursor(cursor));
+  switch (cursor) {
+    case tw::ui::EditorCursor::Saved: SetCursor(savedCursor_); break;
+    case tw::ui::EditorCursor::Drop: SetCursor(editorCursor(kDropCursorId)); break;
+    case tw::ui::EditorCursor::NoDrop: SetCursor(editorCursor(kNoDropCursorId)); break;
+    case tw::ui::EditorCursor::Zoom: SetCursor(editorCursor(kZoomCursorId)); break;
+  }
 }
 
 void EditView::beginWaitCursor() { wxBeginBusyCursor(); }
@@ -477,6 +522,24 @@ EditMDIChildWnd* openLayoutEditor(wxMDIParentFrame* parent, tw::ui::EditorDocume
                                   tw::Layout* layout) {
   auto* frame = new EditMDIChildWnd(parent, wxString::FromUTF8(layout->describe().c_str()));
   auto* view = new EditView(frame, document, layout);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(view, 1, wxEXPAND);
+  frame->SetSizer(sizer);
+  frame->Show();
+  frame->Activate();
+  return frame;
+}
+
+wxMDIChildFrame* openDesignEditor(DesignDocument& document, tw::Layout* layout) {
+  if (wxMDIChildFrame* open = document.editorOf(layout)) {
+    open->Restore();
+    open->Activate();
+    return open;
+  }
+  auto* frame = new EditMDIChildWnd(wxGetApp().mainFrame(),
+                                    wxString::FromUTF8(layout->describe().c_str()), &document,
+                                    layout);
+  auto* view = new EditView(frame, *frame->documentLink(), layout);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view, 1, wxEXPAND);
   frame->SetSizer(sizer);

@@ -16,9 +16,11 @@
 #include <memory>
 
 #include "core/editview.h"
+#include "listbox.h"
 #include "win11/draw/canvas.h"
 #include "win11/draw/drawmgr.h"
 
+class DesignDocument;
 class WxCanvas;
 
 namespace tw {
@@ -28,20 +30,28 @@ class EditorZoom;
 class EditView;
 
 // The frame of one layout editor; its title is the layout's description, set by whoever
-// opens it. Closing it closes the editor only, never the design.
+// opens it. Closing it closes the editor only, never the design. With a design document it
+// carries the design menus and registers with the document while it lives.
 class EditMDIChildWnd : public wxMDIChildFrame {
 public:
-  EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title);
+  EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title,
+                  DesignDocument* document = nullptr, tw::Layout* layout = nullptr);
   // The view goes after the frame's own part; activations meanwhile reach no view.
   ~EditMDIChildWnd() override;
   EditView* view() const { return view_; }
   void setView(EditView* view) { view_ = view; }
+  // The document's side of the editor (null without a design document).
+  tw::ui::EditorDocument* documentLink() const { return link_.get(); }
 
 private:
   EditView* view_ = nullptr;
+  std::unique_ptr<tw::ui::EditorDocument> link_;
 };
 
-class EditView : public wxWindow, public tw::DrawView, public tw::ui::EditorWindow {
+class EditView : public wxWindow,
+                 public tw::DrawView,
+                 public tw::ui::EditorWindow,
+                 public PaletteDropTarget {
 public:
   EditView(EditMDIChildWnd* frame, tw::ui::EditorDocument& document, tw::Layout* layout);
   ~EditView() override;
@@ -55,10 +65,10 @@ public:
   // frame is the active one); whether it is open. The first paint calls it.
   bool openOnScreen();
 
-  // A palette item dragged over the view or dropped on it, at a screen point: whether it
-  // could be dropped there, and the drop.
-  bool paletteDragOver(const tw::ui::DroppedItem& item, const wxPoint& screen);
-  void paletteDrop(const tw::ui::DroppedItem& item, const wxPoint& screen);
+  // ---- PaletteDropTarget: palette items dragged over the view and dropped on it ----
+  bool paletteDragMove(const tw::ItemRef& item, const wxPoint& point) override;
+  void paletteDrop(const tw::ItemRef& item, const wxPoint& point) override;
+  void paletteDragCancel() override {}
 
   // Prints the layout (one page) on the default printer, or previews it.
   void print(bool preview);
@@ -131,6 +141,9 @@ private:
 // Opens an editor window on the layout in the main frame and makes it the active child.
 EditMDIChildWnd* openLayoutEditor(wxMDIParentFrame* parent, tw::ui::EditorDocument& document,
                                   tw::Layout* layout);
+// The design document's editor opener ("Edit Layout"): activates the document's editor of
+// the layout when one is open, else opens one titled with the layout's description.
+wxMDIChildFrame* openDesignEditor(DesignDocument& document, tw::Layout* layout);
 
 // The editors' zoom steps, installed on the edit session.
 tw::EditorZoom& windowEditorZoom();

@@ -255,6 +255,7 @@ bool ToolApp::openDocument(const std::string& path) {
     // One design at a time: the open one asks to save and closes first.
     if (document_ && !closeDesign()) return false;
     auto document = std::make_unique<DesignDocument>(frame_);
+    document->editorOpener = openDesignEditor;
     if (document->open(path)) {
       document_ = std::move(document);
       opened = true;

@@ -20,6 +20,8 @@
 #include "guitest.h"
 #include "script/journal.h"
 #include "session/edsess.h"
+#include "wdesign.h"
+#include "win11/core/itemref.h"
 #include "win11/draw/dpoint.h"
 
 namespace {
@@ -66,9 +68,18 @@ protected:
     return layout;
   }
 
+  // "Edit Layout" of the design's document on the layout.
+  EditView* editLayout(tw::Layout* layout) {
+    DesignDocument* design = app_->document();
+    EXPECT_NE(design, nullptr);
+    design->setCurrentLayout(layout);
+    auto* frame = dynamic_cast<EditMDIChildWnd*>(design->createEditorView());
+    settle(400);
+    return frame != nullptr ? frame->view() : nullptr;
+  }
+  // A second editor of the layout, outside the document.
   EditView* openEditor(tw::Layout* layout) {
     EditMDIChildWnd* frame = openLayoutEditor(app_->mainFrame(), document, layout);
-    frame->Maximize();
     settle(400);
     return frame->view();
   }
@@ -155,9 +166,10 @@ TEST_F(EditViewGuiTest, AnEditorOnAPlacedExampleDragsAUnitZoomsAndScrolls) {
   ASSERT_TRUE(session->unplacePrimitive(layout, dropped));
   layout->deselect(unit);
   layout->select(dropped);
-  const tw::ui::DroppedItem item{dropped, nullptr};
-  EXPECT_TRUE(view->paletteDragOver(item, screenPointOf(view, from)));
-  view->paletteDrop(item, screenPointOf(view, from));
+  const tw::ItemRef item(dropped, layout);
+  const wxPoint onFrom = view->ScreenToClient(screenPointOf(view, from));
+  EXPECT_TRUE(view->paletteDragMove(item, onFrom));
+  view->paletteDrop(item, onFrom);
   settle(200);
   EXPECT_EQ(cellOf(layout, dropped), from);
   EXPECT_EQ(session->commandName().str(), "Drag and Drop Place");
@@ -210,7 +222,7 @@ TEST_F(EditViewGuiTest, AnEditorOnAPlacedExampleDragsAUnitZoomsAndScrolls) {
 TEST_F(EditViewGuiTest, TheContextMenuIsTheActiveEditorsAndPrintingLeavesTheEditorAsItWas) {
   tw::Layout* layout = placedExample("counter8");
   ASSERT_NE(layout, nullptr);
-  EditView* first = openEditor(layout);
+  EditView* first = editLayout(layout);
   EditView* second = openEditor(layout);
   ASSERT_TRUE(first->opened() && second->opened());
   EXPECT_EQ(tw::DrawManager::activeEditor(), second->drawManager());
@@ -221,6 +233,9 @@ TEST_F(EditViewGuiTest, TheContextMenuIsTheActiveEditorsAndPrintingLeavesTheEdit
     for (const wxMenuItem* item : menu.GetMenuItems())
       labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
   });
+  // The palette floats over the editors: out of the way of the click.
+  app_->document()->showPalette(false);
+  settle();
   wxUIActionSimulator sim;
   const wxRect box = second->GetScreenRect();
   sim.MouseMove(box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
@@ -270,9 +285,11 @@ TEST_F(EditViewGuiTest, TheContextMenuIsTheActiveEditorsAndPrintingLeavesTheEdit
   second->frame()->Close();
   settle();
   EXPECT_EQ(tw::DrawManager::openEditors().size(), 1u);
-  EXPECT_EQ(tw::DrawManager::activeEditor() == nullptr ||
-                tw::DrawManager::activeEditor() == first->drawManager(),
-            true);
+  EXPECT_TRUE(app_->designLoaded());
+  first->frame()->Close();
+  settle();
+  EXPECT_TRUE(tw::DrawManager::openEditors().empty());
+  EXPECT_EQ(app_->document()->editorOf(layout), nullptr);
   EXPECT_TRUE(app_->designLoaded());
   EXPECT_TRUE(dialogs_.done());
 }

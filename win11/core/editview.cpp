@@ -4,7 +4,6 @@
 #include "design/sobject.h"
 #include "design/instance.h"
 #include "device/die.h"
-#include "files/toplay.h"
 #include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/ptrlist.h"
