@@ -95,6 +95,7 @@ public:
   void refreshPalette() override {
     if (live() != nullptr) document_->refreshPalette();
   }
+  bool isOpen() const override { return live() != nullptr; }
 
 private:
   DesignDocument* document_;
@@ -185,7 +186,9 @@ EditMDIChildWnd::EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title
   });
 }
 
+// The view goes first, while the document link it refers to is still here.
 EditMDIChildWnd::~EditMDIChildWnd() {
+  DestroyChildren();
   view_ = nullptr;
   if (auto* link = static_cast<DocumentLink*>(link_.get())) {
     if (DesignDocument* document = link->live()) document->removeEditor(this);

@@ -36,7 +36,7 @@ class EditMDIChildWnd : public wxMDIChildFrame {
 public:
   EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title,
                   DesignDocument* document = nullptr, tw::Layout* layout = nullptr);
-  // The view goes after the frame's own part; activations meanwhile reach no view.
+  // The view goes before the frame's own part.
   ~EditMDIChildWnd() override;
   EditView* view() const { return view_; }
   void setView(EditView* view) { view_ = view; }

@@ -61,12 +61,11 @@ EditViewController::EditViewController(EditorWindow& window, DrawView& view,
     : window_(window), view_(view), document_(document) {}
 
 // An editor that goes while it is the active one gives back what preparing its layout
-// instantiated, unless the design went first (the program's end).
+// instantiated, unless the design went first (its document closed, the program ended).
 EditViewController::~EditViewController() {
   if (!drawManager_) return;
   Layout* shown = drawManager_->layout();
-  CommandSession* session = getEditSession();
-  const bool designOpen = session != nullptr && session->design() != nullptr;
+  const bool designOpen = getEditSession() != nullptr && document_.isOpen();
   if (designOpen && DrawManager::activeEditor() == drawManager_.get() && shown != nullptr &&
       shown->isPrepared())
     shown->uninstantiate();

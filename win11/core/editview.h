@@ -95,6 +95,8 @@ public:
   virtual void showPalette(bool show) = 0;
   virtual void checkRoutingWizard(DrawManager* editor) = 0;
   virtual void refreshPalette() = 0;
+  // False once the document has closed (its design may be gone before the editor's window).
+  virtual bool isOpen() const { return true; }
 };
 
 // An item dragged from the contents palette: a function unit, IOB or pad, or an instance
