@@ -14,6 +14,7 @@
 #include "ldialogs.h"
 #include "mainfrm.h"
 #include "core/frametab.h"
+#include "editview.h"
 #include "design/phlay.h"
 #include "script/journal.h"
 #include "script/scrsess.h"
@@ -168,6 +169,7 @@ bool ToolApp::OnInit() {
   hooks_ = std::make_unique<DesktopApplication>();
   session_->setApplication(hooks_.get());
   session_->setProbe(&probe_);
+  session_->setEditorZoom(&windowEditorZoom());
   tw::setEditSession(session_.get());
   // Every cross-probe of a selection change also tells the open document's palette.
   tw::editorServices().probeSchematic = [base = tw::editorServices().probeSchematic,
@@ -234,6 +236,7 @@ int ToolApp::OnExit() {
   if (session_) {
     session_->setApplication(nullptr);
     session_->setProbe(nullptr);
+    session_->setEditorZoom(nullptr);
   }
   session_.reset();
   hooks_.reset();
@@ -280,6 +283,7 @@ bool ToolApp::openDocument(const std::string& path) {
     // One design at a time: the open one asks to save and closes first.
     if (document_ && !closeDesign()) return false;
     auto document = std::make_unique<DesignDocument>(frame_);
+    document->editorOpener = openDesignEditor;
     if (document->open(path)) {
       document_ = std::move(document);
       opened = true;

@@ -1,0 +1,297 @@
+// The layout editor window under a virtual display: an editor on a placed example, driven
+// by real mouse and keys: selection, a drag that moves a unit, the zoom box, the scroll bars,
+// the context menu of the active editor, printing and closing.
+
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <string>
+#include <vector>
+
+#include "design/block.h"
+#include "design/design.h"
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "device/phcoord.h"
+#include "device/phobject.h"
+#include "editview.h"
+#include "files/toplay.h"
+#include "guitest.h"
+#include "script/journal.h"
+#include "session/edsess.h"
+#include "wdesign.h"
+#include "win11/core/itemref.h"
+#include "win11/draw/dpoint.h"
+
+namespace {
+
+using namespace tw::guitest;
+
+struct TestDocument : tw::ui::EditorDocument {
+  tw::Layout* currentLayout() const override { return current; }
+  void setCurrentLayout(tw::Layout* layout) override { current = layout; }
+  void showContentsPalette() override { ++palettes; }
+  void showPalette(bool) override {}
+  void checkRoutingWizard(tw::DrawManager*) override {}
+  void refreshPalette() override {}
+  tw::Layout* current = nullptr;
+  int palettes = 0;
+};
+
+class EditViewGuiTest : public GuiTest {
+protected:
+  // The editors close before the design goes, as they do with their document.
+  void TearDown() override {
+    EditView::setMenuShower({});
+    if (app_ != nullptr && app_->mainFrame() != nullptr) {
+      for (EditMDIChildWnd* frame : childWindows<EditMDIChildWnd>()) delete frame;
+    }
+    GuiTest::TearDown();
+  }
+
+  // The example netlist opened and placed; its top layout.
+  tw::Layout* placedExample(const std::string& name) {
+    dialogs_.expect("Tip of the Day", wxID_OK);
+    // Placed only: the placer lets the router's warnings pop up.
+    std::string settings = settingsWithPart();
+    settings.replace(settings.find("RouteAfterPlace=1"), 17, "RouteAfterPlace=0");
+    EXPECT_TRUE(start(settings));
+    EXPECT_TRUE(app_->openDocument(exampleNetlist(name)));
+    settle();
+    tw::CommandSession* session = tw::getEditSession();
+    tw::Layout* layout = session->currentLayout();
+    EXPECT_NE(layout, nullptr);
+    EXPECT_TRUE(session->place(layout));
+    settle();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    return layout;
+  }
+
+  // "Edit Layout" of the design's document on the layout.
+  EditView* editLayout(tw::Layout* layout) {
+    DesignDocument* design = app_->document();
+    EXPECT_NE(design, nullptr);
+    design->setCurrentLayout(layout);
+    auto* frame = dynamic_cast<EditMDIChildWnd*>(design->createEditorView());
+    settle(400);
+    return frame != nullptr ? frame->view() : nullptr;
+  }
+  // A second editor of the layout, outside the document.
+  EditView* openEditor(tw::Layout* layout) {
+    EditMDIChildWnd* frame = openLayoutEditor(app_->mainFrame(), document, layout);
+    settle(400);
+    return frame->view();
+  }
+
+  // The screen point over the middle of a cell of the editor.
+  static wxPoint screenPointOf(EditView* view, const tw::Point& cell) {
+    const tw::Point w = view->drawManager()->drawingToWindow(tw::cellToDrawing(cell) +
+                                                             tw::Point(48, 48));
+    return view->ClientToScreen(wxPoint(w.x, view->GetClientSize().y - w.y));
+  }
+
+  static tw::Point cellOf(tw::Layout* layout, tw::SObject* object) {
+    tw::PhObject* site = nullptr;
+    EXPECT_TRUE(layout->findPlacement(object, site));
+    return site != nullptr ? site->constCoord()->point() : tw::Point();
+  }
+
+  // A placed function unit whose two right-hand neighbour cells are free.
+  static tw::SFu* movableUnit(tw::Layout* layout) {
+    std::vector<std::pair<tw::SFu*, tw::Point>> placed;
+    tw::TypedListIterator<tw::SFu> units = layout->block()->functionUnitIterator();
+    for (tw::SFu* unit = units.first(); unit != nullptr; unit = units.next()) {
+      tw::PhObject* site = nullptr;
+      if (layout->findPlacement(unit, site) && site != nullptr)
+        placed.emplace_back(unit, site->constCoord()->point());
+    }
+    for (const auto& [unit, at] : placed) {
+      bool free = true;
+      for (const auto& [other, p] : placed)
+        if (p.y == at.y && p.x > at.x && p.x <= at.x + 2) free = false;
+      if (free) return unit;
+    }
+    return nullptr;
+  }
+
+  TestDocument document;
+};
+
+TEST_F(EditViewGuiTest, AnEditorOnAPlacedExampleDragsAUnitZoomsAndScrolls) {
+  tw::Layout* layout = placedExample("counter8");
+  ASSERT_NE(layout, nullptr);
+  EditView* view = openEditor(layout);
+  ASSERT_NE(view, nullptr);
+
+  ASSERT_TRUE(view->opened());
+  tw::DrawManager* dm = view->drawManager();
+  EXPECT_EQ(tw::DrawManager::activeEditor(), dm);
+  EXPECT_EQ(document.current, layout);
+  EXPECT_EQ(view->frame()->GetTitle(), wxString::FromUTF8(layout->describe().c_str()));
+  saveScreenshot(view, "editor-placed");
+
+  // A real click on a placed unit selects it; a drag two cells to the right moves it.
+  tw::SFu* unit = movableUnit(layout);
+  ASSERT_NE(unit, nullptr);
+  const tw::Point from = cellOf(layout, unit);
+  wxUIActionSimulator sim;
+  sim.MouseMove(screenPointOf(view, from));
+  settle(50);
+  sim.MouseDown();
+  settle(50);
+  EXPECT_TRUE(layout->isSelected(unit));
+  EXPECT_TRUE(view->HasCapture());
+  sim.MouseMove(screenPointOf(view, from + tw::Point(1, 0)));
+  settle(50);
+  EXPECT_FALSE(view->feedback().empty()) << "the drag shows its frame";
+  sim.MouseMove(screenPointOf(view, from + tw::Point(2, 0)));
+  settle(50);
+  sim.MouseUp();
+  settle(300);
+  EXPECT_FALSE(view->HasCapture());
+  EXPECT_TRUE(view->feedback().empty());
+  EXPECT_EQ(cellOf(layout, unit), from + tw::Point(2, 0));
+  EXPECT_EQ(tw::getEditSession()->commandName().str(), "Manual Place");
+
+  // A palette drop of an unplaced unit on the cell left free: placed in its own command and
+  // journaled, so that the journal replays it.
+  tw::SFu* dropped = nullptr;
+  tw::TypedListIterator<tw::SFu> units = layout->block()->functionUnitIterator();
+  for (tw::SFu* u = units.first(); u != nullptr && dropped == nullptr; u = units.next())
+    if (u != unit && layout->isPlaced(u)) dropped = u;
+  ASSERT_NE(dropped, nullptr);
+  tw::CommandSession* session = tw::getEditSession();
+  session->beginCommand(tw::String("Unplace"));
+  ASSERT_TRUE(session->unplacePrimitive(layout, dropped));
+  layout->deselect(unit);
+  layout->select(dropped);
+  const tw::ItemRef item(dropped, layout);
+  const wxPoint onFrom = view->ScreenToClient(screenPointOf(view, from));
+  EXPECT_TRUE(view->paletteDragMove(item, onFrom));
+  view->paletteDrop(item, onFrom);
+  settle(200);
+  EXPECT_EQ(cellOf(layout, dropped), from);
+  EXPECT_EQ(session->commandName().str(), "Drag and Drop Place");
+  tw::closeJournal();
+  const std::string journal = readFile(dir_ / "session.log");
+  const std::string line = "," + std::to_string(from.x) + "," + std::to_string(from.y) + ");";
+  const std::size_t last = journal.rfind("place(");
+  ASSERT_NE(last, std::string::npos) << journal;
+  EXPECT_NE(journal.find(line, last), std::string::npos) << journal.substr(last);
+
+  // Z held: a box dragged over cells zooms to them; the key's release disarms it.
+  view->SetFocus();
+  settle(50);
+  const tw::Point a = dm->visibleBox().lowerLeft() + tw::Point(3, 3);
+  sim.KeyDown('z');
+  settle(50);
+  EXPECT_TRUE(dm->zoomBoxArmed());
+  sim.MouseMove(screenPointOf(view, a));
+  settle(50);
+  sim.MouseDown();
+  settle(50);
+  sim.MouseMove(screenPointOf(view, a + tw::Point(1, 1)));
+  settle(50);
+  sim.MouseMove(screenPointOf(view, a + tw::Point(3, 2)));
+  settle(50);
+  sim.MouseUp();
+  settle(200);
+  sim.KeyUp('z');
+  settle(100);
+  EXPECT_FALSE(dm->zoomBoxArmed());
+  EXPECT_EQ(dm->viewBox(), tw::Box(a.x, a.y, a.x + 3, a.y + 2));
+
+  // The vertical bar's arrow moves one row; the thumb acts when it is let go.
+  const tw::Box before = dm->visibleBox();
+  wxScrollWinEvent lineUp(wxEVT_SCROLLWIN_LINEUP, 0, wxVERTICAL);
+  view->GetEventHandler()->ProcessEvent(lineUp);
+  EXPECT_EQ(dm->visibleBox().y1, before.y1 + 1);
+  const tw::Box up = dm->visibleBox();
+  wxScrollWinEvent track(wxEVT_SCROLLWIN_THUMBTRACK, 0, wxVERTICAL);
+  view->GetEventHandler()->ProcessEvent(track);
+  EXPECT_EQ(dm->visibleBox(), up);
+  wxScrollWinEvent top(wxEVT_SCROLLWIN_THUMBRELEASE, 0, wxVERTICAL);
+  view->GetEventHandler()->ProcessEvent(top);
+  EXPECT_EQ(dm->visibleBox().y2 >= dm->maxRows() - 1, true);
+  EXPECT_EQ(view->GetScrollPos(wxVERTICAL), 0);
+  settle();
+  saveScreenshot(view, "editor-zoomed");
+}
+
+TEST_F(EditViewGuiTest, TheContextMenuIsTheActiveEditorsAndPrintingLeavesTheEditorAsItWas) {
+  tw::Layout* layout = placedExample("counter8");
+  ASSERT_NE(layout, nullptr);
+  EditView* first = editLayout(layout);
+  EditView* second = openEditor(layout);
+  ASSERT_TRUE(first->opened() && second->opened());
+  EXPECT_EQ(tw::DrawManager::activeEditor(), second->drawManager());
+  std::vector<std::string> labels;
+  EditView* shownIn = nullptr;
+  EditView::setMenuShower([&](EditView& view, wxMenu& menu, const wxPoint&) {
+    shownIn = &view;
+    for (const wxMenuItem* item : menu.GetMenuItems())
+      labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
+  });
+  // The palette floats over the editors: out of the way of the click.
+  app_->document()->showPalette(false);
+  settle();
+  wxUIActionSimulator sim;
+  const wxRect box = second->GetScreenRect();
+  sim.MouseMove(box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
+  settle(50);
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  settle(200);
+  EXPECT_EQ(shownIn, second);
+  const std::vector<std::string> menu145 = {
+      "&Edit Layout", "-", "&Route", "&Unroute", "Route &Options...", "-", "Cop&y Routing Here",
+      "-", "&Place", "Unpla&ce", "Place Optio&ns...", "-", "&Hierarchy Viewer",
+      "Contents Pale&tte", "-", "&View Options...", "Set &Colors..."};
+  EXPECT_EQ(labels, menu145);
+  // The other editor is not the active one: its right button does nothing.
+  shownIn = nullptr;
+  wxMouseEvent right(wxEVT_RIGHT_DOWN);
+  right.SetPosition(wxPoint(20, 20));
+  first->GetEventHandler()->ProcessEvent(right);
+  EXPECT_EQ(shownIn, nullptr);
+
+  // The printout drawn on a bitmap: the contents on white lines; afterwards the screen
+  // editor is active again with its font.
+  const int font = second->fontHeight();
+  wxBitmap page(800, 600, 24);
+  {
+    wxMemoryDC dc(page);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    std::unique_ptr<wxPrintout> printout(second->makePrintout());
+    printout->SetDC(&dc);
+    printout->OnPreparePrinting();
+    printout->OnBeginPrinting();
+    EXPECT_FALSE(tw::getEditSession()->drawingEnabled());
+    EXPECT_TRUE(printout->OnPrintPage(1));
+    printout->OnEndPrinting();
+    dc.SelectObject(wxNullBitmap);
+  }
+  EXPECT_TRUE(tw::getEditSession()->drawingEnabled());
+  EXPECT_EQ(second->fontHeight(), font);
+  EXPECT_EQ(tw::DrawManager::activeEditor(), second->drawManager());
+  EXPECT_EQ(tw::DrawManager::openEditors().size(), 2u);
+  const std::filesystem::path png = std::filesystem::path(TW_TEST_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(png);
+  EXPECT_TRUE(page.ConvertToImage().SaveFile((png / "editor-printout.png").string(),
+                                             wxBITMAP_TYPE_PNG));
+
+  // Closing an editor closes it alone: the design stays open and asks nothing.
+  second->frame()->Close();
+  settle();
+  EXPECT_EQ(tw::DrawManager::openEditors().size(), 1u);
+  EXPECT_TRUE(app_->designLoaded());
+  first->frame()->Close();
+  settle();
+  EXPECT_TRUE(tw::DrawManager::openEditors().empty());
+  EXPECT_EQ(app_->document()->editorOf(layout), nullptr);
+  EXPECT_TRUE(app_->designLoaded());
+  EXPECT_TRUE(dialogs_.done());
+}
+
+}  // namespace

@@ -1,0 +1,553 @@
+#include "editview.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+
+#include <array>
+
+#include "design/phlay.h"
+#include "mainfrm.h"
+#include "session/edhooks.h"
+#include "session/edsess.h"
+#include "toolapp.h"
+#include "wdesign.h"
+#include "win11/core/itemref.h"
+#include "win11/draw/colors.h"
+#include "wxcanvas.h"
+
+namespace {
+
+// The table holds 0x00BBGGRR.
+wxColour tableColour(std::uint32_t c) { return wxColour(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+
+struct ColorPens {
+  std::array<wxPen, tw::kColorRoles> pens;
+  tw::ColorTable madeFrom{};
+  bool created = false;
+};
+
+ColorPens& colorPens() {
+  static ColorPens pens;
+  return pens;
+}
+
+// Pens made from a table that has changed since (Set Colors, an editor's load of the user
+// colours) are made again.
+void ensureColorPens() {
+  const ColorPens& pens = colorPens();
+  if (!pens.created || pens.madeFrom != tw::colorTable()) createColorPens();
+}
+
+wxFont fontOfHeight(int pixels) {
+  wxFont font = *wxNORMAL_FONT;
+  font.SetPixelSize(wxSize(0, std::max(pixels, 1)));
+  return font;
+}
+
+EditView::MenuShower& menuShower() {
+  static EditView::MenuShower shower;
+  return shower;
+}
+
+// Starts the canvas with the feedback segments already showing, so that the handler's XOR
+// lines toggle them.
+void seedFeedback(WxCanvas& canvas, const std::map<tw::RecordingCanvas::Segment, int>& feedback) {
+  if (feedback.empty()) return;
+  canvas.setXorMode(true);
+  for (const auto& [s, role] : feedback) {
+    const auto [x1, y1, x2, y2] = s;
+    canvas.setPen(role);
+    canvas.moveTo(x1, y1);
+    canvas.lineTo(x2, y2);
+  }
+  canvas.setXorMode(false);
+  canvas.setPen(tw::kColorBackground);
+}
+
+void setSessionDrawing(bool on) {
+  if (tw::CommandSession* session = tw::getEditSession()) session->setDrawingEnabled(on);
+}
+
+// The design document as the editor sees it. The document may close before the editor's
+// frame is gone (its windows are destroyed when the toolkit is idle): a document that is no
+// longer the program's answers like none.
+class DocumentLink : public tw::ui::EditorDocument {
+public:
+  explicit DocumentLink(DesignDocument& document) : document_(&document) {}
+  DesignDocument* live() const {
+    return wxGetApp().document() == document_ ? document_ : nullptr;
+  }
+  tw::Layout* currentLayout() const override {
+    return live() != nullptr ? document_->currentLayout() : nullptr;
+  }
+  void setCurrentLayout(tw::Layout* layout) override {
+    if (live() != nullptr) document_->setCurrentLayout(layout);
+  }
+  void showContentsPalette() override {
+    if (live() != nullptr) document_->showContentsPalette();
+  }
+  void showPalette(bool show) override {
+    if (live() != nullptr) document_->showPalette(show);
+  }
+  void checkRoutingWizard(tw::DrawManager*) override {
+    if (live() != nullptr) document_->checkRoutingWizard();
+  }
+  void refreshPalette() override {
+    if (live() != nullptr) document_->refreshPalette();
+  }
+  bool isOpen() const override { return live() != nullptr; }
+
+private:
+  DesignDocument* document_;
+};
+
+class WindowZoom : public tw::EditorZoom {
+public:
+  void zoomIn(tw::DrawManager& editor) override { editor.zoomIn(); }
+  void zoomOut(tw::DrawManager& editor) override { editor.zoomOut(); }
+  void zoomToDesign(tw::DrawManager& editor) override { editor.zoomToDesign(); }
+  void zoomToSelected(tw::DrawManager& editor) override { editor.zoomToSelected(); }
+};
+
+}  // namespace
+
+// One page: the area the print options chose (the layout's contents until the Print Options
+// dialog offers the others), drawn with a white pen and the view's font, no background.
+class EditPrintout : public wxPrintout {
+public:
+  explicit EditPrintout(EditView& view) : wxPrintout(view.frame()->GetTitle()), view_(view) {}
+  void OnPreparePrinting() override { area_ = tw::ui::kPrintDesign; }
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
+    *minPage = *maxPage = *from = *to = 1;
+  }
+  bool HasPage(int page) override { return page == 1; }
+  void OnBeginPrinting() override {
+    wxPrintout::OnBeginPrinting();
+    setSessionDrawing(false);
+  }
+  bool OnPrintPage(int) override {
+    wxDC* dc = GetDC();
+    if (dc == nullptr || view_.drawManager() == nullptr) return false;
+    const wxSize size = dc->GetSize();
+    const wxPen oldPen = dc->GetPen();
+    const wxFont oldFont = dc->GetFont();
+    dc->SetPen(wxPen(*wxWHITE, 1));
+    dc->SetFont(fontOfHeight(view_.fontHeight()));
+    {
+      WxCanvas canvas(*dc);
+      view_.controller().print(canvas, size.x, size.y, area_);
+    }
+    dc->SetPen(oldPen);
+    dc->SetFont(oldFont);
+    return true;
+  }
+  void OnEndPrinting() override {
+    setSessionDrawing(true);
+    if (tw::DrawManager* dm = view_.drawManager()) dm->redraw();
+    wxPrintout::OnEndPrinting();
+  }
+
+private:
+  EditView& view_;
+  int area_ = tw::ui::kPrintDesign;
+};
+
+void createColorPens() {
+  ColorPens& pens = colorPens();
+  for (int role = 0; role < tw::kColorRoles; ++role)
+    pens.pens[static_cast<std::size_t>(role)] =
+        wxPen(tableColour(tw::colorTable()[static_cast<std::size_t>(role)]), 1);
+  pens.madeFrom = tw::colorTable();
+  pens.created = true;
+}
+
+const wxPen& colorPen(int role) {
+  ensureColorPens();
+  return colorPens().pens[static_cast<std::size_t>(std::clamp(role, 0, tw::kColorRoles - 1))];
+}
+
+tw::EditorZoom& windowEditorZoom() {
+  static WindowZoom zoom;
+  return zoom;
+}
+
+EditMDIChildWnd::EditMDIChildWnd(wxMDIParentFrame* parent, const wxString& title,
+                                 DesignDocument* document, tw::Layout* layout)
+    : wxMDIChildFrame(parent, wxID_ANY, title) {
+  if (document != nullptr) {
+    link_ = std::make_unique<DocumentLink>(*document);
+    // The main frame shows the design menus while the design is open: a child window with
+    // a menu bar of its own upsets the toolkit when another child becomes active.
+    document->bindCommands(this);
+    document->addEditor(this, layout);
+  }
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    if (view_ != nullptr) view_->controller().activated(event.GetActive());
+    event.Skip();
+  });
+}
+
+// The view goes first, while the document link it refers to is still here.
+EditMDIChildWnd::~EditMDIChildWnd() {
+  DestroyChildren();
+  view_ = nullptr;
+  if (auto* link = static_cast<DocumentLink*>(link_.get())) {
+    if (DesignDocument* document = link->live()) document->removeEditor(this);
+  }
+}
+
+void EditView::setMenuShower(MenuShower shower) { menuShower() = std::move(shower); }
+
+EditView::EditView(EditMDIChildWnd* frame, tw::ui::EditorDocument& document, tw::Layout* layout)
+    : wxWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxWANTS_CHARS | wxHSCROLL | wxVSCROLL | wxALWAYS_SHOW_SB |
+                   wxFULL_REPAINT_ON_RESIZE),
+      frame_(frame),
+      layout_(layout),
+      controller_(*this, *this, document),
+      viewFont_(fontOfHeight(controller_.fontHeight())) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetScrollbar(wxVERTICAL, 0, 1, 1001, false);
+  SetScrollbar(wxHORIZONTAL, 0, 1, 1001, false);
+  frame->setView(this);
+  Bind(wxEVT_PAINT, &EditView::onPaint, this);
+  Bind(wxEVT_SIZE, &EditView::onSize, this);
+  for (const wxEventTypeTag<wxScrollWinEvent>& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                           wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
+                           wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+                           wxEVT_SCROLLWIN_THUMBRELEASE})
+    Bind(type, &EditView::onScroll, this);
+  for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEFT_DCLICK,
+                           wxEVT_RIGHT_DOWN})
+    Bind(type, &EditView::onMouse, this);
+  Bind(wxEVT_KEY_DOWN, &EditView::onKeyDown, this);
+  Bind(wxEVT_KEY_UP, &EditView::onKeyUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &EditView::onCaptureLost, this);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { print(false); }, wxID_PRINT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { print(true); }, wxID_PREVIEW);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(opened()); }, wxID_PRINT);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(opened()); }, wxID_PREVIEW);
+}
+
+// The frame is gone by now (its children go last).
+EditView::~EditView() {
+  if (HasCapture()) ReleaseMouse();
+  releaseDrawingContext();
+  overlay_.Reset();
+}
+
+// ---- events ------------------------------------------------------------------------------
+
+void EditView::onPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  // The first paint opens the editor: the client size is the real one by then.
+  openOnScreen();
+  releaseDrawingContext();
+  // What the overlay saved of the window is stale once the window is drawn again.
+  overlay_.Reset();
+  if (!opened()) return;
+  {
+    WxCanvas canvas(dc);
+    attach(dc, canvas);
+    controller_.drawAll();
+    canvas.flush();
+    detach();
+  }
+  if (drawManager()->mouseState() != tw::kMouseDragging) feedback_.clear();
+  if (!feedback_.empty()) CallAfter([this] { showFeedback(); });
+  CallAfter([this] { syncActivation(); });
+}
+
+// The fit needs the client size the window has on the screen.
+bool EditView::openOnScreen() {
+  if (opened()) return true;
+  const wxSize size = GetClientSize();
+  if (size.x <= 0 || size.y <= 0 || !IsShownOnScreen()) return false;
+  ensureColorPens();
+  controller_.open(layout_, size.x, size.y);
+  return true;
+}
+
+// A new frame becomes the active child before its view can take the activation: the view
+// catches up when it paints.
+void EditView::syncActivation() {
+  wxMDIParentFrame* parent = frame_->GetMDIParent();
+  if (opened() && parent != nullptr && parent->GetActiveChild() == frame_ &&
+      tw::DrawManager::activeEditor() != drawManager())
+    controller_.activated(true);
+}
+
+// Before the first paint has opened the editor, sizes are the toolkit's provisional ones.
+void EditView::onSize(wxSizeEvent& event) {
+  const wxSize size = GetClientSize();
+  if (opened()) controller_.resized(size.x, size.y);
+  Refresh();
+  event.Skip();
+}
+
+void EditView::onScroll(wxScrollWinEvent& event) {
+  const wxEventType type = event.GetEventType();
+  int code = tw::ui::kScrollEnd;
+  if (type == wxEVT_SCROLLWIN_TOP) code = tw::ui::kScrollTop;
+  else if (type == wxEVT_SCROLLWIN_BOTTOM) code = tw::ui::kScrollBottom;
+  else if (type == wxEVT_SCROLLWIN_LINEUP) code = tw::ui::kScrollLineUp;
+  else if (type == wxEVT_SCROLLWIN_LINEDOWN) code = tw::ui::kScrollLineDown;
+  else if (type == wxEVT_SCROLLWIN_PAGEUP) code = tw::ui::kScrollPageUp;
+  else if (type == wxEVT_SCROLLWIN_PAGEDOWN) code = tw::ui::kScrollPageDown;
+  else if (type == wxEVT_SCROLLWIN_THUMBTRACK) code = tw::ui::kScrollThumbTrack;
+  else if (type == wxEVT_SCROLLWIN_THUMBRELEASE) code = tw::ui::kScrollThumbRelease;
+  controller_.scrolled(event.GetOrientation() == wxHORIZONTAL, code, event.GetPosition());
+}
+
+void EditView::onMouse(wxMouseEvent& event) {
+  const wxEventType type = event.GetEventType();
+  const int x = event.GetX(), y = event.GetY();
+  if (type == wxEVT_LEFT_DOWN) {
+    SetFocus();
+    controller_.leftDown(event.ControlDown(), event.ShiftDown(), x, y);
+  } else if (type == wxEVT_MOTION) {
+    controller_.mouseMove(event.ControlDown(), event.ShiftDown(), x, y);
+  } else if (type == wxEVT_LEFT_UP) {
+    controller_.leftUp(event.ControlDown(), event.ShiftDown(), x, y);
+  } else if (type == wxEVT_LEFT_DCLICK) {
+    controller_.doubleClick(x, y);
+  } else if (type == wxEVT_RIGHT_DOWN) {
+    controller_.rightDown(x, y);
+  }
+}
+
+void EditView::onKeyDown(wxKeyEvent& event) {
+  if (controller_.keyDown(event.GetKeyCode())) event.Skip();
+}
+
+void EditView::onKeyUp(wxKeyEvent& event) {
+  if (controller_.keyUp(event.GetKeyCode())) event.Skip();
+}
+
+void EditView::onCaptureLost(wxMouseCaptureLostEvent&) { controller_.captureLost(); }
+
+// ---- palette drops -----------------------------------------------------------------------
+
+namespace {
+
+tw::ui::DroppedItem droppedItem(const tw::ItemRef& item) {
+  return tw::ui::DroppedItem{item.logicalObject(), item.instanceRef()};
+}
+
+}  // namespace
+
+bool EditView::paletteDragMove(const tw::ItemRef& item, const wxPoint& point) {
+  return controller_.paletteDragOver(droppedItem(item), point.x, point.y);
+}
+
+void EditView::paletteDrop(const tw::ItemRef& item, const wxPoint& point) {
+  controller_.paletteDrop(droppedItem(item), point.x, point.y);
+}
+
+// ---- printing ----------------------------------------------------------------------------
+
+wxPrintout* EditView::makePrintout() { return new EditPrintout(*this); }
+
+void EditView::print(bool preview) {
+  if (!opened()) return;
+  if (preview) {
+    auto* shown = new wxPrintPreview(makePrintout(), makePrintout());
+    if (!shown->IsOk()) {
+      delete shown;
+      return;
+    }
+    auto* window = new wxPreviewFrame(shown, wxGetTopLevelParent(this), frame_->GetTitle());
+    window->Initialize();
+    window->Show();
+    return;
+  }
+  wxPrinter printer;
+  std::unique_ptr<wxPrintout> printout(makePrintout());
+  printer.Print(this, printout.get(), false);
+}
+
+// ---- DrawView ----------------------------------------------------------------------------
+
+void EditView::setFontHeight(int height) {
+  controller_.setFontHeight(height);
+  viewFont_ = fontOfHeight(height);
+  if (dc_ != nullptr) dc_->SetFont(viewFont_);
+}
+
+void EditView::selectColor(int role) {
+  if (role == currentPen_) return;
+  if (dc_ != nullptr) {
+    dc_->SetPen(colorPen(role));
+    dc_->SetTextForeground(colorPen(role).GetColour());
+  }
+  currentPen_ = role;
+}
+
+void EditView::paintBackground() {
+  if (dc_ == nullptr) return;
+  const wxSize size = GetClientSize();
+  dc_->SetBrush(wxBrush(colorPen(tw::kColorBackground).GetColour()));
+  dc_->SetPen(*wxTRANSPARENT_PEN);
+  dc_->DrawRectangle(0, 0, size.x, size.y);
+  dc_->SetPen(colorPen(currentPen_));
+}
+
+void EditView::attach(wxDC& dc, WxCanvas& canvas) {
+  if (dc_ != nullptr) detach();
+  ensureColorPens();
+  dc.SetPen(colorPen(tw::kColorBackground));
+  currentPen_ = tw::kColorBackground;
+  dc.SetFont(viewFont_);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc_ = &dc;
+  if (tw::DrawManager* dm = drawManager()) dm->setCanvas(&canvas);
+}
+
+void EditView::detach() {
+  if (dc_ == nullptr) return;
+  if (tw::DrawManager* dm = drawManager()) dm->setCanvas(nullptr);
+  dc_ = nullptr;
+  currentPen_ = tw::kColorBackground;
+}
+
+// A window that is not on the screen has nothing to draw on: the drawing waits for its
+// next paint.
+bool EditView::openDrawingContext() {
+  if (!IsShownOnScreen()) {
+    Refresh();
+    return false;
+  }
+  releaseDrawingContext();
+  clientDC_ = std::make_unique<wxClientDC>(this);
+  clientCanvas_ = std::make_unique<WxCanvas>(*clientDC_);
+  seedFeedback(*clientCanvas_, feedback_);
+  attach(*clientDC_, *clientCanvas_);
+  return true;
+}
+
+void EditView::releaseDrawingContext() {
+  if (!clientCanvas_) return;
+  clientCanvas_->flush();
+  detach();
+  std::map<tw::RecordingCanvas::Segment, int> segments = clientCanvas_->xorSegments();
+  // Feedback lives only while a drag does; what a finished drag leaves the repaint that
+  // follows it takes away.
+  tw::DrawManager* dm = drawManager();
+  if (dm == nullptr || dm->mouseState() != tw::kMouseDragging) segments.clear();
+  if (segments != feedback_) {
+    feedback_ = std::move(segments);
+    if (feedback_.empty()) {
+      WxCanvas none(*clientDC_);
+      none.showXorSegments(*this, overlay_);
+      overlay_.Reset();
+    } else {
+      clientCanvas_->showXorSegments(*this, overlay_);
+    }
+  }
+  clientCanvas_.reset();
+  clientDC_.reset();
+}
+
+void EditView::showFeedback() {
+  if (feedback_.empty()) return;
+  wxBitmap scratch(1, 1);
+  wxMemoryDC dc(scratch);
+  WxCanvas canvas(dc);
+  seedFeedback(canvas, feedback_);
+  canvas.showXorSegments(*this, overlay_);
+}
+
+void EditView::setScrollPositions(int horizontal, int vertical) {
+  SetScrollPos(wxHORIZONTAL, horizontal, true);
+  SetScrollPos(wxVERTICAL, vertical, true);
+}
+
+void EditView::invalidate() { Refresh(); }
+
+void EditView::showStatus(const tw::String& text) {
+  wxGetApp().setStatusText(wxString::FromUTF8(text.c_str()));
+}
+
+// At once: the paint handler draws before this returns.
+void EditView::drawLayoutNow() {
+  Refresh(false);
+  Update();
+}
+
+// ---- EditorWindow ------------------------------------------------------------------------
+
+void EditView::captureMouse() {
+  if (!HasCapture()) CaptureMouse();
+}
+
+void EditView::releaseMouse() {
+  if (HasCapture()) ReleaseMouse();
+}
+
+void EditView::rememberCursor() { savedCursor_ = GetCursor(); }
+
+void EditView::showCursor(tw::ui::EditorCursor cursor) {
+  switch (cursor) {
+    case tw::ui::EditorCursor::Saved: SetCursor(savedCursor_); break;
+    case tw::ui::EditorCursor::Drop: SetCursor(editorCursor(kDropCursorId)); break;
+    case tw::ui::EditorCursor::NoDrop: SetCursor(editorCursor(kNoDropCursorId)); break;
+    case tw::ui::EditorCursor::Zoom: SetCursor(editorCursor(kZoomCursorId)); break;
+  }
+}
+
+void EditView::beginWaitCursor() { wxBeginBusyCursor(); }
+void EditView::endWaitCursor() { wxEndBusyCursor(); }
+void EditView::activateFrame() { frame_->Activate(); }
+
+// Menu 145, "EditView Props Menu".
+void EditView::showContextMenu(int x, int y) {
+  wxMenu menu;
+  const struct {
+    int command;
+    const char* text;
+  } items[] = {{32806, "&Edit Layout"},       {0, nullptr},
+               {32773, "&Route"},             {32779, "&Unroute"},
+               {32790, "Route &Options..."},  {0, nullptr},
+               {32816, "Cop&y Routing Here"}, {0, nullptr},
+               {32778, "&Place"},             {32804, "Unpla&ce"},
+               {32852, "Place Optio&ns..."},  {0, nullptr},
+               {32844, "&Hierarchy Viewer"},  {32846, "Contents Pale&tte"},
+               {0, nullptr},                  {32798, "&View Options..."},
+               {32805, "Set &Colors..."}};
+  for (const auto& item : items) {
+    if (item.command == 0) menu.AppendSeparator();
+    else menu.Append(toolkitId(item.command), item.text);
+  }
+  if (menuShower()) menuShower()(*this, menu, wxPoint(x, y));
+  else PopupMenu(&menu, x, y);
+}
+
+EditMDIChildWnd* openLayoutEditor(wxMDIParentFrame* parent, tw::ui::EditorDocument& document,
+                                  tw::Layout* layout) {
+  auto* frame = new EditMDIChildWnd(parent, wxString::FromUTF8(layout->describe().c_str()));
+  auto* view = new EditView(frame, document, layout);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(view, 1, wxEXPAND);
+  frame->SetSizer(sizer);
+  frame->Show();
+  frame->Activate();
+  return frame;
+}
+
+wxMDIChildFrame* openDesignEditor(DesignDocument& document, tw::Layout* layout) {
+  if (wxMDIChildFrame* open = document.editorOf(layout)) {
+    open->Restore();
+    open->Activate();
+    return open;
+  }
+  auto* frame = new EditMDIChildWnd(wxGetApp().mainFrame(),
+                                    wxString::FromUTF8(layout->describe().c_str()), &document,
+                                    layout);
+  auto* view = new EditView(frame, *frame->documentLink(), layout);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(view, 1, wxEXPAND);
+  frame->SetSizer(sizer);
+  frame->Show();
+  frame->Activate();
+  return frame;
+}
