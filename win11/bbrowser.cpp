@@ -1,6 +1,7 @@
 #include "bbrowser.h"
 
 #include "core/bbrowser.h"
+#include "core/listord.h"
 #include "design/instance.h"
 #include "design/phlay.h"
 #include "foundation/util.h"
@@ -123,7 +124,7 @@ public:
 
 protected:
   int OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) override {
-    return compareSiblingNames(GetItemText(a).utf8_string(), GetItemText(b).utf8_string());
+    return compareListTexts(GetItemText(a).utf8_string(), GetItemText(b).utf8_string());
   }
 };
 

@@ -14,6 +14,7 @@
 #include "ldialogs.h"
 #include "mainfrm.h"
 #include "core/frametab.h"
+#include "cmdtable.h"
 #include "editview.h"
 #include "design/phlay.h"
 #include "script/journal.h"
@@ -170,6 +171,7 @@ bool ToolApp::OnInit() {
   session_->setApplication(hooks_.get());
   session_->setProbe(&probe_);
   session_->setEditorZoom(&windowEditorZoom());
+  installOptionalCommands();
   tw::setEditSession(session_.get());
   // Every cross-probe of a selection change also tells the open document's palette.
   tw::editorServices().probeSchematic = [base = tw::editorServices().probeSchematic,

@@ -7,6 +7,7 @@
 
 #include "bbrowser.h"
 #include "core/bbrowser.h"
+#include "core/listord.h"
 #include "core/frametab.h"
 #include "core/wdesign.h"
 #include "design/phlay.h"
@@ -104,7 +105,7 @@ DesignView::DesignView(wxWindow* parent, DesignDocument& document)
 }
 
 int DesignView::OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) {
-  return compareSiblingNames(GetItemText(a).utf8_string(), GetItemText(b).utf8_string());
+  return compareListTexts(GetItemText(a).utf8_string(), GetItemText(b).utf8_string());
 }
 
 tw::Layout* DesignView::layoutOf(const wxTreeItemId& item) const {

@@ -11,6 +11,7 @@
 #include "../script/designtest.h"
 #include "blocktest.h"
 #include "core/cdialogs.h"
+#include "core/listord.h"
 #include "design/block.h"
 #include "design/conman.h"
 #include "design/constrnt.h"
@@ -84,7 +85,7 @@ TEST_F(ConstraintDialogTest, OpensOnEveryLayoutAndExportsOnlyWithEditorConstrain
   EXPECT_EQ(bareLayout->name().str(), "DEFAULT");
   std::vector<std::string> names;
   for (const auto& entry : manager.layouts()) names.push_back(entry.text);
-  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), ui::listTextBefore));
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), ui::listTextLess));
   EXPECT_EQ(names.size(), 3u);
   ASSERT_GE(manager.chosenLayout(), 0);
   EXPECT_EQ(manager.layout(), layout);

@@ -7,6 +7,7 @@
 
 #include "../script/designtest.h"
 #include "core/ldialogs.h"
+#include "core/listord.h"
 #include "core/winprobe.h"
 #include "design/block.h"
 #include "design/instance.h"
@@ -40,7 +41,8 @@ protected:
 TEST(ListOrderTest, LetterCaseComesSecond) {
   std::vector<String> list = {String("b"), String("a2"), String("A"), String("a"), String("B1"),
                               String("_x"), String("")};
-  std::sort(list.begin(), list.end(), listOrder);
+  std::sort(list.begin(), list.end(),
+            [](const String& a, const String& b) { return listTextLess(a.view(), b.view()); });
   std::vector<std::string> sorted;
   for (const String& s : list) sorted.push_back(s.str());
   EXPECT_EQ(sorted, (std::vector<std::string>{"", "_x", "A", "a", "a2", "b", "B1"}));

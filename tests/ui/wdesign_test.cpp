@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/bbrowser.h"
+#include "core/listord.h"
 #include "core/wdesign.h"
 #include "foundation/profile.h"
 #include "layouttest.h"
@@ -41,11 +42,11 @@ TEST(TreeImages, InstanceImagesFollowTheLayoutsAndRefuseOthers) {
 TEST(SiblingOrder, CaseInsensitiveThenBytes) {
   std::vector<std::string> names = {"b", "B", "a10", "A2", "a", "_x", "A"};
   std::sort(names.begin(), names.end(),
-            [](const std::string& x, const std::string& y) { return siblingLess(x, y); });
+            [](const std::string& x, const std::string& y) { return listTextLess(x, y); });
   // Letters compare as lower case, so "_" (0x5f) comes before every letter.
   EXPECT_EQ(names, (std::vector<std::string>{"_x", "A", "a", "a10", "A2", "B", "b"}));
-  EXPECT_EQ(compareSiblingNames("Abc", "Abc"), 0);
-  EXPECT_LT(compareSiblingNames("ab", "ABC"), 0);
+  EXPECT_EQ(compareListTexts("Abc", "Abc"), 0);
+  EXPECT_LT(compareListTexts("ab", "ABC"), 0);
 }
 
 class DesignTreeTest : public test::LayoutTest {

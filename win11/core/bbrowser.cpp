@@ -1,4 +1,5 @@
 #include "core/bbrowser.h"
+#include "core/listord.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,18 +52,6 @@ int instanceImageOf(int layoutImage) {
 
 int instanceImageIndex(const InstanceRef* reference) {
   return instanceImageOf(layoutImageIndex(reference->layout(), nullptr));
-}
-
-int compareSiblingNames(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  const int bytes = a.compare(b);
-  return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
 }
 
 std::vector<Layout*> designTreeChildren(Layout* layout) {

@@ -39,13 +39,6 @@ int layoutImageOf(bool hasLayout, bool unusedNotTop, int state, bool severalLayo
 int instanceImageIndex(const InstanceRef* reference);
 int instanceImageOf(int layoutImage);
 
-// Sibling order of every sorted list and tree: case-insensitive first, then by bytes, so
-// names differing only in case still have a fixed order. Negative, 0 or positive.
-int compareSiblingNames(std::string_view a, std::string_view b);
-inline bool siblingLess(std::string_view a, std::string_view b) {
-  return compareSiblingNames(a, b) < 0;
-}
-
 // The design window's children of a layout: the distinct layouts its instance references
 // use (each bound with the layout as parent), in order of first use.
 std::vector<Layout*> designTreeChildren(Layout* layout);

@@ -1,4 +1,5 @@
 #include "core/cdialogs.h"
+#include "core/listord.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,13 +30,6 @@ std::vector<LayoutBlock*> designBlocks(CommandSession* session) {
 
 }  // namespace
 
-bool listTextBefore(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](unsigned char x, unsigned char y) {
-                                        return std::tolower(x) < std::tolower(y);
-                                      });
-}
-
 // ---- Constraint Manager ------------------------------------------------------------------
 
 ConstraintManagerController::ConstraintManagerController(Layout* first) : first_(first) {}
@@ -50,7 +44,7 @@ void ConstraintManagerController::open() {
   }
   std::stable_sort(layouts_.begin(), layouts_.end(),
                    [](const LayoutEntry& a, const LayoutEntry& b) {
-                     return listTextBefore(a.text, b.text);
+                     return listTextLess(a.text, b.text);
                    });
   chosen_ = -1;
   for (std::size_t i = 0; i < layouts_.size(); ++i)
@@ -84,7 +78,7 @@ void ConstraintManagerController::fillConstraints() {
     }
     std::stable_sort(constraints_.begin(), constraints_.end(),
                      [](const ConstraintEntry& a, const ConstraintEntry& b) {
-                       return listTextBefore(a.text, b.text);
+                       return listTextLess(a.text, b.text);
                      });
     heading_ = shown->countSelected(2) + shown->countSelected(1) > 0
                    ? "Constraints for selected items on Layout:"

@@ -23,9 +23,6 @@ namespace tw::ui {
 constexpr int kDialogHelpBase = 0x20000;
 constexpr int dialogHelpTopic(int templateId) { return kDialogHelpBase + templateId; }
 
-// The order of a sorted list box: case-insensitive (a stable sort keeps equal texts in the
-// order they were added).
-bool listTextBefore(const std::string& a, const std::string& b);
 
 // ---- Constraint Manager ------------------------------------------------------------------
 

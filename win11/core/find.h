@@ -3,13 +3,13 @@
 // IOBs, instances, pads or connections) as a sorted list with their selection, whose every
 // change is carried at once into the layout's selection through the editor's DrawManager,
 // so the editors redraw and the schematic editor is probed as for a click.
-//
-// Also the order of every sorted list and tree of the program (compareListTexts).
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/listord.h"
 
 namespace tw {
 class DrawManager;
@@ -17,14 +17,6 @@ class Thing;
 }  // namespace tw
 
 namespace tw::ui {
-
-// The order of the program's sorted lists and trees: letters compared without regard to
-// case, then, between texts that are equal so, byte by byte (unsigned). Negative, 0 or
-// positive.
-int compareListTexts(std::string_view a, std::string_view b);
-inline bool listTextLess(std::string_view a, std::string_view b) {
-  return compareListTexts(a, b) < 0;
-}
 
 // The kinds, by the index of the "What:" choice.
 enum FindKind : int {

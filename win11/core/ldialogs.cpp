@@ -1,4 +1,5 @@
 #include "core/ldialogs.h"
+#include "core/listord.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,24 +16,13 @@
 
 namespace tw::ui {
 
-bool listOrder(const String& a, const String& b) {
-  const std::string_view x = a.view(), y = b.view();
-  const std::size_t common = std::min(x.size(), y.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const int l = std::tolower(static_cast<unsigned char>(x[i]));
-    const int r = std::tolower(static_cast<unsigned char>(y[i]));
-    if (l != r) return l < r;
-  }
-  if (x.size() != y.size()) return x.size() < y.size();
-  return x < y;
-}
-
 std::vector<String> blockLayoutNames(const InstanceRef& reference) {
   std::vector<String> names;
   TypedListIterator<Layout> it = reference.blockLayoutIterator();
   for (Layout* layout = it.first(); layout != nullptr; layout = it.next())
     names.push_back(layout->name());
-  std::sort(names.begin(), names.end(), listOrder);
+  std::sort(names.begin(), names.end(),
+            [](const String& a, const String& b) { return listTextLess(a.view(), b.view()); });
   return names;
 }
 

@@ -18,9 +18,6 @@ namespace tw::ui {
 
 class CrossProbe;
 
-// The order of names in the program's sorted lists: without regard to letter case, then by
-// bytes, so names differing only in case keep one fixed order.
-bool listOrder(const String& a, const String& b);
 
 // The layouts of an instance's block, by name in list order.
 std::vector<String> blockLayoutNames(const InstanceRef& reference);

@@ -1,4 +1,5 @@
 #include "core/tadialogs.h"
+#include "core/listord.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,12 +26,6 @@
 namespace tw::ui {
 
 namespace {
-
-// The order sorted lists show: without regard to letter case, then by bytes.
-bool listTextLess(const std::string& a, const std::string& b) {
-  const int folded = strcasecmp(a.c_str(), b.c_str());
-  return folded != 0 ? folded < 0 : a < b;
-}
 
 // The active editor when it shows the layout; null otherwise.
 DrawManager* editorShowing(const Layout* layout) {
