@@ -18,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -59,6 +60,9 @@ public:
     script_.push_back({title, wxID_NONE, std::move(action)});
   }
   bool done() const { return script_.empty(); }
+  // A standing answer for a dialog the program may show at any time (the Design Wizard
+  // offered when a design opens): used when the script's next entry is another dialog.
+  void answerAlways(const wxString& title, int answer) { standing_[title] = answer; }
   std::vector<wxString> seen;
 
 protected:
@@ -66,6 +70,9 @@ protected:
     // A native file dialog keeps its title as its message.
     const auto* files = dynamic_cast<wxFileDialog*>(dialog);
     const wxString shown = files ? files->GetMessage() : dialog->GetTitle();
+    if (auto it = standing_.find(shown);
+        it != standing_.end() && (script_.empty() || script_.front().title != shown))
+      return it->second;
     seen.push_back(shown);
     if (script_.empty()) {
       ADD_FAILURE() << "unexpected dialog \"" << shown.utf8_string() << "\"";
@@ -94,6 +101,7 @@ private:
     Action action;
   };
   std::deque<Entry> script_;
+  std::map<wxString, int> standing_{{"Design Wizard", wxID_NO}};
 };
 
 // Lets the program handle what is pending.

@@ -129,9 +129,9 @@ TEST_F(DesignDocumentTest, SaveUndoRedoEditLayoutAndClosing) {
   EXPECT_FALSE(menuItem(kDocUndo)->IsEnabled());
   EXPECT_TRUE(menuItem(kDocSaveAs)->IsEnabled());
   EXPECT_TRUE(menuItem(kDocHierarchyViewer)->IsEnabled());
-  // Commands whose dialogs are not in the program are greyed.
-  EXPECT_FALSE(menuItem(kDocBitweave)->IsEnabled());
-  EXPECT_FALSE(menuItem(kDocTimingAnalyzer)->IsEnabled());
+  // The commands of the dialogs the program installs in the document's table are on.
+  EXPECT_TRUE(menuItem(kDocBitweave)->IsEnabled());
+  EXPECT_TRUE(menuItem(kDocTimingAnalyzer)->IsEnabled());
 
   // The Session Log and the design window take turns.
   app_->sessionLog()->Activate();
