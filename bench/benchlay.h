@@ -6,8 +6,10 @@
 #include <string>
 
 #include "design/block.h"
+#include "design/design.h"
 #include "design/phlay.h"
 #include "design/sfu.h"
+#include "device/die.h"
 #include "device/phfu.h"
 #include "foundation/tstring.h"
 
@@ -33,6 +35,18 @@ inline SFu* placeCombUnit(LayoutBlock* block, Layout* layout, int i, int j, Poin
   unit->setRegisterProtected(false);
   if (!layout->placeObject(unit, PfuCoord(cell), false)) std::abort();
   return unit;
+}
+
+// A block "BENCH" of the design whose default layout holds the count of plain units, row by
+// row from the die's lower left cell.
+inline Layout* fillRowsWithUnits(Design& design, int count) {
+  auto* block = new LayoutBlock(&design);
+  block->setName(String("BENCH"));
+  design.addBlock(block);
+  Layout* layout = block->defaultLayout();
+  const int n = Die::cellsPerSide();
+  for (int i = 0; i < count; ++i) placeCombUnit(block, layout, i % n, i / n, Point(i % n, i / n));
+  return layout;
 }
 
 }  // namespace tw::bench

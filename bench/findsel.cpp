@@ -34,13 +34,8 @@ struct Filled {
     bench::useDie("8410");
     setEditSession(&session);
     session.setProbe(&probe);
-    auto* block = new LayoutBlock(&design);
-    block->setName(String("BENCH"));
-    design.addBlock(block);
-    layout = block->defaultLayout();
+    layout = bench::fillRowsWithUnits(design, kUnits);
     const int n = Die::cellsPerSide();
-    for (int i = 0; i < kUnits; ++i)
-      bench::placeCombUnit(block, layout, i % n, i / n, Point(i % n, i / n));
     dm = std::make_unique<DrawManager>(layout, &view);
     dm->fitLayout(Point(1024, 1024));
     dm->setViewBox(Box(0, 0, n - 1, n - 1));

@@ -24,13 +24,7 @@ struct Filled {
   Filled() {
     resetMessenger();
     bench::useDie("8410");
-    auto* block = new LayoutBlock(&design);
-    block->setName(String("BENCH"));
-    design.addBlock(block);
-    layout = block->defaultLayout();
-    const int n = Die::cellsPerSide();
-    for (int i = 0; i < kUnits; ++i)
-      bench::placeCombUnit(block, layout, i % n, i / n, Point(i % n, i / n));
+    layout = bench::fillRowsWithUnits(design, kUnits);
   }
   Design design;
   Layout* layout = nullptr;
