@@ -4,9 +4,14 @@
 #include <wx/dcmemory.h>
 
 #include <array>
+#include <optional>
 
+#include "core/edcmds.h"
 #include "design/phlay.h"
+#include "foundation/msgids.h"
+#include "ldialogs.h"
 #include "mainfrm.h"
+#include "rwizard.h"
 #include "session/edhooks.h"
 #include "session/edsess.h"
 #include "toolapp.h"
@@ -14,6 +19,7 @@
 #include "win11/core/itemref.h"
 #include "win11/draw/colors.h"
 #include "wxcanvas.h"
+#include "wxserv.h"
 
 namespace {
 
@@ -95,6 +101,17 @@ public:
   void refreshPalette() override {
     if (live() != nullptr) document_->refreshPalette();
   }
+  bool isPaletteVisible() const override {
+    return live() != nullptr && document_->isPaletteVisible();
+  }
+  void editLayout(tw::Layout* layout) override {
+    if (live() == nullptr) return;
+    document_->setCurrentLayout(layout);
+    document_->createEditorView();
+  }
+  void closeRoutingWizard() override {
+    if (live() != nullptr) document_->closeRoutingWizard();
+  }
   bool isOpen() const override { return live() != nullptr; }
 
 private:
@@ -111,12 +128,11 @@ public:
 
 }  // namespace
 
-// One page: the area the print options chose (the layout's contents until the Print Options
-// dialog offers the others), drawn with a white pen and the view's font, no background.
+// One page: the area the Print Options dialog chose, drawn with a white pen and the view's
+// font, no background.
 class EditPrintout : public wxPrintout {
 public:
   explicit EditPrintout(EditView& view) : wxPrintout(view.frame()->GetTitle()), view_(view) {}
-  void OnPreparePrinting() override { area_ = tw::ui::kPrintDesign; }
   void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
     *minPage = *maxPage = *from = *to = 1;
   }
@@ -135,7 +151,7 @@ public:
     dc->SetFont(fontOfHeight(view_.fontHeight()));
     {
       WxCanvas canvas(*dc);
-      view_.controller().print(canvas, size.x, size.y, area_);
+      view_.controller().print(canvas, size.x, size.y, view_.controller().printArea());
     }
     dc->SetPen(oldPen);
     dc->SetFont(oldFont);
@@ -149,7 +165,6 @@ public:
 
 private:
   EditView& view_;
-  int area_ = tw::ui::kPrintDesign;
 };
 
 void createColorPens() {
@@ -223,14 +238,33 @@ EditView::EditView(EditMDIChildWnd* frame, tw::ui::EditorDocument& document, tw:
   Bind(wxEVT_KEY_DOWN, &EditView::onKeyDown, this);
   Bind(wxEVT_KEY_UP, &EditView::onKeyUp, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &EditView::onCaptureLost, this);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { print(false); }, wxID_PRINT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { print(true); }, wxID_PREVIEW);
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(opened()); }, wxID_PRINT);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(opened()); }, wxID_PREVIEW);
+  bindCommands();
+}
+
+// Bound after the document's own bindings on the frame (which grey these commands in the
+// design's other windows), so the editor's come first.
+void EditView::bindCommands() {
+  for (int command : tw::ui::editorCommands()) {
+    const int id = toolkitId(command);
+    frame_->Bind(wxEVT_MENU, [frame = frame_, command](wxCommandEvent&) {
+      if (EditView* view = frame->view()) view->controller().runCommand(command);
+    }, id);
+    frame_->Bind(wxEVT_UPDATE_UI, [frame = frame_, command](wxUpdateUIEvent& e) {
+      EditView* view = frame->view();
+      e.Enable(view != nullptr && view->controller().commandEnabled(command));
+      if (command == tw::ui::kEdContentsPalette) {
+        const DesignDocument* document = wxGetApp().document();
+        e.Check(document != nullptr && document->isPaletteVisible());
+      }
+    }, id);
+  }
 }
 
 // The frame is gone by now (its children go last).
 EditView::~EditView() {
+  if (frame_->view() == this) frame_->setView(nullptr);
   if (HasCapture()) ReleaseMouse();
   releaseDrawingContext();
   overlay_.Reset();
@@ -316,7 +350,31 @@ void EditView::onMouse(wxMouseEvent& event) {
   }
 }
 
+namespace {
+
+// The keys of the accelerator table the editor takes itself.
+std::optional<tw::ui::AccelKey> accelKey(int code) {
+  using K = tw::ui::AccelKey;
+  switch (code) {
+    case WXK_HOME: case WXK_NUMPAD_HOME: return K::Home;
+    case WXK_END: case WXK_NUMPAD_END: return K::End;
+    case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: return K::PageUp;
+    case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: return K::PageDown;
+    case WXK_LEFT: case WXK_NUMPAD_LEFT: return K::Left;
+    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return K::Right;
+    case WXK_UP: case WXK_NUMPAD_UP: return K::Up;
+    case WXK_DOWN: case WXK_NUMPAD_DOWN: return K::Down;
+    case WXK_ESCAPE: return K::Escape;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
 void EditView::onKeyDown(wxKeyEvent& event) {
+  if (const std::optional<tw::ui::AccelKey> key = accelKey(event.GetKeyCode());
+      key && controller_.commandKey(*key, event.ControlDown(), event.ShiftDown()))
+    return;
   if (controller_.keyDown(event.GetKeyCode())) event.Skip();
 }
 
@@ -350,6 +408,12 @@ wxPrintout* EditView::makePrintout() { return new EditPrintout(*this); }
 
 void EditView::print(bool preview) {
   if (!opened()) return;
+  wxString device = "None (Print Preview)";
+  if (!preview) {
+    device = wxPrintData().GetPrinterName();
+    if (device.empty()) device = "Default printer";
+  }
+  if (!controller_.preparePrinting(tw::String(device.utf8_string().c_str()))) return;
   if (preview) {
     auto* shown = new wxPrintPreview(makePrintout(), makePrintout());
     if (!shown->IsOk()) {
@@ -520,6 +584,40 @@ void EditView::showContextMenu(int x, int y) {
   }
   if (menuShower()) menuShower()(*this, menu, wxPoint(x, y));
   else PopupMenu(&menu, x, y);
+}
+
+void EditView::startManualRouting(tw::PtrList& sources) {
+  DesignDocument* document = wxGetApp().document();
+  if (document == nullptr || drawManager() == nullptr) return;
+  ::startManualRouting(this, *drawManager(), sources, document->routingWizardSlot());
+}
+
+// Yes and No with the question icon, captioned with the application's name.
+bool EditView::askYesNo(const tw::String& question) {
+  wxMessageDialog box(this, wxString::FromUTF8(question.c_str()),
+                      tw::ui::uiText(tw::kMsgApplicationTitle), wxYES_NO | wxICON_QUESTION);
+  return box.ShowModal() == wxID_YES;
+}
+
+bool EditView::hasWindowCommand(int command) const {
+  if (command == tw::ui::kEdPrint) return true;
+  const OptionalCommandHandlers::Handler* slot = optionalCommands().slotFor(command);
+  return slot != nullptr && *slot && wxGetApp().document() != nullptr;
+}
+
+void EditView::runWindowCommand(int command) {
+  if (command == tw::ui::kEdPrint) {
+    print(false);
+    return;
+  }
+  const OptionalCommandHandlers::Handler* slot = optionalCommands().slotFor(command);
+  DesignDocument* document = wxGetApp().document();
+  if (slot != nullptr && *slot && document != nullptr) (*slot)(*document);
+}
+
+bool EditView::choosePrintArea(int& area, const tw::String& printer) {
+  return runPrintOptionsDialog(wxGetTopLevelParent(this), area,
+                               wxString::FromUTF8(printer.c_str()));
 }
 
 EditMDIChildWnd* openLayoutEditor(wxMDIParentFrame* parent, tw::ui::EditorDocument& document,

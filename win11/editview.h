@@ -104,7 +104,12 @@ public:
   void endWaitCursor() override;
   void activateFrame() override;
   void showContextMenu(int x, int y) override;
-  void startManualRouting(tw::PtrList&) override {}
+  // The Routing Wizard in the design document's slot.
+  void startManualRouting(tw::PtrList& sources) override;
+  bool askYesNo(const tw::String& question) override;
+  bool hasWindowCommand(int command) const override;
+  void runWindowCommand(int command) override;
+  bool choosePrintArea(int& area, const tw::String& printer) override;
 
   // The drag feedback showing now (segments with their pens), for tests.
   const std::map<tw::RecordingCanvas::Segment, int>& feedback() const { return feedback_; }
@@ -124,6 +129,9 @@ private:
   void detach();
   void showFeedback();
   void syncActivation();
+  // The editor's commands, bound on its frame: menu events reach the active child frame,
+  // the context menu's come up from the view.
+  void bindCommands();
 
   EditMDIChildWnd* frame_;
   tw::Layout* layout_;

@@ -395,28 +395,9 @@ void DesignDocument::closeTimingReport() {
   }
 }
 
-void DesignDocument::openRoutingWizard(wxWindow* wizard, tw::DrawManager* editor) {
-  closeRoutingWizard();
-  routingWizard_ = wizard;
-  wizardEditor_ = editor;
-  wizardStamp_ = tw::CommandSession::commandCounter();
-}
-
-void DesignDocument::closeRoutingWizard() {
-  if (wxWindow* w = routingWizard_.get()) {
-    routingWizard_ = nullptr;
-    w->Destroy();
-  }
-  wizardEditor_ = nullptr;
-}
-
 void DesignDocument::checkRoutingWizard() {
-  if (!routingWizard_) return;
   tw::EditSession* s = session();
-  const tw::DrawManager* active = s ? s->activeEditor() : nullptr;
-  if (tw::CommandSession::commandCounter() != wizardStamp_ || active != wizardEditor_) {
-    closeRoutingWizard();
-  }
+  wizardSlot_.check(s ? s->activeEditor() : nullptr);
 }
 
 void DesignDocument::closeToolWindows() {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "core/rwizard.h"
+
 namespace tw {
 class DrawManager;
 class InstanceRef;
@@ -169,10 +171,9 @@ public:
   void openTimingReport(wxWindow* report);
   void closeTimingReport();
   wxWindow* timingReport() const { return timingReport_.get(); }
-  void openRoutingWizard(wxWindow* wizard, tw::DrawManager* editor);
-  void closeRoutingWizard();
-  void routingWizardClosed() { routingWizard_ = nullptr; }
-  wxWindow* routingWizard() const { return routingWizard_.get(); }
+  // The one Routing Wizard of the design.
+  tw::ui::RoutingWizardSlot& routingWizardSlot() { return wizardSlot_; }
+  void closeRoutingWizard() { wizardSlot_.close(); }
   // Closes the wizard when a command ran since it opened or another editor is active.
   void checkRoutingWizard();
   void closeToolWindows();
@@ -227,9 +228,7 @@ private:
   tw::Layout* currentLayout_ = nullptr;
   ContentsPalette* palette_ = nullptr;
   wxWeakRef<wxWindow> timingReport_;
-  wxWeakRef<wxWindow> routingWizard_;
-  tw::DrawManager* wizardEditor_ = nullptr;
-  int wizardStamp_ = 0;
+  tw::ui::RoutingWizardSlot wizardSlot_;
   bool opened_ = false;
   bool closing_ = false;
   DesignFrame* designFrame_ = nullptr;

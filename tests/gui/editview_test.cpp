@@ -15,9 +15,13 @@
 #include "design/sfu.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
+#include "core/edcmds.h"
 #include "editview.h"
 #include "files/toplay.h"
 #include "guitest.h"
+#include "listclick.h"
+#include "mainfrm.h"
+#include "rwizard.h"
 #include "script/journal.h"
 #include "session/edsess.h"
 #include "wdesign.h"
@@ -291,6 +295,172 @@ TEST_F(EditViewGuiTest, TheContextMenuIsTheActiveEditorsAndPrintingLeavesTheEdit
   EXPECT_TRUE(tw::DrawManager::openEditors().empty());
   EXPECT_EQ(app_->document()->editorOf(layout), nullptr);
   EXPECT_TRUE(app_->designLoaded());
+  EXPECT_TRUE(dialogs_.done());
+}
+
+// ---- the editor's commands through the design menus --------------------------------------
+
+void sendCommand(int command) {
+  wxCommandEvent event(wxEVT_MENU, toolkitId(command));
+  wxGetApp().mainFrame()->ProcessWindowEvent(event);
+}
+
+// Whether the main frame's menu item of the command is on, as the menu shows it when opened.
+bool menuEnabled(int command) {
+  CMainFrame* frame = wxGetApp().mainFrame();
+  frame->DoMenuUpdates();
+  return frame->GetMenuBar()->IsEnabled(toolkitId(command));
+}
+
+// The whole frame as it shows on the screen, menu bar and toolbar included.
+void saveFrameScreenshot(wxWindow* frame, const std::string& name) {
+  frame->Update();
+  settleEvents(100);
+  const wxRect box = frame->GetScreenRect();
+  wxBitmap bitmap(box.width, box.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, box.width, box.height, &screen, box.x, box.y);
+  }
+  const std::filesystem::path png = std::filesystem::path(TW_TEST_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(png);
+  bitmap.ConvertToImage().SaveFile((png / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions) {
+  tw::Layout* layout = placedExample("counter8");
+  ASSERT_NE(layout, nullptr);
+  EditView* view = editLayout(layout);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->opened());
+  app_->document()->showPalette(false);
+  settle();
+  tw::CommandSession* session = tw::getEditSession();
+
+  // Placed down to the instances: Place greyed, in the menu and on the toolbar; nothing
+  // picked: no Routing Wizard; no instance selected: no Edit Layout.
+  EXPECT_FALSE(menuEnabled(tw::ui::kEdPlace));
+  wxToolBar* tools = app_->mainFrame()->GetToolBar();
+  tools->UpdateWindowUI();
+  EXPECT_FALSE(tools->GetToolEnabled(toolkitId(tw::ui::kEdPlace)));
+  EXPECT_TRUE(tools->GetToolEnabled(toolkitId(tw::ui::kEdUnplace)));
+  for (int command : {int{tw::ui::kEdUnplace}, int{tw::ui::kEdRoute}, int{tw::ui::kEdUnroute},
+                      int{tw::ui::kEdFind}, int{tw::ui::kEdZoomIn}, int{tw::ui::kEdDeselectAll},
+                      int{tw::ui::kEdPlaceOptions}, int{tw::ui::kEdViewOptions},
+                      int{tw::ui::kEdRefresh}, int{tw::ui::kEdPrint}})
+    EXPECT_TRUE(menuEnabled(command)) << command;
+  EXPECT_FALSE(menuEnabled(tw::ui::kEdRoutingWizard));
+  EXPECT_FALSE(menuEnabled(tw::ui::kEdEditLayout));
+  saveFrameScreenshot(app_->mainFrame(), "editor-menus");
+
+  // Unplace with nothing selected asks: No keeps everything placed, Yes unplaces it all.
+  dialogs_.expect("Morvel Quillon Nine", wxID_NO);
+  sendCommand(tw::ui::kEdUnplace);
+  EXPECT_EQ(layout->unplacedCount(), 0);
+  dialogs_.expect("Morvel Quillon Nine", wxID_YES);
+  sendCommand(tw::ui::kEdUnplace);
+  settle();
+  EXPECT_GT(layout->unplacedCount(), 0);
+  EXPECT_EQ(session->commandName(), "Unplace");
+  EXPECT_TRUE(menuEnabled(tw::ui::kEdPlace));
+  sendCommand(tw::ui::kEdPlace);
+  settle();
+  EXPECT_EQ(layout->unplacedCount(), 0);
+  EXPECT_EQ(session->commandName(), "Place");
+  EXPECT_FALSE(menuEnabled(tw::ui::kEdPlace));
+
+  // Unroute with no connection selected asks the same way.
+  dialogs_.expect("Morvel Quillon Nine", wxID_NO);
+  sendCommand(tw::ui::kEdUnroute);
+  EXPECT_EQ(session->commandName(), "Place");
+  dialogs_.expect("Morvel Quillon Nine", wxID_YES);
+  sendCommand(tw::ui::kEdUnroute);
+  EXPECT_EQ(session->commandName(), "Unroute");
+
+  // Print asks for the area first, on the design; Cancel prints nothing.
+  dialogs_.expect("Print Options", [](wxDialog* d) {
+    auto* design = dynamic_cast<wxRadioButton*>(d->FindWindow(260));
+    ASSERT_NE(design, nullptr);
+    EXPECT_TRUE(design->GetValue());
+    clickOn(d->FindWindow(wxID_CANCEL));
+  });
+  sendCommand(tw::ui::kEdPrint);
+  settle();
+  EXPECT_TRUE(dialogs_.done());
+}
+
+TEST_F(EditViewGuiTest, KeysPageAndEscapeAndTheWizardOpensFromADoubleClickOrTheMenu) {
+  tw::Layout* layout = placedExample("counter8");
+  ASSERT_NE(layout, nullptr);
+  EditView* view = editLayout(layout);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->opened());
+  app_->document()->showPalette(false);
+  tw::DrawManager* dm = view->drawManager();
+  focus(view);
+  wxUIActionSimulator sim;
+
+  // Up: one row up; Ctrl+End (the frame's accelerator): the bottom row.
+  const tw::Box before = dm->visibleBox();
+  sim.Char(WXK_UP);
+  settle(100);
+  EXPECT_EQ(dm->visibleBox(), tw::Box(before.x1, before.y1 + 1, before.x2, before.y2 + 1));
+  sim.Char(WXK_END, wxMOD_CONTROL);
+  settle(100);
+  EXPECT_EQ(dm->visibleBox().y1, -1);
+
+  // Escape while the user may stop a long operation asks for the stop and keeps the
+  // selection; otherwise it deselects everything.
+  tw::SFu* unit = movableUnit(layout);
+  ASSERT_NE(unit, nullptr);
+  layout->select(unit);
+  settle();
+  tw::messenger().setAbortEnabled(true);
+  sim.Char(WXK_ESCAPE);
+  settle(50);
+  EXPECT_TRUE(tw::messenger().abortRequested());
+  EXPECT_TRUE(layout->isSelected(unit));
+  tw::messenger().setAbortEnabled(false);
+  sim.Char(WXK_ESCAPE);
+  settle(100);
+  EXPECT_FALSE(layout->isSelected(unit));
+
+  // A double click on a unit opens the Routing Wizard on its output.
+  tw::ui::RoutingWizardSlot& slot = app_->document()->routingWizardSlot();
+  dm->setViewBox(tw::Box(0, 0, 20, 16));
+  settle();
+  sim.MouseMove(screenPointOf(view, cellOf(layout, unit)));
+  settle(50);
+  sim.MouseDblClick();
+  settle(300);
+  EXPECT_TRUE(slot.isOpen());
+  EXPECT_EQ(tw::getEditSession()->commandName(), "Manual Routing");
+  // The menu's Routing Wizard after a click on the unit: the wizard opens afresh.
+  app_->document()->closeRoutingWizard();
+  settle();
+  EXPECT_FALSE(slot.isOpen());
+  focus(view);
+  sim.MouseClick();
+  settle(100);
+  ASSERT_TRUE(menuEnabled(tw::ui::kEdRoutingWizard));
+  // The unit's outputs are offered first.
+  dialogs_.expect("Routing Wizard", [](wxDialog* d) {
+    auto* chooser = static_cast<RoutingWizardSourceDialog*>(d);
+    EXPECT_GT(chooser->list()->GetCount(), 1u);
+    clickEntry(chooser->list(), 0);
+    clickOn(d->FindWindow(wxID_OK));
+  });
+  sendCommand(tw::ui::kEdRoutingWizard);
+  settle(300);
+  EXPECT_TRUE(slot.isOpen());
+  int wizards = 0;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (dynamic_cast<RoutingWizardDialog*>(w) != nullptr && w->IsShown()) ++wizards;
+  EXPECT_EQ(wizards, 1);
+  // The document's tool windows go with it.
+  app_->document()->closeToolWindows();
+  EXPECT_FALSE(slot.isOpen());
   EXPECT_TRUE(dialogs_.done());
 }
 

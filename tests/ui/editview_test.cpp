@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "../router/routertest.h"
+#include "core/edcmds.h"
 #include "core/editview.h"
 #include "device/die.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
+#include "progressfake.h"
 #include "recview.h"
 #include "win11/draw/canvas.h"
 #include "win11/draw/dpoint.h"
@@ -48,6 +50,19 @@ struct FakeWindow : test::RecordingView, EditorWindow {
   void activateFrame() override { ++frameActivations; }
   void showContextMenu(int x, int y) override { menus.emplace_back(x, y); }
   void startManualRouting(PtrList& sources) override { routingSources = sources.count(); }
+  bool askYesNo(const String& question) override {
+    questions.push_back(question.str());
+    return answerYes;
+  }
+  bool hasWindowCommand(int command) const override { return command != missingCommand; }
+  void runWindowCommand(int command) override { windowCommands.push_back(command); }
+  bool choosePrintArea(int& area, const String& printer) override {
+    printAreasShown.push_back(area);
+    printers.push_back(printer.str());
+    if (chosenArea < 0) return false;
+    area = chosenArea;
+    return true;
+  }
 
   EditViewController* editor = nullptr;
   RecordingCanvas canvas;
@@ -58,6 +73,14 @@ struct FakeWindow : test::RecordingView, EditorWindow {
   int routingSources = -1;
   std::vector<EditorCursor> cursors;
   std::vector<std::pair<int, int>> menus;
+  // Commands.
+  bool answerYes = false;
+  std::vector<std::string> questions;
+  int missingCommand = 0;
+  std::vector<int> windowCommands;
+  int chosenArea = -1;   // -1: the Print Options dialog is cancelled
+  std::vector<int> printAreasShown;
+  std::vector<std::string> printers;
 };
 
 struct FakeDocument : EditorDocument {
@@ -67,8 +90,16 @@ struct FakeDocument : EditorDocument {
   void showPalette(bool show) override { paletteVisible = show; }
   void checkRoutingWizard(DrawManager*) override { ++wizardChecks; }
   void refreshPalette() override { ++paletteRefills; }
+  bool isPaletteVisible() const override { return paletteVisible; }
+  void editLayout(Layout* layout) override {
+    current = layout;
+    edited.push_back(layout);
+  }
+  void closeRoutingWizard() override { ++wizardCloses; }
 
   Layout* current = nullptr;
+  std::vector<Layout*> edited;
+  int wizardCloses = 0;
   int paletteShown = 0;
   bool paletteVisible = false;
   int wizardChecks = 0;
@@ -388,6 +419,331 @@ TEST_F(EditViewTest, APaletteDropPlacesInItsCommandJournaledOrReportsWhenItDoesN
   EXPECT_EQ(document.paletteRefills, 2);
   EXPECT_EQ(window.frameActivations, 2);
   EXPECT_EQ(window.waits, 0);
+}
+
+// ---- the editor's commands ---------------------------------------------------------------
+
+class EditorCommandTest : public EditViewTest {
+protected:
+  // Two placed units joined by a net, routed.
+  std::vector<RouteSink*> routedPair() {
+    a_ = placedUnit(top_, layout_, 3, 3);
+    b_ = placedUnit(top_, layout_, 9, 6);
+    netFrom(top_, "N", a_)->addSinkPin(b_, SFu::X1);
+    layout_->recountUnplaced();
+    EXPECT_TRUE(session_.route(layout_));
+    return collect(layout_);
+  }
+  // The whole drawing, as a paint draws it.
+  static void paint(FakeWindow& window, EditViewController& editor) {
+    ASSERT_TRUE(window.openDrawingContext());
+    editor.drawAll();
+    window.releaseDrawingContext();
+  }
+
+  SFu* a_ = nullptr;
+  SFu* b_ = nullptr;
+};
+
+TEST_F(EditorCommandTest, UnplaceAndUnrouteAskOnlyWhenNothingOfTheirsIsSelected) {
+  std::vector<RouteSink*> sinks = routedPair();
+  ASSERT_EQ(sinks.size(), 1u);
+  ASSERT_TRUE(sinks[0]->isRouted());
+  FakeWindow window;
+  auto editor = openEditor(window);
+  editor->activated(true);
+  const std::vector<std::string> asksUnroute{kUnrouteAllQuestion};
+  const std::vector<std::string> asksUnplace{kUnplaceAllQuestion};
+
+  // Only a unit selected: Unroute asks; No unroutes nothing.
+  layout_->select(a_);
+  EXPECT_TRUE(editor->runCommand(kEdUnroute));
+  EXPECT_EQ(window.questions, asksUnroute);
+  EXPECT_TRUE(sinks[0]->isRouted());
+  // The connection selected: no question, it is unrouted.
+  window.questions.clear();
+  ASSERT_TRUE(session_.selectSink(layout_, sinks[0]));
+  EXPECT_TRUE(editor->runCommand(kEdUnroute));
+  EXPECT_TRUE(window.questions.empty());
+  EXPECT_FALSE(sinks[0]->isRouted());
+  EXPECT_EQ(session_.commandName(), "Unroute");
+
+  // Nothing selected: Unplace asks; No keeps everything placed and refills nothing.
+  EXPECT_TRUE(editor->runCommand(kEdDeselectAll));
+  const int refills = document.paletteRefills;
+  EXPECT_TRUE(editor->runCommand(kEdUnplace));
+  EXPECT_EQ(window.questions, asksUnplace);
+  EXPECT_TRUE(layout_->isPlaced(a_) && layout_->isPlaced(b_));
+  EXPECT_EQ(document.paletteRefills, refills);
+  // A unit selected: no question, only it is unplaced.
+  window.questions.clear();
+  layout_->select(a_);
+  EXPECT_TRUE(editor->runCommand(kEdUnplace));
+  EXPECT_TRUE(window.questions.empty());
+  EXPECT_FALSE(layout_->isPlaced(a_));
+  EXPECT_TRUE(layout_->isPlaced(b_));
+  EXPECT_EQ(document.paletteRefills, refills + 1);
+  // Nothing selected and Yes: everything goes.
+  EXPECT_TRUE(editor->runCommand(kEdDeselectAll));
+  window.answerYes = true;
+  EXPECT_TRUE(editor->runCommand(kEdUnplace));
+  EXPECT_EQ(window.questions, asksUnplace);
+  EXPECT_FALSE(layout_->isPlaced(b_));
+  EXPECT_EQ(window.waits, 0);
+  EXPECT_EQ(window.opened, window.released);
+}
+
+TEST_F(EditorCommandTest, PlaceIsOnWhileAnythingDownToTheInstancesIsUnplaced) {
+  LayoutBlock* sub = addBlock("SUB");
+  SFu* inner = unitOf(sub);
+  top_->getOrCreateInstance(String("SUB"), String("I1"));
+  Layout* subLayout = sub->defaultLayout();
+  layout_->recountUnplaced();
+  layout_->syncInstances();
+  layout_->linkSubLayouts();
+  InstanceRef* reference = layout_->instanceIterator().first();
+  ASSERT_NE(reference, nullptr);
+  FakeWindow window;
+  auto editor = openEditor(window);
+  EXPECT_TRUE(editor->commandEnabled(kEdPlace)) << "the reference is unplaced";
+  ASSERT_TRUE(layout_->placeInstance(reference, Point(10, 10), false));
+  ASSERT_EQ(layout_->unplacedCount(), 0);
+  EXPECT_TRUE(editor->commandEnabled(kEdPlace)) << "a unit inside the instance is unplaced";
+  ASSERT_TRUE(subLayout->placeObject(inner, PfuCoord(Point(1, 1)), false));
+  EXPECT_FALSE(editor->commandEnabled(kEdPlace));
+  EXPECT_FALSE(editor->runCommand(kEdPlace));
+
+  // Place: the progress with its bar around the session's place, then the palette.
+  SFu* loose = unitOf(top_);
+  layout_->recountUnplaced();
+  ASSERT_TRUE(editor->commandEnabled(kEdPlace));
+  test::RecordingProgress progress;
+  const int refills = document.paletteRefills;
+  EXPECT_TRUE(editor->runCommand(kEdPlace));
+  EXPECT_TRUE(layout_->isPlaced(loose));
+  ASSERT_FALSE(progress.events.empty());
+  EXPECT_EQ(progress.events.front().call, "begin");
+  EXPECT_EQ(progress.events.front().a, 1);
+  EXPECT_EQ(progress.events.back().call, "end");
+  EXPECT_EQ(document.paletteRefills, refills + 1);
+}
+
+TEST_F(EditorCommandTest, RouteStaysOnUntilADrawingCountsNoUnroutedConnection) {
+  std::vector<RouteSink*> sinks = routedPair();
+  FakeWindow window;
+  auto editor = openEditor(window);
+  EXPECT_TRUE(editor->commandEnabled(kEdRoute)) << "not drawn yet, although fully routed";
+  paint(window, *editor);
+  EXPECT_FALSE(editor->commandEnabled(kEdRoute));
+  ASSERT_TRUE(session_.unroute(layout_));
+  paint(window, *editor);
+  ASSERT_TRUE(editor->commandEnabled(kEdRoute));
+
+  // Route: a wait cursor, a drawing context and the progress without its bar.
+  test::RecordingProgress progress;
+  const int opened = window.opened;
+  EXPECT_TRUE(editor->runCommand(kEdRoute));
+  EXPECT_TRUE(sinks[0]->isRouted());
+  EXPECT_EQ(window.opened, opened + 1);
+  EXPECT_EQ(window.opened, window.released);
+  EXPECT_EQ(window.waits, 0);
+  ASSERT_FALSE(progress.events.empty());
+  EXPECT_EQ(progress.events.front().call, "begin");
+  EXPECT_EQ(progress.events.front().a, 0);
+  EXPECT_EQ(progress.events.back().call, "end");
+}
+
+TEST_F(EditorCommandTest, EscapeStopsARunningDrawingAndKeepsTheSelectionElseDeselects) {
+  SFu* unit = placedUnit(top_, layout_, 4, 4);
+  FakeWindow window;
+  auto editor = openEditor(window);
+  editor->activated(true);
+  showCells(*editor, Box(1, 1, 12, 10));
+  layout_->select(unit);
+
+  // While the user may stop (a long operation runs): Escape asks for the stop, the
+  // selection stays, the paging keys leave the view alone.
+  messenger().setAbortEnabled(true);
+  const Box shown = editor->drawManager()->visibleBox();
+  EXPECT_TRUE(editor->commandKey(AccelKey::Escape, false, false));
+  EXPECT_TRUE(messenger().abortRequested());
+  EXPECT_TRUE(layout_->isSelected(unit));
+  EXPECT_TRUE(editor->commandKey(AccelKey::Up, false, false));
+  EXPECT_FALSE(editor->runCommand(kEdPageDown));
+  EXPECT_EQ(editor->drawManager()->visibleBox(), shown);
+  messenger().setAbortEnabled(false);
+
+  EXPECT_TRUE(editor->commandKey(AccelKey::Escape, false, false));
+  EXPECT_FALSE(layout_->isSelected(unit));
+  EXPECT_EQ(window.opened, window.released);
+  EXPECT_FALSE(editor->commandKey(AccelKey::F5, false, false)) << "not one of the editor's keys";
+}
+
+TEST_F(EditorCommandTest, EachPagingKeyGivesItsScrollCommand) {
+  const struct {
+    AccelKey key;
+    bool ctrl;
+    int command;
+    PagingScroll scroll;
+  } cases[] = {
+      {AccelKey::Up, false, kEdLineUp, {false, kScrollLineUp}},
+      {AccelKey::Down, false, kEdLineDown, {false, kScrollLineDown}},
+      {AccelKey::Left, false, kEdLineLeft, {true, kScrollLineUp}},
+      {AccelKey::Right, false, kEdLineRight, {true, kScrollLineDown}},
+      {AccelKey::PageUp, false, kEdPageUp, {false, kScrollPageUp}},
+      {AccelKey::PageDown, false, kEdPageDown, {false, kScrollPageDown}},
+      {AccelKey::PageUp, true, kEdPageLeft, {true, kScrollPageUp}},
+      {AccelKey::PageDown, true, kEdPageRight, {true, kScrollPageDown}},
+      {AccelKey::Home, false, kEdLeftmost, {true, kScrollTop}},
+      {AccelKey::End, false, kEdRightmost, {true, kScrollBottom}},
+      {AccelKey::Home, true, kEdTop, {false, kScrollTop}},
+      {AccelKey::End, true, kEdBottom, {false, kScrollBottom}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(editorKeyCommand(c.key, c.ctrl, false), c.command) << c.command;
+    EXPECT_EQ(pagingScroll(c.command), c.scroll) << c.command;
+  }
+  EXPECT_EQ(pagingScroll(kEdZoomIn), std::nullopt);
+
+  FakeWindow window;
+  auto editor = openEditor(window);
+  DrawManager* dm = editor->drawManager();
+  showCells(*editor, Box(10, 10, 20, 18));
+  const Box before = dm->visibleBox();
+  EXPECT_TRUE(editor->commandKey(AccelKey::Up, false, false));
+  EXPECT_EQ(dm->visibleBox(), Box(before.x1, before.y1 + 1, before.x2, before.y2 + 1));
+  EXPECT_TRUE(editor->commandKey(AccelKey::Home, false, false));
+  EXPECT_EQ(dm->visibleBox().x1, -1) << "the leftmost column is the ring's";
+  EXPECT_TRUE(editor->commandKey(AccelKey::End, true, false));
+  EXPECT_EQ(dm->visibleBox().y1, -1) << "the bottom row is the ring's";
+  EXPECT_EQ(window.opened, window.released);
+}
+
+TEST_F(EditorCommandTest, TheZoomCommandsGoThroughTheSessionsZoom) {
+  struct RecordingZoom : EditorZoom {
+    void zoomIn(DrawManager& e) override { calls.emplace_back("in", &e); }
+    void zoomOut(DrawManager& e) override { calls.emplace_back("out", &e); }
+    void zoomToDesign(DrawManager& e) override { calls.emplace_back("design", &e); }
+    void zoomToSelected(DrawManager& e) override { calls.emplace_back("selected", &e); }
+    std::vector<std::pair<std::string, DrawManager*>> calls;
+  } zoom;
+  session_.setEditorZoom(&zoom);
+  FakeWindow window;
+  auto editor = openEditor(window);
+  DrawManager* dm = editor->drawManager();
+  for (int command : {kEdZoomIn, kEdZoomOut, kEdZoomToDesign, kEdZoomToSelected})
+    EXPECT_TRUE(editor->runCommand(command));
+  const std::vector<std::pair<std::string, DrawManager*>> expected = {
+      {"in", dm}, {"out", dm}, {"design", dm}, {"selected", dm}};
+  EXPECT_EQ(zoom.calls, expected);
+  EXPECT_EQ(window.waits, 0);
+  session_.setEditorZoom(nullptr);
+}
+
+TEST_F(EditorCommandTest, EditLayoutOpensTheOneLayoutOfTheSelectedInstancesOrWarns) {
+  auto [first, second] = twoEmptyInstances(top_, layout_);
+  Layout* subLayout = first->resolveLayout(layout_);
+  second->resolveLayout(layout_);
+  FakeWindow window;
+  auto editor = openEditor(window);
+  const std::string context = layout_->describe().str();
+
+  EXPECT_FALSE(editor->commandEnabled(kEdEditLayout));
+  editor->runCommand(kEdEditLayout);
+  EXPECT_EQ(reportTexts(kMsgNoInstanceSelected).size(), 1u);
+  EXPECT_NE(reportTexts(kMsgNoInstanceSelected)[0].find(context), std::string::npos);
+
+  // Two selected references of one layout open it once.
+  first->select();
+  second->select();
+  EXPECT_TRUE(editor->commandEnabled(kEdEditLayout));
+  EXPECT_TRUE(editor->runCommand(kEdEditLayout));
+  EXPECT_EQ(document.edited, std::vector<Layout*>{subLayout});
+
+  // Bound to different layouts: too many.
+  second->setLayoutName(String("ALT"), layout_);
+  ASSERT_NE(second->resolveLayout(layout_), subLayout);
+  EXPECT_FALSE(editor->commandEnabled(kEdEditLayout));
+  editor->runCommand(kEdEditLayout);
+  EXPECT_EQ(reportTexts(kMsgTooManyInstancesSelected).size(), 1u);
+  EXPECT_EQ(document.edited.size(), 1u);
+}
+
+TEST_F(EditorCommandTest, TheRoutingCommandsFollowTheLastPickAndPasteAtTheRightPressCell) {
+  routedPair();
+  FakeWindow window;
+  auto editor = openEditor(window);
+  editor->activated(true);
+  showCells(*editor, Box(1, 1, 30, 25));
+  EXPECT_FALSE(editor->commandEnabled(kEdRoutingWizard));
+  EXPECT_FALSE(editor->commandEnabled(kEdCopyRoutingHere));
+
+  // A unit picked: the wizard starts from its outputs, closing any wizard first.
+  press(*editor, 3, 3);
+  release(*editor, 3, 3);
+  EXPECT_TRUE(editor->commandEnabled(kEdRoutingWizard));
+  EXPECT_FALSE(editor->commandEnabled(kEdCopyRoutingHere));
+  EXPECT_TRUE(editor->runCommand(kEdRoutingWizard));
+  EXPECT_EQ(document.wizardCloses, 1);
+  EXPECT_GE(window.routingSources, 1);
+
+  // A box over both units selects the routing; the paste goes to the cell of the right press,
+  // wherever the mouse is when the item is chosen.
+  press(*editor, 2, 2);
+  moveTo(*editor, 5, 5);
+  moveTo(*editor, 10, 7);
+  release(*editor, 10, 7);
+  EXPECT_FALSE(editor->commandEnabled(kEdRoutingWizard));
+  ASSERT_TRUE(editor->commandEnabled(kEdCopyRoutingHere));
+  auto [rx, ry] = at(*editor, 19, 19);
+  ASSERT_TRUE(editor->rightDown(rx, ry));
+  moveTo(*editor, 25, 12);
+  const std::size_t before = journalText().size();
+  EXPECT_TRUE(editor->runCommand(kEdCopyRoutingHere));
+  const std::string pasted = journalText().substr(before);
+  EXPECT_FALSE(sawReport(kMsgCouldNotCopySelected)) << pasted;
+  EXPECT_NE(pasted.find("route("), std::string::npos) << pasted;
+  EXPECT_NE(pasted.find("x25y22"), std::string::npos) << pasted;
+}
+
+TEST_F(EditorCommandTest, TheWindowsCommandsGreyWithoutTheirDialogAndPrintAsksForTheArea) {
+  FakeWindow window;
+  auto editor = openEditor(window);
+  window.missingCommand = kEdFind;
+  for (int command : {kEdPlaceOptions, kEdRouteOptions, kEdViewOptions, kEdSetColors, kEdFind,
+                      kEdPrint})
+    EXPECT_EQ(editor->runCommand(command), command != kEdFind) << command;
+  EXPECT_EQ(window.windowCommands, (std::vector<int>{kEdPlaceOptions, kEdRouteOptions,
+                                                     kEdViewOptions, kEdSetColors, kEdPrint}));
+  EXPECT_FALSE(editor->runCommand(12345)) << "not an editor command";
+
+  // Print Options opens on the design; OK takes the chosen area, Cancel prints nothing.
+  window.chosenArea = kPrintChip;
+  EXPECT_TRUE(editor->preparePrinting(String("None (Print Preview)")));
+  EXPECT_EQ(editor->printArea(), kPrintChip);
+  window.chosenArea = -1;
+  EXPECT_FALSE(editor->preparePrinting(String("lp0")));
+  EXPECT_EQ(editor->printArea(), kPrintDesign);
+  EXPECT_EQ(window.printAreasShown, (std::vector<int>{kPrintDesign, kPrintDesign}));
+  EXPECT_EQ(window.printers, (std::vector<std::string>{"None (Print Preview)", "lp0"}));
+}
+
+TEST_F(EditorCommandTest, ContentsPaletteTogglesThePaletteAndTheSettingThatBringsItUp) {
+  test::ScopedSettings settings(test::testScratchDirectory("edcmds") + "/tarnwell.ini", "");
+  FakeWindow window;
+  auto editor = openEditor(window);
+  EXPECT_TRUE(editor->runCommand(kEdContentsPalette));
+  EXPECT_TRUE(document.paletteVisible);
+  EXPECT_EQ(document.paletteShown, 1);
+  EXPECT_TRUE(contentsPaletteWanted());
+  EXPECT_TRUE(editor->runCommand(kEdContentsPalette));
+  EXPECT_FALSE(document.paletteVisible);
+  EXPECT_FALSE(contentsPaletteWanted());
+  EXPECT_EQ(document.paletteShown, 1);
+  // Refresh repaints the whole view.
+  const int invalidated = window.invalidated;
+  EXPECT_TRUE(editor->runCommand(kEdRefresh));
+  EXPECT_EQ(window.invalidated, invalidated + 1);
 }
 
 }  // namespace

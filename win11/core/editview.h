@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/frametab.h"
 #include "foundation/box.h"
 #include "foundation/tstring.h"
 
@@ -83,6 +84,16 @@ public:
   virtual void showContextMenu(int x, int y) = 0;
   // The Routing Wizard's manual routing from the sources (PhOutput pointers).
   virtual void startManualRouting(PtrList& sources) = 0;
+  // The Yes/No question box of the view with the question icon; true for Yes.
+  virtual bool askYesNo(const String& question) = 0;
+  // The commands the window carries out itself (the option dialogs, Find, Set Colors and
+  // Print, by command id): whether the program has the command (else it is greyed), and
+  // running it for this editor.
+  virtual bool hasWindowCommand(int command) const = 0;
+  virtual void runWindowCommand(int command) = 0;
+  // The Print Options dialog: the area shown and, on OK, the one chosen (Cancel leaves it);
+  // the printer's text is the print dialog's device name or "None (Print Preview)".
+  virtual bool choosePrintArea(int& area, const String& printer) = 0;
 };
 
 // What the editor needs of its design document.
@@ -95,6 +106,11 @@ public:
   virtual void showPalette(bool show) = 0;
   virtual void checkRoutingWizard(DrawManager* editor) = 0;
   virtual void refreshPalette() = 0;
+  virtual bool isPaletteVisible() const { return false; }
+  // Edit Layout from the editor: the layout becomes current and an editor of it is
+  // activated or opened.
+  virtual void editLayout(Layout*) {}
+  virtual void closeRoutingWizard() {}
   // False once the document has closed (its design may be gone before the editor's window).
   virtual bool isOpen() const { return true; }
 };
@@ -163,6 +179,20 @@ public:
   int fontHeight() const { return fontHeight_; }
   void setFontHeight(int height) { fontHeight_ = height; }
 
+  // ---- commands (edcmds.cpp): the menus', the toolbar's, the context menu's and the keys' ----
+  // Whether the command is on for this editor now.
+  bool commandEnabled(int command) const;
+  // Runs the command as its menu item does; false when it is greyed, not the editor's, or a
+  // paging key while the user may stop a drawing.
+  bool runCommand(int command);
+  // A key the editor takes itself (the paging keys and Escape): its command runs; false for
+  // any other key.
+  bool commandKey(AccelKey key, bool ctrl, bool shift);
+  // Printing's first step: the area starts as the design's and the Print Options dialog may
+  // choose another; false (nothing to print) when it was cancelled.
+  bool preparePrinting(const String& printer);
+  int printArea() const { return printArea_; }
+
   const Point& contextPoint() const { return contextPoint_; }
   const Point& mousePoint() const { return mousePoint_; }
   bool mouseCaptured() const { return mouseCaptured_; }
@@ -173,6 +203,9 @@ private:
   bool beginDrawing();
   void endDrawing(bool opened);
   void releaseCapture();
+  void editLayout();
+  void togglePalette();
+  bool askBeforeAll(int selectionMode, const char* question);
 
   EditorWindow& window_;
   DrawView& view_;
@@ -182,6 +215,7 @@ private:
   Point mousePoint_{0, 0};
   bool mouseCaptured_ = false;
   int fontHeight_ = 8;
+  int printArea_ = kPrintDesign;
 };
 
 }  // namespace tw::ui
