@@ -580,6 +580,9 @@ void EditView::showContextMenu(int x, int y) {
                {32805, "Set &Colors..."}};
   for (const auto& item : items) {
     if (item.command == 0) menu.AppendSeparator();
+    // The palette's item carries the document's check mark.
+    else if (item.command == tw::ui::kEdContentsPalette)
+      menu.AppendCheckItem(toolkitId(item.command), item.text);
     else menu.Append(toolkitId(item.command), item.text);
   }
   if (menuShower()) menuShower()(*this, menu, wxPoint(x, y));

@@ -6,6 +6,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,35 @@ TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions)
   EXPECT_FALSE(menuEnabled(tw::ui::kEdRoutingWizard));
   EXPECT_FALSE(menuEnabled(tw::ui::kEdEditLayout));
   saveFrameScreenshot(app_->mainFrame(), "editor-menus");
+
+  // The context menu's items follow the same rules, and its commands reach the editor from
+  // the view.
+  std::map<std::string, bool> contextItems;
+  EditView::setMenuShower([&](EditView& shownIn, wxMenu& menu, const wxPoint&) {
+    menu.UpdateUI(&shownIn);
+    for (const wxMenuItem* item : menu.GetMenuItems())
+      if (!item->IsSeparator()) contextItems[item->GetItemLabel().utf8_string()] = item->IsEnabled();
+  });
+  wxUIActionSimulator sim;
+  const wxRect box = view->GetScreenRect();
+  sim.MouseMove(box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
+  settle(50);
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  settle(200);
+  EXPECT_FALSE(contextItems["&Place"]);
+  EXPECT_FALSE(contextItems["Cop&y Routing Here"]);
+  EXPECT_TRUE(contextItems["Unpla&ce"]);
+  EXPECT_TRUE(contextItems["Contents Pale&tte"]);
+  // (Activating the editor brought the palette up unless the setting said no.)
+  const bool shown = app_->document()->isPaletteVisible();
+  wxCommandEvent palette(wxEVT_MENU, toolkitId(tw::ui::kEdContentsPalette));
+  view->ProcessWindowEvent(palette);
+  EXPECT_EQ(app_->document()->isPaletteVisible(), !shown);
+  EXPECT_EQ(tw::ui::contentsPaletteWanted(), !shown);
+  view->ProcessWindowEvent(palette);
+  EXPECT_EQ(app_->document()->isPaletteVisible(), shown);
+  app_->document()->showPalette(false);
+  settle();
 
   // Unplace with nothing selected asks: No keeps everything placed, Yes unplaces it all.
   dialogs_.expect("Morvel Quillon Nine", wxID_NO);
