@@ -19,6 +19,7 @@
 #include "core/edcmds.h"
 #include "editview.h"
 #include "files/toplay.h"
+#include "../support/netlists.h"
 #include "guitest.h"
 #include "listclick.h"
 #include "mainfrm.h"
@@ -491,6 +492,48 @@ TEST_F(EditViewGuiTest, KeysPageAndEscapeAndTheWizardOpensFromADoubleClickOrTheM
   // The document's tool windows go with it.
   app_->document()->closeToolWindows();
   EXPECT_FALSE(slot.isOpen());
+  EXPECT_TRUE(dialogs_.done());
+}
+
+TEST_F(EditViewGuiTest, EditLayoutFromTheEditorOpensTheSelectedInstancesLayoutOnceOrWarns) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settingsWithPart()));
+  const std::filesystem::path netlist = dir_ / "twolevel.edn";
+  std::ofstream(netlist) << tw::test::kTwoLevelNetlist;
+  ASSERT_TRUE(app_->openDocument(netlist.string()));
+  settle();
+  tw::Layout* top = tw::getEditSession()->findLayout(tw::String());
+  ASSERT_NE(top, nullptr);
+  EditView* view = editLayout(top);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->opened());
+
+  // Nothing selected: greyed; the command sent all the same warns and opens nothing.
+  EXPECT_FALSE(menuEnabled(tw::ui::kEdEditLayout));
+  dialogs_.answerAlways("Quillon Series Nine", wxID_OK);
+  sendCommand(tw::ui::kEdEditLayout);
+  settle();
+  bool warned = false;
+  for (const std::string& line : logLines())
+    warned = warned || line.find("No instance selected to edit.") != std::string::npos;
+  EXPECT_TRUE(warned);
+  EXPECT_EQ(childWindows<EditMDIChildWnd>().size(), 1u);
+
+  // U1 and U2, both of SUB's one layout, selected: that layout opens once.
+  tw::Layout* sub = nullptr;
+  tw::TypedListIterator<tw::InstanceRef> references = top->instanceIterator();
+  for (tw::InstanceRef* r = references.first(); r != nullptr; r = references.next()) {
+    r->select();
+    sub = r->resolveLayout(top);
+  }
+  ASSERT_NE(sub, nullptr);
+  ASSERT_NE(sub, top);
+  EXPECT_TRUE(menuEnabled(tw::ui::kEdEditLayout));
+  sendCommand(tw::ui::kEdEditLayout);
+  settle(400);
+  EXPECT_EQ(app_->document()->currentLayout(), sub);
+  EXPECT_NE(app_->document()->editorOf(sub), nullptr);
+  EXPECT_EQ(childWindows<EditMDIChildWnd>().size(), 2u);
   EXPECT_TRUE(dialogs_.done());
 }
 
