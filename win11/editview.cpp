@@ -264,7 +264,6 @@ void EditView::bindCommands() {
 
 // The frame is gone by now (its children go last).
 EditView::~EditView() {
-  if (frame_->view() == this) frame_->setView(nullptr);
   if (HasCapture()) ReleaseMouse();
   releaseDrawingContext();
   overlay_.Reset();
