@@ -85,6 +85,10 @@ bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
 
 bool CommandSession::writeTimingReport(Layout* layout, const String& fileName) {
   journalLayoutString(journal_id::kWriteTA, layout, fileName);
+  // The report lists the paths of the layout as it is: a layout never analysed, or changed
+  // since its analysis, is analysed first (nothing is redone when its paths are current), so
+  // a script or a replayed journal writes what the Timing Analyzer's report exported.
+  if (layout != nullptr) analyseTiming(layout);
   return tw::writeTimingReport(layout, fileName);
 }
 

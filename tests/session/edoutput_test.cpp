@@ -2,6 +2,7 @@
 // the summary of the editor's constraints, on a small two-level design opened through the
 // session.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "design/instance.h"
 #include "design/phlay.h"
 #include "foundation/util.h"
+#include "timing/tanalyse.h"
 
 namespace tw {
 namespace {
@@ -84,6 +86,21 @@ TEST_F(OutputCommandTest, TheOutputsAnswerTheirWritersOutcome) {
   EXPECT_FALSE(session_.writeBits(top()));
   EXPECT_TRUE(journaled("writebits(" + l + ",\"" + name.str() + "\");")) << journalText();
   EXPECT_TRUE(fs::is_directory(name.str()));
+}
+
+// A script's writeTA reports the layout's paths as they are: a layout never analysed is
+// analysed first, so the file is the one the Timing Analyzer's report exports.
+TEST_F(OutputCommandTest, TheTimingReportOfALayoutNeverAnalysedListsItsPaths) {
+  ASSERT_TRUE(openCpu());
+  ASSERT_TRUE(placeAndRoute());
+  ASSERT_TRUE(session_.writeTimingReport(top(), String(dir_ + "/script.txt")));
+  EXPECT_TRUE(journaled("writeTA(layout(\"CPU\",\"DEFAULT\"),\"" + dir_ + "/script.txt\");"));
+  const std::string report = test::fileText(dir_ + "/script.txt");
+  EXPECT_GT(std::count(report.begin(), report.end(), '\n'), 1) << report;
+  // The analysis is current now: writing again searches nothing and gives the same text.
+  ASSERT_EQ(analyseTiming(top()), kTimingComplete);
+  ASSERT_TRUE(writeTimingReport(top(), String(dir_ + "/direct.txt")));
+  EXPECT_EQ(test::fileText(dir_ + "/direct.txt"), report);
 }
 
 TEST_F(OutputCommandTest, TheBitstreamScopeIsAskedOnlyWhenSomethingIsSelected) {
