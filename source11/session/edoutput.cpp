@@ -85,10 +85,13 @@ bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
 
 bool CommandSession::writeTimingReport(Layout* layout, const String& fileName) {
   journalLayoutString(journal_id::kWriteTA, layout, fileName);
-  // The report lists the paths of the layout as it is: a layout never analysed, or changed
-  // since its analysis, is analysed first (nothing is redone when its paths are current), so
-  // a script or a replayed journal writes what the Timing Analyzer's report exported.
-  if (layout != nullptr) analyseTiming(layout);
+  // A layout never analysed, analysed under other settings, or whose paths went with an
+  // image rebuild is analysed first, so that a script or a replayed journal writes what the
+  // Timing Analyzer's report exports. Paths still held are written as found: the report
+  // window lists them.
+  if (layout != nullptr &&
+      (layout->timingAnalyser()->isStale() || layout->timingArray() == nullptr))
+    analyseTiming(layout);
   return tw::writeTimingReport(layout, fileName);
 }
 

@@ -12,7 +12,6 @@
 #include "design/instance.h"
 #include "design/phlay.h"
 #include "foundation/util.h"
-#include "timing/tanalyse.h"
 
 namespace tw {
 namespace {
@@ -97,10 +96,12 @@ TEST_F(OutputCommandTest, TheTimingReportOfALayoutNeverAnalysedListsItsPaths) {
   EXPECT_TRUE(journaled("writeTA(layout(\"CPU\",\"DEFAULT\"),\"" + dir_ + "/script.txt\");"));
   const std::string report = test::fileText(dir_ + "/script.txt");
   EXPECT_GT(std::count(report.begin(), report.end(), '\n'), 1) << report;
-  // The analysis is current now: writing again searches nothing and gives the same text.
-  ASSERT_EQ(analyseTiming(top()), kTimingComplete);
-  ASSERT_TRUE(writeTimingReport(top(), String(dir_ + "/direct.txt")));
-  EXPECT_EQ(test::fileText(dir_ + "/direct.txt"), report);
+  // The paths are held now: writing again searches nothing (the working set stays) and
+  // gives the same text.
+  const int generation = top()->timingGeneration();
+  ASSERT_TRUE(session_.writeTimingReport(top(), String(dir_ + "/again.txt")));
+  EXPECT_EQ(top()->timingGeneration(), generation);
+  EXPECT_EQ(test::fileText(dir_ + "/again.txt"), report);
 }
 
 TEST_F(OutputCommandTest, TheBitstreamScopeIsAskedOnlyWhenSomethingIsSelected) {
