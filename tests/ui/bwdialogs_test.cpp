@@ -237,7 +237,9 @@ TEST_F(BitweaveTest, AnOutputDirectoryThatCannotBeEnteredIsReportedAndTheNameFor
     ASSERT_TRUE(session_.assignBitweaveOutputName(String("out.adh")));
     String name;
     ASSERT_TRUE(bitweaveOutputName(name));
-    if (!c.wasCurrent) ASSERT_TRUE(changeDirectory(String(dir_.c_str())));
+    if (!c.wasCurrent) {
+      ASSERT_TRUE(changeDirectory(String(dir_.c_str())));
+    }
     fs::remove(directory);
     if (!c.wasCurrent) test::writeTextFile(directory, "a file, not a directory\n");
     BitweaveOptionsController controller(layout);
