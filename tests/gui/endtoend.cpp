@@ -44,7 +44,9 @@ void expectFile(ScriptedDialogs& dialogs, const wxString& title, const fs::path&
                 const std::string& initialName = "") {
   dialogs.expect(title, [path, initialName](wxDialog* dialog) {
     auto* files = static_cast<wxFileDialog*>(dialog);
-    if (!initialName.empty()) EXPECT_EQ(files->GetFilename().utf8_string(), initialName);
+    if (!initialName.empty()) {
+      EXPECT_EQ(files->GetFilename().utf8_string(), initialName);
+    }
     files->SetPath(wxString::FromUTF8(path.string()));
     dialog->EndModal(wxID_OK);
   });
