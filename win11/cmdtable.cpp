@@ -26,12 +26,6 @@ OptionalCommandHandlers::Handler onActiveEditor(Action action) {
   };
 }
 
-// The one Timing Analyzer report of the program; kept reachable until the program ends.
-tw::ui::TimingReportHolder& timingReports() {
-  static auto* holder = new tw::ui::TimingReportHolder;
-  return *holder;
-}
-
 }  // namespace
 
 void installOptionalCommands() {
@@ -39,7 +33,7 @@ void installOptionalCommands() {
   table.bitweave = [](DesignDocument& d) { tw::ui::bitweaveCommand(frame(), d.currentLayout()); };
   table.designWizard = [](DesignDocument&) { runDesignWizard(frame()); };
   table.timingAnalyzer = [](DesignDocument& d) {
-    tw::ui::timingAnalyzerCommand(frame(), d.currentLayout(), timingReports());
+    tw::ui::timingAnalyzerCommand(frame(), d.currentLayout(), d.timingReports());
   };
   table.constraintManager = [](DesignDocument& d) {
     runConstraintManager(frame(), d.currentLayout());

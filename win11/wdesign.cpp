@@ -15,6 +15,7 @@
 #include "foundation/util.h"
 #include "mainfrm.h"
 #include "session/edsess.h"
+#include "tadialogs.h"
 #include "toolapp.h"
 #include "win11/draw/drawmgr.h"
 
@@ -221,7 +222,8 @@ void DesignView::activated() {
 
 // ---- the document ----------------------------------------------------------------------
 
-DesignDocument::DesignDocument(wxMDIParentFrame* mainFrame) : mainFrame_(mainFrame) {}
+DesignDocument::DesignDocument(wxMDIParentFrame* mainFrame)
+    : mainFrame_(mainFrame), timingReports_(std::make_unique<tw::ui::TimingReportHolder>()) {}
 
 DesignDocument::~DesignDocument() {
   closing_ = true;
@@ -383,17 +385,13 @@ void DesignDocument::closeEditors() {
 
 // ---- tool windows ----
 
-void DesignDocument::openTimingReport(wxWindow* report) {
-  closeTimingReport();
-  timingReport_ = report;
+TimingReportDialog* DesignDocument::openTimingReport() {
+  return currentLayout_ ? timingReports_->open(currentLayout_) : nullptr;
 }
 
-void DesignDocument::closeTimingReport() {
-  if (wxWindow* w = timingReport_.get()) {
-    timingReport_ = nullptr;
-    w->Destroy();
-  }
-}
+void DesignDocument::closeTimingReport() { timingReports_->close(); }
+
+TimingReportDialog* DesignDocument::timingReport() const { return timingReports_->report(); }
 
 void DesignDocument::checkRoutingWizard() {
   tw::EditSession* s = session();

@@ -14,6 +14,7 @@
 #include <wx/wx.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,14 @@ class Layout;
 class Thing;
 }  // namespace tw
 
+namespace tw::ui {
+class TimingReportHolder;
+}
+
 class ContentsPalette;
 class DesignDocument;
 class DesignView;
+class TimingReportDialog;
 
 // The handlers of commands whose dialogs live elsewhere in the program; an empty slot
 // leaves its command greyed. The application fills the table once at start-up.
@@ -168,9 +174,12 @@ public:
   void closeEditors();
 
   // ---- the tool windows (owned through the pointers; each forgets itself when it closes) ----
-  void openTimingReport(wxWindow* report);
+  // The Timing Analyzer's report of the current layout: one per document, closed when a
+  // command begins, by the next report and with the document.
+  TimingReportDialog* openTimingReport();
   void closeTimingReport();
-  wxWindow* timingReport() const { return timingReport_.get(); }
+  TimingReportDialog* timingReport() const;
+  tw::ui::TimingReportHolder& timingReports() { return *timingReports_; }
   // The one Routing Wizard of the design.
   tw::ui::RoutingWizardSlot& routingWizardSlot() { return wizardSlot_; }
   void closeRoutingWizard() { wizardSlot_.close(); }
@@ -227,7 +236,7 @@ private:
   wxMenuBar* savedMenus_ = nullptr;
   tw::Layout* currentLayout_ = nullptr;
   ContentsPalette* palette_ = nullptr;
-  wxWeakRef<wxWindow> timingReport_;
+  std::unique_ptr<tw::ui::TimingReportHolder> timingReports_;
   tw::ui::RoutingWizardSlot wizardSlot_;
   bool opened_ = false;
   bool closing_ = false;

@@ -85,6 +85,13 @@ bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
 
 bool CommandSession::writeTimingReport(Layout* layout, const String& fileName) {
   journalLayoutString(journal_id::kWriteTA, layout, fileName);
+  // A layout never analysed, analysed under other settings, or whose paths went with an
+  // image rebuild is analysed first, so that a script or a replayed journal writes what the
+  // Timing Analyzer's report exports. Paths still held are written as found: the report
+  // window lists them.
+  if (layout != nullptr &&
+      (layout->timingAnalyser()->isStale() || layout->timingArray() == nullptr))
+    analyseTiming(layout);
   return tw::writeTimingReport(layout, fileName);
 }
 

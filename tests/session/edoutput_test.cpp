@@ -2,6 +2,7 @@
 // the summary of the editor's constraints, on a small two-level design opened through the
 // session.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -84,6 +85,23 @@ TEST_F(OutputCommandTest, TheOutputsAnswerTheirWritersOutcome) {
   EXPECT_FALSE(session_.writeBits(top()));
   EXPECT_TRUE(journaled("writebits(" + l + ",\"" + name.str() + "\");")) << journalText();
   EXPECT_TRUE(fs::is_directory(name.str()));
+}
+
+// A script's writeTA reports the layout's paths as they are: a layout never analysed is
+// analysed first, so the file is the one the Timing Analyzer's report exports.
+TEST_F(OutputCommandTest, TheTimingReportOfALayoutNeverAnalysedListsItsPaths) {
+  ASSERT_TRUE(openCpu());
+  ASSERT_TRUE(placeAndRoute());
+  ASSERT_TRUE(session_.writeTimingReport(top(), String(dir_ + "/script.txt")));
+  EXPECT_TRUE(journaled("writeTA(layout(\"CPU\",\"DEFAULT\"),\"" + dir_ + "/script.txt\");"));
+  const std::string report = test::fileText(dir_ + "/script.txt");
+  EXPECT_GT(std::count(report.begin(), report.end(), '\n'), 1) << report;
+  // The paths are held now: writing again searches nothing (the working set stays) and
+  // gives the same text.
+  const int generation = top()->timingGeneration();
+  ASSERT_TRUE(session_.writeTimingReport(top(), String(dir_ + "/again.txt")));
+  EXPECT_EQ(top()->timingGeneration(), generation);
+  EXPECT_EQ(test::fileText(dir_ + "/again.txt"), report);
 }
 
 TEST_F(OutputCommandTest, TheBitstreamScopeIsAskedOnlyWhenSomethingIsSelected) {

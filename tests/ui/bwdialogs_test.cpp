@@ -212,6 +212,54 @@ TEST_F(BitweaveTest, AMissingDesignDirectoryIsReportedAndNoNameKept) {
   EXPECT_FALSE(bitweaveOutputName(name));
 }
 
+// The output's directory that cannot be entered, made without permissions (which root
+// ignores): a name kept from an earlier selection-only run whose directory has become a
+// regular file, and a current directory removed beneath the program. Each is reported with
+// the name, asks for no file and forgets the explicit name.
+TEST_F(BitweaveTest, AnOutputDirectoryThatCannotBeEnteredIsReportedAndTheNameForgotten) {
+  Layout* layout = openCounter(false);
+  ASSERT_NE(layout, nullptr);
+  struct Case {
+    const char* name;
+    const char* directory;   // where the explicit name is set, then taken away
+    bool wasCurrent;         // removed while the current directory, else made a file
+  };
+  const Case cases[] = {
+      {"directory replaced by a file", "became-file", false},
+      {"current directory removed", "removed", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string directory = dir_ + "/" + c.directory;
+    fs::create_directories(directory);
+    ASSERT_TRUE(changeDirectory(String(directory.c_str())));
+    setSelectionOnly(true);
+    ASSERT_TRUE(session_.assignBitweaveOutputName(String("out.adh")));
+    String name;
+    ASSERT_TRUE(bitweaveOutputName(name));
+    if (!c.wasCurrent) {
+      ASSERT_TRUE(changeDirectory(String(dir_.c_str())));
+    }
+    fs::remove(directory);
+    if (!c.wasCurrent) test::writeTextFile(directory, "a file, not a directory\n");
+    BitweaveOptionsController controller(layout);
+    FakeButtons buttons;
+    controller.attach(&buttons);
+    controller.load();
+    test::ScriptedSaveChooser files;
+    clearReports();
+    EXPECT_FALSE(controller.apply(files));
+    EXPECT_TRUE(files.requests.empty());
+    const std::vector<std::string> reports = reportTexts(kMsgCannotOpenFile);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Bitweave: " + std::string(layout->describe().c_str()) +
+                              ": Cannot open file " + name.c_str());
+    EXPECT_FALSE(bitweaveOutputName(name));
+  }
+  setSelectionOnly(false);
+  ASSERT_TRUE(changeDirectory(String(dir_.c_str())));
+}
+
 TEST_F(BitweaveTest, AdvancedValuesReachTheSettingsAtOnce) {
   setPaddingCycles(7);
   AdvancedBitweaveValues values = loadAdvancedBitweave(0);
