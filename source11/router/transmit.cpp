@@ -30,6 +30,23 @@ namespace tw {
 
 namespace {
 
+// The options of the search under way; null outside a search.
+const RouteOptions* gSearchOptions = nullptr;
+
+const RouteOptions& optionsFor(PhConn* resource) {
+  return gSearchOptions != nullptr ? *gSearchOptions : *routeOptionsOf(resource->layout());
+}
+
+}  // namespace
+
+TransmitScope::TransmitScope(Layout* layout) { gSearchOptions = routeOptionsOf(layout); }
+
+TransmitScope::~TransmitScope() { gSearchOptions = nullptr; }
+
+void resetTransmitScope() { gSearchOptions = nullptr; }
+
+namespace {
+
 // The net that the logical object mapped on the site uses at the input pin; null when the
 // site is free or the pin carries no net.
 Net* siteInputNet(PhObject* site, int pin) {
@@ -42,7 +59,8 @@ Net* siteInputNet(PhObject* site, int pin) {
 }
 
 PhObject* existingSite(HighTile* top, const PhCoord& coord) {
-  return dynamic_cast<PhObject*>(top->objectAt(coord));
+  PhConn* found = top->objectAt(coord);
+  return found != nullptr ? found->asObject() : nullptr;
 }
 
 // The I/O block site just beyond the chip edge that a compass multiplexer's wire runs into.
@@ -99,7 +117,7 @@ bool clockColumnFree(PhMux* mux, PhInput* target, Net* net) {
   for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
     PhConn* owner = in->owner();
     if (!owner->isOnPfu()) continue;
-    Net* used = siteInputNet(dynamic_cast<PhObject*>(owner), owner->inputIndex(in));
+    Net* used = siteInputNet(owner->asObject(), owner->inputIndex(in));
     if (used == nullptr) continue;
     Point p = owner->constCoord()->point();
     if (used == net) {
@@ -127,7 +145,7 @@ bool clockColumnFree(PhMux* mux, PhInput* target, Net* net) {
 // The rule of the plain routing multiplexers: the levels allowed on the axis, the I/O block
 // at the chip edge, the boxes.
 int genericRule(PhMux* mux, PhInput* target, Net* net, bool& expand) {
-  const RouteOptions& options = *routeOptionsOf(mux->layout());
+  const RouteOptions& options = optionsFor(mux);
   Direction d = mux->direction();
   Level level = mux->level();
   switch (d.value()) {
@@ -168,10 +186,8 @@ bool isReconfigured(SObject* unit) {
   return false;
 }
 
-bool outputDrives(PhMux* mux) {
-  PhOutput* out = nullptr;
-  return mux->peekOutput(out, 0) && out != nullptr && out->useCount() != 0;
-}
+// The output's use count, read from the multiplexer itself (its one output's count).
+bool outputDrives(PhMux* mux) { return mux->attachedLoads() != 0; }
 
 // The near and far multiplexers' rule; near answers whether a walk back from the I/O block
 // that ends at a real driver expands.
@@ -276,11 +292,14 @@ int PhFuMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand)
 
 int PhMagicMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
   if (outputDrives(this)) return joinExistingRoute(this, output, target, net, expand);
-  const RouteOptions& options = *routeOptionsOf(layout());
+  const RouteOptions& options = optionsFor(this);
   if (!options.allowsMagic() || !options.allowsX(Level::LEVEL1) || !options.allowsY(Level::LEVEL1))
     return kRouteFailed;
   if (!insideBoxes(options, coord_.point())) return kRouteFailed;
-  PhObject* cell = existingSite(siteTile()->top(), PfuCoord(coord_.point()));
+  // The cell's site, held by the cell that holds this multiplexer.
+  LowTile* holder = this->cell();
+  PhObject* cell = holder != nullptr ? holder->fu()
+                                     : existingSite(siteTile()->top(), PfuCoord(coord_.point()));
   SObject* unit = nullptr;
   if (cell != nullptr && cell->mappedObject(unit) && isReconfigured(unit)) return kRouteFailed;
   expand = true;
