@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "design/constrnt.h"
 #include "design/contype.h"
@@ -42,8 +45,6 @@ const RouteOptions& optionsFor(PhConn* resource) {
 TransmitScope::TransmitScope(Layout* layout) { gSearchOptions = routeOptionsOf(layout); }
 
 TransmitScope::~TransmitScope() { gSearchOptions = nullptr; }
-
-void resetTransmitScope() { gSearchOptions = nullptr; }
 
 namespace {
 
@@ -108,18 +109,67 @@ bool insideBoxes(const RouteOptions& options, const Point& p) {
   return options.routeBoxContains(p) && options.connectionBoxContains(p);
 }
 
-// The clock and clear columns: a column that feeds cells of another net is never used;
-// when it also feeds the connection's own net the contention is reported.
-bool clockColumnFree(PhMux* mux, PhInput* target, Net* net) {
-  PhOutput* out = mux->outputAt(0);
-  int own = 0, other = 0, ownX = 0, lowY = INT_MAX, highY = INT_MIN;
+// A cell that a clock or clear column feeds and whose logical unit uses that pin for a net.
+struct ColumnLoad {
+  Net* net;
+  Point cell;
+};
+
+// The loads of each column met during one routing action, by the column multiplexer's
+// output. Placement and binding hold still inside the action's RouteEndsScope, so a column
+// is looked at once per action instead of at every search that offers it.
+struct ColumnLoadCache {
+  uint64_t scope = 0;
+  std::unordered_map<const PhOutput*, std::vector<ColumnLoad>> byOutput;
+};
+ColumnLoadCache gColumnLoads;
+
+}  // namespace
+
+void resetTransmitScope() {
+  gSearchOptions = nullptr;
+  gColumnLoads = ColumnLoadCache();
+}
+
+namespace {
+
+void collectColumnLoads(PhOutput* out, std::vector<ColumnLoad>& loads) {
   auto it = out->destinationIterator();
   for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
     PhConn* owner = in->owner();
     if (!owner->isOnPfu()) continue;
     Net* used = siteInputNet(owner->asObject(), owner->inputIndex(in));
-    if (used == nullptr) continue;
-    Point p = owner->constCoord()->point();
+    if (used != nullptr) loads.push_back({used, owner->constCoord()->point()});
+  }
+}
+
+// The column's loads, from the cache inside a scope of the multiplexer's layout, else
+// collected into scratch.
+const std::vector<ColumnLoad>& columnLoads(PhMux* mux, PhOutput* out,
+                                           std::vector<ColumnLoad>& scratch) {
+  uint64_t scope = routeEndsScopeSerial(mux->layout());
+  if (scope == 0) {
+    collectColumnLoads(out, scratch);
+    return scratch;
+  }
+  if (gColumnLoads.scope != scope) {
+    gColumnLoads.byOutput.clear();
+    gColumnLoads.scope = scope;
+  }
+  auto [entry, made] = gColumnLoads.byOutput.try_emplace(out);
+  if (made) collectColumnLoads(out, entry->second);
+  return entry->second;
+}
+
+// The clock and clear columns: a column that feeds cells of another net is never used;
+// when it also feeds the connection's own net the contention is reported.
+bool clockColumnFree(PhMux* mux, PhInput* target, Net* net) {
+  PhOutput* out = mux->outputAt(0);
+  int own = 0, other = 0, ownX = 0, lowY = INT_MAX, highY = INT_MIN;
+  std::vector<ColumnLoad> scratch;
+  for (const ColumnLoad& load : columnLoads(mux, out, scratch)) {
+    Net* used = load.net;
+    const Point& p = load.cell;
     if (used == net) {
       ++own;
       ownX = p.x;

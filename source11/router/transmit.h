@@ -29,7 +29,8 @@ public:
   TransmitScope(const TransmitScope&) = delete;
   TransmitScope& operator=(const TransmitScope&) = delete;
 };
-// No search under way. For tests (progstat, through resetRouteQueue).
+// No search under way and no clock or clear column's loads kept. For tests (progstat,
+// through resetRouteQueue).
 void resetTransmitScope();
 
 }  // namespace tw
