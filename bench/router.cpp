@@ -26,6 +26,8 @@
 #include "device/die.h"
 #include "device/ensmngr.h"
 #include "device/phfu.h"
+#include "device/sdparse.h"
+#include "device/sdstring.h"
 #include "foundation/util.h"
 #include "router/edprop.h"
 #include "router/layacts.h"
@@ -87,6 +89,23 @@ double percentile(std::vector<double>& v, double q) {
   return v[k];
 }
 
+// A 32-bit FNV-1a hash of every connection's route as designator texts, in key order, shown
+// as its six low decimal digits (the counters print six): equal hashes before and after a
+// change of the search show that the routes stayed the same.
+double routesHash(const std::vector<RouteSink*>& sinks) {
+  std::uint32_t h = 2166136261u;
+  for (RouteSink* s : sinks) {
+    PtrList list;
+    String text;
+    if (connectionPathDesignators(s->physicalSource(), s->physicalSink(), list))
+      designatorListText(text, list);
+    for (Thing* d = list.popHead(); d != nullptr; d = list.popHead()) delete d;
+    for (const char* c = text.c_str(); *c != '\0'; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+    h = (h ^ 0xffu) * 16777619u;
+  }
+  return static_cast<double>(h % 1000000u);
+}
+
 double peakResidentMb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -114,6 +133,9 @@ void BM_RouteFirstPass(benchmark::State& state, const char* device) {
     std::vector<RouteSink*> sinks;
     LayoutSinkIterator it(layout);
     for (RouteSink* s = it.first(); s != nullptr; s = it.next()) sinks.push_back(s);
+    // The routing action's pass runs inside the index of connection ends; so does this one
+    // (the index is built on the first question, inside the timed part).
+    RouteEndsScope ends(layout);
     state.ResumeTiming();
     std::vector<double> micros;
     micros.reserve(sinks.size());
@@ -138,6 +160,9 @@ void BM_RouteFirstPass(benchmark::State& state, const char* device) {
     state.counters["failed"] = failed;
     state.counters["capped"] = capped;
     state.counters["peak_rss_mb"] = peakResidentMb();
+    state.PauseTiming();
+    state.counters["routes_hash"] = routesHash(sinks);
+    state.ResumeTiming();
   });
 }
 

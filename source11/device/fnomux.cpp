@@ -62,6 +62,18 @@ bool PhBlockEndMux::sharesSelectBits(PhOutput* candidate) {
 }
 
 bool PhBlockEndMux::pairedWith(PhOutput* candidate) { return sharesSelectBits(candidate); }
+
+PhBlockEndMux* PhBlockEndMux::partner() {
+  if (partner_ == nullptr) {
+    partner_ = makePartner();
+    partner_->partner_ = this;
+  }
+  return partner_;
+}
+
+PhBlockEndMux::~PhBlockEndMux() {
+  if (partner_ != nullptr) partner_->partner_ = nullptr;
+}
 bool PhBlockEndMux::pairedWithReverse(PhOutput* candidate) { return sharesSelectBits(candidate); }
 
 // ---- PhFarMux ----------------------------------------------------------------------------
@@ -149,8 +161,8 @@ uint8_t PhFarMux::usedByte(int index) {
   TW_FATAL();
 }
 
-PhMux* PhFarMux::partner() {
-  return static_cast<PhMux*>(
+PhBlockEndMux* PhFarMux::makePartner() {
+  return static_cast<PhBlockEndMux*>(
       siteTile()->muxObjectCreate(NearMuxCoord(coord_.point(), coord_.direction())));
 }
 
@@ -206,8 +218,8 @@ uint8_t PhNearMux::configByte(int index) { return cell()->configByte(index); }
 void PhNearMux::setUsedByte(int index, uint8_t value) { cell()->setUsedByte(index, value); }
 uint8_t PhNearMux::usedByte(int index) { return cell()->usedByte(index); }
 
-PhMux* PhNearMux::partner() {
-  return static_cast<PhMux*>(
+PhBlockEndMux* PhNearMux::makePartner() {
+  return static_cast<PhBlockEndMux*>(
       siteTile()->muxObjectCreate(FarMuxCoord(coord_.point(), coord_.direction())));
 }
 

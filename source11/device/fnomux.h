@@ -25,11 +25,21 @@ public:
   // multiplexer is not driven.
   bool pairedWith(PhOutput* candidate) override;
   bool pairedWithReverse(PhOutput* candidate) override;
-  // The far multiplexer of a near one and the other way round, made when missing.
-  virtual PhMux* partner() = 0;
+  // The far multiplexer of a near one and the other way round, made when missing. The
+  // maze search asks it at every offer of a near or far multiplexer, so the two hold each
+  // other once met; the one deleted first unlinks the other.
+  PhBlockEndMux* partner();
+
+  ~PhBlockEndMux() override;
+
+protected:
+  // Finds or makes the partner through the site tile.
+  virtual PhBlockEndMux* makePartner() = 0;
 
 private:
   bool sharesSelectBits(PhOutput* candidate);
+
+  PhBlockEndMux* partner_ = nullptr;
 };
 
 // Whether the near multiplexer of a cell facing d (a compass direction), driven from the
@@ -72,7 +82,7 @@ public:
   uint8_t usedByte(int index) override;
   void markUsed(bool used) override;
 
-  PhMux* partner() override;
+  PhBlockEndMux* makePartner() override;
 
   // ---- delay model (timing/dlymux) ----
   void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
@@ -110,7 +120,7 @@ public:
   uint8_t usedByte(int index) override;
   void markUsed(bool used) override;
 
-  PhMux* partner() override;
+  PhBlockEndMux* makePartner() override;
 
   // ---- delay model (timing/dlymux) ----
   void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;

@@ -52,7 +52,10 @@ PhOutput* PhInput::attach(uint32_t tag, PhOutput* driver) {
   tag_ = tag;
   driver_ = driver;
   noteWiringChange();
-  if (driver_ != nullptr) ++driver_->useCount_;
+  if (driver_ != nullptr) {
+    ++driver_->useCount_;
+    ++driver_->owner_->attachedLoads_;
+  }
   return driver;
 }
 
@@ -63,7 +66,10 @@ void PhInput::detach() {
 
 PhOutput* PhInput::detachDriver() {
   PhOutput* former = driver_;
-  if (former != nullptr) --former->useCount_;
+  if (former != nullptr) {
+    --former->useCount_;
+    --former->owner_->attachedLoads_;
+  }
   driver_ = nullptr;
   noteWiringChange();
   return former;
@@ -87,7 +93,7 @@ bool holds(const std::vector<PhInput*>& walked, const PhInput* input) {
   return std::find(walked.begin(), walked.end(), input) != walked.end();
 }
 
-PhObject* siteOf(PhConn* resource) { return dynamic_cast<PhObject*>(resource); }
+PhObject* siteOf(PhConn* resource) { return resource != nullptr ? resource->asObject() : nullptr; }
 
 }  // namespace
 
@@ -301,7 +307,7 @@ PhConn::~PhConn() {
   if (outputSlots_ >= 2) delete[] outputs_.many;
 }
 
-bool PhConn::peekInput(PhInput*& input, int i) const {
+bool PhConn::peekInputSlot(PhInput*& input, int i) const {
   input = nullptr;
   if (inputSlots_ == 0) return false;
   auto& self = const_cast<PhConn&>(*this);
@@ -309,7 +315,7 @@ bool PhConn::peekInput(PhInput*& input, int i) const {
   return input != nullptr;
 }
 
-bool PhConn::peekOutput(PhOutput*& output, int i) const {
+bool PhConn::peekOutputSlot(PhOutput*& output, int i) const {
   output = nullptr;
   if (outputSlots_ == 0) return false;
   auto& self = const_cast<PhConn&>(*this);
@@ -317,14 +323,14 @@ bool PhConn::peekOutput(PhOutput*& output, int i) const {
   return output != nullptr;
 }
 
-PhInput* PhConn::inputAt(int i) {
+PhInput* PhConn::inputAtSlot(int i) {
   if (inputSlots_ == 0) TW_FATAL();
   PhInput*& input = slot(inputs_, inputSlots_, i);
   if (input == nullptr) input = new PhInput(this);
   return input;
 }
 
-PhOutput* PhConn::outputAt(int i) {
+PhOutput* PhConn::outputAtSlot(int i) {
   if (outputSlots_ == 0) TW_FATAL();
   PhOutput*& output = slot(outputs_, outputSlots_, i);
   if (output == nullptr) output = new PhOutput(this);

@@ -33,6 +33,7 @@ class Net;
 class PhConn;
 class PhCoord;
 class PhInput;
+class PhObject;
 class PhOutput;
 struct TransferContext;
 
@@ -202,6 +203,12 @@ public:
   PtrList* destinationList();
   // An iterator over the destinations, computing them first when the list is empty.
   TypedListIterator<PhInput> destinationIterator();
+  // The same walk as bare list nodes (each item a PhInput), for the maze search's inner
+  // loop.
+  const ListNode* destinationNodes() {
+    if (destinations_.isEmpty()) computeDestinations();
+    return destinations_.headNode();
+  }
   // Fills the destination list through the owner's destinations and counts the list on
   // the top tile (a list left empty is not counted).
   void computeDestinations();
@@ -241,11 +248,23 @@ public:
   // ---- pins ----
   // The i-th pin if it exists, without creating it. A resource with a single slot answers
   // that slot whatever the index; one without pins of the kind answers false and null.
-  bool peekInput(PhInput*& input, int i) const;
-  bool peekOutput(PhOutput*& output, int i) const;
+  bool peekInput(PhInput*& input, int i) const {
+    if (inputSlots_ != 1) return peekInputSlot(input, i);
+    input = inputs_.one;
+    return input != nullptr;
+  }
+  bool peekOutput(PhOutput*& output, int i) const {
+    if (outputSlots_ != 1) return peekOutputSlot(output, i);
+    output = outputs_.one;
+    return output != nullptr;
+  }
   // The i-th pin, created on first use. An index outside the slots is a fatal report.
-  PhInput* inputAt(int i);
-  PhOutput* outputAt(int i);
+  PhInput* inputAt(int i) {
+    return inputSlots_ == 1 && inputs_.one != nullptr ? inputs_.one : inputAtSlot(i);
+  }
+  PhOutput* outputAt(int i) {
+    return outputSlots_ == 1 && outputs_.one != nullptr ? outputs_.one : outputAtSlot(i);
+  }
   // Whether the pin is one of this resource's, with its index (-1 when not). The slots
   // are searched from the last index down.
   bool findInput(const PhInput* input, int& index) const;
@@ -257,6 +276,10 @@ public:
   void clearOutput(int i);
   int inputSlots() const { return inputSlots_; }
   int outputSlots() const { return outputSlots_; }
+  // The inputs attached to any of this resource's outputs: the sum of their use counts,
+  // kept here too so that the maze search learns whether a multiplexer's output drives
+  // something without loading the output.
+  int attachedLoads() const { return attachedLoads_; }
 
   AObject* siteTile() const { return siteTile_; }
   Layout* layout() const;
@@ -275,6 +298,9 @@ public:
 
   // Asks the site tile to delete the object at this resource's coordinate: this object.
   void removeFromSite();
+  // The resource as a site; null for a multiplexer. The search's rules ask this for every
+  // cell and I/O block they look at, where a dynamic_cast costs a type-name comparison.
+  virtual PhObject* asObject() { return nullptr; }
 
   // ---- the contract of every resource ----
   // Gives up the connection objects that may go: each input and output from the last index
@@ -357,6 +383,13 @@ public:
   virtual Point inputPinPoint(PhInput* input);
 
 private:
+  // peekInput and peekOutput of a resource without or with several pins of the kind.
+  bool peekInputSlot(PhInput*& input, int i) const;
+  bool peekOutputSlot(PhOutput*& output, int i) const;
+  // inputAt and outputAt where the pin is to be made or the resource has several.
+  PhInput* inputAtSlot(int i);
+  PhOutput* outputAtSlot(int i);
+
   // One slot in the resource itself for counts below two, else an array.
   template <class Pin>
   union PinSlots {
@@ -366,10 +399,13 @@ private:
   template <class Pin>
   static Pin*& slot(PinSlots<Pin>& pins, int count, int i);
 
+  friend class PhInput;   // counts attachedLoads_ with the outputs' use counts
+
   PinSlots<PhInput> inputs_;
   PinSlots<PhOutput> outputs_;
   int16_t inputSlots_;
   int16_t outputSlots_;
+  int32_t attachedLoads_ = 0;
   AObject* siteTile_;
 };
 

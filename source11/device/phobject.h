@@ -23,6 +23,8 @@ public:
   PhObject(int inputCount, int outputCount, AObject* siteTile)
       : PhConn(inputCount, outputCount, siteTile) {}
 
+  PhObject* asObject() final { return this; }
+
   // The release of the connections is carried out; a mapped site then refuses whatever
   // they answered.
   bool release(int mode) override;

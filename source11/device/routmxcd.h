@@ -33,6 +33,9 @@ public:
   // Any routing kind with the same direction, level and point: the class is not compared.
   bool equals(const PhCoord& other) const override;
   bool isRouteMux() const override { return true; }
+  // The base's answer from the fields themselves: the maze search asks it at every
+  // routing multiplexer it offers.
+  bool isOnChipEdge() const override;
   // "level ox oy level DIRECTION position", the origin that of the block of its level.
   std::ostream& writeFields(std::ostream& out) const override;
   bool readFields(std::istream&) override { return true; }

@@ -52,7 +52,7 @@ bool walkBack(PhInput* pin, const PhOutput* source, Visit visit) {
   return false;
 }
 
-PhObject* siteOf(PhConn* object) { return dynamic_cast<PhObject*>(object); }
+PhObject* siteOf(PhConn* object) { return object != nullptr ? object->asObject() : nullptr; }
 
 // The text of an end that has no physical pin.
 String unplacedEndText(const NetSource* endpoint) {

@@ -15,6 +15,7 @@
 #include "foundation/util.h"
 #include "router/loopguard.h"
 #include "router/routeopt.h"
+#include "router/transmit.h"
 
 namespace tw {
 
@@ -29,28 +30,14 @@ void RouteQueue::reset(PhOutput* source) {
   source_ = source;
 }
 
-void RouteQueue::push(PhOutput* output) {
-  // The positions move downwards and wrap from 0 to kCapacity.
-  int next = write_ == 0 ? kCapacity : write_ - 1;
-  if (next == read_) {
-    if (full_ && !reported_) {
-      reported_ = true;
-      Layout* layout = output != nullptr ? output->owner()->layout() : nullptr;
-      reportMessage(Severity::Info, MessageModule::Route,
-                    layout != nullptr ? layout->name() : String(), kMsgMemoryLimitReached);
-    }
-    full_ = true;
-    return;
+void RouteQueue::pushToFullRing(PhOutput* output) {
+  if (full_ && !reported_) {
+    reported_ = true;
+    Layout* layout = output != nullptr ? output->owner()->layout() : nullptr;
+    reportMessage(Severity::Info, MessageModule::Route,
+                  layout != nullptr ? layout->name() : String(), kMsgMemoryLimitReached);
   }
-  ring_[write_] = output;
-  write_ = next;
-}
-
-PhOutput* RouteQueue::pop() {
-  if (isEmpty()) return nullptr;
-  PhOutput* output = ring_[read_];
-  read_ = read_ == 0 ? kCapacity : read_ - 1;
-  return output;
+  full_ = true;
 }
 
 int RouteQueue::size() const {
@@ -74,6 +61,7 @@ bool gSearchShortcuts = true;
 void resetRouteQueue() {
   routeQueue().reset(nullptr);
   gSearchShortcuts = true;
+  resetTransmitScope();
 }
 
 void setSearchShortcuts(bool on) { gSearchShortcuts = on; }
@@ -347,18 +335,24 @@ int roundDown4(int v) { return v / 4 * 4; }
 
 int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   RouteQueue& queue = routeQueue();
-  RouteOptions* options = routeOptionsOf(target->owner()->layout());
+  Layout* layout = target->owner()->layout();
+  RouteOptions* options = routeOptionsOf(layout);
+  TransmitScope scope(layout);
   LocalZones zones = localZones(source, target, *options);
   int status = kRouteFailed;
+  // The abort check may ask the user interface: it is polled at the first pop and then at
+  // every kAbortPollPops-th.
+  constexpr unsigned kAbortPollPops = 64;
+  unsigned pops = 0;
   while (!queue.isEmpty()) {
-    if (checkAbort() != 0) {
+    if (pops++ % kAbortPollPops == 0 && checkAbort() != 0) {
       status = kRouteStopped;
       break;
     }
     PhOutput* output = queue.pop();
     if (zones.active && isHeldBack(zones, output)) continue;
-    auto it = output->destinationIterator();
-    for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
+    for (const ListNode* node = output->destinationNodes(); node != nullptr; node = node->next) {
+      auto* in = static_cast<PhInput*>(node->item);
       if (in == target) {
         commitRoute(output, target);
         return kRouteDone;

@@ -53,10 +53,24 @@ public:
   void reset(PhOutput* source);
   // Queues the output. A full ring drops it: the push that finds it full sets the full
   // flag; the next one reports once (INFO 49546, the layout's name as context).
-  void push(PhOutput* output);
+  void push(PhOutput* output) {
+    // The positions move downwards and wrap from 0 to kCapacity.
+    int next = write_ == 0 ? kCapacity : write_ - 1;
+    if (next == read_) {
+      pushToFullRing(output);
+      return;
+    }
+    ring_[write_] = output;
+    write_ = next;
+  }
   bool isEmpty() const { return read_ == write_; }
   // The oldest entry, null when empty.
-  PhOutput* pop();
+  PhOutput* pop() {
+    if (isEmpty()) return nullptr;
+    PhOutput* output = ring_[read_];
+    read_ = read_ == 0 ? kCapacity : read_ - 1;
+    return output;
+  }
   // Empties the ring.
   void clear() { read_ = write_ = kCapacity; }
   // Ends the marks of the current search on every input.
@@ -66,6 +80,8 @@ public:
   PhOutput* source() const { return source_; }
 
 private:
+  void pushToFullRing(PhOutput* output);
+
   std::vector<PhOutput*> ring_;   // kCapacity + 1 slots, made once
   int write_ = kCapacity;
   int read_ = kCapacity;

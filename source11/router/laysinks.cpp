@@ -298,12 +298,14 @@ struct EndsIndex {
     }
   };
   Layout* layout = nullptr;
+  uint64_t serial = 0;
   bool built = false;
   std::unordered_set<std::pair<const PhOutput*, const PhInput*>, PairHash> pairs;
 };
 
 EndsIndex* openIndex = nullptr;
 bool indexingOn = true;
+uint64_t lastSerial = 0;   // only grows, so that a number never names two scopes
 
 // Calls visit(source, pin) for every physical pin of every connection with a source.
 template <class Visit>
@@ -339,7 +341,12 @@ RouteEndsScope::RouteEndsScope(Layout* layout) {
   if (openIndex != nullptr || !indexingOn) return;
   openIndex = new EndsIndex();
   openIndex->layout = layout;
+  openIndex->serial = ++lastSerial;
   owner_ = true;
+}
+
+uint64_t routeEndsScopeSerial(Layout* layout) {
+  return openIndex != nullptr && openIndex->layout == layout ? openIndex->serial : 0;
 }
 
 RouteEndsScope::~RouteEndsScope() {

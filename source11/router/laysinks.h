@@ -187,6 +187,11 @@ private:
   bool owner_ = false;
 };
 
+// A number that names the open, indexed scope of the layout (each scope opened gets a new
+// one), 0 when none is open for it: what a router cache that relies on placement and
+// binding holding still keeps its entries under.
+uint64_t routeEndsScopeSerial(Layout* layout);
+
 // Switches the index off (every question scans the connections), for the test that
 // compares the two; on by default.
 void setRouteEndsIndexing(bool on);

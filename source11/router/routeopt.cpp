@@ -26,10 +26,6 @@ Level neededLevel(int a, int b) {
   return b / 16 - a / 16 <= 1 ? Level::LEVEL2 : Level::LEVEL3;
 }
 
-bool contains(const Box& box, const Point& p) {
-  return !box.empty && box.x1 <= p.x && p.x <= box.x2 && box.y1 <= p.y && p.y <= box.y2;
-}
-
 void extend(Box& box, const Point& p) {
   if (box.empty) {
     box = Box(p.x, p.y, p.x, p.y);
@@ -75,12 +71,6 @@ void RouteOptions::readSettings() {
   maxRipCount_ = profileInt(kSection, "MaxRipCount", 5);
   ripUpPercent_ = profileInt(kSection, "RipUpPercent", 5);
   rerouteInvCont_ = profileInt(kSection, "RerouteInvCont", 1) == 1;
-}
-
-bool RouteOptions::routeBoxContains(const Point& p) const { return contains(routeBox_, p); }
-
-bool RouteOptions::connectionBoxContains(const Point& p) const {
-  return contains(connectionBox_, p);
 }
 
 void RouteOptions::setConnectionBox(int x1, int y1, int x2, int y2, bool empty) {

@@ -32,11 +32,11 @@ public:
   Box routeBox() const { return routeBox_; }
   bool routeBoxDisabled() const { return routeBox_.empty; }
   // Bounds inclusive; false for every point while the box is off.
-  bool routeBoxContains(const Point& p) const;
+  bool routeBoxContains(const Point& p) const { return boxContains(routeBox_, p); }
   void setRouteBox(const Box& box) { routeBox_ = box; }
 
   // ---- the box of the connection being routed ----
-  bool connectionBoxContains(const Point& p) const;
+  bool connectionBoxContains(const Point& p) const { return boxContains(connectionBox_, p); }
   void setConnectionBox(int x1, int y1, int x2, int y2, bool empty);
   void clearConnectionBox() { connectionBox_ = Box(); }
   Box connectionBox() const { return connectionBox_; }
@@ -105,6 +105,11 @@ public:
 
 private:
   void readSettings();
+
+  // The maze search tests both boxes at every multiplexer it offers: kept inline.
+  static bool boxContains(const Box& box, const Point& p) {
+    return !box.empty && box.x1 <= p.x && p.x <= box.x2 && box.y1 <= p.y && p.y <= box.y2;
+  }
 
   Box routeBox_;
   Box connectionBox_;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "design/constrnt.h"
 #include "design/contype.h"
@@ -30,6 +33,21 @@ namespace tw {
 
 namespace {
 
+// The options of the search under way; null outside a search.
+const RouteOptions* gSearchOptions = nullptr;
+
+const RouteOptions& optionsFor(PhConn* resource) {
+  return gSearchOptions != nullptr ? *gSearchOptions : *routeOptionsOf(resource->layout());
+}
+
+}  // namespace
+
+TransmitScope::TransmitScope(Layout* layout) { gSearchOptions = routeOptionsOf(layout); }
+
+TransmitScope::~TransmitScope() { gSearchOptions = nullptr; }
+
+namespace {
+
 // The net that the logical object mapped on the site uses at the input pin; null when the
 // site is free or the pin carries no net.
 Net* siteInputNet(PhObject* site, int pin) {
@@ -42,7 +60,8 @@ Net* siteInputNet(PhObject* site, int pin) {
 }
 
 PhObject* existingSite(HighTile* top, const PhCoord& coord) {
-  return dynamic_cast<PhObject*>(top->objectAt(coord));
+  PhConn* found = top->objectAt(coord);
+  return found != nullptr ? found->asObject() : nullptr;
 }
 
 // The I/O block site just beyond the chip edge that a compass multiplexer's wire runs into.
@@ -90,18 +109,67 @@ bool insideBoxes(const RouteOptions& options, const Point& p) {
   return options.routeBoxContains(p) && options.connectionBoxContains(p);
 }
 
+// A cell that a clock or clear column feeds and whose logical unit uses that pin for a net.
+struct ColumnLoad {
+  Net* net;
+  Point cell;
+};
+
+// The loads of each column met during one routing action, by the column multiplexer's
+// output. Placement and binding hold still inside the action's RouteEndsScope, so a column
+// is looked at once per action instead of at every search that offers it.
+struct ColumnLoadCache {
+  uint64_t scope = 0;
+  std::unordered_map<const PhOutput*, std::vector<ColumnLoad>> byOutput;
+};
+ColumnLoadCache gColumnLoads;
+
+}  // namespace
+
+void resetTransmitScope() {
+  gSearchOptions = nullptr;
+  gColumnLoads = ColumnLoadCache();
+}
+
+namespace {
+
+void collectColumnLoads(PhOutput* out, std::vector<ColumnLoad>& loads) {
+  auto it = out->destinationIterator();
+  for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
+    PhConn* owner = in->owner();
+    if (!owner->isOnPfu()) continue;
+    Net* used = siteInputNet(owner->asObject(), owner->inputIndex(in));
+    if (used != nullptr) loads.push_back({used, owner->constCoord()->point()});
+  }
+}
+
+// The column's loads, from the cache inside a scope of the multiplexer's layout, else
+// collected into scratch.
+const std::vector<ColumnLoad>& columnLoads(PhMux* mux, PhOutput* out,
+                                           std::vector<ColumnLoad>& scratch) {
+  uint64_t scope = routeEndsScopeSerial(mux->layout());
+  if (scope == 0) {
+    collectColumnLoads(out, scratch);
+    return scratch;
+  }
+  if (gColumnLoads.scope != scope) {
+    gColumnLoads.byOutput.clear();
+    gColumnLoads.scope = scope;
+  }
+  auto [entry, made] = gColumnLoads.byOutput.try_emplace(out);
+  if (made) collectColumnLoads(out, entry->second);
+  return entry->second;
+}
+
 // The clock and clear columns: a column that feeds cells of another net is never used;
 // when it also feeds the connection's own net the contention is reported.
 bool clockColumnFree(PhMux* mux, PhInput* target, Net* net) {
   PhOutput* out = mux->outputAt(0);
   int own = 0, other = 0, ownX = 0, lowY = INT_MAX, highY = INT_MIN;
-  auto it = out->destinationIterator();
-  for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
-    PhConn* owner = in->owner();
-    if (!owner->isOnPfu()) continue;
-    Net* used = siteInputNet(dynamic_cast<PhObject*>(owner), owner->inputIndex(in));
-    if (used == nullptr) continue;
-    Point p = owner->constCoord()->point();
+  std::vector<ColumnLoad> scratch;
+  for (const ColumnLoad& load : columnLoads(mux, out, scratch)) {
+    Net* used = load.net;
+    const Point& p = load.cell;
     if (used == net) {
       ++own;
       ownX = p.x;
@@ -127,7 +195,7 @@ bool clockColumnFree(PhMux* mux, PhInput* target, Net* net) {
 // The rule of the plain routing multiplexers: the levels allowed on the axis, the I/O block
 // at the chip edge, the boxes.
 int genericRule(PhMux* mux, PhInput* target, Net* net, bool& expand) {
-  const RouteOptions& options = *routeOptionsOf(mux->layout());
+  const RouteOptions& options = optionsFor(mux);
   Direction d = mux->direction();
   Level level = mux->level();
   switch (d.value()) {
@@ -168,10 +236,8 @@ bool isReconfigured(SObject* unit) {
   return false;
 }
 
-bool outputDrives(PhMux* mux) {
-  PhOutput* out = nullptr;
-  return mux->peekOutput(out, 0) && out != nullptr && out->useCount() != 0;
-}
+// The output's use count, read from the multiplexer itself (its one output's count).
+bool outputDrives(PhMux* mux) { return mux->attachedLoads() != 0; }
 
 // The near and far multiplexers' rule; near answers whether a walk back from the I/O block
 // that ends at a real driver expands.
@@ -276,11 +342,14 @@ int PhFuMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand)
 
 int PhMagicMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
   if (outputDrives(this)) return joinExistingRoute(this, output, target, net, expand);
-  const RouteOptions& options = *routeOptionsOf(layout());
+  const RouteOptions& options = optionsFor(this);
   if (!options.allowsMagic() || !options.allowsX(Level::LEVEL1) || !options.allowsY(Level::LEVEL1))
     return kRouteFailed;
   if (!insideBoxes(options, coord_.point())) return kRouteFailed;
-  PhObject* cell = existingSite(siteTile()->top(), PfuCoord(coord_.point()));
+  // The cell's site, held by the cell that holds this multiplexer.
+  LowTile* holder = this->cell();
+  PhObject* cell = holder != nullptr ? holder->fu()
+                                     : existingSite(siteTile()->top(), PfuCoord(coord_.point()));
   SObject* unit = nullptr;
   if (cell != nullptr && cell->mappedObject(unit) && isReconfigured(unit)) return kRouteFailed;
   expand = true;

@@ -5,6 +5,7 @@
 
 namespace tw {
 
+class Layout;
 class Net;
 class PhMux;
 class PhInput;
@@ -17,5 +18,19 @@ int joinExistingRoute(PhMux* mux, PhOutput* output, PhInput* target, Net* net, b
 // Whether the search may enter a cell input from the output: any input but X2 and X3; those
 // only when a connection of the layout runs from the output's real driver to that input.
 bool isUsableCellInput(PhOutput* output, PhInput* input);
+
+// The routing options of the layout whose maze search is under way, for the rules to read
+// without asking each resource for its layout: every resource the search offers belongs to
+// that layout's tile tree. Outside a search the rules ask the resource.
+class TransmitScope {
+public:
+  explicit TransmitScope(Layout* layout);
+  ~TransmitScope();
+  TransmitScope(const TransmitScope&) = delete;
+  TransmitScope& operator=(const TransmitScope&) = delete;
+};
+// No search under way and no clock or clear column's loads kept. For tests (progstat,
+// through resetRouteQueue).
+void resetTransmitScope();
 
 }  // namespace tw

@@ -469,6 +469,42 @@ TEST_F(MuxTest, NearAndFarShareTheirLowBits) {
   EXPECT_FALSE(far.pairedWithReverse(out(RouteMuxCoord(Point(6, 7), L0, W))));   // code 3
 }
 
+// The near and far multiplexers keep each other once met; the one deleted first leaves the
+// other to find (or make) a new partner, never a freed one.
+TEST_F(MuxTest, NearAndFarPartnersOutliveEachOther) {
+  auto& near = mux<PhNearMux>(NearMuxCoord(Point(5, 7), N));
+  PhBlockEndMux* far = near.partner();
+  EXPECT_EQ(far, top().objectAt(FarMuxCoord(Point(5, 7), N)));
+  EXPECT_EQ(far->partner(), &near);
+  far->removeFromSite();
+  PhBlockEndMux* again = near.partner();
+  EXPECT_EQ(again, top().objectAt(FarMuxCoord(Point(5, 7), N)));
+  EXPECT_EQ(again->partner(), &near);
+  near.removeFromSite();
+  auto& newNear = mux<PhNearMux>(NearMuxCoord(Point(5, 7), N));
+  EXPECT_EQ(again->partner(), &newNear);
+}
+
+// A resource counts the inputs attached to all its outputs, as their use counts do, through
+// attach, re-attach to another driver and detach.
+TEST_F(MuxTest, AttachedLoadsFollowTheUseCounts) {
+  PhConn& from = *top().muxObjectCreate(RouteMuxCoord(Point(5, 6), L0, N));
+  PhConn& other = *top().muxObjectCreate(RouteMuxCoord(Point(5, 6), L0, E));
+  PhInput* a = top().muxObjectCreate(RouteMuxCoord(Point(5, 7), L0, N))->inputAt(0);
+  PhInput* b = top().muxObjectCreate(RouteMuxCoord(Point(5, 7), L0, E))->inputAt(0);
+  a->attachDriver(from.outputAt(0));
+  b->attach(3, from.outputAt(0));
+  EXPECT_EQ(from.attachedLoads(), 2);
+  b->attachDriver(other.outputAt(0));
+  EXPECT_EQ(from.attachedLoads(), 1);
+  EXPECT_EQ(other.attachedLoads(), 1);
+  a->detach();
+  b->detachDriver();
+  EXPECT_EQ(from.attachedLoads(), 0);
+  EXPECT_EQ(other.attachedLoads(), 0);
+  EXPECT_EQ(from.outputAt(0)->useCount(), 0);
+}
+
 // ---- kinds and names ---------------------------------------------------------------------
 
 TEST_F(MuxTest, CoordinatesMakeTheirKinds) {

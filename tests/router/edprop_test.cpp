@@ -8,6 +8,7 @@
 #include "device/sdstring.h"
 #include "session/actrec.h"
 #include "foundation/msgids.h"
+#include "foundation/util.h"
 #include "router/edprop.h"
 #include "router/layacts.h"
 #include "routertest.h"
@@ -116,6 +117,22 @@ TEST_F(SearchTest, PartialRouteNextToTheSinkIsKept) {
   EXPECT_EQ(routeConnection(kModeRoute, sink->net(), source, pin, record), kRouteDone);
   EXPECT_EQ(pin->driver(), kept);
   EXPECT_TRUE(sink->isRouted());
+}
+
+// The abort check is polled at the first pop and then every 64th: a Stop that arrives later
+// in a long search still ends it with 4, nothing committed.
+TEST_F(SearchTest, StopArrivingDuringTheSearchEndsIt) {
+  RouteSink* sink = connection(Point(2, 2), Point(40, 36));
+  int polls = 0;
+  messenger().abortCheck = [&polls] { return ++polls >= 3 ? 1 : 0; };
+  RiseFallPair record;
+  EXPECT_EQ(routeConnection(kModeRoute, sink->net(), sink->physicalSource(), sink->physicalSink(),
+                            record),
+            kRouteStopped);
+  messenger().abortCheck = nullptr;
+  EXPECT_EQ(polls, 3);
+  EXPECT_FALSE(sink->physicalSink()->isDriven());
+  EXPECT_TRUE(routeQueue().isEmpty());
 }
 
 // Four Local multiplexers round a 2 x 2 square, each driving the next: walks back from an

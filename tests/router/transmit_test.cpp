@@ -11,6 +11,7 @@
 #include "device/routmxcd.h"
 #include "foundation/msgids.h"
 #include "router/edprop.h"
+#include "router/laysinks.h"
 #include "router/transmit.h"
 #include "routertest.h"
 
@@ -138,6 +139,16 @@ TEST_F(TransmitTest, ClockColumnOfAnotherNetIsRefused) {
                       std::to_string(std::max(a.y, b.y));
   EXPECT_NE(texts[0].find("Clock"), std::string::npos) << texts[0];
   EXPECT_NE(texts[0].find(range), std::string::npos) << texts[0];
+  // Inside a routing action's scope the column's loads are looked at once and kept: the
+  // answer and the report stay those of the plain rule, at every offer.
+  {
+    RouteEndsScope scope(layout_);
+    EXPECT_FALSE(expands(clock));
+    EXPECT_FALSE(expands(clock));
+  }
+  std::vector<std::string> again = reportTexts(kMsgContentiousRouting);
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[2], texts[0]);
 }
 
 // The search meets a multiplexer whose output drives the rest of the net's own route: the
