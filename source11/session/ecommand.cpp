@@ -192,8 +192,9 @@ bool CommandSession::apr(Layout* layout, int& status) {
 bool CommandSession::unplace(Layout* layout) {
   journalLayout(journal_id::kUnplace, layout);
   prepareLayout(layout);
+  // The line names the layout only, which the script's unplace refuses: a replay does not
+  // begin this command, so its undo and redo are journaled as edits.
   beginCommand(String("Unplace"));
-  markReplayedAsOne();
   beginWaitCursor();
   bool ok = true;
   bool all = layout->countSelected(1) == 0;

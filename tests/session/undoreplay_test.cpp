@@ -1,7 +1,7 @@
 // Undo and redo in the journal: after a command that a replay does not run as one command
-// (Manual Place, Copy Routing Here, Drag and Drop Place), undo and redo are journaled as the
-// edits they apply, so the journal still replays the session; after one that it does, they
-// stay "undo();" and "redo();".
+// (Manual Place, Copy Routing Here, Drag and Drop Place, Unplace), undo and redo are journaled
+// as the edits they apply, so the journal still replays the session; after one that it does
+// (Unroute), they stay "undo();" and "redo();".
 
 #include <string>
 #include <vector>
@@ -82,6 +82,7 @@ void moveIobAndPad(CommandSession& session, Layout* layout) {
 }
 
 void moveInstance(CommandSession& session, Layout* layout) {
+  session.place(layout);
   InstanceRef* reference = layout->instanceIterator().first();
   ASSERT_NE(reference, nullptr);
   ASSERT_TRUE(reference->isPlaced());
@@ -89,30 +90,29 @@ void moveInstance(CommandSession& session, Layout* layout) {
   moveSelection(session, layout);
 }
 
-// The routing around the first unit pasted at the first offset that meets no routing.
+// Some selected routing pasted elsewhere: the routing beside each of the first units in turn,
+// at whole 16 x 16 blocks away, until a paste meets no routing and no misalignment.
 void copyRoutingHere(CommandSession& session, Layout* layout) {
   RecordingView view;
   DrawManager editor(layout, &view);
   editor.setOrigin(Point(0, 0));
-  PhObject* site = siteOf(layout, layout->functionUnitIterator().first());
-  ASSERT_NE(site, nullptr);
-  const Point at = site->constCoord()->gridPoint();
-  editor.selectRoutingInBox(Box(at.x, at.y, at.x + 2, at.y + 2));
-  ASSERT_TRUE(layout->isHighlighted());
-  editor.copySelectionToClipboard();
-  const Point anchor = editor.anchor();
-  bool pasted = false;
-  // Whole 16 x 16 blocks away, into the empty part of the chip.
-  for (const Point& offset : {Point(64, 64), Point(64, 0), Point(0, 64), Point(32, 32)}) {
-    // A refused paste (reported) makes no connection.
-    editor.copyRoutingHere(anchor + offset);
-    if (session.undoRecordCount() > 0) {
-      pasted = true;
-      break;
+  TypedListIterator<SFu> units = layout->functionUnitIterator();
+  for (SFu* unit = units.first(); unit != nullptr; unit = units.next()) {
+    PhObject* site = siteOf(layout, unit);
+    if (site == nullptr) continue;
+    const Point at = site->constCoord()->gridPoint();
+    deselectRouting(layout, editor);
+    editor.selectRoutingInBox(Box(at.x + 1, at.y, at.x + 2, at.y + 1));
+    if (!layout->isHighlighted()) continue;
+    for (const Point& offset : {Point(64, 64), Point(32, 32), Point(64, 0)}) {
+      editor.copyRoutingHere(at + offset);
+      if (session.undoRecordCount() > 0) {   // a refused paste (reported) connects nothing
+        deselectRouting(layout, editor);
+        return;
+      }
     }
   }
-  EXPECT_TRUE(pasted);
-  deselectRouting(layout, editor);
+  ADD_FAILURE() << "no routing pastes";
 }
 
 // A unit taken off the layout and dropped from the contents palette onto a free cell.
@@ -133,11 +133,15 @@ void dropUnit(CommandSession& session, Layout* layout) {
   ADD_FAILURE() << "the unit drops nowhere";
 }
 
-// A command whose one line a replay runs as the same command.
+// Unplace journals a line that the script refuses (unplace with a layout only): a replay
+// repeats the undo and redo edits, the redo's unplacing the selection.
 void unplaceSelection(CommandSession& session, Layout* layout) {
   selectUnits(session, layout, 1);
   EXPECT_TRUE(session.unplace(layout));
 }
+
+// A command whose one line a replay runs as the same command.
+void unrouteAll(CommandSession& session, Layout* layout) { EXPECT_TRUE(session.unroute(layout)); }
 
 class UndoReplayTest : public test::ReplayTest {
 protected:
@@ -154,12 +158,12 @@ protected:
   // the edits they apply.
   void expectReplays(const char* what, const std::string& placed,
                      void (*command)(CommandSession&, Layout*), const std::string& sequence,
-                     bool asEdits) {
+                     bool asEdits, const char* file = "x.des") {
     SCOPED_TRACE(what);
     const std::string first = copyOf(placed, std::string(what) + "-session");
     std::size_t commandEnd = 0;
     bool ran = false;
-    const std::string journal = runSession(first, "x.des", [&](CommandSession& session, Layout* layout) {
+    const std::string journal = runSession(first, file, [&](CommandSession& session, Layout* layout) {
       command(session, layout);
       commandEnd = journalText().size();
       ASSERT_TRUE(session.canUndo());
@@ -202,8 +206,12 @@ TEST_F(UndoReplayTest, ManualPlaceUndoneAndRedoneReplays) {
       {"instance", true, moveInstance, "uru"},
   };
   const std::string flat = counter8();
-  const std::string twoLevel = placedDesign("twolevel", test::kTwoLevelNetlist);
-  for (const Case& c : cases) expectReplays(c.what, c.twoLevel ? twoLevel : flat, c.command, c.sequence, true);
+  // The two-level design is placed in the run itself, from its netlist.
+  const std::string twoLevel = netlistOnly("twolevel", test::kTwoLevelNetlist);
+  for (const Case& c : cases) {
+    if (c.twoLevel) expectReplays(c.what, twoLevel, c.command, c.sequence, true, "x.edn");
+    else expectReplays(c.what, flat, c.command, c.sequence, true);
+  }
 }
 
 TEST_F(UndoReplayTest, EditorCommandsUndoneAndRedoneReplay) {
@@ -215,7 +223,8 @@ TEST_F(UndoReplayTest, EditorCommandsUndoneAndRedoneReplay) {
   } cases[] = {
       {"copy-routing-here", copyRoutingHere, "uru", true},
       {"drag-and-drop", dropUnit, "uu", true},
-      {"unplace", unplaceSelection, "uru", false},
+      {"unplace", unplaceSelection, "ur", true},
+      {"unroute", unrouteAll, "uru", false},
   };
   const std::string placed = counter8();
   for (const Case& c : cases) expectReplays(c.what, placed, c.command, c.sequence, c.asEdits);

@@ -32,12 +32,18 @@ protected:
     settings_ = std::make_unique<ScopedSettings>(base_ + "/tarnwell.ini", settings);
   }
 
-  // The starting files of the runs: the netlist imported as "x.des" with its block files,
-  // placed and routed, in the directory `name` of the test's own.
-  std::string placedDesign(const std::string& name, const std::string& netlist) {
+  // A directory `name` of the test's own holding the netlist as "x.edn".
+  std::string netlistOnly(const std::string& name, const std::string& netlist) const {
     const std::string dir = base_ + "/" + name;
     std::filesystem::create_directories(dir);
     writeTextFile(dir + "/x.edn", netlist);
+    return dir;
+  }
+
+  // The starting files of the runs: the netlist imported as "x.des" with its block files,
+  // placed and routed, in the directory `name` of the test's own.
+  std::string placedDesign(const std::string& name, const std::string& netlist) {
+    const std::string dir = netlistOnly(name, netlist);
     runSession(dir, "x.edn", [](CommandSession& session, Layout* layout) {
       EXPECT_TRUE(session.place(layout));
     });
