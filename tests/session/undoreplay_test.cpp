@@ -143,6 +143,13 @@ void unplaceSelection(CommandSession& session, Layout* layout) {
 // A command whose one line a replay runs as the same command.
 void unrouteAll(CommandSession& session, Layout* layout) { EXPECT_TRUE(session.unroute(layout)); }
 
+// A drop after Unroute: a replay holds Unroute's records under the drop's, so a refused undo
+// of the drop must not replay as "undo();" (which would route again there).
+void unrouteThenDrop(CommandSession& session, Layout* layout) {
+  unrouteAll(session, layout);
+  dropUnit(session, layout);
+}
+
 class UndoReplayTest : public test::ReplayTest {
 protected:
   // Undo ('u') and redo ('r') in turn.
@@ -225,6 +232,7 @@ TEST_F(UndoReplayTest, EditorCommandsUndoneAndRedoneReplay) {
       {"drag-and-drop", dropUnit, "uu", true},
       {"unplace", unplaceSelection, "ur", true},
       {"unroute", unrouteAll, "uru", false},
+      {"unroute-then-drop", unrouteThenDrop, "uu", true},
   };
   const std::string placed = counter8();
   for (const Case& c : cases) expectReplays(c.what, placed, c.command, c.sequence, c.asEdits);
