@@ -196,6 +196,11 @@ void journalNoArgs(int id) {
   JournalLine().write(id);
 }
 
+void journalNoArgsAsComment(int id) {
+  if (!journalOpen()) return;
+  JournalLine().writeAsComment(id);
+}
+
 void journalString(int id, const String* text) {
   if (!journalOpen()) return;
   JournalLine line;

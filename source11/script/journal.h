@@ -55,6 +55,8 @@ bool journalCommand(int id, const ScriptArray& arguments);
 // closed. A layout is written as layout("block","name"), a primitive as primitive("block",
 // "name"), an instance as instance("block","name").
 void journalNoArgs(int id);
+// The line of journalNoArgs as a comment: "// undo();", a command a replay must not repeat.
+void journalNoArgsAsComment(int id);
 // A null text gives no argument: save().
 void journalString(int id, const String* text);
 // The line of journalString as a comment: "// open(\"x.qsc\");".

@@ -114,6 +114,7 @@ bool CommandSession::place(Layout* layout) {
   prepareLayout(layout);
   beginWaitCursor();
   beginCommand(String("Place"));
+  markReplayedAsOne();
   showProgressText(String::format("Block %s Layout %s", layout->block()->name().c_str(),
                                   layout->name().c_str()),
                    1);
@@ -172,6 +173,7 @@ bool CommandSession::placeAndRouteAfter(Layout* layout) {
 bool CommandSession::apr(Layout* layout, int& status) {
   journalLayout(journal_id::kApr, layout);
   beginCommand(String());
+  markReplayedAsOne();
   Messenger& m = messenger();
   int savedPopUp = m.popUpLevel;
   m.popUpLevel = 4;
@@ -190,6 +192,8 @@ bool CommandSession::apr(Layout* layout, int& status) {
 bool CommandSession::unplace(Layout* layout) {
   journalLayout(journal_id::kUnplace, layout);
   prepareLayout(layout);
+  // The line names the layout only, which the script's unplace refuses: a replay does not
+  // begin this command, so its undo and redo are journaled as edits.
   beginCommand(String("Unplace"));
   beginWaitCursor();
   bool ok = true;
@@ -243,6 +247,7 @@ bool CommandSession::route(Layout* layout) {
   journalLayout(journal_id::kRoute, layout);
   prepareLayout(layout);
   beginCommand(String("Route"));
+  markReplayedAsOne();
   beginWaitCursor();
   showProgressText(String::format("Block %s", layout->block()->name().c_str()), 1);
   showProgressText(String("Route..."), 2);
@@ -272,6 +277,7 @@ bool CommandSession::unroute(Layout* layout) {
   journalLayout(journal_id::kUnroute, layout);
   prepareLayout(layout);
   beginCommand(String("Unroute"));
+  markReplayedAsOne();
   beginWaitCursor();
   LayoutActionRecord record(LayoutActionRecord::kUnroute);
   if (layout->countSelected(2) < 1) {
@@ -290,6 +296,7 @@ bool CommandSession::unroute(Layout* layout) {
 bool CommandSession::checkNets(Layout* layout) {
   journalLayout(journal_id::kCheckNets, layout);
   beginCommand(String());
+  markReplayedAsOne();
   beginWaitCursor();
   int deferred = 0, failed = 0, blocked = 0;
   LayoutSinkIterator it(layout);
@@ -329,6 +336,7 @@ bool CommandSession::cleanRouting(Layout* layout) {
   beginWaitCursor();
   deselectAll(layout);
   beginCommand(String("Clean Up"));
+  markReplayedAsOne();
   cleanUpLayoutRouting(layout);
   refreshViews();
   endWaitCursor();
@@ -377,6 +385,8 @@ bool CommandSession::routeConnection(Layout* layout, PhOutput* driver, PhInput* 
   String text;
   connectionDesignatorText(text, input, driver);
   journalLayoutString(journal_id::kRoute, layout, text);
+  // The line replays through a route text, which records nothing for undo.
+  markReplayDiverged();
   prepareLayout(layout);
   return layout->topTile()->connectDriver(driver, input, true);
 }
@@ -385,6 +395,7 @@ bool CommandSession::unrouteConnection(Layout* layout, PhOutput* driver, PhInput
   String text;
   connectionDesignatorText(text, input, driver);
   journalLayoutString(journal_id::kUnroute, layout, text);
+  markReplayDiverged();
   prepareLayout(layout);
   return layout->topTile()->disconnectDriver(driver, input, true);
 }

@@ -27,7 +27,6 @@
 #include "device/phiob.h"
 #include "device/phobject.h"
 #include "device/phpad.h"
-#include "device/sdstring.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "placer/pcalls.h"
@@ -120,24 +119,6 @@ void unitConnections(const std::vector<RouteSink*>& cache, const std::vector<Pla
 }
 
 }  // namespace
-
-// The connection edits recorded since the first `mark` records of the command, journaled as
-// the single-connection edits that repeat them.
-void CommandSession::journalConnectionEdits(Layout* layout, int mark) {
-  if (!journalOpen()) return;
-  int extra = undoRecords_.count() - mark;
-  if (extra <= 0) return;
-  TypedListIterator<UndoPlaceRecord> it(undoRecords_);
-  UndoPlaceRecord* record = it.last();
-  for (int i = 1; i < extra; ++i) record = it.prev();
-  for (; record != nullptr; record = it.next()) {
-    if (record->kind() != UndoPlaceRecord::kConnection) continue;
-    String text;
-    connectionDesignatorText(text, record->input(), record->driver());
-    journalLayoutString(record->isPlaced() ? journal_id::kRoute : journal_id::kUnroute, layout,
-                        text);
-  }
-}
 
 bool CommandSession::manualPlace(Layout* layout, int dx, int dy) {
   const Point direction(dx, dy);

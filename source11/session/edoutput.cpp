@@ -55,6 +55,7 @@ bool CommandSession::writeDelayTable(Layout* layout) {
     return false;
   }
   journalLayout(journal_id::kDtb, layout);
+  markReplayedAsOne();
   reportMessage(Severity::Info, MessageModule::Timing, layout->describe(),
                 kMsgExtractingDelayTable);
   beginWaitCursor();
@@ -77,6 +78,7 @@ bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
   if (fileName != nullptr) name = *fileName;
   else if (!blockOutputPath(*design_, *design_->topBlock(), ".sdf", name)) return false;
   journalLayoutString(journal_id::kWriteSDF, layout, name);
+  markReplayedAsOne();
   beginWaitCursor();
   bool ok = tw::writeSdf(layout, name);
   endWaitCursor();
@@ -106,6 +108,7 @@ bool CommandSession::writeBits(Layout* layout) {
   if (bitweaveOutputName(output)) journalLayoutString(journal_id::kWritebits, layout, output);
   else journalLayout(journal_id::kWritebits, layout);
   beginCommand(String());
+  markReplayedAsOne();
   if (!bitweaveOutputName(output)) {
     String path;
     if (!blockOutputPath(*design_, *layout->block(), ".cfg", path)) return false;
@@ -192,6 +195,8 @@ void CommandSession::newLayoutFromInstanceCopy(InstanceRef* reference, const Str
   // New Layout has no script form: its binding is recorded, not replayed.
   journalComment(String::format("New Layout %s for %s", name.c_str(),
                                 reference->describe().c_str()));
+  // Its edits join the running command, and a replay has not all of them.
+  markReplayDiverged();
   beginWaitCursor();
   const bool placed = reference->isPlaced();
   Point at;

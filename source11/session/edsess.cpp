@@ -1,5 +1,7 @@
 #include "session/edsess.h"
 
+#include <algorithm>
+
 #include "config/confset.h"
 #include "design/block.h"
 #include "design/design.h"
@@ -138,6 +140,7 @@ bool CommandSession::openFile(const String& path) {
     journalStringAsComment(journal_id::kOpen, path);
   } else {
     journalString(journal_id::kOpen, &path);
+    markReplayedAsOne();
   }
   bool ok = openFileUnjournaled(path);
   endWaitCursor();
@@ -245,6 +248,7 @@ bool CommandSession::save(bool, const String* fileName) {
   beginWaitCursor();
   beginCommand(String());
   journalString(journal_id::kSave, fileName);
+  markReplayedAsOne();
   bool ok = false;
   if (!design_) {
     reportMessage(Severity::Error, MessageModule::System, "Save", kMsgNoDesignLoaded);
@@ -299,6 +303,7 @@ void CommandSession::beginCommand(const String& name) {
   undoRecords_.deleteAll();
   commandName_ = name;
   undoDone_ = true;
+  undoReplays_ = false;
   ++commandCount;
   if (interactive_) messenger().popUpLevel = 3;
 }
@@ -319,21 +324,73 @@ std::vector<UndoPlaceRecord*> CommandSession::recordsSnapshot() const {
   return records;
 }
 
-bool CommandSession::undo() {
-  journalNoArgs(journal_id::kUndo);
-  if (!canUndo()) return false;
-  undoDone_ = false;
-  std::vector<UndoPlaceRecord*> records = recordsSnapshot();
-  for (auto it = records.rbegin(); it != records.rend(); ++it) (*it)->apply(true);
-  refreshViews();
-  return true;
+namespace {
+
+// The journal line of the single edit that applying the record does, in the layout: a replay
+// repeats the record's change with it.
+void journalAppliedEdit(const Layout* layout, const UndoPlaceRecord& record, bool backwards) {
+  const bool placing = record.isPlaced() != backwards;
+  switch (record.kind()) {
+    case UndoPlaceRecord::kObject: {
+      auto* object = static_cast<SObject*>(record.object());
+      if (placing)
+        journalLayoutPrimitivesPlaced(journal_id::kPlace, layout, object, *record.coordinate());
+      else
+        journalLayoutPrimitives(journal_id::kUnplace, layout, object);
+      break;
+    }
+    case UndoPlaceRecord::kInstance: {
+      auto* reference = static_cast<InstanceRef*>(record.object());
+      if (placing)
+        journalLayoutInstanceRefPoint(journal_id::kPlace, layout, reference, record.position());
+      else
+        journalLayoutInstanceRef(journal_id::kUnplace, layout, reference);
+      break;
+    }
+    case UndoPlaceRecord::kConnection: {
+      String text;
+      connectionDesignatorText(text, record.input(), record.driver());
+      journalLayoutString(placing ? journal_id::kRoute : journal_id::kUnroute, layout, text);
+      break;
+    }
+    default:
+      break;   // applying it is the fatal report
+  }
 }
 
-bool CommandSession::redo() {
-  journalNoArgs(journal_id::kRedo);
-  if (!canRedo()) return false;
-  undoDone_ = true;
-  for (UndoPlaceRecord* record : recordsSnapshot()) record->apply(false);
+}  // namespace
+
+// The router's connection edits reach the journal through here; a replay makes them through
+// route texts, which record nothing for undo.
+void CommandSession::journalConnectionEdits(Layout* layout, int mark) {
+  markReplayDiverged();
+  const int extra = undoRecords_.count() - mark;
+  if (!journalOpen() || extra <= 0) return;
+  TypedListIterator<UndoPlaceRecord> it(undoRecords_);
+  UndoPlaceRecord* record = it.last();
+  for (int i = 1; i < extra; ++i) record = it.prev();
+  for (; record != nullptr; record = it.next())
+    if (record->kind() == UndoPlaceRecord::kConnection) journalAppliedEdit(layout, *record, false);
+}
+
+bool CommandSession::undo() { return applyRecords(true); }
+
+bool CommandSession::redo() { return applyRecords(false); }
+
+bool CommandSession::applyRecords(bool backwards) {
+  const int id = backwards ? journal_id::kUndo : journal_id::kRedo;
+  const bool possible = backwards ? canUndo() : canRedo();
+  const bool asEdits = !undoReplays_;
+  if (!asEdits) journalNoArgs(id);
+  else if (!possible) journalNoArgsAsComment(id);
+  if (!possible) return false;
+  undoDone_ = !backwards;
+  std::vector<UndoPlaceRecord*> records = recordsSnapshot();
+  if (backwards) std::reverse(records.begin(), records.end());
+  for (UndoPlaceRecord* record : records) {
+    if (asEdits && journalOpen()) journalAppliedEdit(record->layout(), *record, backwards);
+    record->apply(backwards);
+  }
   refreshViews();
   return true;
 }

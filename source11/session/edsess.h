@@ -113,8 +113,19 @@ public:
 
   // ---- undoable commands -------------------------------------------------------------------
   // Starts an undoable command: tool windows closed, the records of the last one destroyed,
-  // the counter raised; interactively the pop-up level goes back to 3.
+  // the counter raised; interactively the pop-up level goes back to 3. Its undo and redo are
+  // journaled as the edits they apply (see undo) unless the command marks itself replayed
+  // as one.
   void beginCommand(const String& name);
+  // For a command whose one journal line, replayed, begins this same command (Place, Route,
+  // a save, ...): a replay then holds the records the session holds, so the command's undo
+  // and redo are journaled as "undo();" and "redo();". Called once the line is written.
+  void markReplayedAsOne() { undoReplays_ = true; }
+  // For an edit whose journal line replays with other undo records than the session keeps
+  // (or none): undo and redo are journaled as edits until the next command replayed as one.
+  void markReplayDiverged() { undoReplays_ = false; }
+  // Whether a journaled "undo();" or "redo();" would do in a replay what it does here.
+  bool undoReplays() const { return undoReplays_; }
   // The list owns the record from now on.
   void appendUndoRecord(UndoPlaceRecord* record) override;
   TypedListIterator<UndoPlaceRecord> undoRecords() const;
@@ -123,10 +134,14 @@ public:
   bool canUndo() const { return !undoRecords_.isEmpty() && undoDone_; }
   bool canRedo() const { return !undoRecords_.isEmpty() && !undoDone_; }
   String commandName() const { return commandName_; }
-  // Journaled whether or not anything can be undone or redone. Apply the records of the
-  // last command backwards (newest first) or forwards (oldest first); false when there is
-  // nothing to undo or redo. The records stay, so undo and redo alternate over the last
-  // command.
+  // Apply the records of the last command backwards (newest first) or forwards (oldest
+  // first); false when there is nothing to undo or redo. The records stay, so undo and redo
+  // alternate over the last command. Journaled first as "undo();" or "redo();" whether or
+  // not anything can be undone, while a replay holds the same records (undoReplays). Else a
+  // replay runs each journaled edit of the command on its own, its records are not these,
+  // and the line would undo something else: each record applied is journaled, in order, as
+  // the single edit that repeats it (unplace, place, unroute or route), and a refused undo
+  // or redo leaves its line as a comment only.
   bool undo();
   bool redo();
 
@@ -198,7 +213,8 @@ public:
   // The connection edits among the running command's undo records after its first `mark`
   // ones, journaled in order as the single-connection edits that repeat them (a connection
   // made as "route", one removed as "unroute", each with its designator text): how edits that
-  // the router or a paste made become replayable lines.
+  // the router or a paste made become replayable lines. A replay's records differ from then
+  // on (markReplayDiverged).
   void journalConnectionEdits(Layout* layout, int mark);
   // Replaces the clipboard by a blank copy of the tile's chip (a top tile without a layout)
   // into which the editor transfers the routing it copies.
@@ -337,6 +353,7 @@ protected:
 private:
   bool openFileUnjournaled(const String& path);
   std::vector<UndoPlaceRecord*> recordsSnapshot() const;
+  bool applyRecords(bool backwards);
   // Place: the placement of one layout and, when asked and not stopped, its routing.
   bool placeAndRouteAfter(Layout* layout);
   bool placeBboxSubLayout(Layout* layout, InstanceRef* reference);
@@ -349,6 +366,9 @@ private:
   PtrList undoRecords_;
   String commandName_;
   bool undoDone_ = true;
+  // A replay of the journal up to here holds the same undo records as the session, in the
+  // same done state. True for a fresh session, as for a fresh replay.
+  bool undoReplays_ = true;
   bool routeAfterPlace_ = true;
   bool interactive_ = true;
 };

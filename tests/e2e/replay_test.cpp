@@ -1,6 +1,7 @@
 // The command journal replays the session: a driver run's journal, run as a script on a
 // fresh copy of the netlist, gives the same design and block files, as a ".qsc" file and
-// read from standard input.
+// read from standard input; so does the journal of an editing session whose Manual Place
+// was undone and redone.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "replaytest.h"
 #include "testsupport.h"
 
 namespace tw::test {
@@ -82,6 +86,34 @@ TEST(JournalReplay, TheJournalRepeatsTheSession) {
       EXPECT_EQ(fileText(replayed + file), original) << replayed << file;
     }
   }
+}
+
+// Manual Place has no command of its own in a replay: its undo and redo reach the journal as
+// the edits they apply, which the driver repeats.
+class BatchReplayTest : public ReplayTest {};
+
+TEST_F(BatchReplayTest, AManualPlaceUndoneAndRedoneReplaysThroughTheDriver) {
+  const std::string netlist =
+      fileText(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/counter8.edn");
+  const std::string placed = placedDesign("start", netlist);
+  const std::string first = copyOf(placed, "session");
+  const std::string journal = runSession(first, "x.des", [](CommandSession& session, Layout* layout) {
+    TypedListIterator<SFu> units = layout->functionUnitIterator();
+    session.selectPrimitive(layout, units.first());
+    session.selectPrimitive(layout, units.next());
+    bool moved = false;
+    for (const Point& offset : {Point(1, 0), Point(-1, 0), Point(0, 1), Point(0, -1), Point(3, 3)})
+      if ((moved = session.manualPlace(layout, offset.x, offset.y))) break;
+    ASSERT_TRUE(moved);
+    session.undo();
+    session.redo();
+    session.undo();
+  });
+  EXPECT_EQ(journal.find("\nundo();"), std::string::npos) << journal;
+  const std::string replayed = copyOf(placed, "batch");
+  writeTextFile(replayed + "/replay.qsc", journal);
+  ASSERT_EQ(runDriver(replayed, "replay.qsc"), 0) << fileText(replayed + "/stderr.txt");
+  expectSameFiles(first, replayed, "batch");
 }
 
 }  // namespace

@@ -86,6 +86,35 @@ TEST_F(CommandSessionTest, UndoGoesNewestFirstAndRedoOldestFirst) {
   EXPECT_FALSE(session_.canRedo());
 }
 
+// A replay runs the edits of such a command (Manual Place, a drop) each on its own: the undo
+// and redo lines are the edits they apply, and a refused undo is only a comment.
+TEST_F(CommandSessionTest, UndoAfterACommandAReplayDoesNotBeginJournalsItsEdits) {
+  const std::string l = "layout(\"TOP\",\"DEFAULT\")";
+  session_.beginCommand(String("Manual Place"));
+  EXPECT_FALSE(session_.undoReplays());
+  ASSERT_TRUE(session_.placePrimitiveAt(layout, f1, PfuCoord(Point(3, 4))));
+  ASSERT_TRUE(session_.placeInstanceAt(layout, ref, Point(16, 16)));
+  const std::size_t start = journalText().size();
+  ASSERT_TRUE(session_.undo());
+  EXPECT_FALSE(session_.undo());
+  ASSERT_TRUE(session_.redo());
+  EXPECT_EQ(journalText().substr(start),
+            "unplace(" + l + ",instance(\"TOP\",\"U1\"));\n"
+            "unplace(" + l + ",primitive(\"TOP\",\"R1\"),primitive(\"TOP\",\"G1\"));\n"
+            "// undo();\n"
+            "place(" + l + ",primitive(\"TOP\",\"R1\"),3,4);\n"
+            "place(" + l + ",instance(\"TOP\",\"U1\"),16,16);\n");
+  ASSERT_NE(site(f1), nullptr);
+  EXPECT_TRUE(ref->isPlaced());
+
+  // A command whose one line begins it in a replay too: the lines themselves.
+  session_.beginCommand(String("Route"));
+  session_.markReplayedAsOne();
+  const std::size_t marked = journalText().size();
+  EXPECT_FALSE(session_.undo());
+  EXPECT_EQ(journalText().substr(marked), "undo();\n");
+}
+
 TEST_F(CommandSessionTest, TheCommandsPopUpLevelFollowsTheMode) {
   Messenger& m = messenger();
   m.popUpLevel = 3;
