@@ -54,11 +54,13 @@ int classInBlock(const Block* block, const Net* net, int depth) {
   return netClass;
 }
 
-int sizeClass(int v) {
-  if (v <= 2) return 1;
-  if (v <= 8) return 2;
-  if (v <= 32) return 3;
-  return 4;
+// 1 up to 2, 2 up to 8, 3 up to 32, 4 above: counted without a branch.
+inline int sizeClass(int v) { return 1 + (v > 2) + (v > 8) + (v > 32); }
+
+// boxCost of a box that is not empty, inlined where the deltas price every net.
+inline int filledBoxCost(int axis, int w, int h) {
+  const int bias = axis == 0 ? h * 1024 : (axis == 1 ? w * 1024 : 0);
+  return bias + 8 * (w * sizeClass(w) + 4 * std::min(w, h) + h * sizeClass(h));
 }
 
 // A box grown point by point, in line: the corners that uniting one-cell boxes gives.
@@ -382,10 +384,7 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
 
 int boxCost(int axis, const Box& box) {
   if (box.empty) return 0;
-  const int w = box.x2 - box.x1;
-  const int h = box.y2 - box.y1;
-  const int bias = axis == 0 ? h * 1024 : (axis == 1 ? w * 1024 : 0);
-  return bias + 8 * (w * sizeClass(w) + 4 * std::min(w, h) + h * sizeClass(h));
+  return filledBoxCost(axis, box.x2 - box.x1, box.y2 - box.y1);
 }
 
 int boxCost(const PlacementNet* net, const Box& box) { return boxCost(net->axis(), box); }
@@ -694,40 +693,58 @@ void PlacementCost::recacheNet(PlacementNet* net) const {
 bool PlacementCost::movedKeptBox(const PlacementNet* net, Box& box) const {
   box = net->keptBox;
   if (box.empty) return false;
-  const int edges[4] = {box.x1, box.x2, box.y1, box.y2};
-  int count[4] = {net->edgeCounts[0], net->edgeCounts[1], net->edgeCounts[2], net->edgeCounts[3]};
-  int next[4] = {net->nextEdgeCounts[0], net->nextEdgeCounts[1], net->nextEdgeCounts[2],
-                 net->nextEdgeCounts[3]};
+  int lowX = net->edgeCounts[0];
+  int highX = net->edgeCounts[1];
+  int lowY = net->edgeCounts[2];
+  int highY = net->edgeCounts[3];
+  int nextLowX = net->nextEdgeCounts[0];
+  int nextHighX = net->nextEdgeCounts[1];
+  int nextLowY = net->nextEdgeCounts[2];
+  int nextHighY = net->nextEdgeCounts[3];
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     const Point from = *moved_[static_cast<std::size_t>(m)].point;
     if (from.isUndefined()) return false;
-    const int values[4] = {from.x, from.x, from.y, from.y};
-    for (int e = 0; e < 4; ++e) {
-      if (values[e] == edges[e]) --count[e];
-      else if (values[e] == net->nextEdges[e]) --next[e];
-    }
+    if (from.x == box.x1) --lowX;
+    else if (from.x == net->nextEdges[0]) --nextLowX;
+    if (from.x == box.x2) --highX;
+    else if (from.x == net->nextEdges[1]) --nextHighX;
+    if (from.y == box.y1) --lowY;
+    else if (from.y == net->nextEdges[2]) --nextLowY;
+    if (from.y == box.y2) --highY;
+    else if (from.y == net->nextEdges[3]) --nextHighY;
   }
-  int side[4];
-  for (int e = 0; e < 4; ++e) {
-    if (count[e] > 0) side[e] = edges[e];
-    else if (next[e] > 0) side[e] = net->nextEdges[e];
-    else return false;
+  if (lowX == 0) {
+    if (nextLowX == 0) return false;
+    box.x1 = net->nextEdges[0];
+  }
+  if (highX == 0) {
+    if (nextHighX == 0) return false;
+    box.x2 = net->nextEdges[1];
+  }
+  if (lowY == 0) {
+    if (nextLowY == 0) return false;
+    box.y1 = net->nextEdges[2];
+  }
+  if (highY == 0) {
+    if (nextHighY == 0) return false;
+    box.y2 = net->nextEdges[3];
   }
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     const Point to = moved_[static_cast<std::size_t>(m)].to;
-    side[0] = std::min(side[0], to.x);
-    side[1] = std::max(side[1], to.x);
-    side[2] = std::min(side[2], to.y);
-    side[3] = std::max(side[3], to.y);
+    box.x1 = std::min(box.x1, to.x);
+    box.x2 = std::max(box.x2, to.x);
+    box.y1 = std::min(box.y1, to.y);
+    box.y2 = std::max(box.y2, to.y);
   }
-  box = Box(side[0], side[2], side[1], side[3]);
   return true;
 }
 
 double PlacementCost::netDelta(PlacementNet* net) const {
   Box kept;
   if (net->boxKept && movedKeptBox(net, kept))
-    return static_cast<double>(boxCost(net, kept) - net->cachedBoxCost()) * net->weight();
+    return static_cast<double>(filledBoxCost(net->axis(), kept.x2 - kept.x1, kept.y2 - kept.y1) -
+                               net->cachedBoxCost()) *
+           net->weight();
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
     moved.from = *moved.point;
@@ -795,6 +812,7 @@ double PlacementCost::misalignmentDelta(PlacementGroup* group, const Point& offs
     Placeable* item = group->member(m);
     if ((item->kind == kUnitPlaceable || item->cellCount() == 1) && item->position().isDefined()) {
       const int span = item->span >= 0 ? item->span : spanOf(item);
+      if (span <= 2) continue;   // no misalignment anywhere
       delta += misalignment(item->position() + offset, span) -
                misalignment(item->position(), span);
     }
