@@ -662,7 +662,7 @@ namespace {
 
 // Nets with more points than this keep their boxes while the annealer runs; smaller ones are
 // scanned as fast as the edges would be counted.
-constexpr std::size_t kKeptBoxMinPoints = 2;
+constexpr std::size_t kKeptBoxMinPoints = 4;
 
 }  // namespace
 
