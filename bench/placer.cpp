@@ -24,6 +24,13 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include "benchdie.h"
 #include "design/block.h"
 #include "design/design.h"
@@ -121,6 +128,7 @@ void measureTries(benchmark::State& state, PlacerRun& run) {
   run.model->cost->startStatistics();
   AnnealMove move;
   long long tries = 0;
+  CALLGRIND_START_INSTRUMENTATION;
   for (auto _ : state) {
     for (int k = 0; k < 1000; ++k) {
       if (!annealer.pickMove(move)) break;
@@ -129,6 +137,7 @@ void measureTries(benchmark::State& state, PlacerRun& run) {
       ++tries;
     }
   }
+  CALLGRIND_STOP_INSTRUMENTATION;
   state.SetItemsProcessed(tries);
   state.counters["units"] = run.model->items.count();
   // The tries that one temperature may take before it ends without equilibrium, and the cap
@@ -294,6 +303,11 @@ void BM_PlaceBlock(benchmark::State& state, const char* device, int units) {
 
 BENCHMARK_CAPTURE(BM_AnnealTries, die64_2500, "8404", 2500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000, "8410", 8000)->Unit(benchmark::kMillisecond);
+// Fixed try counts (200,000) for load-independent instruction and cache counts of the tries
+// alone (the setup runs uninstrumented):
+//   valgrind --tool=callgrind --cache-sim=yes --instr-atstart=no bench_placer
+//     --benchmark_filter=AnnealTries/die128_8000_fixed
+BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000_fixed, "8410", 8000)->Iterations(200);
 // The whole schedule takes (free cells + free slots) x moves / 2 tries at each of some 250
 // temperatures: on 2,500 units hundreds of millions of tries, so these cases stay at 1,000.
 BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
@@ -303,6 +317,7 @@ BENCHMARK_CAPTURE(BM_PlaceBlock, die64_1000, "8404", 1000)->Unit(benchmark::kSec
 BENCHMARK_CAPTURE(BM_RealAnnealTries, apex2, "apex2", "8404PQ160-2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417, "s38417", "8410BG576-2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RealAnnealTries, frisc, "frisc", "8410BG576-2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417_fixed, "s38417", "8410BG576-2")->Iterations(200);
 // One whole schedule of a real circuit (minutes): run it by name with --benchmark_filter.
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p, "ex5p", "8404PQ160-2")->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, tseng, "tseng", "8410PQ208-2")->Unit(benchmark::kSecond)->Iterations(1);
