@@ -314,22 +314,6 @@ bool menuEnabled(int command) {
   return frame->GetMenuBar()->IsEnabled(toolkitId(command));
 }
 
-// The whole frame as it shows on the screen, menu bar and toolbar included.
-void saveFrameScreenshot(wxWindow* frame, const std::string& name) {
-  frame->Update();
-  settleEvents(100);
-  const wxRect box = frame->GetScreenRect();
-  wxBitmap bitmap(box.width, box.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, box.width, box.height, &screen, box.x, box.y);
-  }
-  const std::filesystem::path png = std::filesystem::path(TW_TEST_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(png);
-  bitmap.ConvertToImage().SaveFile((png / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
-}
-
 TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions) {
   tw::Layout* layout = placedExample("counter8");
   ASSERT_NE(layout, nullptr);

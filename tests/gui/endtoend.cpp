@@ -170,23 +170,11 @@ protected:
 
 TEST_F(EndToEndTest, TheDesktopWritesWhatTheBatchWrites) { compareWithBatch(); }
 
-// Made with localedef in the build tree when the system has none.
 TEST_F(EndToEndTest, TheDesktopWritesWhatTheBatchWritesUnderADecimalCommaLocale) {
-  const fs::path locales = dir_ / "locales";
-  fs::create_directories(locales);
-  const std::string make = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
-                           "' >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0 && !fs::exists(locales / "de_DE.UTF-8"))
-    GTEST_SKIP() << "no decimal-comma locale can be made here";
-  setenv("LOCPATH", locales.c_str(), 1);
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
-  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-  std::setlocale(LC_ALL, "C");
+  if (!enterDecimalCommaLocale(dir_)) GTEST_SKIP() << "no decimal-comma locale can be made here";
   // The driver's runs inherit the locale too.
   compareWithBatch();
-  unsetenv("LC_ALL");
-  unsetenv("LOCPATH");
+  leaveDecimalCommaLocale();
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <unistd.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -134,9 +136,16 @@ inline void typeInto(wxWindow* window, const char* text) {
   settleEvents(100);
 }
 
+// Writes a bitmap as <build>/screenshots/<name>.png for a person to look at.
+inline void saveBitmap(const wxBitmap& bitmap, const std::string& name) {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  const std::filesystem::path png = std::filesystem::path(TW_TEST_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(png);
+  bitmap.ConvertToImage().SaveFile((png / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
+}
+
 // Saves what a window shows as a PNG in the build tree for a person to look at.
 inline void saveScreenshot(wxWindow* window, const std::string& name) {
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   window->Update();
   settleEvents(100);
   wxClientDC dc(window);
@@ -145,9 +154,45 @@ inline void saveScreenshot(wxWindow* window, const std::string& name) {
   wxMemoryDC memory(bitmap);
   memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
   memory.SelectObject(wxNullBitmap);
-  const std::filesystem::path png = std::filesystem::path(TW_TEST_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(png);
-  bitmap.ConvertToImage().SaveFile((png / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
+  saveBitmap(bitmap, name);
+}
+
+// Saves what a top-level window shows on the screen, its menu bar and toolbar included.
+inline void saveFrameScreenshot(wxWindow* frame, const std::string& name) {
+  frame->Update();
+  settleEvents(100);
+  const wxRect box = frame->GetScreenRect();
+  wxBitmap bitmap(box.width, box.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, box.width, box.height, &screen, box.x, box.y);
+  }
+  saveBitmap(bitmap, name);
+}
+
+// Puts the process under a German locale, which writes a decimal comma, made with localedef
+// under `directory` when the system has none; false when none can be made. The C library is
+// left in "C": the program under test sets its locale from the environment as it starts, and
+// programs it runs inherit the environment. `leaveDecimalCommaLocale` takes it back.
+inline bool enterDecimalCommaLocale(const std::filesystem::path& directory) {
+  const std::filesystem::path locales = directory / "locales";
+  std::filesystem::create_directories(locales);
+  const std::string make = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
+                           "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0 && !std::filesystem::exists(locales / "de_DE.UTF-8"))
+    return false;
+  setenv("LOCPATH", locales.c_str(), 1);
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  const bool comma = std::setlocale(LC_ALL, "") != nullptr &&
+                     std::string(std::localeconv()->decimal_point) == ",";
+  std::setlocale(LC_ALL, "C");
+  return comma;
+}
+
+inline void leaveDecimalCommaLocale() {
+  unsetenv("LC_ALL");
+  unsetenv("LOCPATH");
 }
 
 class GuiTest : public ::testing::Test {

@@ -362,17 +362,7 @@ TEST_F(OutputDialogGuiTest, AnAnalysisWithoutImageLeavesNoWindow) {
 
 // Numbers in files keep their full stop under a locale that writes a decimal comma.
 TEST_F(GuiTest, NumbersKeepTheirFullStopUnderADecimalCommaLocale) {
-  const fs::path locales = dir_ / "locales";
-  fs::create_directories(locales);
-  const std::string make = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
-                           "' >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0 && !fs::exists(locales / "de_DE.UTF-8"))
-    GTEST_SKIP() << "no decimal-comma locale can be made here";
-  setenv("LOCPATH", locales.c_str(), 1);
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
-  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-  std::setlocale(LC_ALL, "C");
+  if (!enterDecimalCommaLocale(dir_)) GTEST_SKIP() << "no decimal-comma locale can be made here";
   dialogs_.expect("Tip of the Day", wxID_OK);
   ASSERT_TRUE(start(settings_));
   EXPECT_STREQ(std::localeconv()->decimal_point, ".");
@@ -382,8 +372,7 @@ TEST_F(GuiTest, NumbersKeepTheirFullStopUnderADecimalCommaLocale) {
   std::ostringstream stream;
   stream << 1.5f;
   EXPECT_EQ(stream.str(), "1.5");
-  unsetenv("LC_ALL");
-  unsetenv("LOCPATH");
+  leaveDecimalCommaLocale();
 }
 
 // The report's list takes 10,000 paths in one call. Not a timed test: run by hand with
