@@ -235,7 +235,7 @@ bool CommandSession::unplace(Layout* layout) {
   forEachPlaced(layout, block->iobIterator(), all, unplaceObject);
   forEachPlaced(layout, block->padIterator(), all, unplaceObject);
   forEachPlaced(layout, block->globalBlockIterator(), all, unplaceObject);
-  // Before the deselection's line: a replay unplaces with the same selection in force.
+  // The edits in the order made, then the deselection's own line.
   journalCommandEdits();
   deselectAll(layout);
   refreshViews();
