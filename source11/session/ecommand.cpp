@@ -190,10 +190,10 @@ bool CommandSession::apr(Layout* layout, int& status) {
 // ---- Unplace -------------------------------------------------------------------------------
 
 bool CommandSession::unplace(Layout* layout) {
-  journalLayout(journal_id::kUnplace, layout);
+  // No line of its own: the script's unplace takes single objects only, so the command is
+  // journaled, once it has run, as the single unroute and unplace edits it made. A replay
+  // does not begin this command, so its undo and redo are journaled as edits too.
   prepareLayout(layout);
-  // The line names the layout only, which the script's unplace refuses: a replay does not
-  // begin this command, so its undo and redo are journaled as edits.
   beginCommand(String("Unplace"));
   beginWaitCursor();
   bool ok = true;
@@ -235,6 +235,8 @@ bool CommandSession::unplace(Layout* layout) {
   forEachPlaced(layout, block->iobIterator(), all, unplaceObject);
   forEachPlaced(layout, block->padIterator(), all, unplaceObject);
   forEachPlaced(layout, block->globalBlockIterator(), all, unplaceObject);
+  // The edits in the order made, then the deselection's own line.
+  journalCommandEdits();
   deselectAll(layout);
   refreshViews();
   endWaitCursor();

@@ -373,6 +373,13 @@ void CommandSession::journalConnectionEdits(Layout* layout, int mark) {
     if (record->kind() == UndoPlaceRecord::kConnection) journalAppliedEdit(layout, *record, false);
 }
 
+void CommandSession::journalCommandEdits() {
+  markReplayDiverged();
+  if (!journalOpen()) return;
+  for (UndoPlaceRecord* record : recordsSnapshot())
+    journalAppliedEdit(record->layout(), *record, false);
+}
+
 bool CommandSession::undo() { return applyRecords(true); }
 
 bool CommandSession::redo() { return applyRecords(false); }

@@ -177,7 +177,8 @@ public:
   // after placement.
   bool apr(Layout* layout, int& status);
   // Unroutes and unplaces the selection, or everything when nothing is selected. False when
-  // something could not be unrouted or unplaced.
+  // something could not be unrouted or unplaced. Journaled as the edits it made, then the
+  // deselection.
   bool unplace(Layout* layout);
   // Routes the selected connections, or all; failures are reported, not answered.
   bool route(Layout* layout);
@@ -216,6 +217,10 @@ public:
   // the router or a paste made become replayable lines. A replay's records differ from then
   // on (markReplayDiverged).
   void journalConnectionEdits(Layout* layout, int mark);
+  // Every undo record of the running command, oldest first, journaled as the single edit
+  // that repeats it in the record's layout ("unroute", "unplace", "route", "place", each
+  // object by its designator): the lines of a command that has no script form of its own.
+  void journalCommandEdits();
   // Replaces the clipboard by a blank copy of the tile's chip (a top tile without a layout)
   // into which the editor transfers the routing it copies.
   void setClipboard(const HighTile& tile);

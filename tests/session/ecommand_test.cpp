@@ -70,11 +70,21 @@ TEST_F(SessionCommandTest, RouteCheckAndUnplaceAPlacedLayout) {
   EXPECT_EQ(reportTexts(49207),
             std::vector<std::string>{"Route: TOP: There are no unrouted connections"});
 
-  // With nothing selected, Unplace unroutes everything before it unplaces.
+  // With nothing selected, Unplace unroutes everything before it unplaces. Its journal is
+  // the physical connections it removed (units without primitives have no line of their
+  // own), then the deselection: no line of the layout alone, which a script refuses.
   PhInput* sink = collect(layout)[0]->physicalSink();
   ASSERT_NE(sink->driver(), nullptr);
+  const std::size_t start = journalText().size();
   EXPECT_TRUE(session_.unplace(layout));
-  EXPECT_TRUE(journaled("unplace(" + l + ");\n"));
+  const std::string lines = journalText().substr(start);
+  const std::string unroute = "unroute(" + l + ",\"";
+  std::size_t at = 0;
+  int unroutes = 0;
+  for (; lines.compare(at, unroute.size(), unroute) == 0; at = lines.find('\n', at) + 1)
+    ++unroutes;
+  EXPECT_GE(unroutes, 3) << lines;
+  EXPECT_EQ(lines.substr(at), "deselectall(" + l + ");\n");
   EXPECT_EQ(sink->driver(), nullptr);
   EXPECT_FALSE(layout->isPlaced(driver));
   EXPECT_TRUE(session_.undo());

@@ -1,7 +1,7 @@
 // Undo and redo in the journal: after a command that a replay does not run as one command
 // (Manual Place, Copy Routing Here, Drag and Drop Place, Unplace), undo and redo are journaled
 // as the edits they apply, so the journal still replays the session; after one that it does
-// (Unroute), they stay "undo();" and "redo();".
+// (Unroute), they stay "undo();" and "redo();". Unplace itself is journaled as its edits.
 
 #include <string>
 #include <vector>
@@ -133,11 +133,20 @@ void dropUnit(CommandSession& session, Layout* layout) {
   ADD_FAILURE() << "the unit drops nowhere";
 }
 
-// Unplace journals a line that the script refuses (unplace with a layout only): a replay
-// repeats the undo and redo edits, the redo's unplacing the selection.
+// Unplace has no script form of its own (a script unplaces single objects): it is journaled
+// as the unroute and unplace edits it made, and so are its undo and redo.
 void unplaceSelection(CommandSession& session, Layout* layout) {
   selectUnits(session, layout, 1);
   EXPECT_TRUE(session.unplace(layout));
+}
+
+// Nothing selected: every connection and every placed item of the layout.
+void unplaceAll(CommandSession& session, Layout* layout) { EXPECT_TRUE(session.unplace(layout)); }
+
+// The instances of a placed two-level design go too, their connections first.
+void placeThenUnplaceAll(CommandSession& session, Layout* layout) {
+  EXPECT_TRUE(session.place(layout));
+  unplaceAll(session, layout);
 }
 
 // A command whose one line a replay runs as the same command.
@@ -227,15 +236,25 @@ TEST_F(UndoReplayTest, EditorCommandsUndoneAndRedoneReplay) {
     void (*command)(CommandSession&, Layout*);
     const char* sequence;
     bool asEdits;
+    bool twoLevel = false;
   } cases[] = {
       {"copy-routing-here", copyRoutingHere, "uru", true},
       {"drag-and-drop", dropUnit, "uu", true},
-      {"unplace", unplaceSelection, "ur", true},
+      // Unplace on its own, then undone and redone.
+      {"unplace", unplaceSelection, "", true},
+      {"unplace-undone-redone", unplaceSelection, "ur", true},
+      {"unplace-all", unplaceAll, "", true},
+      {"unplace-all-undone", unplaceAll, "u", true},
+      {"unplace-all-instances", placeThenUnplaceAll, "", true, true},
       {"unroute", unrouteAll, "uru", false},
       {"unroute-then-drop", unrouteThenDrop, "uu", true},
   };
   const std::string placed = counter8();
-  for (const Case& c : cases) expectReplays(c.what, placed, c.command, c.sequence, c.asEdits);
+  const std::string twoLevel = netlistOnly("twolevel", test::kTwoLevelNetlist);
+  for (const Case& c : cases) {
+    if (c.twoLevel) expectReplays(c.what, twoLevel, c.command, c.sequence, c.asEdits, "x.edn");
+    else expectReplays(c.what, placed, c.command, c.sequence, c.asEdits);
+  }
 }
 
 }  // namespace
