@@ -4,6 +4,8 @@
 // clears have their nets. A block read with any warning is left as read: its file is not
 // trusted enough to complete.
 
+#include "files/blkcomp.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -168,8 +170,15 @@ void makeGlobalNetBlocks(Block* block) {
 
 void settleGlobalBlocks(Block* block, int& status) {
   TypedListIterator<GlobalBlock> it = block->globalBlockIterator();
+  for (GlobalBlock* g = it.first(); g != nullptr; g = it.next()) g->checkDriver(status, block);
+  addGlobalBlockWeights(block);
+}
+
+}  // namespace
+
+void addGlobalBlockWeights(Block* block) {
+  TypedListIterator<GlobalBlock> it = block->globalBlockIterator();
   for (GlobalBlock* g = it.first(); g != nullptr; g = it.next()) {
-    g->checkDriver(status, block);
     addDefaultWeight(g->inputNet(0), kGlobalInputWeight, block);
     bool constant =
         g->signal() == GlobalSignal::GLOBAL_ZERO || g->signal() == GlobalSignal::GLOBAL_ONE;
@@ -178,8 +187,6 @@ void settleGlobalBlocks(Block* block, int& status) {
                        block);
   }
 }
-
-}  // namespace
 
 bool addDefaultWeight(Net* net, int value, Block* block) {
   if (net == nullptr || net->findOwnConstraint(ConstraintType::W, nullptr, nullptr) != nullptr)

@@ -11,6 +11,7 @@
 
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "design/block.h"
 #include "design/conman.h"
@@ -370,8 +371,29 @@ void writeConstraintManager(const ConstraintManager& manager, int& status, std::
                             int indent) {
   if (manager.isEmpty()) return;
   writeIndent(out, indent);
-  for (Constraint* c = manager.first(nullptr); c != nullptr; c = manager.next(c, nullptr))
-    if (isBlockFileConstraint(*c)) c->writeThing(status, out, indent);
+  // Reading converts the records last first: an owner met first goes to the front of the
+  // chain, a further kind of an owner to the end of its run, and an entry of a kind and
+  // originator the owner holds before the equal ones. So the owners are written in chain
+  // order, each owner's run from its end, and within the run the entries of one kind and
+  // originator in chain order: the file reads back into the chain it was written from.
+  std::vector<Constraint*> run;
+  auto writeRun = [&] {
+    std::size_t end = run.size();
+    while (end > 0) {
+      std::size_t begin = end - 1;
+      while (begin > 0 && run[begin - 1]->kind().equals(run[end - 1]->kind()) &&
+             run[begin - 1]->originator().value() == run[end - 1]->originator().value())
+        --begin;
+      for (std::size_t i = begin; i < end; ++i) run[i]->writeThing(status, out, indent);
+      end = begin;
+    }
+    run.clear();
+  };
+  for (Constraint* c = manager.first(nullptr); c != nullptr; c = manager.next(c, nullptr)) {
+    if (!run.empty() && run.front()->owner() != c->owner()) writeRun();
+    if (isBlockFileConstraint(*c)) run.push_back(c);
+  }
+  writeRun();
 }
 
 void writeWorkbenchConstraints(const Block& block, int& status, std::ostream& out, int indent) {

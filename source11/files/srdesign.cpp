@@ -30,6 +30,7 @@
 #include "design/block.h"
 #include "files/conwrite.h"
 #include "files/reader.h"
+#include "files/toplay.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
@@ -254,13 +255,27 @@ bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, 
   return status == kStatusClean;
 }
 
+namespace {
+
+// A prepared layout's tiles hold copies of its placed instances' contents, which name
+// objects of other blocks: written into its block file they could never be read back. The
+// copies go before any block file is written; the next command that needs them prepares
+// the layout again.
+void releaseInstanceCopies(Design* design) {
+  if (auto* top = dynamic_cast<TopLayout*>(design)) top->releasePreparedLayouts();
+}
+
+}  // namespace
+
 bool saveDesign(Design* design, bool force) {
+  releaseInstanceCopies(design);
   int status = kStatusClean;
   if (!writeDesignFile(design, status, force)) return false;
   return writeModifiedBlockFiles(design, status, force);
 }
 
 bool saveDesignBlocks(Design* design, const PtrList& entries, bool force) {
+  releaseInstanceCopies(design);
   int status = kStatusClean;
   if (!writeDesignFile(design, status, force)) return false;
   return writeChosenBlockFiles(design, status, entries, force);

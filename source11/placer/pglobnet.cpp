@@ -54,13 +54,17 @@ bool attachConstantPrimitives(Block* block) {
   return !constants.empty();
 }
 
-bool mapGlobalNets(Block* block, int& status) {
-  attachConstantPrimitives(block);
+void markGlobalNetsRouteAtTop(Block* block) {
   TypedListIterator<GlobalBlock> globals = block->globalBlockIterator();
   for (GlobalBlock* g = globals.first(); g != nullptr; g = globals.next()) {
     for (int pin = 0; pin < g->inputCount(); ++pin) markRouteAtTop(block, g->inputNet(pin));
     for (int pin = 0; pin < g->outputCount(); ++pin) markRouteAtTop(block, g->outputNet(pin));
   }
+}
+
+bool mapGlobalNets(Block* block, int& status) {
+  attachConstantPrimitives(block);
+  markGlobalNetsRouteAtTop(block);
   return status < kStatusError;
 }
 

@@ -17,4 +17,8 @@ bool attachConstantPrimitives(Block* block);
 // answer is false when the shared mapping status is already 3.
 bool mapGlobalNets(Block* block, int& status);
 
+// An RTTOP constraint (originator MAPPING) on every net at a pin of the block's global-net
+// blocks that has none.
+void markGlobalNetsRouteAtTop(Block* block);
+
 }  // namespace tw

@@ -16,6 +16,7 @@
 #include "device/ensmngr.h"
 #include "device/phconn.h"
 #include "device/sdstring.h"
+#include "files/blkcomp.h"
 #include "files/edifdes.h"
 #include "files/reader.h"
 #include "files/srdesign.h"
@@ -515,6 +516,11 @@ bool mapDesignBlocks(Design* design, int& status) {
     // fault of every block is reported at once.
     ok = mapGlobalNets(block, status) && ok;
     ok = mapBlockIobs(block, status) && ok;
+    // The IO mapping may have made the constant net of the output enables: it gets the
+    // weight and route-at-top mark that reading it back from the block file gives it, so a
+    // saved design opens as it was.
+    addGlobalBlockWeights(block);
+    markGlobalNetsRouteAtTop(block);
     ok = mapSfuGroups(block, status) && ok;
   }
   return ok;

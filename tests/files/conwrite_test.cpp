@@ -274,5 +274,51 @@ TEST_F(ConstraintRecordTest, EachFileGetsItsOwnConstraints) {
   EXPECT_EQ(status, 0);
 }
 
+// A block's typed constraints written, read back into the same netlist and written again
+// come out the same: several kinds on one net (a weight, then the routing flags the mapping
+// adds), two of one kind from two originators, and more than one net.
+TEST_F(ConstraintRecordTest, TypedConstraintsReadBackInTheOrderWritten) {
+  const char* netlist = "(PORT IN A NA) (PRIM AND G1 (I0 NA) (O N1)) (PRIM REG R1 (D N1) (Q N2))";
+  auto written = [](Block& from) {
+    std::ostringstream out;
+    int status = 0;
+    writeConstraintManager(from.constraints(), status, out, 1);
+    EXPECT_EQ(status, 0);
+    return out.str();
+  };
+  LayoutBlock first;
+  first.setName(String("B"));
+  ASSERT_EQ(readRecords(first, netlist), 0);
+  auto flag = [&](const char* name, int kind, int originator) {
+    auto* c = new FlagConstraint(first.findNet(String(name)), NamedType(NamedType::NET),
+                                 ConstraintType(kind));
+    c->setOriginator(Originator(originator));
+    return static_cast<Constraint*>(c);
+  };
+  auto weight = [&](const char* name, int value, int originator) {
+    auto* c = new ValueConstraint(first.findNet(String(name)), NamedType(NamedType::NET),
+                                  ConstraintType(ConstraintType::W), value);
+    c->setOriginator(Originator(originator));
+    return static_cast<Constraint*>(c);
+  };
+  for (Constraint* c : {weight("N1", 20, Originator::UNSPECIFIED),
+                        flag("N1", ConstraintType::RTTOP, Originator::MAPPING),
+                        flag("N1", ConstraintType::RTDEFER, Originator::SCHEMATICS),
+                        weight("N2", 7, Originator::SCHEMATICS),
+                        weight("N2", 9, Originator::MAPPING),
+                        flag("NA", ConstraintType::RTTOP, Originator::MAPPING)}) {
+    ASSERT_TRUE(first.constraints().canAttach(c)) << reports().back().text;
+    first.constraints().attach(c);
+  }
+  const std::string text = written(first);
+
+  LayoutBlock second;
+  second.setName(String("B"));
+  ASSERT_EQ(readRecords(second, netlist + text), 0);
+  ASSERT_TRUE(second.Block::convertRawConstraints());
+  EXPECT_EQ(written(second), text);
+  EXPECT_TRUE(reports().empty());
+}
+
 }  // namespace
 }  // namespace tw

@@ -6,13 +6,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "design/block.h"
+#include "design/instance.h"
+#include "design/phlay.h"
+#include "design/sfu.h"
+#include "design/siob.h"
+#include "design/spad.h"
+#include "device/phobject.h"
 #include "files/toplay.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
 #include "script/journal.h"
+#include "netlists.h"
 #include "testsupport.h"
 
 namespace tw {
@@ -166,6 +175,78 @@ TEST_F(SessionOpenTest, SavingUnderANameTakesItsDirectoryAndName) {
   EXPECT_FALSE(session_.save(false, &blocked));
   EXPECT_EQ(session_.design()->name(), "New");
   EXPECT_EQ(session_.waits, 0);
+}
+
+// Where everything of the design sits, layout by layout: each instance's position and each
+// function unit's, IOB's and pad's site.
+std::string placementText(TopLayout& design) {
+  std::string text;
+  TypedListIterator<Block> blocks = design.blockIterator();
+  for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
+    auto* withLayouts = dynamic_cast<LayoutBlock*>(block);
+    if (withLayouts == nullptr) continue;
+    TypedListIterator<Layout> layouts = withLayouts->layoutIterator();
+    for (Layout* layout = layouts.first(); layout != nullptr; layout = layouts.next()) {
+      text += layout->describe().str() + "\n";
+      TypedListIterator<InstanceRef> refs = layout->instanceIterator();
+      for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next())
+        text += " " + ref->instanceName().str() + " " +
+                (ref->isPlaced() ? ref->position().text().str() : std::string("unplaced")) + "\n";
+      auto site = [&](const SObject* object) {
+        PhObject* placed = nullptr;
+        text += " " + object->name().str() + " " +
+                (layout->findPlacement(object, placed) ? placed->describe().str()
+                                                       : std::string("unplaced")) + "\n";
+      };
+      TypedListIterator<SFu> units = layout->functionUnitIterator();
+      for (SFu* unit = units.first(); unit != nullptr; unit = units.next()) site(unit);
+      TypedListIterator<SIob> iobs = layout->iobIterator();
+      for (SIob* iob = iobs.first(); iob != nullptr; iob = iobs.next()) site(iob);
+      TypedListIterator<SPad> pads = layout->padIterator();
+      for (SPad* pad = pads.first(); pad != nullptr; pad = pads.next()) site(pad);
+    }
+  }
+  return text;
+}
+
+// The design and block files of a directory, by file name.
+std::map<std::string, std::string> designFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".des" || ext == ".cfg")
+      files[entry.path().filename().string()] = test::fileText(entry.path().string());
+  }
+  return files;
+}
+
+// A placed hierarchical design: the parent's tiles hold copies of its placed instances'
+// contents while it is prepared. The save must keep them out of the parent's block file,
+// whose records can name only the parent's own objects, or the design does not open again.
+TEST_F(SessionOpenTest, APlacedTwoLevelDesignReopensWithItsPlacement) {
+  test::writeTextFile(dir_ + "/twolevel.edn", test::kTwoLevelNetlist);
+  ASSERT_TRUE(open("twolevel.edn"));
+  Layout* top = session_.design()->findLayout(String());
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(session_.place(top));
+  const std::string placed = placementText(*session_.design());
+  ASSERT_EQ(placed.find("unplaced"), std::string::npos) << placed;
+  ASSERT_TRUE(session_.save(true, nullptr));
+  const auto saved = designFiles(dir_);
+  ASSERT_EQ(saved.size(), 3u);
+  // The placement is still there for the commands after the save.
+  EXPECT_EQ(placementText(*session_.design()), placed);
+  ASSERT_TRUE(session_.closeDesign());
+
+  ASSERT_TRUE(open("twolevel.des"));
+  ASSERT_NE(session_.design(), nullptr);
+  EXPECT_FALSE(sawReport(49248));
+  EXPECT_EQ(placementText(*session_.design()), placed);
+  // Saved again, every block forced: the same bytes.
+  fs::create_directory(dir_ + "/again");
+  String again((dir_ + "/again/twolevel.des").c_str());
+  ASSERT_TRUE(session_.save(true, &again));
+  EXPECT_EQ(designFiles(dir_ + "/again"), saved);
 }
 
 TEST_F(SessionOpenTest, ClosingSavesAModifiedDesignUnasked) {
