@@ -521,4 +521,35 @@ TEST_F(EditViewGuiTest, EditLayoutFromTheEditorOpensTheSelectedInstancesLayoutOn
   EXPECT_TRUE(dialogs_.done());
 }
 
+// Saving takes the copies of the placed instances' contents out of the parent's tiles; an
+// editor open on the parent draws again afterwards from what is left, and again once the
+// next command has put them back.
+TEST_F(EditViewGuiTest, AnEditorOnAPlacedHierarchyDrawsOnAfterASave) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settingsWithPart()));
+  const std::filesystem::path netlist = dir_ / "twolevel.edn";
+  std::ofstream(netlist) << tw::test::kTwoLevelNetlist;
+  ASSERT_TRUE(app_->openDocument(netlist.string()));
+  settle();
+  tw::CommandSession* session = tw::getEditSession();
+  tw::Layout* top = session->findLayout(tw::String());
+  ASSERT_NE(top, nullptr);
+  EditView* view = editLayout(top);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->opened());
+  dialogs_.answerAlways("Quillon Series Nine", wxID_OK);
+  int status = 0;
+  session->apr(top, status);
+  view->Refresh();
+  settle(300);
+  ASSERT_TRUE(session->save(true, nullptr));
+  view->Refresh();
+  settle(300);
+  saveScreenshot(view, "editor-hierarchy-after-save");
+  ASSERT_TRUE(session->route(top));
+  view->Refresh();
+  settle(300);
+  EXPECT_FALSE(view->drawManager() == nullptr);
+}
+
 }  // namespace
