@@ -139,7 +139,12 @@ bool prepareGroupMove(PlacementModel& model, Placeable* item, const Point& targe
 }
 
 double groupMoveDelta(PlacementModel& model, Placeable* item, const Point& target) {
-  return model.cost->swapMoveDelta(item->group, target - item->position());
+  const Point offset = target - item->position();
+  PlacementGroup* scratch = model.annealData;
+  double delta = model.cost->groupMoveDelta(item->group, offset, scratch);
+  if (scratch->memberCount() > 0)
+    delta += model.cost->groupMoveDelta(scratch, Point(0, 0) - offset, item->group);
+  return delta;
 }
 
 void moveInGrid(PlacementModel& model, Placeable* member, const Point& offset) {

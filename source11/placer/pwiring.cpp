@@ -4,7 +4,6 @@
 #include "placer/pwiring.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -54,13 +53,11 @@ int classInBlock(const Block* block, const Net* net, int depth) {
   return netClass;
 }
 
-// 1 up to 2, 2 up to 8, 3 up to 32, 4 above: counted without a branch.
-inline int sizeClass(int v) { return 1 + (v > 2) + (v > 8) + (v > 32); }
-
-// boxCost of a box that is not empty, inlined where the deltas price every net.
-inline int filledBoxCost(int axis, int w, int h) {
-  const int bias = axis == 0 ? h * 1024 : (axis == 1 ? w * 1024 : 0);
-  return bias + 8 * (w * sizeClass(w) + 4 * std::min(w, h) + h * sizeClass(h));
+int sizeClass(int v) {
+  if (v <= 2) return 1;
+  if (v <= 8) return 2;
+  if (v <= 32) return 3;
+  return 4;
 }
 
 // A box grown point by point, in line: the corners that uniting one-cell boxes gives.
@@ -93,18 +90,18 @@ struct PointBox {
 // ---- PlacementNet ---------------------------------------------------------------------------
 
 PlacementNet::PlacementNet(Net* net, int sinkEndpoints, int netClass, bool global)
-    : weight_(static_cast<std::int16_t>(net->weight())),
+    : net_(net),
+      members_(sinkEndpoints + 1),
+      weight_(static_cast<std::int16_t>(net->weight())),
       netClass_(static_cast<std::uint8_t>(netClass)),
-      global_(global ? 1 : 0),
-      net_(net),
-      members_(sinkEndpoints + 1) {}
+      global_(global ? 1 : 0) {}
 
 PlacementNet::PlacementNet(const char* name, int netClass)
-    : weight_(1),
+    : net_(nullptr),
+      members_(1),
+      weight_(1),
       netClass_(static_cast<std::uint8_t>(netClass)),
       global_(1),
-      net_(nullptr),
-      members_(1),
       specialName_(name) {}
 
 String PlacementNet::describe() const { return net_ != nullptr ? net_->describe() : specialName_; }
@@ -149,21 +146,6 @@ Box PlacementNet::fullBox() const {
 }
 
 Box PlacementNet::pointBox() const {
-  // Once the phases run every point is defined: one pass of minima and maxima alone. The
-  // undefined coordinate lies below every coordinate of the grid and the ring, so a minimum
-  // at or below it tells that a point was undefined, and the careful pass answers.
-  if (points.empty()) return Box();
-  int x1 = INT_MAX;
-  int y1 = INT_MAX;
-  int x2 = INT_MIN;
-  int y2 = INT_MIN;
-  for (const Point& p : points) {
-    x1 = std::min(x1, p.x);
-    y1 = std::min(y1, p.y);
-    x2 = std::max(x2, p.x);
-    y2 = std::max(y2, p.y);
-  }
-  if (x1 > kUndefinedCoord && y1 > kUndefinedCoord) return Box(x1, y1, x2, y2);
   PointBox box;
   for (const Point& p : points) box.add(p);
   return box.box();
@@ -171,27 +153,14 @@ Box PlacementNet::pointBox() const {
 
 void PlacementNet::keepBox() {
   keptBox = pointBox();
-  const int edges[4] = {keptBox.x1, keptBox.x2, keptBox.y1, keptBox.y2};
-  for (int e = 0; e < 4; ++e) {
-    edgeCounts[e] = 0;
-    nextEdges[e] = e % 2 == 0 ? INT_MAX : INT_MIN;
-    nextEdgeCounts[e] = 0;
-  }
+  edgeCounts[0] = edgeCounts[1] = edgeCounts[2] = edgeCounts[3] = 0;
   if (keptBox.empty) return;
   for (const Point& p : points) {
     if (p.isUndefined()) continue;
-    const int values[4] = {p.x, p.x, p.y, p.y};
-    for (int e = 0; e < 4; ++e) {
-      const int v = values[e];
-      if (v == edges[e]) {
-        ++edgeCounts[e];
-      } else if (v == nextEdges[e]) {
-        ++nextEdgeCounts[e];
-      } else if (e % 2 == 0 ? v < nextEdges[e] : v > nextEdges[e]) {
-        nextEdges[e] = v;
-        nextEdgeCounts[e] = 1;
-      }
-    }
+    edgeCounts[0] += p.x == keptBox.x1;
+    edgeCounts[1] += p.x == keptBox.x2;
+    edgeCounts[2] += p.y == keptBox.y1;
+    edgeCounts[3] += p.y == keptBox.y2;
   }
 }
 
@@ -384,7 +353,10 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
 
 int boxCost(int axis, const Box& box) {
   if (box.empty) return 0;
-  return filledBoxCost(axis, box.x2 - box.x1, box.y2 - box.y1);
+  const int w = box.x2 - box.x1;
+  const int h = box.y2 - box.y1;
+  const int bias = axis == 0 ? h * 1024 : (axis == 1 ? w * 1024 : 0);
+  return bias + 8 * (w * sizeClass(w) + 4 * std::min(w, h) + h * sizeClass(h));
 }
 
 int boxCost(const PlacementNet* net, const Box& box) { return boxCost(net->axis(), box); }
@@ -662,7 +634,7 @@ namespace {
 
 // Nets with more points than this keep their boxes while the annealer runs; smaller ones are
 // scanned as fast as the edges would be counted.
-constexpr std::size_t kKeptBoxMinPoints = 4;
+constexpr std::size_t kKeptBoxMinPoints = 8;
 
 }  // namespace
 
@@ -687,64 +659,54 @@ void PlacementCost::recacheNet(PlacementNet* net) const {
   }
 }
 
-// Takes each moved point off the edge or the next line inside it that it lies on, then puts
-// each where it goes. An edge whose points have all moved falls back to the next line when
-// points stay there; with both emptied, every point must be scanned.
+// Takes each moved point off the edges it lies on, then puts each where it goes: an edge
+// left with no point and not reached again would need every point to find its place.
 bool PlacementCost::movedKeptBox(const PlacementNet* net, Box& box) const {
   box = net->keptBox;
   if (box.empty) return false;
-  int lowX = net->edgeCounts[0];
-  int highX = net->edgeCounts[1];
-  int lowY = net->edgeCounts[2];
-  int highY = net->edgeCounts[3];
-  int nextLowX = net->nextEdgeCounts[0];
-  int nextHighX = net->nextEdgeCounts[1];
-  int nextLowY = net->nextEdgeCounts[2];
-  int nextHighY = net->nextEdgeCounts[3];
+  int count[4] = {net->edgeCounts[0], net->edgeCounts[1], net->edgeCounts[2], net->edgeCounts[3]};
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     const Point from = *moved_[static_cast<std::size_t>(m)].point;
     if (from.isUndefined()) return false;
-    if (from.x == box.x1) --lowX;
-    else if (from.x == net->nextEdges[0]) --nextLowX;
-    if (from.x == box.x2) --highX;
-    else if (from.x == net->nextEdges[1]) --nextHighX;
-    if (from.y == box.y1) --lowY;
-    else if (from.y == net->nextEdges[2]) --nextLowY;
-    if (from.y == box.y2) --highY;
-    else if (from.y == net->nextEdges[3]) --nextHighY;
-  }
-  if (lowX == 0) {
-    if (nextLowX == 0) return false;
-    box.x1 = net->nextEdges[0];
-  }
-  if (highX == 0) {
-    if (nextHighX == 0) return false;
-    box.x2 = net->nextEdges[1];
-  }
-  if (lowY == 0) {
-    if (nextLowY == 0) return false;
-    box.y1 = net->nextEdges[2];
-  }
-  if (highY == 0) {
-    if (nextHighY == 0) return false;
-    box.y2 = net->nextEdges[3];
+    count[0] -= from.x == box.x1;
+    count[1] -= from.x == box.x2;
+    count[2] -= from.y == box.y1;
+    count[3] -= from.y == box.y2;
   }
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     const Point to = moved_[static_cast<std::size_t>(m)].to;
-    box.x1 = std::min(box.x1, to.x);
-    box.x2 = std::max(box.x2, to.x);
-    box.y1 = std::min(box.y1, to.y);
-    box.y2 = std::max(box.y2, to.y);
+    if (to.x < box.x1) {
+      box.x1 = to.x;
+      count[0] = 1;
+    } else if (to.x == box.x1) {
+      ++count[0];
+    }
+    if (to.x > box.x2) {
+      box.x2 = to.x;
+      count[1] = 1;
+    } else if (to.x == box.x2) {
+      ++count[1];
+    }
+    if (to.y < box.y1) {
+      box.y1 = to.y;
+      count[2] = 1;
+    } else if (to.y == box.y1) {
+      ++count[2];
+    }
+    if (to.y > box.y2) {
+      box.y2 = to.y;
+      count[3] = 1;
+    } else if (to.y == box.y2) {
+      ++count[3];
+    }
   }
-  return true;
+  return count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0;
 }
 
 double PlacementCost::netDelta(PlacementNet* net) const {
   Box kept;
   if (net->boxKept && movedKeptBox(net, kept))
-    return static_cast<double>(filledBoxCost(net->axis(), kept.x2 - kept.x1, kept.y2 - kept.y1) -
-                               net->cachedBoxCost()) *
-           net->weight();
+    return static_cast<double>(boxCost(net, kept) - net->cachedBoxCost()) * net->weight();
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
     moved.from = *moved.point;
@@ -775,51 +737,6 @@ void forEachTerminal(Placeable* item, Visit visit) {
 
 }  // namespace
 
-bool PlacementCost::addMovedPoints(Placeable* item, const Point& shift, std::uint32_t stamp,
-                                   bool open) const {
-  bool defined = true;
-  forEachTerminal(item, [&](PlacerTerminal* t) {
-    const Point p = t->position();
-    // A point not yet defined stays where it is (out of the box); its nets are still taken.
-    const bool undefined = p.isUndefined();
-    defined &= !undefined;
-    for (const PlacerTerminal::NetSlot& slot : t->netSlots) {
-      PlacementNet* net = slot.net;
-      if (net->leftOutStamp == stamp) continue;
-      if (net->visitStamp != stamp) {
-        if (!open) continue;
-        net->visitStamp = stamp;
-        net->firstMoved = -1;
-        taken_.push_back(net);
-      }
-      if (undefined) continue;
-      moved_.push_back({slot.point, p + shift, Point(), net->firstMoved});
-      net->firstMoved = static_cast<int>(moved_.size()) - 1;
-    }
-  });
-  return defined;
-}
-
-double PlacementCost::takenNetsDelta() const {
-  double delta = 0;
-  for (PlacementNet* net : taken_) delta += netDelta(net);
-  return delta;
-}
-
-double PlacementCost::misalignmentDelta(PlacementGroup* group, const Point& offset) const {
-  double delta = 0;
-  for (int m = 0; m < group->memberCount(); ++m) {
-    Placeable* item = group->member(m);
-    if ((item->kind == kUnitPlaceable || item->cellCount() == 1) && item->position().isDefined()) {
-      const int span = item->span >= 0 ? item->span : spanOf(item);
-      if (span <= 2) continue;   // no misalignment anywhere
-      delta += misalignment(item->position() + offset, span) -
-               misalignment(item->position(), span);
-    }
-  }
-  return delta;
-}
-
 // The nets of the group's members (each once), over their point arrays with the moved points
 // in place: the group's members by the offset and, when the group is not the annealer's
 // scratch group, the items marked for the swap by minus the offset. For the scratch group,
@@ -839,43 +756,43 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
         if (t->position().isUndefined()) return;
         for (const PlacerTerminal::NetSlot& slot : t->netSlots) slot.net->leftOutStamp = stamp;
       });
-  for (int m = 0; m < group->memberCount(); ++m) addMovedPoints(group->member(m), offset, stamp, true);
+  // Each moved point; `open` takes a net not taken yet.
+  auto move = [&](Placeable* item, const Point& shift, bool open) {
+    forEachTerminal(item, [&](PlacerTerminal* t) {
+      const Point p = t->position();
+      for (const PlacerTerminal::NetSlot& slot : t->netSlots) {
+        PlacementNet* net = slot.net;
+        if (net->leftOutStamp == stamp) continue;
+        if (net->visitStamp != stamp) {
+          if (!open) continue;
+          net->visitStamp = stamp;
+          net->firstMoved = -1;
+          taken_.push_back(net);
+        }
+        // A point not yet defined stays where it is (out of the box).
+        if (p.isUndefined()) continue;
+        moved_.push_back({slot.point, p + shift, Point(), net->firstMoved});
+        net->firstMoved = static_cast<int>(moved_.size()) - 1;
+      }
+    });
+  };
+  for (int m = 0; m < group->memberCount(); ++m) move(group->member(m), offset, true);
   PlacementGroup* marked = model_->annealData;
   if (!scratch && marked != nullptr)
     for (int m = 0; m < marked->memberCount(); ++m)
       if (marked->member(m)->moveMark && marked->member(m)->group != group)
-        addMovedPoints(marked->member(m), Point(0, 0) - offset, stamp, false);
-  return takenNetsDelta() + misalignmentDelta(group, offset);
-}
-
-// Both parties in one pass: every net of either is taken once with all its moved points, and
-// the scratch group's misalignment is added to the group's. Where the two calls would differ
-// from that (a point of the group not yet defined still takes its nets, so a net it shares
-// with the scratch group is counted by both calls; a scratch member that the group's call
-// would not move), it makes the two calls.
-double PlacementCost::swapMoveDelta(PlacementGroup* group, const Point& offset) const {
-  PlacementGroup* scratch = model_->annealData;
-  const Point back = Point(0, 0) - offset;
-  auto twoCalls = [&] {
-    double delta = groupMoveDelta(group, offset, scratch);
-    if (scratch != nullptr && scratch->memberCount() > 0)
-      delta += groupMoveDelta(scratch, back, group);
-    return delta;
-  };
-  if (model_->referenceMode || scratch == nullptr) return twoCalls();
-  const std::uint32_t stamp = nextStamp();
-  moved_.clear();
-  taken_.clear();
-  bool oneCall = true;
-  for (int m = 0; m < group->memberCount(); ++m)
-    oneCall &= addMovedPoints(group->member(m), offset, stamp, true);
-  for (int m = 0; m < scratch->memberCount() && oneCall; ++m) {
-    Placeable* other = scratch->member(m);
-    oneCall = other->moveMark && other->group != group;
-    addMovedPoints(other, back, stamp, true);
+        move(marked->member(m), Point(0, 0) - offset, false);
+  double delta = 0;
+  for (PlacementNet* net : taken_) delta += netDelta(net);
+  for (int m = 0; m < group->memberCount(); ++m) {
+    Placeable* item = group->member(m);
+    if (item->cellCount() == 1 && item->position().isDefined()) {
+      const int span = item->span >= 0 ? item->span : spanOf(item);
+      delta += misalignment(item->position() + offset, span) -
+               misalignment(item->position(), span);
+    }
   }
-  if (!oneCall) return twoCalls();
-  return takenNetsDelta() + misalignmentDelta(group, offset) + misalignmentDelta(scratch, back);
+  return delta;
 }
 
 // The item's nets over their point arrays with the item at the slot and the slot's occupant,

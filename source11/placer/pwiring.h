@@ -27,15 +27,6 @@ class Position;
 enum NetClass : std::uint8_t { kClockNet = 0, kClearNet = 1, kOrdinaryNet = 2, kConstantNet = 3 };
 
 class PlacementNet : public Thing {
-  // What every move delta reads of a net comes first, so that it shares the object's first
-  // cache line with the stamps and the points array below.
-  int cachedBoxCost_ = 0;
-  std::int16_t weight_;
-  std::uint8_t netClass_;
-  std::uint8_t axis_ = 2;
-  std::uint8_t global_;
-  std::uint8_t hasSource_ = 0;
-
 public:
   // A net of the design; `sinkEndpoints` sizes the members (one more for the source).
   PlacementNet(Net* net, int sinkEndpoints, int netClass, bool global);
@@ -86,24 +77,26 @@ public:
   std::uint32_t visitStamp = 0;
   std::uint32_t leftOutStamp = 0;
   int firstMoved = -1;
-  bool boxKept = false;
   // The box over `points` (the fullBox the terminals give).
   Box pointBox() const;
-  // While the annealer keeps them (large nets only): pointBox as it stands, how many points
-  // lie on each of its edges (x1, x2, y1, y2), and the next line inside each edge that holds
-  // points with their count (INT_MAX for x1 and y1, INT_MIN for x2 and y2, count 0, when no
-  // point lies inside), so that a move's box comes from its moved points alone unless they
-  // empty an edge and the line inside it.
+  // While the annealer keeps them (large nets only): pointBox as it stands, and how many
+  // points lie on each of its edges (x1, x2, y1, y2), so that a move's box comes from its
+  // moved points alone unless it empties an edge.
   Box keptBox;
   int edgeCounts[4] = {0, 0, 0, 0};
-  int nextEdges[4] = {0, 0, 0, 0};
-  int nextEdgeCounts[4] = {0, 0, 0, 0};
-  // Sets keptBox, the edge counts and the next lines from the points.
+  bool boxKept = false;
+  // Sets keptBox and edgeCounts from the points.
   void keepBox();
 
 private:
   Net* net_;
   SmallPtrArray members_;
+  int cachedBoxCost_ = 0;
+  std::int16_t weight_;
+  std::uint8_t netClass_;
+  std::uint8_t axis_ = 2;
+  std::uint8_t global_;
+  std::uint8_t hasSource_ = 0;
   String specialName_;
 };
 
@@ -192,10 +185,6 @@ public:
   // The change of cost when the group moves by the offset; see pwiring.cpp.
   double groupMoveDelta(PlacementGroup* group, const Point& offset,
                         PlacementGroup* partner) const;
-  // The annealer's group move: groupMoveDelta of the group by the offset with the scratch
-  // group (annealData) as partner, plus, when the scratch group has members, that of the
-  // scratch group by minus the offset with the group as partner; the same value.
-  double swapMoveDelta(PlacementGroup* group, const Point& offset) const;
   double ioMoveDelta(IoPosition* item, int slot, bool countShared) const;
 
   // The total sink count of the nets that the item drives.
@@ -229,13 +218,6 @@ private:
   // The box of a kept net with its moved points in place, from the kept edges; false when a
   // moved point leaves an edge empty (the points must be scanned).
   bool movedKeptBox(const PlacementNet* net, Box& box) const;
-  // Adds the item's moved points (each shifted) to the nets taken in the delta of `stamp`;
-  // `open` takes a net not taken yet. False when a terminal's point is not defined.
-  bool addMovedPoints(Placeable* item, const Point& shift, std::uint32_t stamp, bool open) const;
-  // The nets taken, with their moved points in place.
-  double takenNetsDelta() const;
-  // The change of the misalignment of the group's single-cell members moved by the offset.
-  double misalignmentDelta(PlacementGroup* group, const Point& offset) const;
   double plainGroupMoveDelta(PlacementGroup* group, const Point& offset,
                              PlacementGroup* partner) const;
   double plainIoMoveDelta(IoPosition* item, int slot, bool countShared) const;

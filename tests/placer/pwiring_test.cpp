@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "placer/panneal.h"
 #include "placer/pioorder.h"
 #include "wiretest.h"
 
@@ -266,19 +265,6 @@ TEST_F(WiringTest, CostsOfAPlacement) {
   m.takeOutItem(itemOf(unit("V")));
   m.putItem(itemOf(unit("V")), Point(5, 10));
   EXPECT_DOUBLE_EQ(before + delta, cost.fullCost());
-
-  // W aimed at U's cell swaps them: one pass prices both parties, U's misalignment included.
-  m.annealData = new PlacementGroup(m.items.count());
-  Placeable* w = itemOf(unit("W"));
-  Placeable* u = itemOf(unit("U"));
-  cost.cacheNetCosts();
-  const double beforeSwap = cost.fullCost();
-  ASSERT_TRUE(prepareGroupMove(m, w, u->position()));
-  ASSERT_EQ(m.annealData->memberCount(), 1);
-  const double swap = cost.swapMoveDelta(w->group, u->position() - w->position());
-  applyGroupMove(m, w, Point(5, 9));
-  EXPECT_EQ(u->position(), Point(8, 9));
-  EXPECT_DOUBLE_EQ(beforeSwap + swap, cost.fullCost());
 }
 
 }  // namespace
