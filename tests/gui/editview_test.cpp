@@ -56,6 +56,21 @@ protected:
     GuiTest::TearDown();
   }
 
+  // The two-level test netlist opened; its top layout, in an editor that has opened.
+  EditView* editTwoLevelTop(tw::Layout*& top) {
+    dialogs_.expect("Tip of the Day", wxID_OK);
+    top = nullptr;
+    if (!start(settingsWithPart())) return nullptr;
+    const std::filesystem::path netlist = dir_ / "twolevel.edn";
+    std::ofstream(netlist) << tw::test::kTwoLevelNetlist;
+    if (!app_->openDocument(netlist.string())) return nullptr;
+    settle();
+    top = tw::getEditSession()->findLayout(tw::String());
+    if (top == nullptr) return nullptr;
+    EditView* view = editLayout(top);
+    return view != nullptr && view->opened() ? view : nullptr;
+  }
+
   // The example netlist opened and placed; its top layout.
   tw::Layout* placedExample(const std::string& name) {
     dialogs_.expect("Tip of the Day", wxID_OK);
@@ -480,17 +495,9 @@ TEST_F(EditViewGuiTest, KeysPageAndEscapeAndTheWizardOpensFromADoubleClickOrTheM
 }
 
 TEST_F(EditViewGuiTest, EditLayoutFromTheEditorOpensTheSelectedInstancesLayoutOnceOrWarns) {
-  dialogs_.expect("Tip of the Day", wxID_OK);
-  ASSERT_TRUE(start(settingsWithPart()));
-  const std::filesystem::path netlist = dir_ / "twolevel.edn";
-  std::ofstream(netlist) << tw::test::kTwoLevelNetlist;
-  ASSERT_TRUE(app_->openDocument(netlist.string()));
-  settle();
-  tw::Layout* top = tw::getEditSession()->findLayout(tw::String());
-  ASSERT_NE(top, nullptr);
-  EditView* view = editLayout(top);
+  tw::Layout* top = nullptr;
+  EditView* view = editTwoLevelTop(top);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(view->opened());
 
   // Nothing selected: greyed; the command sent all the same warns and opens nothing.
   EXPECT_FALSE(menuEnabled(tw::ui::kEdEditLayout));
@@ -525,18 +532,10 @@ TEST_F(EditViewGuiTest, EditLayoutFromTheEditorOpensTheSelectedInstancesLayoutOn
 // editor open on the parent draws again afterwards from what is left, and again once the
 // next command has put them back.
 TEST_F(EditViewGuiTest, AnEditorOnAPlacedHierarchyDrawsOnAfterASave) {
-  dialogs_.expect("Tip of the Day", wxID_OK);
-  ASSERT_TRUE(start(settingsWithPart()));
-  const std::filesystem::path netlist = dir_ / "twolevel.edn";
-  std::ofstream(netlist) << tw::test::kTwoLevelNetlist;
-  ASSERT_TRUE(app_->openDocument(netlist.string()));
-  settle();
-  tw::CommandSession* session = tw::getEditSession();
-  tw::Layout* top = session->findLayout(tw::String());
-  ASSERT_NE(top, nullptr);
-  EditView* view = editLayout(top);
+  tw::Layout* top = nullptr;
+  EditView* view = editTwoLevelTop(top);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(view->opened());
+  tw::CommandSession* session = tw::getEditSession();
   dialogs_.answerAlways("Quillon Series Nine", wxID_OK);
   int status = 0;
   session->apr(top, status);
