@@ -622,15 +622,23 @@ bool EditView::choosePrintArea(int& area, const tw::String& printer) {
                                wxString::FromUTF8(printer.c_str()));
 }
 
-EditMDIChildWnd* openLayoutEditor(wxMDIParentFrame* parent, tw::ui::EditorDocument& document,
-                                  tw::Layout* layout) {
-  auto* frame = new EditMDIChildWnd(parent, wxString::FromUTF8(layout->describe().c_str()));
-  auto* view = new EditView(frame, document, layout);
+namespace {
+
+// The view fills its new frame, which shows as the active child.
+void showEditorFrame(EditMDIChildWnd* frame, EditView* view) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(view, 1, wxEXPAND);
   frame->SetSizer(sizer);
   frame->Show();
   frame->Activate();
+}
+
+}  // namespace
+
+EditMDIChildWnd* openLayoutEditor(wxMDIParentFrame* parent, tw::ui::EditorDocument& document,
+                                  tw::Layout* layout) {
+  auto* frame = new EditMDIChildWnd(parent, wxString::FromUTF8(layout->describe().c_str()));
+  showEditorFrame(frame, new EditView(frame, document, layout));
   return frame;
 }
 
@@ -643,11 +651,6 @@ wxMDIChildFrame* openDesignEditor(DesignDocument& document, tw::Layout* layout) 
   auto* frame = new EditMDIChildWnd(wxGetApp().mainFrame(),
                                     wxString::FromUTF8(layout->describe().c_str()), &document,
                                     layout);
-  auto* view = new EditView(frame, *frame->documentLink(), layout);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(view, 1, wxEXPAND);
-  frame->SetSizer(sizer);
-  frame->Show();
-  frame->Activate();
+  showEditorFrame(frame, new EditView(frame, *frame->documentLink(), layout));
   return frame;
 }
