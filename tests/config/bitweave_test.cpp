@@ -52,7 +52,7 @@ protected:
   void SetUp() override {
     LayoutTest::SetUp();
     settings_ = std::make_unique<test::ScopedSettings>(
-        test::testScratchDirectory("bitweave") + "/tarnwell.ini", kSettings);
+        test::scratchDirectory("bitweave") + "/tarnwell.ini", kSettings);
     readDie(dieLines());
     setCurrentConfigWriter(&writer);
   }
@@ -245,7 +245,7 @@ TEST_F(BitweaveTest, RunRefusesWhatCannotBeConfigured) {
   EXPECT_FALSE(empty->runBitweave(nullptr));
   EXPECT_TRUE(sawReport(kMsgBlockNotLaidOut));
   Layout* layout = addBlock("TOP")->defaultLayout();
-  test::ScopedSettings checked(test::testScratchDirectory("bitweave-check") + "/tarnwell.ini",
+  test::ScopedSettings checked(test::scratchDirectory("bitweave-check") + "/tarnwell.ini",
                                "[Data]\nChk=314159265358\n[Debug]\nInvComp=0\n");
   setConfigRouting(ConfigRouting());   // no router operations: nothing counts as routed
   EXPECT_FALSE(run(layout));
@@ -437,7 +437,7 @@ TEST_F(BitweaveTest, MapRegisterBitsByDeviceSize) {
       {0, {0, 33}, "c G 0x5 0xfffffffe w\n"},   // six bytes, one word: rows 32-47 never shown
       {3, {127}, "c G 0x5 0xffffffff 0xffffffff 0xffffffff 0x7fffffff w\n"},
   };
-  std::string dir = test::testScratchDirectory("sym");
+  std::string dir = test::scratchDirectory("sym");
   for (const Case& c : cases) {
     setDeviceSize(c.size);
     ASSERT_TRUE(writeConfigFiles(String(dir + "/out")));
@@ -462,7 +462,7 @@ protected:
     return unit;
   }
   std::string table(LayoutBlock* block) {
-    std::string dir = test::testScratchDirectory("symtab");
+    std::string dir = test::scratchDirectory("symtab");
     EXPECT_TRUE(writeConfigFiles(String(dir + "/out")));
     EXPECT_TRUE(block->writeSymbolTable(nullptr));
     closeConfigFiles();
@@ -507,7 +507,7 @@ protected:
     return test::fileText(dir_ + "/out.ral");
   }
   void open() {
-    dir_ = test::testScratchDirectory("ral");
+    dir_ = test::scratchDirectory("ral");
     setRalEnabled(true);
     setSymEnabled(false);
     ASSERT_TRUE(writeConfigFiles(String(dir_ + "/out")));

@@ -234,7 +234,7 @@ class AuthoredPartTest : public ValidityTest {
 protected:
   void SetUp() override {
     ValidityTest::SetUp();
-    std::string dir = test::testScratchDirectory("constraint-parts");
+    std::string dir = test::scratchDirectory("constraint-parts");
     settings_ = std::make_unique<test::ScopedSettings>(
         dir + "/tarnwell.ini",
         std::string("[Data]\nPath=") + TW_TEST_SOURCE_DIR + "/data/\nPartList=partlist.qn9\n");

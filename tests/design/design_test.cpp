@@ -32,7 +32,7 @@ protected:
 
   // Settings whose data path is the shipped device data, with more lines when given.
   void useShippedParts(const std::string& more = "") {
-    std::string dir = test::testScratchDirectory("design-part");
+    std::string dir = test::scratchDirectory("design-part");
     // The settings before go first, so that the new ones are not restored away.
     settings_.reset();
     settings_ = std::make_unique<test::ScopedSettings>(

@@ -13,7 +13,7 @@ class ShippedDataTest : public test::DeviceTest {
 protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    std::string dir = test::testScratchDirectory("shipped");
+    std::string dir = test::scratchDirectory("shipped");
     settings_ = std::make_unique<test::ScopedSettings>(
         dir + "/tarnwell.ini", std::string("[Data]\nPath=") + TW_TEST_SOURCE_DIR "/data\n");
   }

@@ -17,7 +17,7 @@ class DieTest : public test::DeviceTest {
 protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    dir_ = test::testScratchDirectory("die");
+    dir_ = test::scratchDirectory("die");
   }
 
   bool readDie(const std::string& text) {

@@ -17,7 +17,7 @@ class PartListTest : public test::DeviceTest {
 protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    dir_ = test::testScratchDirectory("partlist");
+    dir_ = test::scratchDirectory("partlist");
     writeData();
     useDataPath(dir_ + "/");
   }

@@ -12,7 +12,7 @@ class PackagePinMapTest : public test::DeviceTest {
 protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    dir_ = test::testScratchDirectory("pkgmap");
+    dir_ = test::scratchDirectory("pkgmap");
   }
 
   bool load(const std::string& text) {

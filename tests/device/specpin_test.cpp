@@ -58,7 +58,7 @@ TEST(SpecialPinTest, EnableAndDataPinsPairUp) {
 class SpecialPinKindTest : public test::DeviceTest {};
 
 TEST_F(SpecialPinKindTest, KindTestsReadTheDieRecord) {
-  std::string dir = test::testScratchDirectory("pinkinds");
+  std::string dir = test::scratchDirectory("pinkinds");
   std::vector<std::string> lines = test::completeDieLines(3);
   const char* kinds[] = {"BI", "IN", "OUT", "INT", "INW"};
   for (int k = 0; k < 5; ++k)

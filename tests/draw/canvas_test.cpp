@@ -18,7 +18,7 @@ TEST_F(CanvasTest, TheSvgDumpDrawsEachRunOfLinesInItsPenColour) {
   canvas.setPen(kColorReserve);
   canvas.lineTo(7, 8);
   canvas.text(9, 10, "a<b");
-  std::string path = test::testScratchDirectory("canvas") + "/lines.svg";
+  std::string path = test::scratchDirectory("canvas") + "/lines.svg";
   ASSERT_TRUE(canvas.writeSvg(String(path.c_str()), 20, 20));
   std::string svg = test::fileText(path);
   EXPECT_NE(svg.find("stroke=\"#e0e000\" d=\"M1 2L3 4L5 6\""), std::string::npos) << svg;

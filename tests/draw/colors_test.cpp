@@ -12,7 +12,7 @@ namespace {
 class ColorsTest : public test::EngineTest {
 protected:
   void settings(const std::string& text) {
-    std::string dir = test::testScratchDirectory("colors");
+    std::string dir = test::scratchDirectory("colors");
     settings_ = std::make_unique<test::ScopedSettings>(dir + "/tarnwell.ini", text);
   }
   std::unique_ptr<test::ScopedSettings> settings_;

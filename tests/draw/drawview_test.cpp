@@ -21,7 +21,7 @@ protected:
   void settings(const std::string& text) {
     settings_.reset();
     settings_ = std::make_unique<test::ScopedSettings>(
-        test::testScratchDirectory("drawview") + "/tarnwell.ini", text);
+        test::scratchDirectory("drawview") + "/tarnwell.ini", text);
   }
   std::unique_ptr<DrawManager> manager(const Box& box, Point window = Point(600, 600)) {
     auto dm = std::make_unique<DrawManager>(layout, nullptr);

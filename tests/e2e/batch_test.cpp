@@ -26,7 +26,7 @@ struct DriverRun {
 class BatchTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    directory_ = testScratchDirectory("batch");
+    directory_ = scratchDirectory("batch");
   }
 
   // Runs the driver in the scratch directory with the arguments and the settings file the
@@ -215,7 +215,7 @@ TEST_F(BatchTest, WithoutAPartSettingADesignNamingNoneDoesNotOpen) {
 }
 
 TEST_F(BatchTest, LoggingZeroWithoutAnOptionWritesNoJournal) {
-  std::string settings = read("../../tarnwell.ini");
+  std::string settings = fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini");
   ASSERT_NE(settings.find("Logging=1"), std::string::npos);
   settings.replace(settings.find("Logging=1"), 9, "Logging=0");
   write("quiet.ini", settings);

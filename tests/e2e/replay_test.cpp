@@ -58,7 +58,7 @@ const char kSession[] =
     "save();\n";
 
 TEST(JournalReplay, TheJournalRepeatsTheSession) {
-  const std::string base = testScratchDirectory("replay");
+  const std::string base = scratchDirectory("replay");
   const std::string first = base + "/first";
   copyNetlist(first);
   writeTextFile(first + "/s.qsc", kSession);

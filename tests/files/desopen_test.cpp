@@ -36,7 +36,7 @@ const std::string kFixtures = std::string(TW_TEST_SOURCE_DIR) + "/tests/files/da
 class OpenDesignTest : public test::FilesTest {
  protected:
   // An empty directory of this test's own: the tests may run at the same time.
-  static std::string scratch() { return test::testScratchDirectory("open"); }
+  static std::string scratch() { return test::scratchDirectory("open"); }
 
   // A scratch copy of a fixture design, with some files replaced (an empty text removes the
   // file).

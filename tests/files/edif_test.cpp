@@ -61,7 +61,7 @@ protected:
   void SetUp() override {
     FilesTest::SetUp();
     // Tests run in parallel: each gets a directory of its own.
-    directory_ = testScratchDirectory("edif");
+    directory_ = scratchDirectory("edif");
   }
 
   // Writes the netlist as t.edn and reads it into a fresh design.

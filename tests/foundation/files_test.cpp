@@ -140,7 +140,7 @@ protected:
     test::EngineTest::SetUp();
     const char* old = std::getenv("TARNWELL_INI");
     saved_ = old ? old : "";
-    file_ = test::testScratchDirectory("profile") + "/sub/tarnwell.ini";
+    file_ = test::scratchDirectory("profile") + "/sub/tarnwell.ini";
     setenv("TARNWELL_INI", file_.c_str(), 1);
   }
   void TearDown() override {

@@ -213,7 +213,7 @@ TEST_F(RipUpTest, RipUpFollowsTheLimitsAndAsksWhenDue) {
       {40, 1, 5, 0, 0, 0},    // MaxRipCount 0
   };
   // The limits are written to the settings: a file of this test's own.
-  test::ScopedSettings settings(test::testScratchDirectory("ripup") + "/tarnwell.ini",
+  test::ScopedSettings settings(test::scratchDirectory("ripup") + "/tarnwell.ini",
                                 "[Place and Route]\n");
   int k = 0;
   for (const Case& c : cases) {
@@ -238,7 +238,7 @@ TEST_F(RipUpTest, RipUpFollowsTheLimitsAndAsksWhenDue) {
 
 // A block that is not the top: no rip-up, and its route-at-top nets wait as deferred routes.
 TEST_F(RipUpTest, NonTopBlockDefersRouteAtTopNetsAndIsNotRippedUp) {
-  test::ScopedSettings settings(test::testScratchDirectory("ripup") + "/tarnwell.ini",
+  test::ScopedSettings settings(test::scratchDirectory("ripup") + "/tarnwell.ini",
                                 "[Place and Route]\n");
   build("SUB", 6, 1);
   routeOptionsOf(layout_)->setRipUpPercent(50);   // rip-up would be due in a top block

@@ -57,7 +57,7 @@ TEST_F(AprExampleTest, EveryExampleIsPlacedAndRoutedWithEachSubLayoutOnce) {
 }
 
 TEST_F(AprTest, RouteAfterPlaceOffLeavesRoutingOut) {
-  test::ScopedSettings settings(test::testScratchDirectory("apr") + "/tarnwell.ini",
+  test::ScopedSettings settings(test::scratchDirectory("apr") + "/tarnwell.ini",
                                 "[Place and Route]\nRouteAfterPlace=0\n");
   LayoutBlock* block = addBlock("A");
   SFu* a = unitOf(block);

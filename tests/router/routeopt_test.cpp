@@ -100,7 +100,7 @@ TEST_F(RouteOptionsTest, ManyConnectionsSwitchPrerouteColinearsOff) {
 }
 
 TEST_F(RouteOptionsTest, SettingsAreReadOnLoad) {
-  std::string dir = test::testScratchDirectory("routeopt");
+  std::string dir = test::scratchDirectory("routeopt");
   test::ScopedSettings settings(dir + "/tarnwell.ini",
                                 "[Place and Route]\nRerouteInvCont=2\nMaxRipCount=3\n");
   RouteOptions* options = routeOptionsOf(addBlock("TOP")->defaultLayout());

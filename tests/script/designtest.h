@@ -18,7 +18,7 @@ protected:
   void SetUp() override {
     ScriptTest::SetUp();
     setEditSession(&session_);
-    dir_ = testScratchDirectory("script");
+    dir_ = scratchDirectory("script");
   }
   void TearDown() override {
     session_.closeDesign();

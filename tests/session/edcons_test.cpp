@@ -197,7 +197,7 @@ TEST_F(ConstraintCommandTest, GenerationTakesTheSelectionFirstElseTheWholeLayout
 }
 
 TEST_F(ConstraintCommandTest, PreferencesThatOneSettingLineCannotHoldAreRefused) {
-  std::string dir = test::testScratchDirectory("prefs");
+  std::string dir = test::scratchDirectory("prefs");
   test::ScopedSettings settings(dir + "/p.ini", "[Trial]\nKept=1\n");
   struct Case {
     const char* section;

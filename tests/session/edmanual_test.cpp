@@ -25,7 +25,7 @@ class ManualPlaceTest : public test::RouterTest {
 protected:
   void SetUp() override {
     RouterTest::SetUp();
-    std::string dir = test::testScratchDirectory("manual-package");
+    std::string dir = test::scratchDirectory("manual-package");
     std::ofstream out(dir + "/p.pkg", std::ios::binary | std::ios::trunc);
     out << "package P48 48 PQFP chip A\n";
     for (int i = 0; i < 24; ++i) out << "pin S" << i << " X" << i << "\n";
@@ -93,7 +93,7 @@ TEST_F(ManualPlaceTest, TheLeadingItemComesFirst) {
 
 TEST_F(ManualPlaceTest, AMoveJournalsTheLeadingUnitFirstAndRoutesAgain) {
   // The setting is written: into a settings file of this test's own.
-  test::ScopedSettings settings(test::testScratchDirectory("manual-ini") + "/tarnwell.ini",
+  test::ScopedSettings settings(test::scratchDirectory("manual-ini") + "/tarnwell.ini",
                                 "[Place and Route]\nRouteAfterPlace=1\n");
   SFu* a = unitAt("A", 3, 3);
   SFu* b = unitAt("B", 4, 3);
@@ -141,7 +141,7 @@ TEST_F(ManualPlaceTest, AMoveJournalsTheLeadingUnitFirstAndRoutesAgain) {
 
 TEST_F(ManualPlaceTest, WithoutRouteAfterPlaceTheMovedStayUnrouted) {
   // The setting is written: into a settings file of this test's own.
-  test::ScopedSettings settings(test::testScratchDirectory("manual-ini") + "/tarnwell.ini",
+  test::ScopedSettings settings(test::scratchDirectory("manual-ini") + "/tarnwell.ini",
                                 "[Place and Route]\nRouteAfterPlace=1\n");
   SFu* a = unitAt("A", 3, 3);
   SFu* b = unitAt("B", 10, 3);

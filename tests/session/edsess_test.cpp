@@ -49,7 +49,7 @@ protected:
   void SetUp() override {
     EngineTest::SetUp();
     setEditSession(&session_);
-    dir_ = test::testScratchDirectory("session");
+    dir_ = test::scratchDirectory("session");
     // The windowless session asks nobody: the settings name the part, as the program's do.
     std::string settings = test::fileText(std::getenv("TARNWELL_INI"));
     settings.insert(settings.find("[Data]\n") + 7, "Part=8410BG576-2\n");

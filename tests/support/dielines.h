@@ -74,7 +74,7 @@ inline bool replaceLine(std::vector<std::string>& lines, const std::string& pref
 // Reads the lines as the die (the default die file "8410.die" in a scratch directory of
 // the test's own).
 inline void readDieLines(const std::vector<std::string>& lines) {
-  std::string dir = testScratchDirectory("die");
+  std::string dir = scratchDirectory("die");
   writeTextFile(dir + "/8410.die", joinLines(lines));
   ASSERT_TRUE(readDieFile(String(dir.c_str()), nullptr));
 }

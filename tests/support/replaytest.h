@@ -25,7 +25,7 @@ protected:
 
   void SetUp() override {
     EngineTest::SetUp();
-    base_ = testScratchDirectory("replay");
+    base_ = scratchDirectory("replay");
     // The windowless session asks nobody: the settings name the part, as the program's do.
     std::string settings = fileText(std::getenv("TARNWELL_INI"));
     settings.insert(settings.find("[Data]\n") + 7, "Part=8410BG576-2\n");

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "script/journal.h"
 #include "script/progstat.h"
 #include "testsupport.h"
@@ -11,15 +13,18 @@
 namespace tw::test {
 
 std::string scratchDirectory(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(TW_TEST_BINARY_DIR) / "scratch" / name;
+  // CTest runs every test in a process of its own and many at once: a directory is kept
+  // under the running test's name so that two tests asking for the same name never clear
+  // each other's files.
+  std::filesystem::path dir = std::filesystem::path(TW_TEST_BINARY_DIR) / "scratch";
+  if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    dir /= std::string(info->test_suite_name()) + "." + info->name();
+  else
+    dir /= "pid-" + std::to_string(getpid());
+  dir /= name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();
-}
-
-std::string testScratchDirectory(const std::string& prefix) {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return scratchDirectory(prefix + "-" + info->test_suite_name() + "-" + info->name());
 }
 
 void writeTextFile(const std::string& path, const std::string& text) {

@@ -27,11 +27,9 @@ struct Report {
   int id;
 };
 
-// A scratch directory under the build tree, made empty for each test that asks for it.
+// A scratch directory under the build tree, made empty for each test that asks for it. It
+// is the running test's own: tests run in parallel processes.
 std::string scratchDirectory(const std::string& name);
-// A scratch directory of the running test's own ("prefix-Suite-Test"): tests run in
-// parallel processes.
-std::string testScratchDirectory(const std::string& prefix);
 
 void writeTextFile(const std::string& path, const std::string& text);
 // The whole file; empty when it cannot be read.

@@ -13,7 +13,7 @@ class DelayParameterTest : public test::EngineTest {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = test::testScratchDirectory("dlyparam");
+    dir_ = test::scratchDirectory("dlyparam");
   }
   bool read(const std::string& text, const std::string& file = "d.dly") {
     std::ofstream(dir_ + "/" + file, std::ios::binary | std::ios::trunc) << text;

@@ -32,7 +32,7 @@ protected:
   void SetUp() override {
     RouterTest::SetUp();
     if (dieSize() != 0) readDie(test::completeDieLines(dieSize()));
-    dir_ = test::testScratchDirectory(scratchName());
+    dir_ = test::scratchDirectory(scratchName());
     design.setDirectory(String(dir_.c_str()));
     top_ = addBlock("TOP");
     design.setTopBlock(top_);

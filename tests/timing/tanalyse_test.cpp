@@ -29,7 +29,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 class AnalyserSettingsTest : public test::EngineTest {
 protected:
   std::string ini(const std::string& text, const std::string& tag = "") {
-    std::string file = test::testScratchDirectory("tanalyse") + "/settings" + tag + ".ini";
+    std::string file = test::scratchDirectory("tanalyse") + "/settings" + tag + ".ini";
     settings_.reset();   // restores the environment before the next one is set
     settings_ = std::make_unique<test::ScopedSettings>(file, text);
     return file;

@@ -28,7 +28,7 @@ class OptionsDialogTest : public test::RoutedLayoutTest {
 protected:
   void SetUp() override {
     RoutedLayoutTest::SetUp();
-    ini_ = test::testScratchDirectory("opts") + "/tarnwell.ini";
+    ini_ = test::scratchDirectory("opts") + "/tarnwell.ini";
     settings_ = std::make_unique<test::ScopedSettings>(ini_, "");
   }
   void TearDown() override {

@@ -226,7 +226,7 @@ TEST_F(EditViewTest, ActivationMakesTheLayoutCurrentAndShowsThePaletteUnlessSetO
     int shown;
   } cases[] = {{"", 1}, {"[Layout Contents]\nCreated=1\n", 1}, {"[Layout Contents]\nCreated=0\n", 0}};
   for (const auto& c : cases) {
-    test::ScopedSettings settings(test::testScratchDirectory("editview") + "/tarnwell.ini",
+    test::ScopedSettings settings(test::scratchDirectory("editview") + "/tarnwell.ini",
                                   c.settings);
     FakeDocument doc;
     FakeWindow window;
@@ -729,7 +729,7 @@ TEST_F(EditorCommandTest, TheWindowsCommandsGreyWithoutTheirDialogAndPrintAsksFo
 }
 
 TEST_F(EditorCommandTest, ContentsPaletteTogglesThePaletteAndTheSettingThatBringsItUp) {
-  test::ScopedSettings settings(test::testScratchDirectory("edcmds") + "/tarnwell.ini", "");
+  test::ScopedSettings settings(test::scratchDirectory("edcmds") + "/tarnwell.ini", "");
   FakeWindow window;
   auto editor = openEditor(window);
   EXPECT_TRUE(editor->runCommand(kEdContentsPalette));

@@ -102,7 +102,7 @@ class RecentFilesTest : public test::EngineTest {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
-    const std::string dir = test::testScratchDirectory("recent");
+    const std::string dir = test::scratchDirectory("recent");
     settings_ = std::make_unique<test::ScopedSettings>(
         dir + "/tarnwell.ini", "[Recent File List]\nFile1=/d/a.des\nFile2=\nFile3=/d/a.des\n"
                                "File4=/d/b.edn\n");

@@ -45,7 +45,7 @@ protected:
   void SetUp() override {
     EngineTest::SetUp();
     setEditSession(&session_);
-    dir_ = testScratchDirectory("outdlg");
+    dir_ = scratchDirectory("outdlg");
     std::string settings = fileText(std::getenv("TARNWELL_INI"));
     settings.insert(settings.find("[Data]\n") + 7, "Part=8410BG576-2\n");
     settings_ = std::make_unique<ScopedSettings>(dir_ + "/tarnwell.ini", settings);

@@ -13,7 +13,7 @@ class TipFileTest : public test::EngineTest {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = test::testScratchDirectory("tips");
+    dir_ = test::scratchDirectory("tips");
     settings_ = std::make_unique<test::ScopedSettings>(dir_ + "/tarnwell.ini",
                                                        "[Data]\nPath=" + dir_ + "/\n");
   }

@@ -150,7 +150,7 @@ class PaletteSettingsTest : public test::EngineTest {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = test::testScratchDirectory("palette");
+    dir_ = test::scratchDirectory("palette");
     settings_ = std::make_unique<test::ScopedSettings>(dir_ + "/tarnwell.ini", "[Data]\n");
   }
   std::string dir_;

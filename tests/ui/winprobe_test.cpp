@@ -202,7 +202,7 @@ TEST_F(CrossProbeTest, ConnectingRunsTheStepsInOrder) {
         "10:19:0('C:\\wd','C:\\lic.dat')"},
        "ViewDraw (Dispatch Exception)"},
   };
-  test::ScopedSettings settings(test::testScratchDirectory("probe") + "/tarnwell.ini",
+  test::ScopedSettings settings(test::scratchDirectory("probe") + "/tarnwell.ini",
                                 "[Viewlogic]\nWDIR=C:\\wd\nLicense=C:\\lic.dat\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
