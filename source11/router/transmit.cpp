@@ -41,11 +41,21 @@ const RouteOptions& optionsFor(PhConn* resource) {
   return gSearchOptions != nullptr ? *gSearchOptions : *routeOptionsOf(resource->layout());
 }
 
+// The number of the routing action around the search under way (its RouteEndsScope), 0
+// when none is open or no search is under way.
+uint64_t gSearchAction = 0;
+
 }  // namespace
 
-TransmitScope::TransmitScope(Layout* layout) { gSearchOptions = routeOptionsOf(layout); }
+TransmitScope::TransmitScope(Layout* layout) {
+  gSearchOptions = routeOptionsOf(layout);
+  gSearchAction = routeEndsScopeSerial(layout);
+}
 
-TransmitScope::~TransmitScope() { gSearchOptions = nullptr; }
+TransmitScope::~TransmitScope() {
+  gSearchOptions = nullptr;
+  gSearchAction = 0;
+}
 
 namespace {
 
@@ -100,6 +110,7 @@ ColumnLoadCache gColumnLoads;
 
 void resetTransmitScope() {
   gSearchOptions = nullptr;
+  gSearchAction = 0;
   gColumnLoads = ColumnLoadCache();
 }
 
@@ -359,11 +370,15 @@ int PhFuMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand)
   int index = coord_.inputIndex();
   expand = true;
   if (index == 0) return kRouteFailed;
-  // The cell's site, held by the cell that holds this multiplexer.
-  PhObject* cell = this->cell()->fu();
-  Net* used = siteInputNet(cell, index);
+  // The cell's site, held by the cell that holds this multiplexer; the net its unit uses
+  // here is noted once per routing action.
+  Net* used = nullptr;
+  if (!notedCellNet(gSearchAction, used)) {
+    used = siteInputNet(this->cell()->fu(), index);
+    noteCellNet(gSearchAction, used);
+  }
   if (used == nullptr) return kRouteFailed;
-  PhInput* in = cell->inputAt(index);
+  PhInput* in = this->cell()->fu()->inputAt(index);
   if (in == target) return kRouteFailed;
   // An undriven input carries the net its cell uses there.
   Net* carried = in->isDriven() ? in->logicalNet() : used;

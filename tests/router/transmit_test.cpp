@@ -95,6 +95,25 @@ TEST_F(TransmitTest, CellInputMultiplexersGuardInputsOfOtherNets) {
   EXPECT_TRUE(expands(at(PfuMuxCoord(Point(8, 8), 2))));
 }
 
+// The net a cell's unit uses at an X input is noted once per routing action: the next
+// action sees a unit placed after the first one.
+TEST_F(TransmitTest, CellInputNetIsNotedPerRoutingAction) {
+  setBoxes(Box(0, 0, 47, 47));
+  PhConn* x3 = at(PfuMuxCoord(Point(8, 8), 2));
+  auto offeredInAnAction = [&] {
+    RouteEndsScope action(layout_);
+    TransmitScope search(layout_);
+    bool first = expands(x3);
+    EXPECT_EQ(expands(x3), first);
+    return first;
+  };
+  EXPECT_TRUE(offeredInAnAction());   // the cell is free
+  Net* other = netFrom(top_, "OTHER", placedUnit(top_, layout_, 1, 1));
+  join(other, placedUnit(top_, layout_, 8, 8), SFu::X3);
+  EXPECT_FALSE(offeredInAnAction());
+  EXPECT_FALSE(expands(x3));   // outside an action
+}
+
 TEST_F(TransmitTest, MagicWiresNeedTheirOptionAndStayOffReconfiguredCells) {
   setBoxes(Box(0, 0, 47, 47));
   options_->setAllowsMagic(true);
