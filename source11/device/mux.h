@@ -184,6 +184,9 @@ public:
   Direction direction() const override { return coord_.direction(); }
   Level level() const override { return coord_.level(); }
   int position() const override { return coord_.position(); }
+  // The coordinate as its own kind, for callers that know the class and read its fields
+  // without a virtual call (the maze search).
+  const Coord& typedCoord() const { return coord_; }
 
 protected:
   Coord coord_;

@@ -115,6 +115,11 @@ public:
   void clearPropagationMark() { markFrom_ = nullptr; }
   // Ends the current search's marks on every input of the program.
   static void nextSearchStamp();
+  // The maze search's summary of the owner (its kind and the parts of its coordinate that
+  // the transmit rules read), filled by the router at the first offer and 0 until then. An
+  // input keeps its owner and a resource its coordinate, so a summary never goes stale.
+  uint32_t searchTraits() const { return searchTraits_; }
+  void setSearchTraits(uint32_t traits) { searchTraits_ = traits; }
 
   // Stores the tag and the driver and counts the input on the driver; answers the driver.
   // An input that is already attached is detached first, so that every driver's use count
@@ -181,6 +186,7 @@ private:
   PhOutput* markFrom_ = nullptr;
   uint32_t tag_ = 0;
   uint32_t markStamp_ = 0;
+  uint32_t searchTraits_ = 0;   // in the input's padding: costs no memory
   uint16_t flags_ = 0;
 };
 

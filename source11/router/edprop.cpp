@@ -68,8 +68,6 @@ void setSearchShortcuts(bool on) { gSearchShortcuts = on; }
 
 bool searchShortcuts() { return gSearchShortcuts; }
 
-void markNode(PhOutput* output, PhInput* input) { input->setPropagationMark(output); }
-
 // ---- the edits of one input -----------------------------------------------------------
 
 namespace {
@@ -339,6 +337,8 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   RouteOptions* options = routeOptionsOf(layout);
   TransmitScope scope(layout);
   LocalZones zones = localZones(source, target, *options);
+  const bool shortcuts = gSearchShortcuts;
+  const int lastCell = Die::cellsPerSide() - 1;
   int status = kRouteFailed;
   // The abort check may ask the user interface: it is polled at the first pop and then at
   // every kAbortPollPops-th.
@@ -361,10 +361,13 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
       // without a change: skipped here, without the call.
       if (in->isDriven() || in->hasPropagationMark()) continue;
       bool expand = false;
-      if (in->transmit(output, target, net, expand) == kRouteDone) return kRouteDone;
+      int offered = shortcuts ? offerInput(in, output, target, net, *options, lastCell, expand)
+                              : in->transmit(output, target, net, expand);
+      if (offered == kRouteDone) return kRouteDone;
       if (expand && !in->isDriven()) {
         if (!in->hasPropagationMark()) markNode(output, in);
-        PhOutput* fed = fedOutput(in);
+        PhOutput* fed = knownMuxOutput(in);
+        if (fed == nullptr) fed = fedOutput(in);
         if (fed == nullptr) TW_FATAL();
         queue.push(fed);
       }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "device/phconn.h"
+
 namespace tw {
 
 class Net;
@@ -102,7 +104,7 @@ void setSearchShortcuts(bool on);
 bool searchShortcuts();
 
 // Records on the input the output from which the search reached it.
-void markNode(PhOutput* output, PhInput* input);
+inline void markNode(PhOutput* output, PhInput* input) { input->setPropagationMark(output); }
 
 // The action of the mode (RouteMode) on one connection: a RouteStatus. The record is
 // updated with the path delay in kModeTime.

@@ -29,7 +29,7 @@ public:
   void load();
 
   // ---- the user route box (off while its empty flag is set) ----
-  Box routeBox() const { return routeBox_; }
+  const Box& routeBox() const { return routeBox_; }
   bool routeBoxDisabled() const { return routeBox_.empty; }
   // Bounds inclusive; false for every point while the box is off.
   bool routeBoxContains(const Point& p) const { return boxContains(routeBox_, p); }
@@ -39,7 +39,7 @@ public:
   bool connectionBoxContains(const Point& p) const { return boxContains(connectionBox_, p); }
   void setConnectionBox(int x1, int y1, int x2, int y2, bool empty);
   void clearConnectionBox() { connectionBox_ = Box(); }
-  Box connectionBox() const { return connectionBox_; }
+  const Box& connectionBox() const { return connectionBox_; }
   // Grows the box to contain p, then q; an empty box first becomes the single point p.
   void extendConnectionBox(const Point& p, const Point& q);
 

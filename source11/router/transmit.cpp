@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -40,11 +41,21 @@ const RouteOptions& optionsFor(PhConn* resource) {
   return gSearchOptions != nullptr ? *gSearchOptions : *routeOptionsOf(resource->layout());
 }
 
+// The number of the routing action around the search under way (its RouteEndsScope), 0
+// when none is open or no search is under way.
+uint64_t gSearchAction = 0;
+
 }  // namespace
 
-TransmitScope::TransmitScope(Layout* layout) { gSearchOptions = routeOptionsOf(layout); }
+TransmitScope::TransmitScope(Layout* layout) {
+  gSearchOptions = routeOptionsOf(layout);
+  gSearchAction = routeEndsScopeSerial(layout);
+}
 
-TransmitScope::~TransmitScope() { gSearchOptions = nullptr; }
+TransmitScope::~TransmitScope() {
+  gSearchOptions = nullptr;
+  gSearchAction = 0;
+}
 
 namespace {
 
@@ -74,39 +85,10 @@ PhObject* iobBeyondEdge(PhMux* mux) {
   return existingSite(mux->siteTile()->top(), iob);
 }
 
-bool isCompass(Direction d) { return d.value() <= Direction::WEST; }
-
-// The point tested against the boxes: moved one cell into a box that the multiplexer sits
-// just outside of, in its direction of travel.
-Point boxTestPoint(PhMux* mux, const RouteOptions& options) {
-  Point p = mux->constCoord()->gridPoint();
-  Box user = options.routeBox();
-  Box conn = options.connectionBox();
-  auto justBelow = [](int v, int edge, bool off) { return !off && v == edge - 1; };
-  auto justAbove = [](int v, int edge, bool off) { return !off && v == edge + 1; };
-  switch (mux->direction().value()) {
-    case Direction::NORTH:
-    case Direction::N_CLOCK:
-      if (justBelow(p.y, user.y1, user.empty) || justBelow(p.y, conn.y1, conn.empty)) ++p.y;
-      break;
-    case Direction::SOUTH:
-    case Direction::S_CLEAR:
-      if (justAbove(p.y, user.y2, user.empty) || justAbove(p.y, conn.y2, conn.empty)) --p.y;
-      break;
-    case Direction::EAST:
-      if (justBelow(p.x, user.x1, user.empty) || justBelow(p.x, conn.x1, conn.empty)) ++p.x;
-      break;
-    case Direction::WEST:
-      if (justAbove(p.x, user.x2, user.empty) || justAbove(p.x, conn.x2, conn.empty)) --p.x;
-      break;
-    default:
-      TW_FATAL();
-  }
-  return p;
-}
-
-bool insideBoxes(const RouteOptions& options, const Point& p) {
-  return options.routeBoxContains(p) && options.connectionBoxContains(p);
+MuxFacts factsOf(PhMux* mux) {
+  const PhCoord* at = mux->constCoord();
+  Direction d = mux->direction();
+  return {d, mux->level(), at->gridPoint(), at->isFarMux(), isCompass(d) && at->isOnChipEdge()};
 }
 
 // A cell that a clock or clear column feeds and whose logical unit uses that pin for a net.
@@ -128,6 +110,7 @@ ColumnLoadCache gColumnLoads;
 
 void resetTransmitScope() {
   gSearchOptions = nullptr;
+  gSearchAction = 0;
   gColumnLoads = ColumnLoadCache();
 }
 
@@ -194,11 +177,10 @@ bool clockColumnFree(PhMux* mux, PhInput* target, Net* net) {
 
 // The rule of the plain routing multiplexers: the levels allowed on the axis, the I/O block
 // at the chip edge, the boxes.
-int genericRule(PhMux* mux, PhInput* target, Net* net, bool& expand) {
+int genericRule(PhMux* mux, const MuxFacts& facts, PhInput* target, Net* net, bool& expand) {
   const RouteOptions& options = optionsFor(mux);
-  Direction d = mux->direction();
-  Level level = mux->level();
-  switch (d.value()) {
+  Level level = facts.level;
+  switch (facts.d.value()) {
     case Direction::NORTH:
     case Direction::SOUTH:
       if (!options.allowsY(level)) return kRouteFailed;
@@ -214,16 +196,20 @@ int genericRule(PhMux* mux, PhInput* target, Net* net, bool& expand) {
     default:
       TW_FATAL();
   }
-  if (isCompass(d) && mux->constCoord()->isOnChipEdge()) {
+  if (facts.compassOnChipEdge) {
     int pin = -1;
-    if (level == Level::LEVEL0 && !mux->constCoord()->isFarMux()) pin = 0;
+    if (level == Level::LEVEL0 && !facts.farMux) pin = 0;
     if (level == Level::LEVEL2) pin = 2;
     PhObject* iob = pin >= 0 ? iobBeyondEdge(mux) : nullptr;
     Net* used = siteInputNet(iob, pin);
     if (used != nullptr && used != net) return kRouteFailed;
   }
-  expand = insideBoxes(options, boxTestPoint(mux, options));
+  expand = insideBoxes(options, boxTestPoint(facts, options));
   return kRouteFailed;
+}
+
+int genericRule(PhMux* mux, PhInput* target, Net* net, bool& expand) {
+  return genericRule(mux, factsOf(mux), target, net, expand);
 }
 
 // A RECONFIG constraint on the unit or on one of its gates.
@@ -299,6 +285,62 @@ int PhInput::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand)
   return status;
 }
 
+namespace {
+
+uint32_t describeOwner(PhConn* owner) {
+  if (owner->asObject() != nullptr) return kOwnerSite;
+  const std::type_info& type = typeid(*owner);
+  if (type == typeid(PhOutMux)) return kOwnerOutMux;
+  if (type == typeid(PhMagicMux)) return kOwnerMagicMux;
+  if (type == typeid(PhFuMux))
+    return kOwnerFuMux | static_cast<uint32_t>(owner->constCoord()->inputIndex()) << 16;
+  uint32_t kind = kOwnerOther;
+  if (type == typeid(PhRouteMux))
+    kind = kOwnerRouteMux;
+  else if (type == typeid(PhFarMux))
+    kind = kOwnerFarMux;
+  else if (type == typeid(PhNearMux))
+    kind = kOwnerNearMux;
+  if (kind == kOwnerOther) return kind;
+  auto* mux = static_cast<PhMux*>(owner);
+  return kind | static_cast<uint32_t>(mux->direction().value()) << 8 |
+         static_cast<uint32_t>(mux->level().value()) << 16;
+}
+
+}  // namespace
+
+int offerToOwner(PhInput* in, PhOutput* output, PhInput* target, Net* net, bool& expand) {
+  uint32_t kind = in->searchTraits() & 0xffu;
+  if (kind == kOwnerUnknown) {
+    uint32_t traits = describeOwner(in->owner());
+    in->setSearchTraits(traits);
+    kind = traits & 0xffu;
+  }
+  // The kinds that are neither near nor far: their rule, then the mark of an input that
+  // does not expand (as PhInput::transmit does).
+  PhConn* owner = in->owner();
+  int status;
+  expand = false;
+  switch (kind) {
+    case kOwnerRouteMux:
+      status = static_cast<PhRouteMux*>(owner)->PhMux::transmit(output, target, net, expand);
+      break;
+    case kOwnerOutMux:
+      status = static_cast<PhOutMux*>(owner)->PhOutMux::transmit(output, target, net, expand);
+      break;
+    case kOwnerFuMux:
+      status = static_cast<PhFuMux*>(owner)->PhFuMux::transmit(output, target, net, expand);
+      break;
+    case kOwnerMagicMux:
+      status = static_cast<PhMagicMux*>(owner)->PhMagicMux::transmit(output, target, net, expand);
+      break;
+    default:
+      return in->transmit(output, target, net, expand);
+  }
+  if (!expand) markNode(output, in);
+  return status;
+}
+
 int PhObject::transmit(PhOutput*, PhInput*, Net*, bool& expand) {
   expand = false;
   return kRouteFailed;
@@ -328,11 +370,15 @@ int PhFuMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand)
   int index = coord_.inputIndex();
   expand = true;
   if (index == 0) return kRouteFailed;
-  // The cell's site, held by the cell that holds this multiplexer.
-  PhObject* cell = this->cell()->fu();
-  Net* used = siteInputNet(cell, index);
+  // The cell's site, held by the cell that holds this multiplexer; the net its unit uses
+  // here is noted once per routing action.
+  Net* used = nullptr;
+  if (!notedCellNet(gSearchAction, used)) {
+    used = siteInputNet(this->cell()->fu(), index);
+    noteCellNet(gSearchAction, used);
+  }
   if (used == nullptr) return kRouteFailed;
-  PhInput* in = cell->inputAt(index);
+  PhInput* in = this->cell()->fu()->inputAt(index);
   if (in == target) return kRouteFailed;
   // An undriven input carries the net its cell uses there.
   Net* carried = in->isDriven() ? in->logicalNet() : used;

@@ -4,10 +4,13 @@
 #include "design/constrnt.h"
 #include "design/contype.h"
 #include "design/sfu.h"
+#include "design/siob.h"
 #include "design/sprim.h"
 #include "device/magicmux.h"
 #include "device/phconn.h"
 #include "device/phfumux.h"
+#include "device/phiob.h"
+#include "device/die.h"
 #include "device/routmxcd.h"
 #include "foundation/msgids.h"
 #include "router/edprop.h"
@@ -31,7 +34,7 @@ protected:
   }
 
   // The unit's input pin on the net, both ways.
-  static void join(Net* net, SFu* unit, int pin) {
+  static void join(Net* net, SObject* unit, int pin) {
     net->addSinkPin(unit, pin);
     unit->setInputNet(pin, net);
   }
@@ -90,6 +93,25 @@ TEST_F(TransmitTest, CellInputMultiplexersGuardInputsOfOtherNets) {
   // The cell's own input as the target is always entered.
   target_ = layout_->placedObjectOf(cell)->inputAt(SFu::X3);
   EXPECT_TRUE(expands(at(PfuMuxCoord(Point(8, 8), 2))));
+}
+
+// The net a cell's unit uses at an X input is noted once per routing action: the next
+// action sees a unit placed after the first one.
+TEST_F(TransmitTest, CellInputNetIsNotedPerRoutingAction) {
+  setBoxes(Box(0, 0, 47, 47));
+  PhConn* x3 = at(PfuMuxCoord(Point(8, 8), 2));
+  auto offeredInAnAction = [&] {
+    RouteEndsScope action(layout_);
+    TransmitScope search(layout_);
+    bool first = expands(x3);
+    EXPECT_EQ(expands(x3), first);
+    return first;
+  };
+  EXPECT_TRUE(offeredInAnAction());   // the cell is free
+  Net* other = netFrom(top_, "OTHER", placedUnit(top_, layout_, 1, 1));
+  join(other, placedUnit(top_, layout_, 8, 8), SFu::X3);
+  EXPECT_FALSE(offeredInAnAction());
+  EXPECT_FALSE(expands(x3));   // outside an action
 }
 
 TEST_F(TransmitTest, MagicWiresNeedTheirOptionAndStayOffReconfiguredCells) {
@@ -187,5 +209,91 @@ TEST_F(TransmitTest, OwnNetsRouteIsJoined) {
   EXPECT_EQ(traceToSource(sinkPin, source, last), kRouteDone);
 }
 
+// The search's offer decides the common kinds from what the input keeps of its owner: every
+// answer (status, expansion, mark) is the owner's rule's, at the first offer (which learns
+// the kind) and at later ones, from two drivers, inside and outside the boxes, at the chip
+// edge before an I/O block of another net, with a far or near multiplexer's partner free
+// and driven, and with an output that already drives.
+TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
+  for (int l = 0; l < 4; ++l) {
+    options_->setAllowsX(Level(l), l != 2);
+    options_->setAllowsY(Level(l), true);
+  }
+  const int last = Die::cellsPerSide() - 1;
+  // An I/O block at the left edge takes another net at its inputs 0 and 1: the Local wire
+  // into it is refused, and the near multiplexer there looks back from its input 1.
+  SIob* iob = top_->createAutoNamedIob();
+  ASSERT_TRUE(layout_->placeObject(iob, IobCoord(Side::LEFT, 7), false));
+  Net* other = netFrom(top_, "OTHER", placedUnit(top_, layout_, 1, 1));
+  join(other, iob, 0);
+  join(other, iob, 1);
+  SFu* cell = placedUnit(top_, layout_, 12, 12);
+  PhOutput* wire = at(RouteMuxCoord(Point(14, 8), Level::LEVEL0, Direction::EAST))->outputAt(0);
+  auto withDrivenPartner = [&](const Point& p, PhOutput* driver, bool far) {
+    PhConn* mux = far ? at(FarMuxCoord(p, Direction::EAST)) : at(NearMuxCoord(p, Direction::EAST));
+    PhConn* partner = far ? at(NearMuxCoord(p, Direction::EAST)) : at(FarMuxCoord(p, Direction::EAST));
+    partner->inputAt(0)->attachDriver(driver);
+    return mux->inputAt(0);
+  };
+  PhConn* drivingMux = at(RouteMuxCoord(Point(6, 6), Level::LEVEL0, Direction::NORTH));
+  layout_->placedObjectOf(cell)->inputAt(SFu::X2)->attachDriver(drivingMux->outputAt(0));
+  std::vector<PhInput*> inputs = {
+      at(RouteMuxCoord(Point(5, 9), Level::LEVEL0, Direction::NORTH))->inputAt(0),
+      at(RouteMuxCoord(Point(5, 1), Level::LEVEL0, Direction::NORTH))->inputAt(0),
+      at(RouteMuxCoord(Point(5, 0), Level::LEVEL0, Direction::NORTH))->inputAt(0),
+      at(RouteMuxCoord(Point(31, 9), Level::LEVEL0, Direction::WEST))->inputAt(0),
+      at(RouteMuxCoord(Point(32, 9), Level::LEVEL1, Direction::WEST))->inputAt(0),
+      at(RouteMuxCoord(Point(15, 16), Level::LEVEL2, Direction::EAST))->inputAt(0),   // not in X
+      at(RouteMuxCoord(Point(0, 15), Level::LEVEL1, Direction::WEST))->inputAt(0),    // chip edge
+      at(RouteMuxCoord(Point(0, 7), Level::LEVEL0, Direction::WEST))->inputAt(0),
+      at(NearMuxCoord(Point(0, 7), Direction::WEST))->inputAt(0),
+      at(FarMuxCoord(Point(0, 7), Direction::WEST))->inputAt(0),
+      at(RouteMuxCoord(Point(6, 3), Level::LEVEL1, Direction::N_CLOCK))->inputAt(0),
+      drivingMux->inputAt(0),
+      at(FarMuxCoord(Point(8, 8), Direction::SOUTH))->inputAt(0),
+      at(NearMuxCoord(Point(8, 12), Direction::WEST))->inputAt(0),
+      at(FarMuxCoord(Point(40, 11), Direction::NORTH))->inputAt(0),
+      withDrivenPartner(Point(15, 8), out_, true),
+      withDrivenPartner(Point(19, 8), wire, false),
+      withDrivenPartner(Point(35, 8), out_, true),
+      withDrivenPartner(Point(39, 8), wire, false),
+      at(OutMuxCoord(Point(11, 8), Direction::EAST))->inputAt(0),
+      at(PfuMuxCoord(Point(12, 12), 0))->inputAt(0),
+      at(PfuMuxCoord(Point(12, 12), 1))->inputAt(0),
+      at(MagicMuxCoord(Point(9, 9)))->inputAt(0),
+      layout_->placedObjectOf(cell)->inputAt(SFu::X3),
+  };
+  struct Answer {
+    int status;
+    bool expand;
+    PhOutput* mark;
+    bool operator==(const Answer&) const = default;
+  };
+  auto offer = [&](PhInput* in, PhOutput* from, bool fast) {
+    PhInput::nextSearchStamp();
+    Answer a{0, false, nullptr};
+    a.status = fast ? offerInput(in, from, target_, net_, *options_, last, a.expand)
+                    : in->transmit(from, target_, net_, a.expand);
+    a.mark = in->propagationMark();
+    return a;
+  };
+  int expanded = 0, marked = 0;
+  for (const Box& box : {Box(2, 2, 30, 30), Box(0, 0, last, last)}) {
+    setBoxes(box);
+    for (PhOutput* from : {out_, wire})
+      for (PhInput* in : inputs) {
+        ASSERT_FALSE(in->isDriven()) << in->describe().c_str();
+        Answer plain = offer(in, from, false);
+        expanded += plain.expand;
+        marked += plain.mark != nullptr;
+        EXPECT_EQ(offer(in, from, true), plain) << in->describe().c_str();
+        EXPECT_NE(in->searchTraits(), 0u) << in->describe().c_str();
+        EXPECT_EQ(offer(in, from, true), plain) << in->describe().c_str();
+      }
+  }
+  // Both answers occur.
+  EXPECT_GT(expanded, 0);
+  EXPECT_GT(marked, 0);
+}
 }  // namespace
 }  // namespace tw
