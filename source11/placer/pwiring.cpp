@@ -262,10 +262,12 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
 
   delete model->nets;
   model->nets = new PtrArray(netCount);
-  // The net that last took each terminal as a member, so that a unit on several pins of one
-  // net joins it once.
-  std::unordered_map<const PlacerTerminal*, const PlacementNet*> memberOf;
-  for (Net* net = nets.first(); net != nullptr; net = nets.next()) {
+  // The net (by its turn in the walk) that last took each terminal as a member, so that a
+  // unit on several pins of one net joins it once. Not by the net's address: a net with no
+  // member is deleted at once and the next one may be made at the same address.
+  std::unordered_map<const PlacerTerminal*, int> memberOf;
+  int turn = 0;
+  for (Net* net = nets.first(); net != nullptr; net = nets.next(), ++turn) {
     bool global = false;
     int netClass = classifyNet(layout, net, global);
     PlacementNet* pnet = new PlacementNet(net, net->sinkCount(), netClass, global);
@@ -274,7 +276,7 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
     PlacerTerminal* source = find(net->source());
     if (source != nullptr) {
       pnet->setSource(source);
-      memberOf[source] = pnet;
+      memberOf[source] = turn;
       orientation = source->axis();
       if (source->placeable() != nullptr) source->placeable()->users->add(pnet);
     }
@@ -284,8 +286,8 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
       PlacerTerminal* t = find(sink);
       if (t == nullptr) continue;
       auto seen = memberOf.find(t);
-      if (seen != memberOf.end() && seen->second == pnet) continue;
-      memberOf[t] = pnet;
+      if (seen != memberOf.end() && seen->second == turn) continue;
+      memberOf[t] = turn;
       ++counted;
       pnet->addSink(t);
       if (t->placeable() != nullptr) t->placeable()->users->add(pnet);
