@@ -6,6 +6,7 @@ DEBIAN_PACKAGES := cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
+OPT_TEST_DIR := build/opt-test
 
 FUZZ_DIR := build/fuzz
 FUZZ_READERS := edif design block partlist die package delay designator check
@@ -47,12 +48,18 @@ release: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # The desktop program and its tests under a virtual display (label gui) build with the rest.
+# Then the engine's tests once more in an optimised build without the sanitizers: the sanitizers
+# never hand a freed address out again soon, and that hid a fault that only a release build
+# showed.
 test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_TESTS=ON -DTW_WERROR=ON \
 	  -DTW_GUI=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(OPT_TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_TESTS=ON
+	cmake --build $(OPT_TEST_DIR) -j $(JOBS)
+	cd $(OPT_TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 demo: release
 	@mkdir -p build/demo
