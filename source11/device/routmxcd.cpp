@@ -278,18 +278,7 @@ int RouteMuxCoord::groupOffset() const {
 
 bool RouteMuxCoord::hasTileSlot() const { return slotInGroup(groupOffset()) >= 0; }
 
-bool RouteMuxCoord::isOnChipEdge() const {
-  int last = Die::cellsPerSide() - 1;
-  switch (direction_) {
-    case Direction::NORTH:
-    case Direction::N_CLOCK: return b_ == last;
-    case Direction::SOUTH:
-    case Direction::S_CLEAR: return b_ == 0;
-    case Direction::EAST: return a_ == last;
-    case Direction::WEST: return a_ == 0;
-  }
-  return false;
-}
+bool RouteMuxCoord::isOnChipEdge() const { return facesChipEdge(Die::cellsPerSide() - 1); }
 
 void RouteMuxCoord::tileSlot(int& group, int& index) const {
   group = 0;

@@ -36,6 +36,18 @@ public:
   // The base's answer from the fields themselves: the maze search asks it at every
   // routing multiplexer it offers.
   bool isOnChipEdge() const override;
+  // The same for a die whose last cell index is `last` (the maze search holds it).
+  bool facesChipEdge(int last) const {
+    switch (direction_) {
+      case Direction::NORTH:
+      case Direction::N_CLOCK: return b_ == last;
+      case Direction::SOUTH:
+      case Direction::S_CLEAR: return b_ == 0;
+      case Direction::EAST: return a_ == last;
+      case Direction::WEST: return a_ == 0;
+    }
+    return false;
+  }
   // "level ox oy level DIRECTION position", the origin that of the block of its level.
   std::ostream& writeFields(std::ostream& out) const override;
   bool readFields(std::istream&) override { return true; }

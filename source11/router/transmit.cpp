@@ -183,11 +183,9 @@ int genericRule(PhMux* mux, const MuxFacts& facts, PhInput* target, Net* net, bo
   switch (facts.d.value()) {
     case Direction::NORTH:
     case Direction::SOUTH:
-      if (!options.allowsY(level)) return kRouteFailed;
-      break;
     case Direction::EAST:
     case Direction::WEST:
-      if (!options.allowsX(level)) return kRouteFailed;
+      if (!allowsOnAxis(options, facts.d, level)) return kRouteFailed;
       break;
     case Direction::N_CLOCK:
     case Direction::S_CLEAR:

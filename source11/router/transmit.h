@@ -156,15 +156,10 @@ int offerToOwner(PhInput* in, PhOutput* output, PhInput* target, Net* net, bool&
              ? static_cast<const RouteMuxCoord*>(&static_cast<PhFarMux*>(owner)->typedCoord())
              : static_cast<const RouteMuxCoord*>(&static_cast<PhNearMux*>(owner)->typedCoord());
   }
+  // The chip edge brings the I/O block beyond it into the rules.
+  if (at->facesChipEdge(lastCell)) return offerToOwner(in, output, target, net, expand);
   MuxFacts facts{d, Level(static_cast<int>(traits >> 16 & 0xffu)), at->shortPoint(),
                  kind == kOwnerFarMux, false};
-  const Point& p = facts.grid;
-  bool onEdge = d == Direction::NORTH   ? p.y == lastCell
-                : d == Direction::SOUTH ? p.y == 0
-                : d == Direction::EAST  ? p.x == lastCell
-                                        : p.x == 0;
-  // The chip edge brings the I/O block beyond it into the rules.
-  if (onEdge) return offerToOwner(in, output, target, net, expand);
   if (allowsOnAxis(options, d, facts.level)) expand = insideBoxes(options, boxTestPoint(facts, options));
   if (!expand && sameForEveryDriver) markNode(output, in);
   return kRouteFailed;
