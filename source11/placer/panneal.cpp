@@ -305,6 +305,7 @@ void Annealer::buildMoveTable() {
       moves.push_back({io, kIoMove});
   }
   moveCount = static_cast<int>(moves.size());
+  moveModulus = FastModulus(static_cast<std::uint32_t>(moveCount));
 }
 
 void Annealer::collectFreePlaces() {
@@ -323,6 +324,8 @@ void Annealer::collectFreePlaces() {
       freeSlots.push_back(static_cast<std::int16_t>(s));
   }
   freeSlotCount = static_cast<int>(freeSlots.size());
+  cellModulus = FastModulus(static_cast<std::uint32_t>(freeCells.size()));
+  slotModulus = FastModulus(static_cast<std::uint32_t>(freeSlotCount));
 }
 
 bool Annealer::hasMoves() const {
@@ -431,13 +434,14 @@ void Annealer::freezeStuckObjects() {
 
 bool Annealer::pickMove(AnnealMove& move) {
   for (int attempt = 0; attempt < moveCount; ++attempt) {
-    const Entry& entry = moves[static_cast<std::size_t>(random.next() % moveCount)];
+    // The draws are positive ints: x mod d as the % operator gives it.
+    const Entry& entry = moves[moveModulus.of(static_cast<std::uint32_t>(random.next()))];
     move.kind = entry.kind;
     switch (entry.kind) {
       case kGroupMove: {
         if (freeCells.empty()) continue;
         move.item = static_cast<Placeable*>(entry.object);
-        move.target = freeCells[static_cast<std::size_t>(random.next()) % freeCells.size()];
+        move.target = freeCells[cellModulus.of(static_cast<std::uint32_t>(random.next()))];
         if (prepareGroupMove(model, move.item, move.target)) return true;
         break;
       }
@@ -445,7 +449,7 @@ bool Annealer::pickMove(AnnealMove& move) {
         // Every slot may be taken while a port still has an entry: no move then.
         if (freeSlotCount == 0) continue;
         move.ioItem = static_cast<IoPosition*>(entry.object);
-        move.slot = freeSlots[static_cast<std::size_t>(random.next() % freeSlotCount)];
+        move.slot = freeSlots[slotModulus.of(static_cast<std::uint32_t>(random.next()))];
         if (canMoveIo(model, move.ioItem, move.slot)) return true;
         break;
       }

@@ -26,6 +26,25 @@ class PlacerRun;
 class Position;
 class Thing;
 
+// x mod d for a divisor fixed over many draws, by one multiplication into the fraction
+// 1/d and one back (exact for every 32-bit x and d >= 1): the remainders of the % operator
+// at a fraction of a division's latency.
+class FastModulus {
+public:
+  FastModulus() = default;
+  explicit FastModulus(std::uint32_t d) : d_(d), m_(d == 0 ? 0 : ~std::uint64_t{0} / d + 1) {}
+  std::uint32_t divisor() const { return d_; }
+  std::uint32_t of(std::uint32_t x) const {
+    __extension__ using Wide = unsigned __int128;
+    const std::uint64_t fraction = m_ * x;
+    return static_cast<std::uint32_t>((static_cast<Wide>(fraction) * d_) >> 64);
+  }
+
+private:
+  std::uint32_t d_ = 0;
+  std::uint64_t m_ = 0;
+};
+
 enum MoveKind : int { kGroupMove = 0, kIoMove = 1, kTransformMove = 2 };
 
 struct AnnealMove {
@@ -55,6 +74,10 @@ public:
   std::vector<Point> freeCells;
   int moveCount = 0;
   int freeSlotCount = 0;
+  // The three divisors of pickMove's draws, set with the tables.
+  FastModulus moveModulus;
+  FastModulus cellModulus;
+  FastModulus slotModulus;
   int inBand = 0;
   int inBandTarget = 0;
   int outOfBand = 0;

@@ -185,6 +185,11 @@ TEST_F(FilesTest, RandomGeneratorRepeatsItsSequence) {
   EXPECT_EQ(r.next(), 456158747);
   r.setSeed(1);
   EXPECT_EQ(r.next(), 16807);
+  // The minimal standard's published check value, and the largest state's successor.
+  for (int k = 1; k < 10000; ++k) r.next();
+  EXPECT_EQ(r.state(), 1043618065);
+  r.setSeed(2147483646);
+  EXPECT_EQ(r.next(), 2147466840);
   for (int seed : {0, 2147483647, -1}) {
     EXPECT_THROW(r.setSeed(seed), ProgramEnded);
     EXPECT_EQ(r.state(), 314159);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "design/spad.h"
 #include "device/phfu.h"
 #include "device/phiob.h"
+#include "foundation/random.h"
 #include "foundation/util.h"
 #include "placer/panneal.h"
 #include "placer/pcalls.h"
@@ -127,6 +130,21 @@ TEST_F(PhaseTest, AnnealingLimitsAndTemperatures) {
   EXPECT_NEAR(cost.deviation(), 50, 1e-9);
   EXPECT_DOUBLE_EQ(annealer.nextTemperature(100), 50);
   EXPECT_NEAR(annealer.nextTemperature(10), 10 * std::exp(-0.7 * 10 / cost.deviation()), 1e-9);
+}
+
+// The annealer's draws are taken modulo the table sizes by multiplication: every remainder
+// is the % operator's, at the ends of the divisor and draw ranges and over a run of draws.
+TEST(FastModulusTest, RemaindersAreTheOperators) {
+  const std::uint32_t divisors[] = {1, 2, 3, 7, 1000, 7978, 16384, 65535, 2147483646u,
+                                    2147483647u, 4294967295u};
+  for (std::uint32_t d : divisors) {
+    const FastModulus modulus(d);
+    std::vector<std::uint32_t> draws = {0, 1, d - 1, d, d + 1, 2 * d - 1, 2147483646u,
+                                        2147483647u, 4294967295u};
+    RandomGenerator random;
+    for (int k = 0; k < 2000; ++k) draws.push_back(static_cast<std::uint32_t>(random.next()));
+    for (std::uint32_t x : draws) ASSERT_EQ(modulus.of(x), x % d) << x << " mod " << d;
+  }
 }
 
 TEST_F(PhaseTest, AGroupAimedAtItsOwnAnchorIsNoMove) {
@@ -475,19 +493,29 @@ void mixedBlock(LayoutBlock* block, LayoutBlock* sub) {
   block->defaultLayout()->linkSubLayouts();
 }
 
-TEST_F(PhaseTest, FastStructuresPlaceAsThePlainFormsDo) {
-  LayoutBlock* sub = addBlock("SUB");
-  const struct {
-    const char* port;
-    Point cell;
-  } pins[] = {{"A", Point(0, 0)}, {"B", Point(1, 2)}, {"Z", Point(1, 0)}};
-  for (const auto& pin : pins) {
-    Net* n = sub->getOrCreateNet(String(pin.port));
-    sub->getOrCreatePort(Port::kIn, String(pin.port), n);
-    SFu* u = plain(sub->findOrCreateFunctionUnit(String((std::string("U") + pin.port).c_str())));
-    u->setInputNet(SFu::X1, n);
-    ASSERT_TRUE(sub->defaultLayout()->placeObject(u, PfuCoord(pin.cell), false));
+class MixedBlockTest : public PhaseTest {
+protected:
+  // The laid-out 2 x 3 block that mixedBlock instantiates: ports A, B and Z on three cells.
+  LayoutBlock* turnableSub() {
+    LayoutBlock* sub = addBlock("SUB");
+    const struct {
+      const char* port;
+      Point cell;
+    } pins[] = {{"A", Point(0, 0)}, {"B", Point(1, 2)}, {"Z", Point(1, 0)}};
+    for (const auto& pin : pins) {
+      Net* n = sub->getOrCreateNet(String(pin.port));
+      sub->getOrCreatePort(Port::kIn, String(pin.port), n);
+      SFu* u = plain(sub->findOrCreateFunctionUnit(String((std::string("U") + pin.port).c_str())));
+      u->setInputNet(SFu::X1, n);
+      if (!sub->defaultLayout()->placeObject(u, PfuCoord(pin.cell), false)) return nullptr;
+    }
+    return sub;
   }
+};
+
+TEST_F(MixedBlockTest, FastStructuresPlaceAsThePlainFormsDo) {
+  LayoutBlock* sub = turnableSub();
+  ASSERT_NE(sub, nullptr);
   std::string records[2];
   for (int reference = 0; reference < 2; ++reference) {
     LayoutBlock* block = addBlock(reference ? "PLAIN" : "FAST");
@@ -526,6 +554,50 @@ TEST_F(PhaseTest, FastStructuresPlaceAsThePlainFormsDo) {
   }
   EXPECT_EQ(records[0], records[1]);
 
+}
+
+// Every try of the annealer priced by the fast structures (the moved points over the nets'
+// point arrays, the kept boxes with their edges and the lines inside them, both parties of a
+// swap in one pass) and by the plain forms (boxes rebuilt from every member, one call per
+// party) gives the same delta, while the moves taken reshape the nets' boxes.
+TEST_F(MixedBlockTest, AnnealerTriesPriceAsThePlainFormsDo) {
+  LayoutBlock* sub = turnableSub();
+  ASSERT_NE(sub, nullptr);
+  LayoutBlock* block = addBlock("TRIES");
+  mixedBlock(block, sub);
+  PlacerRun run(block->defaultLayout());
+  run.collectItems();
+  for (int i = 0; i < run.model->items.count(); ++i)
+    if (run.model->item(i)->instanceRef() != nullptr) run.model->item(i)->transformAllowed = 1;
+  placeFixedItems(run);
+  run.model->computeRequiredCells();
+  ASSERT_TRUE(run.setBlockSizeChecked(chooseBlockSize(run)));
+  createAllTerminals(run.model);
+  ASSERT_TRUE(buildPlacementNets(run.model, run.layout));
+  ASSERT_EQ(run.runInitialPhase(true), PHASE_DONE);
+  PlacementModel& model = *run.model;
+  Annealer annealer(model);
+  annealer.setLimits();
+  model.cost->startStatistics();
+  int kinds[3] = {0, 0, 0};
+  int swaps = 0;
+  AnnealMove move;
+  for (int k = 0; k < 20000 && annealer.pickMove(move); ++k) {
+    const double fast = annealer.moveDelta(move);
+    model.referenceMode = true;
+    const double reference = annealer.moveDelta(move);
+    model.referenceMode = false;
+    ASSERT_EQ(fast, reference) << "try " << k << " kind " << move.kind;
+    ++kinds[move.kind];
+    if (move.kind == kGroupMove && model.annealData->memberCount() > 0) ++swaps;
+    // Improvements and every third try besides, so that the boxes keep changing.
+    if (fast < 0 || k % 3 == 0) annealer.applyMove(move);
+  }
+  EXPECT_GT(kinds[kGroupMove], 0);
+  EXPECT_GT(kinds[kIoMove], 0);
+  EXPECT_GT(kinds[kTransformMove], 0);
+  EXPECT_GT(swaps, 0);
+  checkPlacementModel(model);
 }
 
 }  // namespace
