@@ -13,6 +13,7 @@
 namespace tw {
 
 class InstanceConnection;
+struct NetBlock;
 class InstanceRef;
 class IobPosition;
 class IoPosition;
@@ -51,7 +52,7 @@ public:
   // The copies of the point in the point arrays of the non-global nets the terminal belongs
   // to (made with the nets); the point and its copies change together.
   struct NetSlot {
-    PlacementNet* net;
+    NetBlock* net;
     Point* point;
   };
   std::vector<NetSlot> netSlots;

@@ -147,21 +147,8 @@ Box PlacementNet::fullBox() const {
 
 Box PlacementNet::pointBox() const {
   PointBox box;
-  for (const Point& p : points) box.add(p);
+  for (int k = 0; k < pointCount(); ++k) box.add(pointData()[k]);
   return box.box();
-}
-
-void PlacementNet::keepBox() {
-  keptBox = pointBox();
-  edgeCounts[0] = edgeCounts[1] = edgeCounts[2] = edgeCounts[3] = 0;
-  if (keptBox.empty) return;
-  for (const Point& p : points) {
-    if (p.isUndefined()) continue;
-    edgeCounts[0] += p.x == keptBox.x1;
-    edgeCounts[1] += p.x == keptBox.x2;
-    edgeCounts[2] += p.y == keptBox.y1;
-    edgeCounts[3] += p.y == keptBox.y2;
-  }
 }
 
 // ---- classification ---------------------------------------------------------------------------
@@ -330,21 +317,9 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
     (cls == kClockNet ? model->clockRule : model->clearRule) = 1;
   }
 
-  // The point arrays of the non-global nets, and the terminals' links to them.
-  for (Thing* t : *model->nets) {
-    auto* pnet = static_cast<PlacementNet*>(t);
-    pnet->points.clear();
-    if (pnet->isGlobal()) continue;
-    pnet->points.resize(static_cast<std::size_t>(pnet->memberCount()));
-    for (int k = 0; k < pnet->memberCount(); ++k) {
-      PlacerTerminal* member = pnet->member(k);
-      pnet->points[static_cast<std::size_t>(k)] = member->position();
-      member->netSlots.push_back({pnet, &pnet->points[static_cast<std::size_t>(k)]});
-    }
-  }
-
   delete model->cost;
   model->cost = new PlacementCost(model);
+  model->cost->buildNetBlocks();
   // The spans, which no move changes.
   for (int i = 0; i < model->items.count(); ++i)
     model->item(i)->span = model->cost->spanOf(model->item(i));
@@ -560,8 +535,8 @@ double PlacementCost::plainGroupMoveDelta(PlacementGroup* group, const Point& of
     Placeable* item = group->member(m);
     for (int u = 0; u < userCount(item); ++u) {
       PlacementNet* net = userOf(item, u);
-      if (net->isGlobal() || net->visitStamp == stamp) continue;
-      net->visitStamp = stamp;
+      if (net->isGlobal() || net->block->visitStamp == stamp) continue;
+      net->block->visitStamp = stamp;
       PointBox box;
       bool leftOut = false;
       for (int k = 0; k < net->memberCount() && !leftOut; ++k) {
@@ -623,9 +598,9 @@ std::uint32_t PlacementCost::nextStamp() const {
   if (++visitStamp_ == 0) {
     // Wrapped around: no net may keep a stamp that a later delta could take for its own.
     if (model_->nets != nullptr)
-      for (Thing* t : *model_->nets) {
-        static_cast<PlacementNet*>(t)->visitStamp = 0;
-        static_cast<PlacementNet*>(t)->leftOutStamp = 0;
+      for (NetBlock& block : blocks_) {
+        block.visitStamp = 0;
+        block.leftOutStamp = 0;
       }
     visitStamp_ = 1;
   }
@@ -636,26 +611,82 @@ namespace {
 
 // Nets with more points than this keep their boxes while the annealer runs; smaller ones are
 // scanned as fast as the edges would be counted.
-constexpr std::size_t kKeptBoxMinPoints = 8;
+constexpr int kKeptBoxMinPoints = 8;
 
 }  // namespace
 
-void PlacementCost::keepBoxes(bool keep) {
-  boxesKept_ = keep && !model_->referenceMode;
+void PlacementCost::buildNetBlocks() {
+  blocks_.clear();
+  overflow_.clear();
+  kept_.clear();
   if (model_->nets == nullptr) return;
+  // Both arrays are sized before any point is linked: neither moves afterwards.
+  std::size_t overflow = 0;
   for (Thing* t : *model_->nets) {
     auto* net = static_cast<PlacementNet*>(t);
-    net->boxKept = boxesKept_ && !net->isGlobal() && net->points.size() > kKeptBoxMinPoints;
-    if (net->boxKept) net->keepBox();
+    if (!net->isGlobal() && net->memberCount() > NetBlock::kInlinePoints)
+      overflow += static_cast<std::size_t>(net->memberCount());
+  }
+  blocks_.resize(static_cast<std::size_t>(model_->nets->count()));
+  kept_.resize(blocks_.size());
+  overflow_.resize(overflow);
+  overflow = 0;
+  int index = 0;
+  for (Thing* t : *model_->nets) {
+    auto* net = static_cast<PlacementNet*>(t);
+    NetBlock& block = blocks_[static_cast<std::size_t>(index++)];
+    net->block = &block;
+    block.cachedCost = net->cachedBoxCost();
+    block.weight = static_cast<std::int16_t>(net->weight());
+    block.axis = static_cast<std::uint8_t>(net->axis());
+    if (net->isGlobal()) continue;
+    block.count = net->memberCount();
+    if (block.count <= NetBlock::kInlinePoints) {
+      block.points = block.inlinePoints;
+    } else {
+      block.points = overflow_.data() + overflow;
+      overflow += static_cast<std::size_t>(block.count);
+    }
+    for (int k = 0; k < block.count; ++k) {
+      PlacerTerminal* member = net->member(k);
+      block.points[k] = member->position();
+      member->netSlots.push_back({&block, &block.points[k]});
+    }
+  }
+}
+
+void PlacementCost::keepBoxes(bool keep) {
+  boxesKept_ = keep && !model_->referenceMode;
+  for (NetBlock& block : blocks_) {
+    block.boxKept = boxesKept_ && block.count > kKeptBoxMinPoints;
+    if (block.boxKept) keepBox(&block);
+  }
+}
+
+void PlacementCost::keepBox(const NetBlock* net) const {
+  KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+  PointBox box;
+  for (int k = 0; k < net->count; ++k) box.add(net->points[k]);
+  kept.box = box.box();
+  kept.edgeCounts[0] = kept.edgeCounts[1] = kept.edgeCounts[2] = kept.edgeCounts[3] = 0;
+  if (kept.box.empty) return;
+  for (int k = 0; k < net->count; ++k) {
+    const Point& p = net->points[k];
+    if (p.isUndefined()) continue;
+    kept.edgeCounts[0] += p.x == kept.box.x1;
+    kept.edgeCounts[1] += p.x == kept.box.x2;
+    kept.edgeCounts[2] += p.y == kept.box.y1;
+    kept.edgeCounts[3] += p.y == kept.box.y2;
   }
 }
 
 void PlacementCost::recacheNet(PlacementNet* net) const {
   if (model_->referenceMode) {
     net->setCachedBoxCost(boxCost(net, net->fullBox()));
-  } else if (net->boxKept) {
-    net->keepBox();
-    net->setCachedBoxCost(boxCost(net, net->keptBox));
+  } else if (net->block != nullptr && net->block->boxKept) {
+    keepBox(net->block);
+    net->setCachedBoxCost(
+        boxCost(net, kept_[static_cast<std::size_t>(net->block - blocks_.data())].box));
   } else {
     net->setCachedBoxCost(boxCost(net, net->pointBox()));
   }
@@ -663,10 +694,11 @@ void PlacementCost::recacheNet(PlacementNet* net) const {
 
 // Takes each moved point off the edges it lies on, then puts each where it goes: an edge
 // left with no point and not reached again would need every point to find its place.
-bool PlacementCost::movedKeptBox(const PlacementNet* net, Box& box) const {
-  box = net->keptBox;
+bool PlacementCost::movedKeptBox(const NetBlock* net, Box& box) const {
+  const KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+  box = kept.box;
   if (box.empty) return false;
-  int count[4] = {net->edgeCounts[0], net->edgeCounts[1], net->edgeCounts[2], net->edgeCounts[3]};
+  int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2], kept.edgeCounts[3]};
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     const Point from = *moved_[static_cast<std::size_t>(m)].point;
     if (from.isUndefined()) return false;
@@ -705,21 +737,22 @@ bool PlacementCost::movedKeptBox(const PlacementNet* net, Box& box) const {
   return count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0;
 }
 
-double PlacementCost::netDelta(PlacementNet* net) const {
+double PlacementCost::netDelta(NetBlock* net) const {
   Box kept;
   if (net->boxKept && movedKeptBox(net, kept))
-    return static_cast<double>(boxCost(net, kept) - net->cachedBoxCost()) * net->weight();
+    return static_cast<double>(boxCost(net->axis, kept) - net->cachedCost) * net->weight;
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
     moved.from = *moved.point;
     *moved.point = moved.to;
   }
-  const Box box = net->pointBox();
+  PointBox box;
+  for (int k = 0; k < net->count; ++k) box.add(net->points[k]);
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     const MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
     *moved.point = moved.from;
   }
-  return static_cast<double>(boxCost(net, box) - net->cachedBoxCost()) * net->weight();
+  return static_cast<double>(boxCost(net->axis, box.box()) - net->cachedCost) * net->weight;
 }
 
 namespace {
@@ -763,7 +796,7 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
     forEachTerminal(item, [&](PlacerTerminal* t) {
       const Point p = t->position();
       for (const PlacerTerminal::NetSlot& slot : t->netSlots) {
-        PlacementNet* net = slot.net;
+        NetBlock* net = slot.net;
         if (net->leftOutStamp == stamp) continue;
         if (net->visitStamp != stamp) {
           if (!open) continue;
@@ -785,7 +818,7 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
       if (marked->member(m)->moveMark && marked->member(m)->group != group)
         move(marked->member(m), Point(0, 0) - offset, false);
   double delta = 0;
-  for (PlacementNet* net : taken_) delta += netDelta(net);
+  for (NetBlock* net : taken_) delta += netDelta(net);
   for (int m = 0; m < group->memberCount(); ++m) {
     Placeable* item = group->member(m);
     if (item->cellCount() == 1 && item->position().isDefined()) {
@@ -809,7 +842,7 @@ double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) 
   moved_.clear();
   double delta = 0;
   for (const PlacerTerminal::NetSlot& own : item->terminal->netSlots) {
-    PlacementNet* net = own.net;
+    NetBlock* net = own.net;
     moved_.clear();
     moved_.push_back({own.point, target, Point(), -1});
     bool touchesOther = false;

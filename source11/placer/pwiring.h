@@ -26,6 +26,29 @@ class Position;
 // Net classes.
 enum NetClass : std::uint8_t { kClockNet = 0, kClearNet = 1, kOrdinaryNet = 2, kConstantNet = 3 };
 
+// What the move deltas read of one net, with its first points, on one cache line: the cost
+// model keeps one per net of the block in one array, so that pricing a move touches one line
+// for each small net it reaches. Larger nets keep their points in the cost model's overflow
+// array.
+struct alignas(64) NetBlock {
+  static constexpr int kInlinePoints = 4;
+  // The members' points in member order (non-global nets), which the terminals keep equal
+  // to their own.
+  Point* points = nullptr;
+  int count = 0;
+  int cachedCost = 0;   // the net's cached box cost
+  // The delta of one move takes each net once: the stamp of the last delta that took it,
+  // its first moved point in that delta, and the stamp of a delta that leaves it out.
+  std::uint32_t visitStamp = 0;
+  std::uint32_t leftOutStamp = 0;
+  int firstMoved = -1;
+  std::int16_t weight = 1;
+  std::uint8_t axis = 2;
+  // While the annealer runs, large nets keep their box (PlacementCost::keptBoxOf).
+  std::uint8_t boxKept = 0;
+  Point inlinePoints[kInlinePoints];
+};
+
 class PlacementNet : public Thing {
 public:
   // A net of the design; `sinkEndpoints` sizes the members (one more for the source).
@@ -61,7 +84,10 @@ public:
   Box fullBox() const;
 
   int cachedBoxCost() const { return cachedBoxCost_; }
-  void setCachedBoxCost(int cost) { cachedBoxCost_ = cost; }
+  void setCachedBoxCost(int cost) {
+    cachedBoxCost_ = cost;
+    if (block != nullptr) block->cachedCost = cost;
+  }
   int weight() const { return weight_; }
   int netClass() const { return netClass_; }
   int axis() const { return axis_; }
@@ -69,24 +95,13 @@ public:
   bool isGlobal() const { return global_ != 0; }
   void clearGlobal() { global_ = 0; }
   bool hasSource() const { return hasSource_ != 0; }
-  // The members' points in member order (non-global nets), which the terminals keep equal
-  // to their own: the deltas read them as one array.
-  std::vector<Point> points;
-  // The delta of one move takes each net once: the stamp of the last delta that took it,
-  // its first moved point in that delta, and the stamp of a delta that leaves it out.
-  std::uint32_t visitStamp = 0;
-  std::uint32_t leftOutStamp = 0;
-  int firstMoved = -1;
-  // The box over `points` (the fullBox the terminals give).
+  // The net's line of the cost model (every net of the model's array has one; the special
+  // nets have none), with the points for the deltas.
+  NetBlock* block = nullptr;
+  const Point* pointData() const { return block != nullptr ? block->points : nullptr; }
+  int pointCount() const { return block != nullptr ? block->count : 0; }
+  // The box over the points (the fullBox the terminals give).
   Box pointBox() const;
-  // While the annealer keeps them (large nets only): pointBox as it stands, and how many
-  // points lie on each of its edges (x1, x2, y1, y2), so that a move's box comes from its
-  // moved points alone unless it empties an edge.
-  Box keptBox;
-  int edgeCounts[4] = {0, 0, 0, 0};
-  bool boxKept = false;
-  // Sets keptBox and edgeCounts from the points.
-  void keepBox();
 
 private:
   Net* net_;
@@ -172,6 +187,9 @@ public:
   bool boxesKept() const { return boxesKept_; }
   // The net's cached box cost from its points as they stand, and its kept box when kept.
   void recacheNet(PlacementNet* net) const;
+  // The lines of the model's nets, one per net in the order of the model's array, and the
+  // links of the members' terminals to their points; made once, with the nets.
+  void buildNetBlocks();
 
   // Over the item's non-global nets (cell item or IO item): box cost x weight.
   double itemCost(Position* item) const;
@@ -212,12 +230,21 @@ private:
     Point from;
     int next;
   };
+  // A kept net's box as it stands, and how many points lie on each of its edges (x1, x2,
+  // y1, y2), so that a move's box comes from its moved points alone unless it empties an
+  // edge.
+  struct KeptBox {
+    Box box;
+    int edgeCounts[4] = {0, 0, 0, 0};
+  };
   std::uint32_t nextStamp() const;
+  // Sets the net's kept box and edge counts from its points.
+  void keepBox(const NetBlock* net) const;
   // The delta of one net with its moved points in place: each is put back.
-  double netDelta(PlacementNet* net) const;
+  double netDelta(NetBlock* net) const;
   // The box of a kept net with its moved points in place, from the kept edges; false when a
   // moved point leaves an edge empty (the points must be scanned).
-  bool movedKeptBox(const PlacementNet* net, Box& box) const;
+  bool movedKeptBox(const NetBlock* net, Box& box) const;
   double plainGroupMoveDelta(PlacementGroup* group, const Point& offset,
                              PlacementGroup* partner) const;
   double plainIoMoveDelta(IoPosition* item, int slot, bool countShared) const;
@@ -225,7 +252,11 @@ private:
   // points and the nets taken, reused from move to move.
   mutable std::uint32_t visitStamp_ = 0;
   mutable std::vector<MovedPoint> moved_;
-  mutable std::vector<PlacementNet*> taken_;
+  mutable std::vector<NetBlock*> taken_;
+  // The deltas stamp the lines as they price (as they do the moved points).
+  mutable std::vector<NetBlock> blocks_;
+  std::vector<Point> overflow_;   // the points of nets too large for their line
+  mutable std::vector<KeptBox> kept_;   // by net, as blocks_
   bool boxesKept_ = false;
   double current_ = 0;
   double sum_ = 0;
