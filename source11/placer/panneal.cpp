@@ -141,6 +141,16 @@ bool prepareGroupMove(PlacementModel& model, Placeable* item, const Point& targe
 double groupMoveDelta(PlacementModel& model, Placeable* item, const Point& target) {
   const Point offset = target - item->position();
   PlacementGroup* scratch = model.annealData;
+  // One placed unit trading cells with one placed unit or none: priced in one pass.
+  if (!model.referenceMode && item->kind == kUnitPlaceable && item->group->memberCount() == 1 &&
+      item->position().isDefined() && scratch->memberCount() <= 1) {
+    Placeable* other = scratch->memberCount() == 1 ? scratch->member(0) : nullptr;
+    if (other == nullptr)
+      return model.cost->unitMoveDelta(static_cast<PlaceableObject*>(item), nullptr, offset);
+    if (other->kind == kUnitPlaceable && other->position().isDefined())
+      return model.cost->unitMoveDelta(static_cast<PlaceableObject*>(item),
+                                       static_cast<PlaceableObject*>(other), offset);
+  }
   double delta = model.cost->groupMoveDelta(item->group, offset, scratch);
   if (scratch->memberCount() > 0)
     delta += model.cost->groupMoveDelta(scratch, Point(0, 0) - offset, item->group);

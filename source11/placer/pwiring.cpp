@@ -830,6 +830,56 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
   return delta;
 }
 
+// The unit's nets first, each with the other's point where it shares the net, then the
+// other's own nets; the lines of all of them are fetched at once before any is priced.
+double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* other,
+                                    const Point& offset) const {
+  const PlacerTerminal* own = unit->terminal;
+  const PlacerTerminal* theirs = other != nullptr ? other->terminal : nullptr;
+  if (own != nullptr)
+    for (const PlacerTerminal::NetSlot& slot : own->netSlots) __builtin_prefetch(slot.net);
+  if (theirs != nullptr)
+    for (const PlacerTerminal::NetSlot& slot : theirs->netSlots) __builtin_prefetch(slot.net);
+  const Point back = Point(0, 0) - offset;
+  double delta = 0;
+  if (own != nullptr) {
+    const Point to = own->position() + offset;
+    for (const PlacerTerminal::NetSlot& slot : own->netSlots) {
+      moved_.clear();
+      moved_.push_back({slot.point, to, Point(), -1});
+      if (theirs != nullptr)
+        for (const PlacerTerminal::NetSlot& shared : theirs->netSlots)
+          if (shared.net == slot.net) {
+            moved_.push_back({shared.point, theirs->position() + back, Point(), 0});
+            break;
+          }
+      slot.net->firstMoved = static_cast<int>(moved_.size()) - 1;
+      delta += netDelta(slot.net);
+    }
+  }
+  if (theirs != nullptr) {
+    const Point to = theirs->position() + back;
+    for (const PlacerTerminal::NetSlot& slot : theirs->netSlots) {
+      bool shared = false;
+      if (own != nullptr)
+        for (const PlacerTerminal::NetSlot& mine : own->netSlots)
+          shared = shared || mine.net == slot.net;
+      if (shared) continue;
+      moved_.clear();
+      moved_.push_back({slot.point, to, Point(), -1});
+      slot.net->firstMoved = 0;
+      delta += netDelta(slot.net);
+    }
+  }
+  auto misaligned = [&](Placeable* item, const Point& shift) {
+    const int span = item->span >= 0 ? item->span : spanOf(item);
+    return misalignment(item->position() + shift, span) - misalignment(item->position(), span);
+  };
+  delta += misaligned(unit, offset);
+  if (other != nullptr) delta += misaligned(other, back);
+  return delta;
+}
+
 // The item's nets over their point arrays with the item at the slot and the slot's occupant,
 // if any, where the item is now.
 double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) const {

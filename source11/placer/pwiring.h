@@ -19,6 +19,7 @@ class Layout;
 class Net;
 class NetSource;
 class Placeable;
+class PlaceableObject;
 class PlacementGroup;
 class PlacementModel;
 class Position;
@@ -204,6 +205,10 @@ public:
   double groupMoveDelta(PlacementGroup* group, const Point& offset,
                         PlacementGroup* partner) const;
   double ioMoveDelta(IoPosition* item, int slot, bool countShared) const;
+  // The annealer's commonest move: a placed function unit moved by the offset, trading cells
+  // with another placed unit (or with none). The value of groupMoveDelta for the unit's
+  // group followed by groupMoveDelta for the scratch group holding the other, in one pass.
+  double unitMoveDelta(PlaceableObject* unit, PlaceableObject* other, const Point& offset) const;
 
   // The total sink count of the nets that the item drives.
   int spanOf(Position* item) const;
