@@ -442,6 +442,28 @@ void Annealer::freezeStuckObjects() {
   }
 }
 
+namespace {
+
+// The next try draws its move entry and target cell from the next two numbers, or from the
+// two after them when this try draws its acceptance number; both candidates' items and target
+// cells are requested from the memory while this try is priced (most tries pick a group
+// move). The random sequence is not touched. Always in line, as PlacementModel::prefetchCell.
+[[gnu::always_inline]] inline void prefetchNextPick(const Annealer& annealer) {
+  if (annealer.moveCount == 0 || annealer.freeCells.empty()) return;
+  RandomGenerator ahead = annealer.random;
+  std::uint32_t draws[3];
+  for (std::uint32_t& d : draws) d = static_cast<std::uint32_t>(ahead.next());
+  for (int k = 0; k < 2; ++k) {
+    const Annealer::Entry& entry = annealer.moves[annealer.moveModulus.of(draws[k])];
+    if (entry.kind != kGroupMove) continue;
+    const char* item = reinterpret_cast<const char*>(entry.object);
+    for (int line = 0; line < 3; ++line) __builtin_prefetch(item + 64 * line);
+    annealer.model.prefetchCell(annealer.freeCells[annealer.cellModulus.of(draws[k + 1])]);
+  }
+}
+
+}  // namespace
+
 bool Annealer::pickMove(AnnealMove& move) {
   for (int attempt = 0; attempt < moveCount; ++attempt) {
     // The draws are positive ints: x mod d as the % operator gives it.
@@ -452,7 +474,10 @@ bool Annealer::pickMove(AnnealMove& move) {
         if (freeCells.empty()) continue;
         move.item = static_cast<Placeable*>(entry.object);
         move.target = freeCells[cellModulus.of(static_cast<std::uint32_t>(random.next()))];
-        if (prepareGroupMove(model, move.item, move.target)) return true;
+        if (prepareGroupMove(model, move.item, move.target)) {
+          prefetchNextPick(*this);
+          return true;
+        }
         break;
       }
       case kIoMove: {

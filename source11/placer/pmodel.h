@@ -12,6 +12,8 @@
 // and the constraint set are built by their own files; the model only holds and deletes
 // them.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -163,6 +165,22 @@ public:
   bool cellNetsKept() const { return !clockAtCell_.empty(); }
   // Whether the kept nets are those the occupants give (the consistency check).
   bool cellNetsMatchGrid() const;
+  // Asks the memory for what a move onto the cell reads before it is read: the cell, and the
+  // column's 4-row clock and 16-row clear segments with their cells and kept nets. Always in
+  // line: a call that only prefetches looks free of effects, and the compiler drops it.
+  [[gnu::always_inline]] void prefetchCell(const Point& p) const {
+    const std::size_t column = static_cast<std::size_t>(p.x) * static_cast<std::size_t>(dieHeight);
+    const std::size_t clear = column + static_cast<std::size_t>(p.y - p.y % 16);
+    // The segment's second line, not past the column's last cell.
+    const std::size_t rest =
+        std::min(clear + 8, column + static_cast<std::size_t>(dieHeight) - 1);
+    __builtin_prefetch(&cells[clear]);
+    __builtin_prefetch(&cells[rest]);
+    if (!cellNetsKept()) return;
+    __builtin_prefetch(&clockAtCell_[column + static_cast<std::size_t>(p.y - p.y % 4)]);
+    __builtin_prefetch(&clearAtCell_[clear]);
+    __builtin_prefetch(&clearAtCell_[rest]);
+  }
   // The grid's exchange of the contents of two cells (the annealer's moves), nets with them.
   void swapCells(int ax, int ay, int bx, int by);
   void putItem(Placeable* item, const Point& p);
