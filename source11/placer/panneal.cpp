@@ -33,7 +33,15 @@ Point slotPointAt(const PlacementModel& model, int slot) {
   return Point(sp.x, sp.y);
 }
 
+// A function unit's net slots are requested as soon as the unit is known to move: the delta
+// reads them after the checks. In line, as PlacementModel::prefetchCell.
+[[gnu::always_inline]] inline void prefetchNetSlots(const Placeable* item) {
+  if (item->kind == kUnitPlaceable)
+    __builtin_prefetch(static_cast<const PlaceableObject*>(item)->netSlots);
+}
+
 void markForSwap(PlacementModel& model, Placeable* item) {
+  prefetchNetSlots(item);
   item->moveMark = 1;
   model.annealData->addMember(item);
 }
@@ -473,6 +481,7 @@ bool Annealer::pickMove(AnnealMove& move) {
       case kGroupMove: {
         if (freeCells.empty()) continue;
         move.item = static_cast<Placeable*>(entry.object);
+        prefetchNetSlots(move.item);
         move.target = freeCells[cellModulus.of(static_cast<std::uint32_t>(random.next()))];
         if (prepareGroupMove(model, move.item, move.target)) {
           prefetchNextPick(*this);

@@ -23,6 +23,7 @@ class PlacementGroup;
 class PlacementModel;
 class PlacementNet;
 class PlacerTerminal;
+struct PlacerNetSlot;
 class SFu;
 class SObject;
 
@@ -195,6 +196,10 @@ public:
   PlacerTerminal* terminal = nullptr;
   PlacementNet* clockNet = nullptr;
   PlacementNet* clearNet = nullptr;
+  // The terminal's net slots, kept here with the nets (PlacementCost::buildNetBlocks) so that
+  // the annealer reaches them from the item's own lines.
+  const PlacerNetSlot* netSlots = nullptr;
+  int netSlotCount = 0;
 
   String describe() const override;
   void restorePosition() override;

@@ -25,6 +25,12 @@ class PortPosition;
 class Position;
 class SizedPlaceable;
 
+// Where a terminal's point is copied for one of its nets: the net's line and the point in it.
+struct PlacerNetSlot {
+  NetBlock* net;
+  Point* point;
+};
+
 class PlacerTerminal : public Thing {
 public:
   PlacerTerminal() = default;
@@ -51,10 +57,7 @@ public:
 
   // The copies of the point in the point arrays of the non-global nets the terminal belongs
   // to (made with the nets); the point and its copies change together.
-  struct NetSlot {
-    NetBlock* net;
-    Point* point;
-  };
+  using NetSlot = PlacerNetSlot;
   std::vector<NetSlot> netSlots;
 
 protected:

@@ -653,6 +653,14 @@ void PlacementCost::buildNetBlocks() {
       member->netSlots.push_back({&block, &block.points[k]});
     }
   }
+  for (int i = 0; i < model_->items.count(); ++i) {
+    Placeable* item = model_->item(i);
+    if (item->kind != kUnitPlaceable) continue;
+    auto* unit = static_cast<PlaceableObject*>(item);
+    unit->netSlots = unit->terminal != nullptr ? unit->terminal->netSlots.data() : nullptr;
+    unit->netSlotCount =
+        unit->terminal != nullptr ? static_cast<int>(unit->terminal->netSlots.size()) : 0;
+  }
 }
 
 void PlacementCost::keepBoxes(bool keep) {
@@ -834,41 +842,38 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
 // other's own nets; the lines of all of them are fetched at once before any is priced.
 double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* other,
                                     const Point& offset) const {
-  const PlacerTerminal* own = unit->terminal;
-  const PlacerTerminal* theirs = other != nullptr ? other->terminal : nullptr;
-  if (own != nullptr)
-    for (const PlacerTerminal::NetSlot& slot : own->netSlots) __builtin_prefetch(slot.net);
-  if (theirs != nullptr)
-    for (const PlacerTerminal::NetSlot& slot : theirs->netSlots) __builtin_prefetch(slot.net);
+  const PlacerNetSlot* own = unit->netSlots;
+  const PlacerNetSlot* ownEnd = own + unit->netSlotCount;
+  const PlacerNetSlot* theirs = other != nullptr ? other->netSlots : nullptr;
+  const PlacerNetSlot* theirsEnd = other != nullptr ? theirs + other->netSlotCount : nullptr;
+  for (const PlacerNetSlot* slot = own; slot != ownEnd; ++slot) __builtin_prefetch(slot->net);
+  for (const PlacerNetSlot* slot = theirs; slot != theirsEnd; ++slot) __builtin_prefetch(slot->net);
   const Point back = Point(0, 0) - offset;
   double delta = 0;
-  if (own != nullptr) {
-    const Point to = own->position() + offset;
-    for (const PlacerTerminal::NetSlot& slot : own->netSlots) {
-      moved_.clear();
-      moved_.push_back({slot.point, to, Point(), -1});
-      if (theirs != nullptr)
-        for (const PlacerTerminal::NetSlot& shared : theirs->netSlots)
-          if (shared.net == slot.net) {
-            moved_.push_back({shared.point, theirs->position() + back, Point(), 0});
-            break;
-          }
-      slot.net->firstMoved = static_cast<int>(moved_.size()) - 1;
-      delta += netDelta(slot.net);
-    }
+  // A unit's point is its position (its one terminal follows it).
+  const Point ownTo = unit->position() + offset;
+  for (const PlacerNetSlot* slot = own; slot != ownEnd; ++slot) {
+    moved_.clear();
+    moved_.push_back({slot->point, ownTo, Point(), -1});
+    for (const PlacerNetSlot* shared = theirs; shared != theirsEnd; ++shared)
+      if (shared->net == slot->net) {
+        moved_.push_back({shared->point, other->position() + back, Point(), 0});
+        break;
+      }
+    slot->net->firstMoved = static_cast<int>(moved_.size()) - 1;
+    delta += netDelta(slot->net);
   }
-  if (theirs != nullptr) {
-    const Point to = theirs->position() + back;
-    for (const PlacerTerminal::NetSlot& slot : theirs->netSlots) {
+  if (other != nullptr) {
+    const Point theirTo = other->position() + back;
+    for (const PlacerNetSlot* slot = theirs; slot != theirsEnd; ++slot) {
       bool shared = false;
-      if (own != nullptr)
-        for (const PlacerTerminal::NetSlot& mine : own->netSlots)
-          shared = shared || mine.net == slot.net;
+      for (const PlacerNetSlot* mine = own; mine != ownEnd; ++mine)
+        shared = shared || mine->net == slot->net;
       if (shared) continue;
       moved_.clear();
-      moved_.push_back({slot.point, to, Point(), -1});
-      slot.net->firstMoved = 0;
-      delta += netDelta(slot.net);
+      moved_.push_back({slot->point, theirTo, Point(), -1});
+      slot->net->firstMoved = 0;
+      delta += netDelta(slot->net);
     }
   }
   auto misaligned = [&](Placeable* item, const Point& shift) {
