@@ -40,6 +40,20 @@ Point slotPointAt(const PlacementModel& model, int slot) {
     __builtin_prefetch(static_cast<const PlaceableObject*>(item)->netSlots);
 }
 
+// What the checks and the delta of a group move will read, requested together before the
+// checks read it one after the other: the anchor's group and net slots, the columns at the
+// anchor's cell (where an occupant of the target would go), and the target's occupant.
+[[gnu::always_inline]] inline void prefetchMoveParts(const PlacementModel& model,
+                                                     const Placeable* item, const Point& target) {
+  __builtin_prefetch(item->group);
+  prefetchNetSlots(item);
+  if (item->position().isDefined() && model.insideBlock(item->position()))
+    model.prefetchCell(item->position());
+  const char* held = reinterpret_cast<const char*>(model.cell(target.x, target.y));
+  if (held == nullptr) return;
+  for (int line = 0; line < 3; ++line) __builtin_prefetch(held + 64 * line);
+}
+
 void markForSwap(PlacementModel& model, Placeable* item) {
   prefetchNetSlots(item);
   item->moveMark = 1;
@@ -481,8 +495,8 @@ bool Annealer::pickMove(AnnealMove& move) {
       case kGroupMove: {
         if (freeCells.empty()) continue;
         move.item = static_cast<Placeable*>(entry.object);
-        prefetchNetSlots(move.item);
         move.target = freeCells[cellModulus.of(static_cast<std::uint32_t>(random.next()))];
+        prefetchMoveParts(model, move.item, move.target);
         if (prepareGroupMove(model, move.item, move.target)) {
           prefetchNextPick(*this);
           return true;
