@@ -33,6 +33,13 @@ Point slotPointAt(const PlacementModel& model, int slot) {
   return Point(sp.x, sp.y);
 }
 
+// The three lines of a function unit or sized item (each is larger than 128 bytes), which the
+// checks and the delta read; the item itself is not read.
+[[gnu::always_inline]] inline void prefetchItemLines(const Placeable* item) {
+  const char* bytes = reinterpret_cast<const char*>(item);
+  for (int line = 0; line < 3; ++line) __builtin_prefetch(bytes + 64 * line);
+}
+
 // A function unit's net slots are requested as soon as the unit is known to move: the delta
 // reads them after the checks. In line, as PlacementModel::prefetchCell.
 [[gnu::always_inline]] inline void prefetchNetSlots(const Placeable* item) {
@@ -49,9 +56,9 @@ Point slotPointAt(const PlacementModel& model, int slot) {
   prefetchNetSlots(item);
   if (item->position().isDefined() && model.insideBlock(item->position()))
     model.prefetchCell(item->position());
-  const char* held = reinterpret_cast<const char*>(model.cell(target.x, target.y));
-  if (held == nullptr) return;
-  for (int line = 0; line < 3; ++line) __builtin_prefetch(held + 64 * line);
+  const Thing* held = model.cell(target.x, target.y);
+  if (held == nullptr || held == model.reservedMarker) return;
+  prefetchItemLines(static_cast<const Placeable*>(held));
 }
 
 void markForSwap(PlacementModel& model, Placeable* item) {
@@ -478,8 +485,7 @@ namespace {
   for (int k = 0; k < 2; ++k) {
     const Annealer::Entry& entry = annealer.moves[annealer.moveModulus.of(draws[k])];
     if (entry.kind != kGroupMove) continue;
-    const char* item = reinterpret_cast<const char*>(entry.object);
-    for (int line = 0; line < 3; ++line) __builtin_prefetch(item + 64 * line);
+    prefetchItemLines(static_cast<const Placeable*>(entry.object));
     annealer.model.prefetchCell(annealer.freeCells[annealer.cellModulus.of(draws[k + 1])]);
   }
 }
