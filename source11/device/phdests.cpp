@@ -14,6 +14,7 @@
 #include "device/edgemux.h"
 #include "device/fnomux.h"
 #include "device/hightile.h"
+#include "device/lowtile.h"
 #include "device/magicmux.h"
 #include "device/phfu.h"
 #include "device/phfumux.h"
@@ -32,12 +33,28 @@ void appendDestination(DestinationBuilder& list, AObject& tile, const PhCoord& c
 
 namespace {
 
-// The inputs of one list, reached through the site tile of the output's owner.
+// The inputs of one list, reached through the site tile of the output's owner. A cell's
+// multiplexers and function unit are asked of the cell as the tile would, but the cell is
+// looked up once for each run of entries at the same point: most of a list lies in a few
+// cells, and the walk through the tile tree is the dearest part of an entry.
 class Reach {
 public:
-  Reach(AObject& tile, DestinationBuilder& list) : tile_(tile), list_(list) {}
+  Reach(AObject& tile, DestinationBuilder& list)
+      : tile_(tile), tree_(tile.asNewTile()), list_(list) {}
 
-  void add(const PhCoord& coord, int input = 0) { appendDestination(list_, tile_, coord, input); }
+  void add(const PhCoord& coord, int input = 0) {
+    if (tree_ != nullptr) {
+      if (coord.isTileMux()) {
+        list_.append(cellOf(coord)->muxCreate(coord)->inputAt(input));
+        return;
+      }
+      if (coord.isPfu()) {
+        list_.append(cellOf(coord)->fuCreate()->inputAt(input));
+        return;
+      }
+    }
+    appendDestination(list_, tile_, coord, input);
+  }
 
   // The multiplexer at the far end of a routing multiplexer's wire, of the same level: the
   // neighbour cell's one facing back, or the chip-edge one where the wire leaves the die.
@@ -63,7 +80,19 @@ public:
   AObject& tile() { return tile_; }
 
 private:
+  LowTile* cellOf(const PhCoord& coord) {
+    Point p = coord.point();
+    if (cell_ == nullptr || p != cellPoint_) {
+      cell_ = tree_->cellCreate(p);
+      cellPoint_ = p;
+    }
+    return cell_;
+  }
+
   AObject& tile_;
+  NewTile* tree_;   // the tile as a tile of the tree; null for a stand-in
+  LowTile* cell_ = nullptr;
+  Point cellPoint_;
   DestinationBuilder& list_;
 };
 
