@@ -72,8 +72,7 @@ FullLayout& fullLayout() {
         PhOutput* driver = top->siteAt(PfuCoord(Point(x, y)))->outputAt(0);
         for (int k = 0; k < 3; ++k) {
           std::vector<PhInput*> free;
-          TypedListIterator<PhInput> it = driver->destinationIterator();
-          for (PhInput* input = it.first(); input != nullptr; input = it.next())
+          for (PhInput* input : driver->destinations())
             if (!input->isDriven() && input->owner()->constCoord()->isMux()) free.push_back(input);
           driver->release(1);
           if (free.empty()) break;

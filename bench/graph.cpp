@@ -1,7 +1,7 @@
 // The routing graph of the 128 x 128 die: every output's destination list computed, the
 // time that takes, the memory the lists and the inputs they make take, and the heap
-// allocations per list entry once the resources exist (list nodes come from their pool in
-// blocks of 500, so that figure should be near 1/500).
+// allocations per list entry once the resources exist (a list is one array, from the object
+// pool's blocks for every wire inside the die, so that figure should be near 0).
 
 #include <benchmark/benchmark.h>
 
@@ -77,8 +77,7 @@ std::vector<tw::PhOutput*> everyOutput(tw::HighTile& top) {
 long computeAll(const std::vector<tw::PhOutput*>& outputs) {
   long entries = 0;
   for (tw::PhOutput* out : outputs) {
-    out->computeDestinations();
-    if (tw::PtrList* list = out->destinationList()) entries += list->count();
+    entries += static_cast<long>(out->destinations().size());
   }
   return entries;
 }
@@ -110,7 +109,7 @@ void BM_EveryDestinationList(benchmark::State& state) {
   state.counters["outputs"] = double(outputs.size());
   state.counters["entries"] = double(entries);
   state.counters["graph MiB"] = double(grown) / (1 << 20);
-  state.counters["list MiB"] = double(entries) * sizeof(tw::ListNode) / (1 << 20);
+  state.counters["list MiB"] = double(entries) * sizeof(tw::PhInput*) / (1 << 20);
   state.counters["allocs/entry"] = double(allocations) / double(entries);
   state.SetItemsProcessed(state.iterations() * entries);
 }

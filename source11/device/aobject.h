@@ -17,6 +17,7 @@ class LowTile;
 class PhConn;
 class PhCoord;
 class PhIob;
+class NewTile;
 class PhObject;
 struct TransferContext;
 
@@ -26,6 +27,8 @@ public:
 
   virtual HighTile* top() = 0;
   virtual LowTile* asLowTile() = 0;
+  // The tile of the tile tree this is; null for anything else that holds resources.
+  virtual NewTile* asNewTile() { return nullptr; }
   // Copies what this tile holds into the target of the context; answers the status.
   virtual int transfer(TransferContext& context) = 0;
   // A multiplexer coordinate goes to muxObjectCreate, any other to siteCreate.

@@ -62,7 +62,7 @@ public:
   bool isInvertingFrom(PhOutput* driver) override;
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
-  void destinations(PtrList& list, PhOutput* output) override;
+  void destinations(DestinationBuilder& list, PhOutput* output) override;
   // The routing table's level-0 row; on the chip edge the constant lines take the code of
   // the forward wire they stand for.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
@@ -104,7 +104,7 @@ public:
   bool isInvertingFrom(PhOutput* driver) override;
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
-  void destinations(PtrList& list, PhOutput* output) override;
+  void destinations(DestinationBuilder& list, PhOutput* output) override;
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return coord_.level(); }
   // Two bits in the cell's field 0.
@@ -140,7 +140,7 @@ public:
   String describe() const override;   // "SwitchOut Local NORTH at (3,7)"
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
-  void destinations(PtrList& list, PhOutput* output) override;
+  void destinations(DestinationBuilder& list, PhOutput* output) override;
   // 0 from the near multiplexer, 1 from the far one; nothing else can drive it.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return coord_.level(); }

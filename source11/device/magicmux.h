@@ -68,7 +68,7 @@ public:
   const PhCoord* constCoord() const override { return &coord_; }
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
-  void destinations(PtrList& list, PhOutput* output) override;
+  void destinations(DestinationBuilder& list, PhOutput* output) override;
   // 1 from the cell's X2 input multiplexer, 0 from X3; another driver is a fatal report.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   // The class and code under which the magic wire enters the multiplexer that the

@@ -139,11 +139,11 @@ public:
   // wireDestinations picks one of the first three by the multiplexer's level. The wire
   // starts at the coordinate's grid point (for a chip-edge multiplexer the point just
   // outside the die) and runs in the multiplexer's direction.
-  void wireDestinations(PtrList& list);
-  void neighbourWireDestinations(PtrList& list);
-  void length4WireDestinations(PtrList& list);
-  void length16WireDestinations(PtrList& list);
-  void chipWireDestinations(PtrList& list);
+  void wireDestinations(DestinationBuilder& list);
+  void neighbourWireDestinations(DestinationBuilder& list);
+  void length4WireDestinations(DestinationBuilder& list);
+  void length16WireDestinations(DestinationBuilder& list);
+  void chipWireDestinations(DestinationBuilder& list);
 
   // ---- Configurable ----
   // The code for the present driver is written; no driver leaves the bytes unchanged.

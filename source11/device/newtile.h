@@ -95,6 +95,7 @@ public:
 
   // ---- AObject ----
   LowTile* asLowTile() override;
+  NewTile* asNewTile() override { return this; }
   PhConn* objectCreate(const PhCoord& coord) override;
   // A tile multiplexer through its cell's muxCreate, a chip-edge one through the top tile.
   PhConn* muxObjectCreate(const PhCoord& coord) override;

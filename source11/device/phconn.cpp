@@ -173,10 +173,9 @@ Net* PhInput::logicalNet() {
 bool PhInput::reachFromDriver(PhOutput*& driver, bool dropComputedList) {
   if (driver->owner()->isOnGlobal()) return true;
   PhOutput* given = driver;
-  bool computedHere = given->destinationList() == nullptr;
-  if (computedHere) given->computeDestinations();
-  PtrList* reached = given->destinationList();
-  bool direct = reached != nullptr && reached->findNode(this) != nullptr;
+  bool computedHere = !given->hasDestinationList();
+  std::span<PhInput* const> reached = given->destinations();
+  bool direct = std::find(reached.begin(), reached.end(), this) != reached.end();
   if (dropComputedList && computedHere) given->release(1);
   if (direct) return true;
 
@@ -252,7 +251,7 @@ const PhCoord* PhInput::sourceCoord(bool& throughMux) {
 // ---- PhOutput ----------------------------------------------------------------------------
 
 PhOutput::~PhOutput() {
-  destinations_.clear();
+  freeDestinations();
   noteWiringChange();   // a value kept by this output's address is stale
 }
 
@@ -393,10 +392,10 @@ void PhConn::addFanoutLoads(DelayAccumulator& delay, int outputIndex,
                             const std::function<bool(const PhInput&)>& accepts) {
   PhOutput* output;
   if (!peekOutput(output, outputIndex) || output == nullptr) return;
-  bool computedHere = output->destinationList() == nullptr;
-  TypedListIterator<PhInput> it = output->destinationIterator();
-  if (output->destinationList() != nullptr && output->destinationList()->count() > 1) {
-    for (PhInput* input = it.first(); input != nullptr; input = it.next())
+  bool computedHere = !output->hasDestinationList();
+  std::span<PhInput* const> reached = output->destinations();
+  if (reached.size() > 1) {
+    for (PhInput* input : reached)
       if (!accepts || accepts(*input))
         input->owner()->addInputLoad(delay, input->owner()->inputIndex(input), output);
   }
@@ -435,7 +434,7 @@ bool PhConn::release(int mode) {
 bool PhConn::isInvertingFrom(PhOutput*) { return false; }
 bool PhConn::inputDriver(PhOutput*&) { TW_FATAL(); }
 bool PhConn::isUsed() { TW_FATAL(); }
-void PhConn::destinations(PtrList&, PhOutput*) {}
+void PhConn::destinations(DestinationBuilder&, PhOutput*) {}
 void PhConn::sources(PtrList&, PhInput*) { TW_FATAL(); }
 void PhConn::transfer(TransferContext&) {}
 

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <span>
+#include <vector>
 
 #include "device/config.h"
 #include "foundation/box.h"
@@ -190,6 +192,34 @@ private:
   uint16_t flags_ = 0;
 };
 
+// A destination list while it is built: the inputs appended in wire order, held on the
+// stack up to the length of any wire inside the die (the global lines and the chip-length
+// wires go on in the heap). The output keeps a copy of exactly the finished length.
+class DestinationBuilder {
+public:
+  DestinationBuilder() = default;
+  DestinationBuilder(const DestinationBuilder&) = delete;
+  DestinationBuilder& operator=(const DestinationBuilder&) = delete;
+
+  void append(PhInput* input) {
+    if (count_ == capacity_) grow();
+    items_[count_++] = input;
+  }
+  int count() const { return count_; }
+  bool isEmpty() const { return count_ == 0; }
+  std::span<PhInput* const> items() const { return {items_, static_cast<std::size_t>(count_)}; }
+
+private:
+  void grow();
+
+  static constexpr int kOnStack = 32;
+  PhInput* onStack_[kOnStack];
+  std::vector<PhInput*> heap_;
+  PhInput** items_ = onStack_;
+  int count_ = 0;
+  int capacity_ = kOnStack;
+};
+
 class PhOutput : public PhPin {
 public:
   explicit PhOutput(PhConn* owner) : PhPin(owner) {}
@@ -205,18 +235,17 @@ public:
   // The number of inputs attached to this output.
   int useCount() const { return useCount_; }
 
-  // The inputs this output can drive, in wire order: null when not computed or empty.
-  PtrList* destinationList();
-  // An iterator over the destinations, computing them first when the list is empty.
-  TypedListIterator<PhInput> destinationIterator();
-  // The same walk as bare list nodes (each item a PhInput), for the maze search's inner
-  // loop.
-  const ListNode* destinationNodes() {
-    if (destinations_.isEmpty()) computeDestinations();
-    return destinations_.headNode();
+  // The inputs this output can drive, in wire order, computed first when the list is not
+  // (an empty list is computed again at each call). The view stays valid until the list is
+  // dropped: computing other outputs' lists meanwhile moves nothing.
+  std::span<PhInput* const> destinations() {
+    if (destinationCount_ == 0) computeDestinations();
+    return {entries_, static_cast<std::size_t>(destinationCount_)};
   }
+  // Whether a list is computed; a list that came out empty reads as not computed.
+  bool hasDestinationList() const { return destinationCount_ != 0; }
   // Fills the destination list through the owner's destinations and counts the list on
-  // the top tile (a list left empty is not counted).
+  // the top tile (a list left empty is not counted). A computed list stays as it is.
   void computeDestinations();
   // The first destination downstream, through pass-through multiplexers, that is not on a
   // multiplexer; false when none.
@@ -230,11 +259,19 @@ public:
 private:
   friend class PhInput;
   friend void computeEdgeDestinationsNear(PhOutput& out, Side s, int q);
+  // Keeps a copy of the built list as the output's computed list and counts it on the top
+  // tile; an empty one is not kept.
+  void storeDestinations(const DestinationBuilder& list);
   // Empties a computed destination list and uncounts it on the top tile.
   void dropDestinations();
+  // Gives the entries back, without the count on the top tile.
+  void freeDestinations();
 
   int useCount_ = 0;
-  PtrList destinations_;
+  // The computed list: a counted array made once for the list (the count sits in the
+  // padding after the use count), so that walking it reads contiguous entries.
+  int32_t destinationCount_ = 0;
+  PhInput** entries_ = nullptr;
   ElemDelay* storedDelay_ = nullptr;
 };
 
@@ -327,7 +364,7 @@ public:
   virtual bool inputDriver(PhOutput*& driver);
   virtual bool isUsed();
   // Fills the destination list of one of this resource's outputs.
-  virtual void destinations(PtrList& list, PhOutput* output);
+  virtual void destinations(DestinationBuilder& list, PhOutput* output);
   // Appends the outputs that may drive one of this resource's inputs.
   virtual void sources(PtrList& list, PhInput* input);
   // Layout transfer: the resource's own settings, then its inputs' connections.
@@ -419,12 +456,11 @@ private:
 // through the tile, or made when missing with the tiles on the way, and its pin (made on
 // first use) is appended at the tail.
 void appendSource(PtrList& list, AObject& tile, const PhCoord& coord, int output = 0);
-void appendDestination(PtrList& list, AObject& tile, const PhCoord& coord, int input = 0);
+void appendDestination(DestinationBuilder& list, AObject& tile, const PhCoord& coord, int input = 0);
 
-// Fills the output's own list, which the caller has emptied, with the destinations of a
-// constant line at the I/O-block positions q - 1 .. q + 1 of the side only: what the
-// configuration generator needs to tie one I/O block to a constant. The list is counted
-// on the top tile as a computed one.
+// Replaces the output's own list with the destinations of a constant line at the I/O-block
+// positions q - 1 .. q + 1 of the side only: what the configuration generator needs to tie
+// one I/O block to a constant. The list is counted on the top tile as a computed one.
 void computeEdgeDestinationsNear(PhOutput& out, Side s, int q);
 
 }  // namespace tw

@@ -4,15 +4,17 @@
 // and dropped in bulk; the resources it names are made on the way.
 //
 // The router walks these lists millions of times, so computing one allocates nothing but
-// its list nodes (and the resources and inputs it makes): every coordinate here is a value
-// on the stack.
+// the list's one array (and the resources and inputs it makes): every coordinate here is a
+// value on the stack, and the list is built on the stack before it is copied.
 
+#include <algorithm>
 #include <vector>
 
 #include "device/die.h"
 #include "device/edgemux.h"
 #include "device/fnomux.h"
 #include "device/hightile.h"
+#include "device/lowtile.h"
 #include "device/magicmux.h"
 #include "device/phfu.h"
 #include "device/phfumux.h"
@@ -25,18 +27,34 @@
 
 namespace tw {
 
-void appendDestination(PtrList& list, AObject& tile, const PhCoord& coord, int input) {
+void appendDestination(DestinationBuilder& list, AObject& tile, const PhCoord& coord, int input) {
   list.append(tile.objectCreate(coord)->inputAt(input));
 }
 
 namespace {
 
-// The inputs of one list, reached through the site tile of the output's owner.
+// The inputs of one list, reached through the site tile of the output's owner. A cell's
+// multiplexers and function unit are asked of the cell as the tile would, but the cell is
+// looked up once for each run of entries at the same point: most of a list lies in a few
+// cells, and the walk through the tile tree is the dearest part of an entry.
 class Reach {
 public:
-  Reach(AObject& tile, PtrList& list) : tile_(tile), list_(list) {}
+  Reach(AObject& tile, DestinationBuilder& list)
+      : tile_(tile), tree_(tile.asNewTile()), list_(list) {}
 
-  void add(const PhCoord& coord, int input = 0) { appendDestination(list_, tile_, coord, input); }
+  void add(const PhCoord& coord, int input = 0) {
+    if (tree_ != nullptr) {
+      if (coord.isTileMux()) {
+        list_.append(cellOf(coord)->muxCreate(coord)->inputAt(input));
+        return;
+      }
+      if (coord.isPfu()) {
+        list_.append(cellOf(coord)->fuCreate()->inputAt(input));
+        return;
+      }
+    }
+    appendDestination(list_, tile_, coord, input);
+  }
 
   // The multiplexer at the far end of a routing multiplexer's wire, of the same level: the
   // neighbour cell's one facing back, or the chip-edge one where the wire leaves the die.
@@ -62,8 +80,20 @@ public:
   AObject& tile() { return tile_; }
 
 private:
+  LowTile* cellOf(const PhCoord& coord) {
+    Point p = coord.point();
+    if (cell_ == nullptr || p != cellPoint_) {
+      cell_ = tree_->cellCreate(p);
+      cellPoint_ = p;
+    }
+    return cell_;
+  }
+
   AObject& tile_;
-  PtrList& list_;
+  NewTile* tree_;   // the tile as a tile of the tree; null for a stand-in
+  LowTile* cell_ = nullptr;
+  Point cellPoint_;
+  DestinationBuilder& list_;
 };
 
 bool isChain(Direction d) { return d == Direction::N_CLOCK || d == Direction::S_CLEAR; }
@@ -105,7 +135,7 @@ Point edgeCellOf(Side s, int q) {
 
 // ---- the wire rules ----------------------------------------------------------------------
 
-void PhMux::wireDestinations(PtrList& list) {
+void PhMux::wireDestinations(DestinationBuilder& list) {
   switch (level()) {
     case Level::LEVEL0: neighbourWireDestinations(list); return;
     case Level::LEVEL1: length4WireDestinations(list); return;
@@ -116,7 +146,7 @@ void PhMux::wireDestinations(PtrList& list) {
 
 // The cell the wire enters: its input multiplexers and its level-0 multiplexers, except
 // the one facing back.
-void PhMux::neighbourWireDestinations(PtrList& list) {
+void PhMux::neighbourWireDestinations(DestinationBuilder& list) {
   Reach reach(*siteTile(), list);
   Direction d = direction();
   Point p = constCoord()->gridPoint() + stepVector(d, Level::LEVEL0);
@@ -129,7 +159,7 @@ void PhMux::neighbourWireDestinations(PtrList& list) {
 // The four cells the wire passes, then at its end the far multiplexer with its other end
 // and the level-1 multiplexer that continues the wire, raised where the block ends too.
 // The clock chain feeds the clock inputs of its four cells and passes on north.
-void PhMux::length4WireDestinations(PtrList& list) {
+void PhMux::length4WireDestinations(DestinationBuilder& list) {
   Reach reach(*siteTile(), list);
   Direction d = direction();
   Point v = stepVector(d, Level::LEVEL0);
@@ -162,7 +192,7 @@ void PhMux::length4WireDestinations(PtrList& list) {
 // multiplexer and the level-1 multiplexer's other end; at its end the level-2 multiplexer
 // that continues it, and at the chip edge the chip-length edge multiplexer. The clear chain
 // feeds the clear inputs of its sixteen cells and passes on south.
-void PhMux::length16WireDestinations(PtrList& list) {
+void PhMux::length16WireDestinations(DestinationBuilder& list) {
   Reach reach(*siteTile(), list);
   Direction d = direction();
   Point p = constCoord()->gridPoint();
@@ -191,7 +221,7 @@ void PhMux::length16WireDestinations(PtrList& list) {
 // ends of the edge cell, the chain entry of its side, then along the whole die every
 // length-4 and length-16 block edge with the multiplexers on both sides of it (and the
 // clock and clear chains that start there).
-void PhMux::chipWireDestinations(PtrList& list) {
+void PhMux::chipWireDestinations(DestinationBuilder& list) {
   Reach reach(*siteTile(), list);
   const PhCoord& c = *constCoord();
   Side s = c.side();
@@ -230,7 +260,7 @@ void PhMux::chipWireDestinations(PtrList& list) {
 
 // Facing off the chip a routing multiplexer drives the I/O block there: level 1 its enable,
 // level 2 its data input where the block has one. The chains end at the chip edge.
-void PhRouteMux::destinations(PtrList& list, PhOutput*) {
+void PhRouteMux::destinations(DestinationBuilder& list, PhOutput*) {
   if (!coord_.isOnChipEdge()) {
     wireDestinations(list);
     return;
@@ -248,7 +278,7 @@ void PhRouteMux::destinations(PtrList& list, PhOutput*) {
   TW_FATAL();
 }
 
-void PhOutMux::destinations(PtrList& list, PhOutput*) {
+void PhOutMux::destinations(DestinationBuilder& list, PhOutput*) {
   Reach reach(*siteTile(), list);
   Point p = coord_.point();
   Direction d = coord_.direction();
@@ -266,7 +296,7 @@ void PhOutMux::destinations(PtrList& list, PhOutput*) {
 // The near multiplexer enters the wires that start at its block edge: the output
 // multiplexer, and the level-1 (at block edges also level-2 and chip-length) multiplexers
 // of both ends.
-void PhNearMux::destinations(PtrList& list, PhOutput*) {
+void PhNearMux::destinations(DestinationBuilder& list, PhOutput*) {
   Reach reach(*siteTile(), list);
   Point p = coord_.point();
   Direction d = coord_.direction();
@@ -281,7 +311,7 @@ void PhNearMux::destinations(PtrList& list, PhOutput*) {
   }
 }
 
-void PhFarMux::destinations(PtrList& list, PhOutput*) {
+void PhFarMux::destinations(DestinationBuilder& list, PhOutput*) {
   appendDestination(list, *siteTile(), OutMuxCoord(coord_.point(), coord_.direction()));
 }
 
@@ -289,7 +319,7 @@ void PhFarMux::destinations(PtrList& list, PhOutput*) {
 // its source's far and level-1 multiplexers, its target and the far end of the source's
 // wire; where the block edge is that of a 16-cell block the source's level-2 multiplexer,
 // and where it is the chip edge the chip-edge multiplexers, when the layout may use them.
-void PhMagicMux::destinations(PtrList& list, PhOutput*) {
+void PhMagicMux::destinations(DestinationBuilder& list, PhOutput*) {
   Reach reach(*siteTile(), list);
   Point source = coord_.sourceCell();
   Direction in = coord_.inputDirection();
@@ -311,7 +341,7 @@ void PhMagicMux::destinations(PtrList& list, PhOutput*) {
 
 // A chip-edge multiplexer drives the wire of its level into the die; the neighbour-level
 // ones of the bottom and top sides also start the clock and the clear chain.
-void PhEdgeMux::destinations(PtrList& list, PhOutput*) {
+void PhEdgeMux::destinations(DestinationBuilder& list, PhOutput*) {
   if (coord_.level() == Level::LEVEL3) {
     chipWireDestinations(list);
     return;
@@ -328,7 +358,7 @@ void PhEdgeMux::destinations(PtrList& list, PhOutput*) {
 }
 
 // X1 feeds the function unit only; X2 and X3 also the cell's magic multiplexer.
-void PhFuMux::destinations(PtrList& list, PhOutput*) {
+void PhFuMux::destinations(DestinationBuilder& list, PhOutput*) {
   Reach reach(*siteTile(), list);
   Point p = coord_.point();
   int i = coord_.inputIndex();
@@ -340,19 +370,19 @@ void PhFuMux::destinations(PtrList& list, PhOutput*) {
 // ---- the sites ---------------------------------------------------------------------------
 
 // A function unit drives the four level-0 multiplexers of its cell.
-void PhFu::destinations(PtrList& list, PhOutput*) {
+void PhFu::destinations(DestinationBuilder& list, PhOutput*) {
   Reach reach(*siteTile(), list);
   for (int d = Direction::NORTH; d <= Direction::WEST; ++d)
     reach.add(RouteMuxCoord(point(), Level::LEVEL0, Direction(d)));
 }
 
-void PhPad::destinations(PtrList& list, PhOutput*) {
+void PhPad::destinations(DestinationBuilder& list, PhOutput*) {
   appendDestination(list, *siteTile(), IobCoord(coord_.side(), coord_.position()), PhIob::DFROMPAD);
 }
 
 // The chip-edge multiplexers of the position, the pad and, at a special pin, the global
 // line it feeds.
-void PhIob::destinations(PtrList& list, PhOutput* output) {
+void PhIob::destinations(DestinationBuilder& list, PhOutput* output) {
   int k;
   if (!findOutput(output, k)) return;
   Reach reach(*siteTile(), list);
@@ -394,7 +424,7 @@ void PhIob::destinations(PtrList& list, PhOutput* output) {
 // and links and, where the layout may use them, the clock chain's entries; the global nets
 // the entries and links of both chains; the register-access lines the chip-edge
 // multiplexers of their position.
-void PhGlobal::destinations(PtrList& list, PhOutput* output) {
+void PhGlobal::destinations(DestinationBuilder& list, PhOutput* output) {
   AObject& tile = *siteTile();
   Reach reach(tile, list);
   int n = Die::cellsPerSide();
@@ -465,7 +495,7 @@ void PhGlobal::destinations(PtrList& list, PhOutput* output) {
 
 void computeEdgeDestinationsNear(PhOutput& out, Side s, int q) {
   AObject& tile = *out.owner()->siteTile();
-  PtrList& list = out.destinations_;
+  DestinationBuilder list;
   Reach reach(tile, list);
   int n = Die::cellsPerSide();
   int lo = q == 0 ? 0 : q - 1;
@@ -486,33 +516,69 @@ void computeEdgeDestinationsNear(PhOutput& out, Side s, int q) {
   if (isChipEdgeOfLayout(tile, Direction::NORTH))
     for (int p = lo; p <= hi; ++p)
       reach.add(EdgeMuxCoord::fromDirection(Level::LEVEL1, Direction::N_CLOCK, p));
-  // Counted as every list is, so that dropping it leaves the count right.
-  if (HighTile* top = tile.top()) top->countDestinationList();
+  out.dropDestinations();
+  out.storeDestinations(list);
 }
 
 // ---- PhOutput ----------------------------------------------------------------------------
 
-PtrList* PhOutput::destinationList() {
-  return destinations_.isEmpty() ? nullptr : &destinations_;
+// The stack part is copied once; after that the heap part grows in place (resizing keeps
+// what it holds).
+void DestinationBuilder::grow() {
+  if (items_ == onStack_) heap_.assign(onStack_, onStack_ + count_);
+  capacity_ *= 2;
+  heap_.resize(static_cast<std::size_t>(capacity_));
+  items_ = heap_.data();
 }
 
-TypedListIterator<PhInput> PhOutput::destinationIterator() {
-  if (destinations_.isEmpty()) computeDestinations();
-  return TypedListIterator<PhInput>(destinations_);
+namespace {
+
+// Lists up to this long (every wire inside the die) come from the object pool, whose blocks
+// keep the lists computed one after the other side by side; the few longer ones, which
+// would each make a free list of their own size there, from the heap.
+constexpr int kPooledEntries = 64;
+
+PhInput** allocEntries(int n) {
+  if (n <= kPooledEntries) return static_cast<PhInput**>(allocObject(sizeof(PhInput*) * n));
+  return new PhInput*[static_cast<std::size_t>(n)];
 }
+
+void freeEntries(PhInput** entries, int n) {
+  if (n <= kPooledEntries)
+    freeObject(entries, sizeof(PhInput*) * n);
+  else
+    delete[] entries;
+}
+
+}  // namespace
 
 // An empty list is not counted: nothing drops it again.
 void PhOutput::computeDestinations() {
-  bool wasEmpty = destinations_.isEmpty();
-  owner_->destinations(destinations_, this);
-  if (!wasEmpty || destinations_.isEmpty()) return;
+  if (destinationCount_ != 0) return;
+  DestinationBuilder list;
+  owner_->destinations(list, this);
+  storeDestinations(list);
+}
+
+void PhOutput::storeDestinations(const DestinationBuilder& list) {
+  int n = list.count();
+  if (n == 0) return;
+  entries_ = allocEntries(n);
+  std::copy(list.items().begin(), list.items().end(), entries_);
+  destinationCount_ = n;
   if (HighTile* top = owner_->siteTile()->top()) top->countDestinationList();
 }
 
 void PhOutput::dropDestinations() {
-  if (destinations_.isEmpty()) return;
-  destinations_.clear();
+  if (destinationCount_ == 0) return;
+  freeDestinations();
   if (HighTile* top = owner_->siteTile()->top()) top->uncountDestinationList();
+}
+
+void PhOutput::freeDestinations() {
+  if (entries_ != nullptr) freeEntries(entries_, destinationCount_);
+  entries_ = nullptr;
+  destinationCount_ = 0;
 }
 
 namespace {
@@ -524,8 +590,7 @@ bool firstRealSinkFrom(PhOutput* out, PhConn*& owner, int& inputIndex,
   for (PhOutput* seen : visited)
     if (seen == out) return false;
   visited.push_back(out);
-  TypedListIterator<PhInput> it = out->destinationIterator();
-  for (PhInput* input = it.first(); input != nullptr; input = it.next()) {
+  for (PhInput* input : out->destinations()) {
     if (input->driver() != out) continue;
     PhConn* sink = input->owner();
     if (!sink->isOnMux()) {

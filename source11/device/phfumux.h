@@ -64,7 +64,7 @@ public:
   const PhCoord* constCoord() const override { return &coord_; }
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
-  void destinations(PtrList& list, PhOutput* output) override;
+  void destinations(DestinationBuilder& list, PhOutput* output) override;
   // The function-unit table by input, the driver's class (0 or 1) and direction.
   bool selectCodeFor(uint8_t& code, PhOutput* driver) override;
   int inClass(PhInput*) override { return 0; }

@@ -71,7 +71,7 @@ public:
   const PhCoord* constCoord() const override { return &coord_; }
   // The routing graph: the outputs that may drive an input, the inputs an output reaches.
   void sources(PtrList& list, PhInput* input) override;
-  void destinations(PtrList& list, PhOutput* output) override;
+  void destinations(DestinationBuilder& list, PhOutput* output) override;
   bool selectCode(uint8_t& code) override;   // a global line has none: fatal report
   // 0 for the signals 0..5, 2 for the register-access signals.
   int inClass(PhInput* connection) override;

@@ -141,7 +141,7 @@ public:
   Point inputPinPoint(PhInput* input) override;
   // The routing graph: the outputs that may drive an input, the inputs an output reaches.
   void sources(PtrList& list, PhInput* input) override;
-  void destinations(PtrList& list, PhOutput* output) override;
+  void destinations(DestinationBuilder& list, PhOutput* output) override;
   void writeInputRef(int& status, std::ostream& out, PhInput* input) override;
   void writeOutputRef(int& status, std::ostream& out, PhOutput* output) override;
   // The mapped IOB; an unmapped site gets a new, automatically named one of its layout's

@@ -54,7 +54,7 @@ public:
   bool hitTest(const Point& point) override;
   // The routing graph: the outputs that may drive an input, the inputs an output reaches.
   void sources(PtrList& list, PhInput* input) override;
-  void destinations(PtrList& list, PhOutput* output) override;
+  void destinations(DestinationBuilder& list, PhOutput* output) override;
   bool selectCode(uint8_t& code) override;   // false: a pad selects nothing
   int inClass(PhInput*) override { return 1; }
   int outClass(PhInput*, PhOutput*) override { return 12; }

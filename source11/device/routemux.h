@@ -33,7 +33,7 @@ public:
   bool isInvertingFrom(PhOutput* driver) override;
   // The routing graph: the outputs that may drive the input, the inputs the output reaches.
   void sources(PtrList& list, PhInput* input) override;
-  void destinations(PtrList& list, PhOutput* output) override;
+  void destinations(DestinationBuilder& list, PhOutput* output) override;
   // The routing table by the multiplexer's level and direction, the chains' own tables;
   // a constant line into a multiplexer on the chip edge takes the code of the forward wire
   // it stands for.

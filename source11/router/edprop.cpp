@@ -171,8 +171,7 @@ int removeWrongDriver(PhInput* sink, PhOutput* source) {
 
 int expandExistingTree(PhOutput* output, PhInput* target) {
   RouteQueue& queue = routeQueue();
-  auto it = output->destinationIterator();
-  for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
+  for (PhInput* in : output->destinations()) {
     if (in == target) {
       commitRoute(output, target);
       return kRouteDone;
@@ -351,8 +350,7 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
     }
     PhOutput* output = queue.pop();
     if (zones.active && isHeldBack(zones, output)) continue;
-    for (const ListNode* node = output->destinationNodes(); node != nullptr; node = node->next) {
-      auto* in = static_cast<PhInput*>(node->item);
+    for (PhInput* in : output->destinations()) {
       if (in == target) {
         commitRoute(output, target);
         return kRouteDone;

@@ -219,9 +219,8 @@ void PathSearch::commitPath(PhOutput* out, PathNode* n) {
 
 int PathSearch::run(PhOutput* source) {
   // The first ring: neither the node limit nor the marks are tested.
-  const bool sourceListed = source->destinationList() != nullptr;
-  auto ring = source->destinationIterator();
-  for (PhInput* d = ring.first(); d != nullptr; d = ring.next()) {
+  const bool sourceListed = source->hasDestinationList();
+  for (PhInput* d : source->destinations()) {
     if (isTargetReached(d, source, nullptr)) {
       commitPath(source, nullptr);
       return 0;
@@ -234,9 +233,8 @@ int PathSearch::run(PhOutput* source) {
   while (!heap_.empty()) {
     PathNode* n = heap_.pop();
     PhOutput* out = n->input->owner()->outputAt(0);
-    const bool listed = out->destinationList() != nullptr;
-    auto it = out->destinationIterator();
-    for (PhInput* d = it.first(); d != nullptr; d = it.next()) {
+    const bool listed = out->hasDestinationList();
+    for (PhInput* d : out->destinations()) {
       if (isTargetReached(d, out, n)) {
         commitPath(out, n);
         return 0;

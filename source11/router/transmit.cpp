@@ -117,8 +117,7 @@ void resetTransmitScope() {
 namespace {
 
 void collectColumnLoads(PhOutput* out, std::vector<ColumnLoad>& loads) {
-  auto it = out->destinationIterator();
-  for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
+  for (PhInput* in : out->destinations()) {
     PhConn* owner = in->owner();
     if (!owner->isOnPfu()) continue;
     Net* used = siteInputNet(owner->asObject(), owner->inputIndex(in));
@@ -403,8 +402,7 @@ int PhMagicMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expa
 int joinExistingRoute(PhMux* mux, PhOutput* output, PhInput* target, Net* net, bool& expand) {
   if (mux->inputCount() != 1 || mux->outputCount() != 1) TW_FATAL();
   PhOutput* out = mux->outputAt(0);
-  auto it = out->destinationIterator();
-  for (PhInput* in = it.first(); in != nullptr; in = it.next()) {
+  for (PhInput* in : out->destinations()) {
     if (in->driver() != out) continue;
     Net* carried = in->logicalNet();
     if (carried != nullptr && (carried != net || !isUsableCellInput(output, in))) continue;

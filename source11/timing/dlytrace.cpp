@@ -337,8 +337,7 @@ const std::vector<PhInput*>& DelayTracer::drivenInputs(PhOutput* output) {
   auto found = driven_.find(output);
   if (found != driven_.end()) return found->second;
   std::vector<PhInput*>& inputs = driven_[output];
-  TypedListIterator<PhInput> it = output->destinationIterator();
-  for (PhInput* input = it.first(); input != nullptr; input = it.next())
+  for (PhInput* input : output->destinations())
     if (input->driver() == output) inputs.push_back(input);
   return inputs;
 }

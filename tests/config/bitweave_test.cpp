@@ -88,8 +88,7 @@ protected:
     while (!queue.empty() && reachedBy.size() < 20000) {
       PhOutput* out = queue.front();
       queue.pop_front();
-      TypedListIterator<PhInput> dests = out->destinationIterator();
-      for (PhInput* in = dests.first(); in != nullptr; in = dests.next()) {
+      for (PhInput* in : out->destinations()) {
         if (in == to) {
           attach(in, out);
           for (PhOutput* o = out; reachedBy[o].first != nullptr; o = reachedBy[o].second)

@@ -47,9 +47,7 @@ protected:
   PhOutput* output(const PhCoord& coord) { return top().muxObjectCreate(coord)->outputAt(0); }
   std::vector<std::string> destinationsOf(const PhCoord& coord) {
     PhOutput* out = output(coord);
-    out->computeDestinations();
-    PtrList* list = out->destinationList();
-    return list != nullptr ? test::inputTexts(*list) : std::vector<std::string>();
+    return test::inputTexts(out->destinations());
   }
 };
 
@@ -132,9 +130,7 @@ TEST_F(DestinationsTest, WiresIntoTheSites) {
 
   auto listOf = [&](const PhCoord& site, int output) {
     PhOutput* out = top().siteCreate(site)->outputAt(output);
-    out->computeDestinations();
-    PtrList* list = out->destinationList();
-    return list != nullptr ? test::inputTexts(*list) : std::vector<std::string>();
+    return test::inputTexts(out->destinations());
   };
   EXPECT_EQ(listOf(PfuCoord(Point(4, 4)), 0),
             (std::vector<std::string>{route(4, 4, L0, N), route(4, 4, L0, S), route(4, 4, L0, E),
@@ -162,17 +158,14 @@ TEST_F(DestinationsTest, WiresIntoTheSites) {
 TEST_F(DestinationsTest, TheClockPinDrivesTheClockLine) {
   useShippedDie("8403");
   PhOutput* gsig = top().siteCreate(IobCoord(Side::LEFT, 23))->outputAt(PhIob::GSIG);
-  gsig->computeDestinations();
-  ASSERT_NE(gsig->destinationList(), nullptr);
-  EXPECT_EQ(test::inputTexts(*gsig->destinationList()),
+  EXPECT_EQ(test::inputTexts(gsig->destinations()),
             std::vector<std::string>{pinText(GlobalCoord(GlobalSignal::GLOBAL_CLK))});
 }
 
 TEST_F(DestinationsTest, GlobalLines) {
   auto listOf = [&](int signal, int output) {
     PhOutput* out = top().siteCreate(GlobalCoord(GlobalSignal(signal)))->outputAt(output);
-    out->computeDestinations();
-    return test::inputTexts(*out->destinationList());
+    return test::inputTexts(out->destinations());
   };
   const Side Lf = Side::LEFT, Rt = Side::RIGHT, T = Side::TOP, B = Side::BOTTOM;
   EXPECT_EQ(listOf(GlobalSignal::GLOBAL_WREN, 5),
@@ -212,8 +205,7 @@ TEST_F(DestinationsTest, ConstantLinesOfASubBlockDoNotEnterTheClockChain) {
   Layout layout(&block);
   top_ = std::make_unique<HighTile>(&layout);
   PhOutput* zero = top().siteCreate(GlobalCoord(GlobalSignal::GLOBAL_ZERO))->outputAt(0);
-  zero->computeDestinations();
-  std::vector<std::string> texts = test::inputTexts(*zero->destinationList());
+  std::vector<std::string> texts = test::inputTexts(zero->destinations());
   EXPECT_EQ(texts.size(), 3200u - 128u);
   EXPECT_EQ(std::count(texts.begin(), texts.end(), edge(L1, NC, 5)), 0);
   top_.reset();
@@ -302,18 +294,19 @@ TEST_F(DestinationsTest, ChipLengthWire) {
 
 TEST_F(DestinationsTest, ComputedListsAreCountedOnTheTopTile) {
   PhOutput* out = output(NearMuxCoord(Point(8, 6), W));
-  EXPECT_EQ(out->destinationList(), nullptr);
-  TypedListIterator<PhInput> it = out->destinationIterator();
-  ASSERT_NE(it.first(), nullptr);
+  EXPECT_FALSE(out->hasDestinationList());
+  ASSERT_FALSE(out->destinations().empty());
   EXPECT_EQ(top().destinationListCount(), 1);
-  out->destinationIterator();   // already computed: nothing more
+  const std::vector<PhInput*> first(out->destinations().begin(), out->destinations().end());
+  out->destinations();   // already computed: nothing more
+  out->computeDestinations();
   EXPECT_EQ(top().destinationListCount(), 1);
-  EXPECT_EQ(out->destinationList()->count(), 3);
+  EXPECT_EQ(out->destinations().size(), 3u);
 
   // Release with a user: the list goes all the same, but the output must stay.
-  it.first()->attachDriver(out);
+  first[0]->attachDriver(out);
   EXPECT_FALSE(out->release(0));
-  EXPECT_EQ(out->destinationList(), nullptr);
+  EXPECT_FALSE(out->hasDestinationList());
   EXPECT_EQ(top().destinationListCount(), 0);
   EXPECT_FALSE(out->release(1));   // nothing left to drop
   EXPECT_EQ(top().destinationListCount(), 0);
@@ -324,10 +317,30 @@ TEST_F(DestinationsTest, ComputedListsAreCountedOnTheTopTile) {
 
   out->computeDestinations();
   EXPECT_FALSE(out->release(2));   // the router's mode keeps everything
-  EXPECT_NE(out->destinationList(), nullptr);
+  EXPECT_TRUE(out->hasDestinationList());
   top().release(1);
-  EXPECT_EQ(out->destinationList(), nullptr);
+  EXPECT_FALSE(out->hasDestinationList());
   EXPECT_EQ(top().destinationListCount(), 0);
+  // Computed again, the list holds the same inputs in the same order.
+  EXPECT_EQ(std::vector<PhInput*>(out->destinations().begin(), out->destinations().end()), first);
+}
+
+// The maze search walks one output's list while the lists of the outputs it reaches are
+// computed and dropped: the walk keeps seeing the same entries at the same place.
+TEST_F(DestinationsTest, AWalkedListStaysWhileOtherListsAreComputedAndDropped) {
+  PhOutput* wire = output(RouteMuxCoord(Point(15, 6), L2, E));
+  std::span<PhInput* const> walked = wire->destinations();
+  const std::vector<PhInput*> copy(walked.begin(), walked.end());
+  std::size_t seen = 0;
+  for (PhInput* input : walked) {
+    ASSERT_EQ(input, copy[seen++]);
+    PhOutput* fed = input->owner()->outputAt(0);
+    ASSERT_FALSE(fed->destinations().empty());
+    for (PhInput* next : fed->destinations()) next->owner()->outputAt(0)->destinations();
+    fed->release(1);
+  }
+  EXPECT_EQ(seen, copy.size());
+  EXPECT_EQ(wire->destinations().data(), walked.data());
 }
 
 // A constant line tied to one I/O block needs only the edge positions beside it; every
@@ -340,7 +353,7 @@ TEST_F(DestinationsTest, ConstantLineNearOneIob) {
     int before = top().destinationListCount();
     computeEdgeDestinationsNear(*out, s, q);
     EXPECT_EQ(top().destinationListCount(), before + 1);
-    std::vector<std::string> texts = test::inputTexts(*out->destinationList());
+    std::vector<std::string> texts = test::inputTexts(out->destinations());
     out->release(1);
     EXPECT_EQ(top().destinationListCount(), before);
     return texts;

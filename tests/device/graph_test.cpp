@@ -104,8 +104,7 @@ void GraphTest::checkAgreement() {
     }
     for (int k = 0; k < r->outputArraySize(); ++k) {
       PhOutput* output = r->outputAt(k);
-      TypedListIterator<PhInput> it = output->destinationIterator();
-      for (PhInput* input = it.first(); input != nullptr; input = it.next()) {
+      for (PhInput* input : output->destinations()) {
         PhConn* owner = input->owner();
         if (owner->isOnGlobal() || owner->constCoord()->isPad()) continue;
         if (owner->inputIndex(input) >= owner->inputCount()) continue;

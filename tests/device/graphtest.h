@@ -17,10 +17,9 @@ inline std::string pinText(const PhCoord& coord, int index = 0) {
   return text;
 }
 
-inline std::vector<std::string> inputTexts(const PtrList& list) {
+inline std::vector<std::string> inputTexts(std::span<PhInput* const> list) {
   std::vector<std::string> texts;
-  for (ListNode* node = list.headNode(); node != nullptr; node = node->next) {
-    auto* input = static_cast<PhInput*>(node->item);
+  for (PhInput* input : list) {
     texts.push_back(pinText(*input->owner()->constCoord(), input->owner()->inputIndex(input)));
   }
   return texts;

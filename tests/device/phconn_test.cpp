@@ -186,9 +186,10 @@ TEST_F(PhConnTest, DefaultsOfTheContract) {
   EXPECT_FALSE(r.isOnPfu());
   EXPECT_EQ(in->describe(), "in0");
   EXPECT_EQ(driver->describe(), "out0");
+  DestinationBuilder reached;
+  r.destinations(reached, driver);
+  EXPECT_TRUE(reached.isEmpty());
   PtrList list;
-  r.destinations(list, driver);
-  EXPECT_TRUE(list.isEmpty());
   PhOutput* out;
   EXPECT_THROW(r.inputDriver(out), ProgramEnded);
   EXPECT_THROW(r.isUsed(), ProgramEnded);

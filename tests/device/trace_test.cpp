@@ -110,14 +110,14 @@ TEST_F(TraceTest, ReachingAnInputFromADriver) {
   PhOutput* line = lineOutput(GlobalSignal::GLOBAL_CLK);
   PhOutput* driver = line;
   EXPECT_TRUE(in(RouteMuxCoord(Point(9, 9), L0, E))->reachFromDriver(driver, false));
-  EXPECT_EQ(line->destinationList(), nullptr);
+  EXPECT_FALSE(line->hasDestinationList());
 
   // A direct destination; the list computed for the question is dropped again.
   PhOutput* near = out(NearMuxCoord(Point(5, 7), N));
   driver = near;
   EXPECT_TRUE(in(OutMuxCoord(Point(5, 7), N))->reachFromDriver(driver, true));
   EXPECT_EQ(driver, near);
-  EXPECT_EQ(near->destinationList(), nullptr);
+  EXPECT_FALSE(near->hasDestinationList());
   EXPECT_EQ(top().destinationListCount(), 0);
 
   // The length-4 wire from below ends at the far multiplexer, which stands in for it at

@@ -233,8 +233,8 @@ TEST_F(LayoutRecordTest, ARoutedLayoutReadsBackToTheSameConnections) {
   const RouteMuxCoord length4(Point(5, 3), L1, N);
   for (const PhCoord* c : std::initializer_list<const PhCoord*>{&edgeWire, &length4}) {
     PhOutput* wire = a.out(*c);
-    PhInput* sink = wire->destinationIterator().first();
-    ASSERT_NE(sink, nullptr);
+    ASSERT_FALSE(wire->destinations().empty());
+    PhInput* sink = wire->destinations().front();
     link(*c, 0, *sink->owner()->constCoord(), sink->owner()->inputIndex(sink));
     wire->release(1);
   }
@@ -252,8 +252,8 @@ TEST_F(LayoutRecordTest, ARoutedLayoutReadsBackToTheSameConnections) {
   auto* iobDriver = static_cast<PhOutput*>(sources.firstItem());
   site->inputAt(PhIob::DTOPADA)->attachDriver(iobDriver);
   PhOutput* data = site->outputAt(PhIob::DATA);
-  ASSERT_NE(data->destinationIterator().first(), nullptr);
-  PhInput* dataSink = data->destinationIterator().first();
+  ASSERT_FALSE(data->destinations().empty());
+  PhInput* dataSink = data->destinations().front();
   dataSink->attachDriver(data);
   data->release(1);
   site->setEnableInverted(false);
@@ -633,8 +633,8 @@ TEST_F(LayoutReopenTest, APlacedAndRoutedLayoutSurvivesSaveAndOpen) {
   connect(north->outputAt(0), x1->inputAt(0));
   connect(x1->outputAt(0), cell->inputAt(PhFu::X1));
   connect(clk->outputAt(0), cell->inputAt(PhFu::CLK));
-  PhInput* wireIn = site->outputAt(PhIob::DATA)->destinationIterator().first();
-  ASSERT_NE(wireIn, nullptr);
+  ASSERT_FALSE(site->outputAt(PhIob::DATA)->destinations().empty());
+  PhInput* wireIn = site->outputAt(PhIob::DATA)->destinations().front();
   site->outputAt(PhIob::DATA)->release(1);
   connect(site->outputAt(PhIob::DATA), wireIn);
   CoordPtr wireAt = wireIn->owner()->constCoord()->clone();

@@ -51,8 +51,7 @@ protected:
       if (out == nullptr) continue;
       tw::PhOutput* step = nullptr;
       bool free = false;
-      tw::TypedListIterator<tw::PhInput> dests = out->destinationIterator();
-      for (tw::PhInput* in = dests.first(); in != nullptr; in = dests.next()) {
+      for (tw::PhInput* in : out->destinations()) {
         if (in->driver() == out && in->owner()->isOnMux() && step == nullptr)
           step = in->owner()->outputAt(0);
         free = free || (!in->isDriven() && in->partnerMuxAccepts(out));

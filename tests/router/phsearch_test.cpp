@@ -107,11 +107,9 @@ TEST_F(PathSearchTest, NodeLimitEndsASearchForAnUnreachableTarget) {
   EXPECT_FALSE(pin(0)->isDriven());
   // No input the search entered keeps a mark: sample the destinations near the source.
   std::vector<PhInput*> near;
-  auto it = source()->destinationIterator();
-  for (PhInput* d = it.first(); d != nullptr; d = it.next()) {
+  for (PhInput* d : source()->destinations()) {
     near.push_back(d);
-    auto inner = d->owner()->outputAt(0)->destinationIterator();
-    for (PhInput* e = inner.first(); e != nullptr; e = inner.next()) near.push_back(e);
+    for (PhInput* e : d->owner()->outputAt(0)->destinations()) near.push_back(e);
   }
   EXPECT_FALSE(anySearchMark(near));
 }

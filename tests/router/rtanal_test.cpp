@@ -100,9 +100,8 @@ TEST_F(RouteConstraintTest, RouteListAppliesEveryEntryAndReportsAnUnreachablePat
   Net* n = netFrom(block_, "N", a);
   PhOutput* out = layout_->placedObjectOf(a)->outputAt(0);
   std::vector<PhInput*> reachable;
-  auto it = out->destinationIterator();
-  for (PhInput* d = it.first(); d != nullptr && reachable.size() < 2; d = it.next())
-    if (!d->isDriven()) reachable.push_back(d);
+  for (PhInput* d : out->destinations())
+    if (reachable.size() < 2 && !d->isDriven()) reachable.push_back(d);
   ASSERT_EQ(reachable.size(), 2u);
 
   ListConstraint list(n, NamedType::NET, ConstraintType::ROUTE);
@@ -131,8 +130,8 @@ TEST_F(RouteConstraintTest, DirectHopIsAnEntryOfTwoDesignators) {
   SFu* a = placedUnit(block_, layout_, 6, 6);
   Net* n = netFrom(block_, "N", a);
   PhOutput* out = layout_->placedObjectOf(a)->outputAt(0);
-  PhInput* hop = out->destinationIterator().first();
-  ASSERT_NE(hop, nullptr);
+  ASSERT_FALSE(out->destinations().empty());
+  PhInput* hop = out->destinations().front();
   hop->attachDriver(out);
   auto* entry = new PtrList;
   ASSERT_TRUE(connectionPathDesignators(out, hop, *entry));

@@ -137,8 +137,7 @@ TEST_F(TransmitTest, ClockColumnOfAnotherNetIsRefused) {
   setBoxes(Box(0, 0, 47, 47));
   PhConn* clock = at(RouteMuxCoord(Point(6, 3), Level::LEVEL1, Direction::N_CLOCK));
   std::vector<PhInput*> loads;
-  auto it = clock->outputAt(0)->destinationIterator();
-  for (PhInput* in = it.first(); in != nullptr; in = it.next())
+  for (PhInput* in : clock->outputAt(0)->destinations())
     if (in->owner()->isOnPfu()) loads.push_back(in);
   ASSERT_GE(loads.size(), 3u);
   EXPECT_TRUE(expands(clock));
@@ -194,9 +193,8 @@ TEST_F(TransmitTest, OwnNetsRouteIsJoined) {
   // A free destination of the chain's next multiplexer is the new target.
   PhConn* next = chain[chain.size() - 2]->owner();
   PhInput* free = nullptr;
-  auto it = next->outputAt(0)->destinationIterator();
-  for (PhInput* in = it.first(); in != nullptr && free == nullptr; in = it.next())
-    if (!in->isDriven() && in != chain[chain.size() - 3]) free = in;
+  for (PhInput* in : next->outputAt(0)->destinations())
+    if (free == nullptr && !in->isDriven() && in != chain[chain.size() - 3]) free = in;
   ASSERT_NE(free, nullptr);
 
   routeQueue().reset(source);

@@ -19,8 +19,7 @@ inline PhInput* followWires(PhOutput* driver, int length, RandomGenerator& rando
   PhInput* last = nullptr;
   for (int k = 0; k < length; ++k) {
     std::vector<PhInput*> free;
-    TypedListIterator<PhInput> it = driver->destinationIterator();
-    for (PhInput* input = it.first(); input != nullptr; input = it.next())
+    for (PhInput* input : driver->destinations())
       if (!input->isDriven() && input->owner()->constCoord()->isMux()) free.push_back(input);
     if (free.empty()) break;
     last = free[static_cast<std::size_t>(random.next()) % free.size()];

@@ -71,8 +71,7 @@ protected:
     ElemDelay start;
     start.setZeroNonInverting();
     PhOutput* output = line.outputAt(0);
-    TypedListIterator<PhInput> it = output->destinationIterator();
-    for (PhInput* input = it.first(); input != nullptr; input = it.next()) {
+    for (PhInput* input : output->destinations()) {
       ElemDelay d;
       line.addOutputToInputDelay(d, start, input, output);
     }

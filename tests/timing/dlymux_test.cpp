@@ -184,8 +184,7 @@ TEST_F(RoutingDelayTest, KeptFanOutLoadsGiveTheValuesOfFreshOnes) {
   // select codes change, and with them the loads of the outputs that reach those inputs.
   for (std::size_t i = 0; i < ends.size(); i += 2) {
     PhOutput* driver = ends[i]->detachDriver();
-    TypedListIterator<PhInput> it = driver->destinationIterator();
-    for (PhInput* input = it.first(); input != nullptr; input = it.next())
+    for (PhInput* input : driver->destinations())
       if (input != ends[i] && !input->isDriven() && input->owner()->constCoord()->isMux()) {
         input->attachDriver(driver);
         ends[i] = input;
@@ -272,10 +271,7 @@ TEST_F(MuxModelTest, ASingleDestinationCarriesNoLoad) {
   // The X1 input multiplexer's output reaches only the unit's X1 input.
   PhMux& x1 = muxAt(PfuMuxCoord(Point(3, 3), 0));
   PhOutput* output = x1.outputAt(0);
-  int count = 0;
-  TypedListIterator<PhInput> it = output->destinationIterator();
-  for (PhInput* input = it.first(); input != nullptr; input = it.next()) ++count;
-  ASSERT_EQ(count, 1);
+  ASSERT_EQ(output->destinations().size(), 1u);
   DelayAccumulator load;
   x1.addFanoutLoads(load, 0);
   EXPECT_EQ(load.value(), 0.0f);
@@ -285,18 +281,17 @@ TEST_F(MuxModelTest, ASingleDestinationCarriesNoLoad) {
 TEST_F(MuxModelTest, AWalkedDestinationListStaysWhileItsLoadsAreSummed) {
   PhMux& local = muxAt(RouteMuxCoord(Point(4, 4), L0, N));
   PhOutput* output = local.outputAt(0);
-  TypedListIterator<PhInput> it = output->destinationIterator();
-  PtrList* list = output->destinationList();
-  ASSERT_NE(list, nullptr);
-  ASSERT_GT(list->count(), 1);
-  int seen = 0;
-  for (PhInput* input = it.first(); input != nullptr; input = it.next()) {
+  std::span<PhInput* const> list = output->destinations();
+  ASSERT_GT(list.size(), 1u);
+  std::size_t seen = 0;
+  for (PhInput* input : list) {
+    (void)input;
     ElemDelay d;
     local.addDelay(d, zero());
     ++seen;
   }
-  EXPECT_EQ(seen, list->count());
-  EXPECT_EQ(output->destinationList(), list);
+  EXPECT_EQ(seen, list.size());
+  EXPECT_EQ(output->destinations().data(), list.data());
 }
 
 TEST_F(MuxModelTest, ALocalEdgeMultiplexerLoadsOnlyFromTheDriverItSelects) {

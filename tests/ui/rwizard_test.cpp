@@ -39,9 +39,8 @@ protected:
     EXPECT_TRUE(session_.route(layout_));
     EXPECT_TRUE(sink->isRouted());
     // The multiplexer the route leaves A's output by.
-    TypedListIterator<PhInput> dests = source->destinationIterator();
-    for (PhInput* in = dests.first(); in != nullptr && up == nullptr; in = dests.next())
-      if (in->driver() == source && in->owner()->isOnMux()) up = in->owner();
+    for (PhInput* in : source->destinations())
+      if (up == nullptr && in->driver() == source && in->owner()->isOnMux()) up = in->owner();
     EXPECT_NE(up, nullptr);
     dm = std::make_unique<DrawManager>(layout_, &view);
     dm->fitLayout(Point(952, 952));
@@ -80,8 +79,7 @@ TEST_F(RoutingWizardTest, ListsDrivenAndReachableDestinationsWithTheDrivenOneSel
   ASSERT_GT(w.entries().size(), 2u);
   // Every entry in the source's destination order: driven ones marked, free ones padded.
   int listed = 0;
-  TypedListIterator<PhInput> all = source->destinationIterator();
-  for (PhInput* in = all.first(); in != nullptr; in = all.next()) {
+  for (PhInput* in : source->destinations()) {
     const int i = indexOf(w, in);
     if (i < 0) continue;
     EXPECT_EQ(i, listed++);

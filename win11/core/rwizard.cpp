@@ -49,11 +49,9 @@ bool RoutingWizard::editorOpen() const {
 
 void RoutingWizard::showSource() {
   sourceText_ = source_->describe().str();
-  if (source_->destinationList() == nullptr) source_->computeDestinations();
   entries_.clear();
   int first = -1;
-  TypedListIterator<PhInput> inputs = source_->destinationIterator();
-  for (PhInput* input = inputs.first(); input != nullptr; input = inputs.next()) {
+  for (PhInput* input : source_->destinations()) {
     const bool driven = input->driver() == source_;
     // A free input is listed only when the wiring lets this source take it.
     if (!driven && !input->partnerMuxAccepts(source_)) continue;
