@@ -182,11 +182,15 @@ public:
 private:
   static uint32_t searchStamp_;
 
+  // What the maze search reads of every input it meets (driver, stamp of the mark, owner
+  // summary) fills the 16 bytes after the owner. The input's size is a multiple of 16 and
+  // the object pool lays its objects out from the start of malloc'd blocks, so those 16
+  // bytes are 16-byte aligned and never straddle two cache lines.
   PhOutput* driver_ = nullptr;
+  uint32_t markStamp_ = 0;
+  uint32_t searchTraits_ = 0;
   PhOutput* markFrom_ = nullptr;
   uint32_t tag_ = 0;
-  uint32_t markStamp_ = 0;
-  uint32_t searchTraits_ = 0;   // in the input's padding: costs no memory
   uint16_t flags_ = 0;
 };
 
