@@ -184,11 +184,15 @@ public:
 private:
   static uint32_t searchStamp_;
 
+  // What the maze search reads of every input it meets (driver, stamp of the mark, owner
+  // summary) fills the 16 bytes after the owner. The input's size is a multiple of 16 and
+  // the object pool lays its objects out from the start of malloc'd blocks, so those 16
+  // bytes are 16-byte aligned and never straddle two cache lines.
   PhOutput* driver_ = nullptr;
+  uint32_t markStamp_ = 0;
+  uint32_t searchTraits_ = 0;
   PhOutput* markFrom_ = nullptr;
   uint32_t tag_ = 0;
-  uint32_t markStamp_ = 0;
-  uint32_t searchTraits_ = 0;   // in the input's padding: costs no memory
   uint16_t flags_ = 0;
 };
 
@@ -244,6 +248,10 @@ public:
   }
   // Whether a list is computed; a list that came out empty reads as not computed.
   bool hasDestinationList() const { return destinationCount_ != 0; }
+  // The computed list as it stands, never computing it: empty when there is none.
+  std::span<PhInput* const> computedDestinations() const {
+    return {entries_, static_cast<std::size_t>(destinationCount_)};
+  }
   // Fills the destination list through the owner's destinations and counts the list on
   // the top tile (a list left empty is not counted). A computed list stays as it is.
   void computeDestinations();

@@ -14,6 +14,7 @@
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "router/loopguard.h"
+#include "router/prefetch.h"
 #include "router/routeopt.h"
 #include "router/transmit.h"
 
@@ -328,6 +329,11 @@ namespace {
 // Rounds toward zero to a multiple of 4.
 int roundDown4(int v) { return v / 4 * 4; }
 
+// How far ahead in the queue the search asks for an output's object (to read its list) and
+// for the start of its destination list (0: the next output). Tuned on the benchmark's dies.
+constexpr int kOutputAhead = 3;
+constexpr int kListAhead = 0;
+
 }  // namespace
 
 int searchRoute(PhOutput* source, PhInput* target, Net* net) {
@@ -349,8 +355,13 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
       break;
     }
     PhOutput* output = queue.pop();
+    // The outputs to expand next: the object of a later one, the destination list of the
+    // next.
+    prefetchLine(queue.peek(kOutputAhead));
+    if (PhOutput* next = queue.peek(kListAhead)) prefetchDestinations(next);
     if (zones.active && isHeldBack(zones, output)) continue;
-    for (PhInput* in : output->destinations()) {
+    DestinationWalk walk(output->destinations());
+    while (PhInput* in = walk.next()) {
       if (in == target) {
         commitRoute(output, target);
         return kRouteDone;

@@ -73,6 +73,14 @@ public:
     read_ = read_ == 0 ? kCapacity : read_ - 1;
     return output;
   }
+  // The entry k places after the oldest (0 the oldest), null when fewer are queued.
+  PhOutput* peek(int k) const {
+    int n = read_ - write_;
+    if (n < 0) n += kCapacity + 1;
+    if (k >= n) return nullptr;
+    int at = read_ - k;
+    return ring_[static_cast<std::size_t>(at < 0 ? at + kCapacity + 1 : at)];
+  }
   // Empties the ring.
   void clear() { read_ = write_ = kCapacity; }
   // Ends the marks of the current search on every input.

@@ -58,6 +58,36 @@ TEST_F(SearchTest, QueueKeeps80000EntriesAndReportsTheOverflowOnce) {
   EXPECT_EQ(queue.pop(), nullptr);
 }
 
+// The search reads the entries ahead of the oldest to prefetch them: in order, across the
+// ring's wrap from its first slot to its last, and null past the newest.
+TEST_F(SearchTest, QueuePeeksAheadInOrderAcrossTheWrap) {
+  RouteSink* sink = connection(Point(1, 1), Point(3, 3));
+  PhOutput* a = sink->physicalSource();
+  PhOutput* b = sink->physicalSink()->owner()->outputAt(0);
+  PhOutput* c = mux(2, 2, Direction::NORTH)->outputAt(0);
+  RouteQueue& queue = routeQueue();
+  for (int filled : {0, RouteQueue::kCapacity - 1, RouteQueue::kCapacity}) {
+    SCOPED_TRACE(filled);
+    queue.reset(a);
+    // Moves the ends round the ring so that the three entries below straddle the wrap.
+    for (int i = 0; i < filled; ++i) queue.push(a);
+    while (queue.pop() != nullptr) {
+    }
+    EXPECT_EQ(queue.peek(0), nullptr);
+    queue.push(a);
+    queue.push(b);
+    queue.push(c);
+    EXPECT_EQ(queue.peek(0), a);
+    EXPECT_EQ(queue.peek(1), b);
+    EXPECT_EQ(queue.peek(2), c);
+    EXPECT_EQ(queue.peek(3), nullptr);
+    EXPECT_EQ(queue.pop(), a);
+    EXPECT_EQ(queue.peek(0), b);
+    EXPECT_EQ(queue.peek(1), c);
+    EXPECT_EQ(queue.peek(2), nullptr);
+  }
+}
+
 TEST_F(SearchTest, SingleRouteBoxCoversWholeBlocksAroundBothEnds) {
   RouteSink* sink = connection(Point(5, 9), Point(10, 2));
   RouteOptions* options = routeOptionsOf(layout_);
