@@ -313,6 +313,10 @@ BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000_fixed, "8410", 8000)->Iterations(2
 BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PlaceBlock, die64_250, "8404", 250)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PlaceBlock, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
+// The two generated sizes whole (minutes, the 8,000 units the better part of an hour): run them
+// by name with --benchmark_filter.
+BENCHMARK_CAPTURE(BM_PlaceBlock, die64_2500, "8404", 2500)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die128_8000, "8410", 8000)->Unit(benchmark::kSecond)->Iterations(1);
 // Real circuits: the largest of the 64 x 64 die and the largest of all on the 128 x 128 die.
 BENCHMARK_CAPTURE(BM_RealAnnealTries, apex2, "apex2", "8404PQ160-2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417, "s38417", "8410BG576-2")->Unit(benchmark::kMillisecond);
