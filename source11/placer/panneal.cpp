@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/prefetch.h"
 #include "foundation/progress.h"
 #include "foundation/util.h"
 #include "placer/pioorder.h"
@@ -37,14 +38,14 @@ Point slotPointAt(const PlacementModel& model, int slot) {
 // checks and the delta read; the item itself is not read.
 [[gnu::always_inline]] inline void prefetchItemLines(const Placeable* item) {
   const char* bytes = reinterpret_cast<const char*>(item);
-  for (int line = 0; line < 3; ++line) __builtin_prefetch(bytes + 64 * line);
+  for (int line = 0; line < 3; ++line) prefetchLine(bytes + 64 * line);
 }
 
 // A function unit's net slots are requested as soon as the unit is known to move: the delta
 // reads them after the checks. In line, as PlacementModel::prefetchCell.
 [[gnu::always_inline]] inline void prefetchNetSlots(const Placeable* item) {
   if (item->kind == kUnitPlaceable)
-    __builtin_prefetch(static_cast<const PlaceableObject*>(item)->netSlots);
+    prefetchLine(static_cast<const PlaceableObject*>(item)->netSlots);
 }
 
 // What the checks and the delta of a group move will read, requested together before the
@@ -52,7 +53,7 @@ Point slotPointAt(const PlacementModel& model, int slot) {
 // anchor's cell (where an occupant of the target would go), and the target's occupant.
 [[gnu::always_inline]] inline void prefetchMoveParts(const PlacementModel& model,
                                                      const Placeable* item, const Point& target) {
-  __builtin_prefetch(item->group);
+  prefetchLine(item->group);
   prefetchNetSlots(item);
   if (item->position().isDefined() && model.insideBlock(item->position()))
     model.prefetchCell(item->position());

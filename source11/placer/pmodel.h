@@ -21,6 +21,7 @@
 #include "foundation/array.h"
 #include "foundation/box.h"
 #include "foundation/pointab.h"
+#include "foundation/prefetch.h"
 #include "foundation/tstring.h"
 #include "placer/position.h"
 
@@ -174,12 +175,12 @@ public:
     // The segment's second line, not past the column's last cell.
     const std::size_t rest =
         std::min(clear + 8, column + static_cast<std::size_t>(dieHeight) - 1);
-    __builtin_prefetch(&cells[clear]);
-    __builtin_prefetch(&cells[rest]);
+    prefetchLine(&cells[clear]);
+    prefetchLine(&cells[rest]);
     if (!cellNetsKept()) return;
-    __builtin_prefetch(&clockAtCell_[column + static_cast<std::size_t>(p.y - p.y % 4)]);
-    __builtin_prefetch(&clearAtCell_[clear]);
-    __builtin_prefetch(&clearAtCell_[rest]);
+    prefetchLine(&clockAtCell_[column + static_cast<std::size_t>(p.y - p.y % 4)]);
+    prefetchLine(&clearAtCell_[clear]);
+    prefetchLine(&clearAtCell_[rest]);
   }
   // The grid's exchange of the contents of two cells (the annealer's moves), nets with them.
   void swapCells(int ax, int ay, int bx, int by);

@@ -846,8 +846,8 @@ double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* othe
   const PlacerNetSlot* ownEnd = own + unit->netSlotCount;
   const PlacerNetSlot* theirs = other != nullptr ? other->netSlots : nullptr;
   const PlacerNetSlot* theirsEnd = other != nullptr ? theirs + other->netSlotCount : nullptr;
-  for (const PlacerNetSlot* slot = own; slot != ownEnd; ++slot) __builtin_prefetch(slot->net);
-  for (const PlacerNetSlot* slot = theirs; slot != theirsEnd; ++slot) __builtin_prefetch(slot->net);
+  for (const PlacerNetSlot* slot = own; slot != ownEnd; ++slot) prefetchLine(slot->net);
+  for (const PlacerNetSlot* slot = theirs; slot != theirsEnd; ++slot) prefetchLine(slot->net);
   const Point back = Point(0, 0) - offset;
   double delta = 0;
   // A unit's point is its position (its one terminal follows it).

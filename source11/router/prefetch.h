@@ -8,19 +8,10 @@
 #include <span>
 
 #include "device/phconn.h"
+#include "foundation/prefetch.h"
 #include "router/transmit.h"
 
 namespace tw {
-
-// Asks for the cache line holding p, for reading. p may be null or dangling: a prefetch
-// never faults.
-inline void prefetchLine(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p, 0, 3);
-#else
-  (void)p;
-#endif
-}
 
 // One walk over an output's destinations with a lookahead: as each entry is taken, the
 // input kAhead entries further on is prefetched, and the owner of the input kOwnerAhead
