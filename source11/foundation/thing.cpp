@@ -1,6 +1,9 @@
 #include "foundation/thing.h"
 
 #include <cstdlib>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <new>
 #include <ostream>
 
@@ -12,10 +15,20 @@ namespace tw {
 // ---- object pool -------------------------------------------------------------------------
 
 ObjectPool::~ObjectPool() {
-  for (void* block : blocks_) std::free(block);
+  for (void* arena : arenas_) std::free(arena);
 }
 
 namespace {
+constexpr std::size_t kLineBytes = 64;
+constexpr std::size_t kArenaBytes = std::size_t{2} << 20;
+
+// Asks the system to back the range with huge pages. Only a hint: where there are none, or
+// the advice is refused, the range stays as it was.
+void adviseHugePages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+}
 // Objects lie in a block at a pointer-aligned stride: the free link in each needs it.
 std::size_t strideOf(std::size_t size) {
   constexpr std::size_t a = alignof(void*);
@@ -29,9 +42,10 @@ void* ObjectPool::allocate(std::size_t size) {
     std::size_t stride = strideOf(size);
     std::size_t n = 4096 / stride;
     if (n == 0) n = 1;
-    auto* block = static_cast<char*>(std::malloc(n * stride));
-    if (block == nullptr) throw std::bad_alloc();
-    blocks_.push_back(block);
+    // On a cache line, an object of a line's size occupies exactly one line: the routing
+    // resources, read at every step of the maze search, are such objects.
+    char* block = takeBlock((n * stride + kLineBytes - 1) / kLineBytes * kLineBytes);
+    ++blockCount_;
     // Thread the block's objects into a free list in address order.
     for (std::size_t i = 0; i < n; ++i) {
       void* next = (i + 1 < n) ? block + (i + 1) * stride : nullptr;
@@ -42,6 +56,28 @@ void* ObjectPool::allocate(std::size_t size) {
   void* object = heads_[size];
   heads_[size] = *static_cast<void**>(object);
   return object;
+}
+
+char* ObjectPool::takeBlock(std::size_t bytes) {
+  // A block of one large object stands alone rather than waste most of an arena's end.
+  if (bytes > kArenaBytes / 8) {
+    auto* block = static_cast<char*>(std::aligned_alloc(kLineBytes, bytes));
+    if (block == nullptr) throw std::bad_alloc();
+    arenas_.push_back(block);
+    return block;
+  }
+  if (arenaLeft_ < bytes) {
+    auto* arena = static_cast<char*>(std::aligned_alloc(kArenaBytes, kArenaBytes));
+    if (arena == nullptr) throw std::bad_alloc();
+    adviseHugePages(arena, kArenaBytes);
+    arenas_.push_back(arena);
+    arenaNext_ = arena;
+    arenaLeft_ = kArenaBytes;
+  }
+  char* block = arenaNext_;
+  arenaNext_ += bytes;
+  arenaLeft_ -= bytes;
+  return block;
 }
 
 void ObjectPool::release(void* object, std::size_t size) {

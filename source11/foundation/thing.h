@@ -29,7 +29,11 @@ inline void raiseStatus(int& status, int level) {
 }
 
 // One free list per object size, refilled a block of max(1, 4096 / size) objects at a time.
-// Storage is never handed back to the system.
+// Blocks start on a cache line and are cut from 2 MiB arenas, which the system is asked to
+// back with huge pages: the device's resources spread over tens of megabytes and the maze
+// search reads them in no order that pages follow, so with small pages most of its reads
+// would also miss the address translation cache. Storage is never handed back to the
+// system.
 class ObjectPool {
 public:
   ObjectPool() = default;
@@ -40,13 +44,19 @@ public:
   void* allocate(std::size_t size);
   void release(void* object, std::size_t size);
 
-  std::size_t blockCount() const { return blocks_.size(); }
+  std::size_t blockCount() const { return blockCount_; }
   std::size_t tableLength() const { return heads_.size(); }
   std::size_t freeCount(std::size_t size) const;
 
 private:
+  // A block of the given bytes (a whole number of cache lines), line-aligned.
+  char* takeBlock(std::size_t bytes);
+
   std::vector<void*> heads_;
-  std::vector<void*> blocks_;
+  std::vector<void*> arenas_;   // all storage asked of the system, freed with the pool
+  char* arenaNext_ = nullptr;
+  std::size_t arenaLeft_ = 0;
+  std::size_t blockCount_ = 0;
 };
 
 void* allocObject(std::size_t size);
