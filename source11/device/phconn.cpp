@@ -39,7 +39,7 @@ String PhInput::describe() const {
 
 bool PhInput::release(int mode) {
   if (mode == 2) {
-    markFrom_ = nullptr;
+    clearPropagationMark();
     return false;
   }
   return mode == 0 && driver_ == nullptr;
@@ -251,6 +251,9 @@ const PhCoord* PhInput::sourceCoord(bool& throughMux) {
 // ---- PhOutput ----------------------------------------------------------------------------
 
 PhOutput::~PhOutput() {
+  // A multiplexer's input may keep this output for the maze search.
+  PhInput* in = nullptr;
+  if (owner_->peekInput(in, 0) && in->searchOutput() == this) in->setSearchOutput(nullptr);
   freeDestinations();
   noteWiringChange();   // a value kept by this output's address is stale
 }

@@ -106,15 +106,19 @@ public:
 
   // The router's maze search records on each input it visits the output it came from.
   // The mark holds only during the search that set it: a mark carries the search's stamp,
-  // so ending a search (nextSearchStamp) clears every mark at once.
+  // so ending a search (nextSearchStamp) clears every mark at once. The stamp is set only
+  // while the mark records an output, so that testing a mark is one comparison.
   void setPropagationMark(PhOutput* from) {
     markFrom_ = from;
-    markStamp_ = searchStamp_;
+    markStamp_ = from != nullptr ? searchStamp_ : 0;
   }
   // The output recorded by the current search, or null.
   PhOutput* propagationMark() const { return markStamp_ == searchStamp_ ? markFrom_ : nullptr; }
-  bool hasPropagationMark() const { return markStamp_ == searchStamp_ && markFrom_ != nullptr; }
-  void clearPropagationMark() { markFrom_ = nullptr; }
+  bool hasPropagationMark() const { return markStamp_ == searchStamp_; }
+  void clearPropagationMark() {
+    markFrom_ = nullptr;
+    markStamp_ = 0;
+  }
   // Ends the current search's marks on every input of the program.
   static void nextSearchStamp();
   // The maze search's summary of the owner (its kind and the parts of its coordinate that
@@ -122,6 +126,17 @@ public:
   // input keeps its owner and a resource its coordinate, so a summary never goes stale.
   uint32_t searchTraits() const { return searchTraits_; }
   void setSearchTraits(uint32_t traits) { searchTraits_ = traits; }
+  // Beside the summary, the maze search keeps on a multiplexer's input the output the
+  // multiplexer passes it on to (null until the search first expands through it, and again
+  // when that output is deleted) and the multiplexer's cell, so that the commonest offers
+  // read this input alone.
+  PhOutput* searchOutput() const { return searchOutput_; }
+  void setSearchOutput(PhOutput* output) { searchOutput_ = output; }
+  Point searchPoint() const { return Point(searchX_, searchY_); }
+  void setSearchPoint(const Point& p) {
+    searchX_ = static_cast<int16_t>(p.x);
+    searchY_ = static_cast<int16_t>(p.y);
+  }
 
   // Stores the tag and the driver and counts the input on the driver; answers the driver.
   // An input that is already attached is detached first, so that every driver's use count
@@ -182,17 +197,19 @@ public:
   void computeRiseFallDelay(RiseFallPair& pair);
 
 private:
-  static uint32_t searchStamp_;
+  static uint32_t searchStamp_;   // never 0: a cleared mark's stamp
 
   // What the maze search reads of every input it meets (driver, stamp of the mark, owner
-  // summary) fills the 16 bytes after the owner. The input's size is a multiple of 16 and
-  // the object pool lays its objects out from the start of malloc'd blocks, so those 16
-  // bytes are 16-byte aligned and never straddle two cache lines.
+  // summary, the multiplexer's output and cell) comes first. The input fills 64 bytes and
+  // the object pool starts its blocks on a cache line, so each input is one line.
   PhOutput* driver_ = nullptr;
   uint32_t markStamp_ = 0;
   uint32_t searchTraits_ = 0;
-  PhOutput* markFrom_ = nullptr;
+  PhOutput* searchOutput_ = nullptr;
+  int16_t searchX_ = 0;
+  int16_t searchY_ = 0;
   uint32_t tag_ = 0;
+  PhOutput* markFrom_ = nullptr;
   uint16_t flags_ = 0;
 };
 

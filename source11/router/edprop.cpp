@@ -4,6 +4,7 @@
 #include "router/edprop.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "design/phlay.h"
 #include "device/die.h"
@@ -22,7 +23,7 @@ namespace tw {
 
 // ---- the queue ---------------------------------------------------------------------------
 
-RouteQueue::RouteQueue() : ring_(kCapacity + 1, nullptr) {}
+RouteQueue::RouteQueue() : ring_(kRingSlots, nullptr) {}
 
 void RouteQueue::reset(PhOutput* source) {
   clear();
@@ -34,17 +35,16 @@ void RouteQueue::reset(PhOutput* source) {
 void RouteQueue::pushToFullRing(PhOutput* output) {
   if (full_ && !reported_) {
     reported_ = true;
-    Layout* layout = output != nullptr ? output->owner()->layout() : nullptr;
+    // A null entry takes the place of an output of the search's layout.
+    PhOutput* of = output != nullptr ? output : source_;
+    Layout* layout = of != nullptr ? of->owner()->layout() : nullptr;
     reportMessage(Severity::Info, MessageModule::Route,
                   layout != nullptr ? layout->name() : String(), kMsgMemoryLimitReached);
   }
   full_ = true;
 }
 
-int RouteQueue::size() const {
-  int n = read_ - write_;
-  return n < 0 ? n + kCapacity + 1 : n;
-}
+int RouteQueue::size() const { return static_cast<int>(tail_ - head_); }
 
 void RouteQueue::clearVisited() { PhInput::nextSearchStamp(); }
 
@@ -329,10 +329,12 @@ namespace {
 // Rounds toward zero to a multiple of 4.
 int roundDown4(int v) { return v / 4 * 4; }
 
-// How far ahead in the queue the search asks for an output's object (to read its list) and
-// for the start of its destination list (0: the next output). Tuned on the benchmark's dies.
-constexpr int kOutputAhead = 3;
-constexpr int kListAhead = 0;
+// The cell whose X1 pin the input is, when it is one.
+std::optional<Point> x1PinCell(PhInput* input) {
+  PhConn* owner = input->owner();
+  if (!owner->isOnPfu() || owner->inputIndex(input) != 0) return std::nullopt;
+  return owner->constCoord()->shortPoint();
+}
 
 }  // namespace
 
@@ -343,7 +345,8 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   TransmitScope scope(layout);
   LocalZones zones = localZones(source, target, *options);
   const bool shortcuts = gSearchShortcuts;
-  const int lastCell = Die::cellsPerSide() - 1;
+  const OfferBounds bounds(*options, Die::cellsPerSide() - 1);
+  const std::optional<Point> targetX1 = x1PinCell(target);
   int status = kRouteFailed;
   // The abort check may ask the user interface: it is polled at the first pop and then at
   // every kAbortPollPops-th.
@@ -355,10 +358,9 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
       break;
     }
     PhOutput* output = queue.pop();
-    // The outputs to expand next: the object of a later one, the destination list of the
-    // next.
-    prefetchLine(queue.peek(kOutputAhead));
-    if (PhOutput* next = queue.peek(kListAhead)) prefetchDestinations(next);
+    prefetchQueueAhead(queue);
+    // A null entry stands for an output whose expansion could change nothing.
+    if (output == nullptr) continue;
     if (zones.active && isHeldBack(zones, output)) continue;
     DestinationWalk walk(output->destinations());
     while (PhInput* in = walk.next()) {
@@ -370,11 +372,18 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
       // without a change: skipped here, without the call.
       if (in->isDriven() || in->hasPropagationMark()) continue;
       bool expand = false;
-      int offered = shortcuts ? offerInput(in, output, target, net, *options, lastCell, expand)
+      int offered = shortcuts ? offerInput(in, output, target, net, bounds, expand)
                               : in->transmit(output, target, net, expand);
       if (offered == kRouteDone) return kRouteDone;
       if (expand && !in->isDriven()) {
         if (!in->hasPropagationMark()) markNode(output, in);
+        // An X1 multiplexer passes on only to its cell's X1 pin, a site: taking its output
+        // from the queue can only find the target there, or mark the pin, which nothing
+        // reads. Away from the target its place in the queue is kept by a null entry.
+        if (shortcuts && isX1Mux(in) && !(targetX1.has_value() && in->searchPoint() == *targetX1)) {
+          queue.push(nullptr);
+          continue;
+        }
         PhOutput* fed = knownMuxOutput(in);
         if (fed == nullptr) fed = fedOutput(in);
         if (fed == nullptr) TW_FATAL();

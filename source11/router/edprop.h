@@ -47,6 +47,8 @@ enum RouteMode : int {
 class RouteQueue {
 public:
   static constexpr int kCapacity = 80000;
+  static constexpr uint32_t kRingSlots = 1u << 17;
+  static_assert(kRingSlots > kCapacity);
 
   RouteQueue();
 
@@ -54,35 +56,28 @@ public:
   // search that starts.
   void reset(PhOutput* source);
   // Queues the output. A full ring drops it: the push that finds it full sets the full
-  // flag; the next one reports once (INFO 49546, the layout's name as context).
+  // flag; the next one reports once (INFO 49546, the layout's name as context). A null
+  // entry keeps a place in the order for an output whose expansion could change nothing.
   void push(PhOutput* output) {
-    // The positions move downwards and wrap from 0 to kCapacity.
-    int next = write_ == 0 ? kCapacity : write_ - 1;
-    if (next == read_) {
+    if (tail_ - head_ == static_cast<uint32_t>(kCapacity)) {
       pushToFullRing(output);
       return;
     }
-    ring_[write_] = output;
-    write_ = next;
+    ring_[tail_++ & kRingMask] = output;
   }
-  bool isEmpty() const { return read_ == write_; }
-  // The oldest entry, null when empty.
+  bool isEmpty() const { return head_ == tail_; }
+  // The oldest entry, null when empty (or when the entry is null).
   PhOutput* pop() {
     if (isEmpty()) return nullptr;
-    PhOutput* output = ring_[read_];
-    read_ = read_ == 0 ? kCapacity : read_ - 1;
-    return output;
+    return ring_[head_++ & kRingMask];
   }
   // The entry k places after the oldest (0 the oldest), null when fewer are queued.
   PhOutput* peek(int k) const {
-    int n = read_ - write_;
-    if (n < 0) n += kCapacity + 1;
-    if (k >= n) return nullptr;
-    int at = read_ - k;
-    return ring_[static_cast<std::size_t>(at < 0 ? at + kCapacity + 1 : at)];
+    return static_cast<uint32_t>(k) < tail_ - head_ ? ring_[(head_ + static_cast<uint32_t>(k)) & kRingMask]
+                                                    : nullptr;
   }
   // Empties the ring.
-  void clear() { read_ = write_ = kCapacity; }
+  void clear() { head_ = tail_ = 0; }
   // Ends the marks of the current search on every input.
   void clearVisited();
   bool isFull() const { return full_; }
@@ -92,9 +87,12 @@ public:
 private:
   void pushToFullRing(PhOutput* output);
 
-  std::vector<PhOutput*> ring_;   // kCapacity + 1 slots, made once
-  int write_ = kCapacity;
-  int read_ = kCapacity;
+  // The slots: a power of two above the capacity, so that a position is a count masked.
+  // The counts run on and wrap; their difference is the number queued.
+  static constexpr uint32_t kRingMask = kRingSlots - 1;
+  std::vector<PhOutput*> ring_;   // kRingSlots slots, made once
+  uint32_t head_ = 0;
+  uint32_t tail_ = 0;
   bool full_ = false;
   bool reported_ = false;
   PhOutput* source_ = nullptr;

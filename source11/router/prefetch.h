@@ -21,10 +21,13 @@ class DestinationWalk {
 public:
   static constexpr std::size_t kAhead = 8;
   static constexpr std::size_t kOwnerAhead = 4;
+  static constexpr std::size_t kQueued = 4;
 
+  // The first kQueued inputs were asked for while this output waited in the queue
+  // (prefetchQueueAhead); the walk asks for the rest of its first kAhead.
   explicit DestinationWalk(std::span<PhInput* const> list) : list_(list) {
     const std::size_t n = list_.size();
-    for (std::size_t i = 0; i < kAhead && i < n; ++i) prefetchLine(list_[i]);
+    for (std::size_t i = kQueued; i < kAhead && i < n; ++i) prefetchLine(list_[i]);
     for (std::size_t i = 0; i < kOwnerAhead && i < n; ++i) prefetchOwner(list_[i]);
   }
   // The next destination, null at the end.
@@ -37,9 +40,16 @@ public:
   }
 
 private:
+  // A routing multiplexer's offer reads only its output once the input keeps it; the
+  // other kinds read their owner, which may span two lines.
   static void prefetchOwner(const PhInput* in) {
-    if (in->isDriven() || in->hasPropagationMark() || (in->searchTraits() & 0xffu) == kOwnerSite)
+    if (in->isDriven() || in->hasPropagationMark()) return;
+    uint32_t kind = in->searchTraits() & 0xffu;
+    if (kind == kOwnerSite) return;
+    if (const PhOutput* fed = in->searchOutput(); fed != nullptr && kind == kOwnerRouteMux) {
+      prefetchLine(fed);
       return;
+    }
     const char* owner = reinterpret_cast<const char*>(in->owner());
     prefetchLine(owner);
     prefetchLine(owner + 64);
@@ -54,6 +64,21 @@ private:
 inline void prefetchDestinations(const PhOutput* output) {
   const std::span<PhInput* const> list = output->computedDestinations();
   if (!list.empty()) prefetchLine(list.data());
+}
+
+// Asks for what the next outputs in the queue will read: the object of the one four places
+// on, the destination arrays of the next and the one after it, and the first inputs of the
+// one between (its array was asked for at the previous pop). Lists are read only when
+// already computed; null entries are passed over.
+template <class Queue>
+[[gnu::always_inline]] inline void prefetchQueueAhead(const Queue& queue) {
+  prefetchLine(queue.peek(3));
+  if (const PhOutput* next = queue.peek(0)) prefetchDestinations(next);
+  if (const PhOutput* later = queue.peek(2)) prefetchDestinations(later);
+  if (const PhOutput* second = queue.peek(1)) {
+    const std::span<PhInput* const> list = second->computedDestinations();
+    for (std::size_t i = 0; i < DestinationWalk::kQueued && i < list.size(); ++i) prefetchLine(list[i]);
+  }
 }
 
 }  // namespace tw

@@ -15,6 +15,7 @@
 #include "design/phlay.h"
 #include "design/sobject.h"
 #include "design/sprim.h"
+#include "device/die.h"
 #include "device/fnomux.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"
@@ -46,6 +47,29 @@ const RouteOptions& optionsFor(PhConn* resource) {
 uint64_t gSearchAction = 0;
 
 }  // namespace
+
+OfferBounds::OfferBounds(const RouteOptions& options, int lastCell) : lastCell_(lastCell) {
+  for (int d = Direction::NORTH; d <= Direction::WEST; ++d)
+    for (int l = Level::LEVEL0; l < Level::LEVEL_END; ++l)
+      if (allowsOnAxis(options, Direction(d), Level(l))) levels_[d] |= static_cast<uint8_t>(1u << l);
+  const Box& user = options.routeBox();
+  const Box& conn = options.connectionBox();
+  if (user.empty || conn.empty) return;
+  // The overlap of the boxes; widened per direction by the cell just before its low or
+  // high edge, which boxTestPoint moves in.
+  const long long x1 = std::max(user.x1, conn.x1), x2 = std::min(user.x2, conn.x2);
+  const long long y1 = std::max(user.y1, conn.y1), y2 = std::min(user.y2, conn.y2);
+  if (x1 > x2 || y1 > y2) return;
+  overlap_ = true;
+  auto set = [&](int d, long long ax1, long long ay1, long long ax2, long long ay2) {
+    ranges_[d] = Range{static_cast<uint32_t>(ax1), static_cast<uint32_t>(ay1),
+                       static_cast<uint32_t>(ax2 - ax1), static_cast<uint32_t>(ay2 - ay1)};
+  };
+  set(Direction::NORTH, x1, y1 - 1, x2, y2);
+  set(Direction::SOUTH, x1, y1, x2, y2 + 1);
+  set(Direction::EAST, x1 - 1, y1, x2, y2);
+  set(Direction::WEST, x1, y1, x2 + 1, y2);
+}
 
 TransmitScope::TransmitScope(Layout* layout) {
   gSearchOptions = routeOptionsOf(layout);
@@ -300,8 +324,24 @@ uint32_t describeOwner(PhConn* owner) {
     kind = kOwnerNearMux;
   if (kind == kOwnerOther) return kind;
   auto* mux = static_cast<PhMux*>(owner);
+  auto* at = static_cast<const RouteMuxCoord*>(mux->constCoord());
+  uint32_t edge = at->facesChipEdge(Die::cellsPerSide() - 1) ? kTraitFacesChipEdge : 0;
   return kind | static_cast<uint32_t>(mux->direction().value()) << 8 |
-         static_cast<uint32_t>(mux->level().value()) << 16;
+         static_cast<uint32_t>(mux->level().value()) << 16 | edge;
+}
+
+// The summary of the owner, and what the input keeps of a multiplexer beside it: its cell
+// and, when it exists, its output.
+void learnOwner(PhInput* in) {
+  PhConn* owner = in->owner();
+  uint32_t traits = describeOwner(owner);
+  uint32_t kind = traits & 0xffu;
+  if ((kind >= kOwnerRouteMux && kind <= kOwnerNearMux) || kind == kOwnerFuMux)
+    in->setSearchPoint(owner->constCoord()->shortPoint());
+  PhOutput* fed = nullptr;
+  if (kind >= kOwnerRouteMux && kind <= kOwnerMagicMux && owner->peekOutput(fed, 0))
+    in->setSearchOutput(fed);
+  in->setSearchTraits(traits);
 }
 
 }  // namespace
@@ -309,9 +349,8 @@ uint32_t describeOwner(PhConn* owner) {
 int offerToOwner(PhInput* in, PhOutput* output, PhInput* target, Net* net, bool& expand) {
   uint32_t kind = in->searchTraits() & 0xffu;
   if (kind == kOwnerUnknown) {
-    uint32_t traits = describeOwner(in->owner());
-    in->setSearchTraits(traits);
-    kind = traits & 0xffu;
+    learnOwner(in);
+    kind = in->searchTraits() & 0xffu;
   }
   // The kinds that are neither near nor far: their rule, then the mark of an input that
   // does not expand (as PhInput::transmit does).

@@ -53,6 +53,8 @@ enum OwnerKind : uint32_t {
   kOwnerMagicMux = 7,
   kOwnerOther = 8,     // every other kind: through PhInput::transmit
 };
+// Set with the routing, far and near multiplexers whose wire faces the chip edge.
+constexpr uint32_t kTraitFacesChipEdge = 1u << 24;
 
 inline bool isCompass(Direction d) { return d.value() <= Direction::WEST; }
 
@@ -104,6 +106,37 @@ inline bool allowsOnAxis(const RouteOptions& options, Direction d, Level level) 
                                                         : options.allowsX(level);
 }
 
+// What the search's offers read of the routing options, worked out once per search: the
+// levels each axis allows and, for each compass direction, the points whose box test
+// (boxTestPoint, then insideBoxes) passes. A multiplexer just outside a box edge that it
+// travels into is tested one cell further on, so each direction's range reaches one point
+// back along its axis; when the two boxes do not overlap, no point passes. The options
+// must not change while the bounds are in use.
+class OfferBounds {
+public:
+  OfferBounds(const RouteOptions& options, int lastCell);
+
+  // allowsOnAxis for a compass direction.
+  bool allows(Direction d, Level level) const { return (levels_[d.value()] >> level.value() & 1u) != 0; }
+  // insideBoxes(options, boxTestPoint(facts, options)) for a compass direction.
+  bool passes(Direction d, const Point& p) const {
+    const Range& r = ranges_[d.value()];
+    return overlap_ && static_cast<uint32_t>(p.x) - r.x1 <= r.width &&
+           static_cast<uint32_t>(p.y) - r.y1 <= r.height;
+  }
+  int lastCell() const { return lastCell_; }
+
+private:
+  // Unsigned offsets from the low corner, so that one comparison tests both ends.
+  struct Range {
+    uint32_t x1 = 0, y1 = 0, width = 0, height = 0;
+  };
+  Range ranges_[4];
+  uint8_t levels_[4] = {};
+  bool overlap_ = false;
+  int lastCell_;
+};
+
 // The owner's rule for an input that is neither driven nor marked, as PhInput::transmit
 // answers it; the input learns its owner's kind first, and the kinds it knows are called
 // without the virtual dispatch.
@@ -115,10 +148,17 @@ int offerToOwner(PhInput* in, PhOutput* output, PhInput* target, Net* net, bool&
 // multiplexer that expands whatever the driver; a routing, far or near multiplexer that
 // drives nothing, away from the chip edge and off the clock and clear chains, which (past
 // the far and near multiplexers' wire check) the generic rule's level and box tests
-// decide. Every other offer goes to the owner's rule. lastCell is the die's last cell
-// index. Inlined into the search's loop: it runs for every offer.
+// decide. Every other offer goes to the owner's rule. Inlined into the search's loop: it
+// runs for every offer.
+// Whether the owner of a multiplexer's input drives something: read from the output the
+// input keeps, which is the owner's only one, once the search has met it.
+inline bool ownerDrives(const PhInput* in) {
+  const PhOutput* fed = in->searchOutput();
+  return fed != nullptr ? fed->useCount() != 0 : in->owner()->attachedLoads() != 0;
+}
+
 [[gnu::always_inline]] inline int offerInput(PhInput* in, PhOutput* output, PhInput* target, Net* net,
-                      const RouteOptions& options, int lastCell, bool& expand) {
+                                             const OfferBounds& bounds, bool& expand) {
   uint32_t traits = in->searchTraits();
   uint32_t kind = traits & 0xffu;
   expand = false;
@@ -126,51 +166,50 @@ int offerToOwner(PhInput* in, PhOutput* output, PhInput* target, Net* net, bool&
     markNode(output, in);
     return kRouteFailed;
   }
-  if ((kind == kOwnerOutMux || (kind == kOwnerFuMux && (traits >> 16 & 0xffu) == 0)) &&
-      in->owner()->attachedLoads() == 0) {
+  if ((kind == kOwnerOutMux || (kind == kOwnerFuMux && (traits >> 16 & 0xffu) == 0)) && !ownerDrives(in)) {
     expand = true;
     return kRouteFailed;
   }
-  if (kind < kOwnerRouteMux || kind > kOwnerNearMux || in->owner()->attachedLoads() != 0)
+  if (kind < kOwnerRouteMux || kind > kOwnerNearMux || ownerDrives(in))
     return offerToOwner(in, output, target, net, expand);
-  PhConn* owner = in->owner();
   Direction d(static_cast<int>(traits >> 8 & 0xffu));
-  if (!isCompass(d)) return offerToOwner(in, output, target, net, expand);
-  const RouteMuxCoord* at;
+  // The chip edge brings the I/O block beyond it into the rules.
+  if (!isCompass(d) || (traits & kTraitFacesChipEdge) != 0) return offerToOwner(in, output, target, net, expand);
   // Whether the answer holds for every driver, so that an input that does not expand is
   // marked as visited.
   bool sameForEveryDriver = true;
-  if (kind == kOwnerRouteMux) {
-    at = &static_cast<PhRouteMux*>(owner)->typedCoord();
-  } else {
+  if (kind != kOwnerRouteMux) {
     // The wire check: a driven partner's driver must take the same select bits as this
     // driver; a free partner accepts every driver.
-    PhBlockEndMux* partner = static_cast<PhBlockEndMux*>(owner)->partner();
+    PhBlockEndMux* partner = static_cast<PhBlockEndMux*>(in->owner())->partner();
     PhInput* partnerInput = nullptr;
     if (partner->peekInput(partnerInput, 0) && partnerInput != nullptr &&
         partnerInput->isDriven()) {
       if (!partner->pairedWith(output)) return kRouteFailed;
       sameForEveryDriver = false;
     }
-    at = kind == kOwnerFarMux
-             ? static_cast<const RouteMuxCoord*>(&static_cast<PhFarMux*>(owner)->typedCoord())
-             : static_cast<const RouteMuxCoord*>(&static_cast<PhNearMux*>(owner)->typedCoord());
   }
-  // The chip edge brings the I/O block beyond it into the rules.
-  if (at->facesChipEdge(lastCell)) return offerToOwner(in, output, target, net, expand);
-  MuxFacts facts{d, Level(static_cast<int>(traits >> 16 & 0xffu)), at->shortPoint(),
-                 kind == kOwnerFarMux, false};
-  if (allowsOnAxis(options, d, facts.level)) expand = insideBoxes(options, boxTestPoint(facts, options));
+  if (bounds.allows(d, Level(static_cast<int>(traits >> 16 & 0xffu))))
+    expand = bounds.passes(d, in->searchPoint());
   if (!expand && sameForEveryDriver) markNode(output, in);
   return kRouteFailed;
 }
 
+// Whether the input is an X1 cell-input multiplexer's, once the search has met it.
+inline bool isX1Mux(const PhInput* in) {
+  uint32_t traits = in->searchTraits();
+  return (traits & 0xffu) == kOwnerFuMux && (traits >> 16 & 0xffu) == 0;
+}
+
 // The output a multiplexer's input feeds, for an input whose owner's kind is known to be a
-// multiplexer; null otherwise.
-inline PhOutput* knownMuxOutput(const PhInput* in) {
+// multiplexer (kept on the input from then on); null otherwise.
+inline PhOutput* knownMuxOutput(PhInput* in) {
+  if (PhOutput* fed = in->searchOutput()) return fed;
   uint32_t kind = in->searchTraits() & 0xffu;
   if (kind < kOwnerRouteMux || kind > kOwnerMagicMux) return nullptr;
-  return in->owner()->outputAt(0);
+  PhOutput* fed = in->owner()->outputAt(0);
+  in->setSearchOutput(fed);
+  return fed;
 }
 
 }  // namespace tw

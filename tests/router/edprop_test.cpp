@@ -59,19 +59,21 @@ TEST_F(SearchTest, QueueKeeps80000EntriesAndReportsTheOverflowOnce) {
 }
 
 // The search reads the entries ahead of the oldest to prefetch them: in order, across the
-// ring's wrap from its first slot to its last, and null past the newest.
+// ring's wrap from its last slot to its first, and null past the newest.
 TEST_F(SearchTest, QueuePeeksAheadInOrderAcrossTheWrap) {
   RouteSink* sink = connection(Point(1, 1), Point(3, 3));
   PhOutput* a = sink->physicalSource();
   PhOutput* b = sink->physicalSink()->owner()->outputAt(0);
   PhOutput* c = mux(2, 2, Direction::NORTH)->outputAt(0);
   RouteQueue& queue = routeQueue();
-  for (int filled : {0, RouteQueue::kCapacity - 1, RouteQueue::kCapacity}) {
-    SCOPED_TRACE(filled);
+  const int slots = static_cast<int>(RouteQueue::kRingSlots);
+  for (int moved : {0, slots - 2, slots - 1}) {
+    SCOPED_TRACE(moved);
     queue.reset(a);
     // Moves the ends round the ring so that the three entries below straddle the wrap.
-    for (int i = 0; i < filled; ++i) queue.push(a);
-    while (queue.pop() != nullptr) {
+    for (int i = 0; i < moved; ++i) {
+      queue.push(a);
+      queue.pop();
     }
     EXPECT_EQ(queue.peek(0), nullptr);
     queue.push(a);

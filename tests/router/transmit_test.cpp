@@ -207,6 +207,91 @@ TEST_F(TransmitTest, OwnNetsRouteIsJoined) {
   EXPECT_EQ(traceToSource(sinkPin, source, last), kRouteDone);
 }
 
+// The bounds worked out once per search answer as the box test and the level switches do,
+// for every point around the boxes and each compass direction: boxes that overlap, nest,
+// touch, lie one cell apart, have their low edges one apart, and either box off.
+TEST_F(TransmitTest, OfferBoundsAnswerAsTheBoxTest) {
+  RouteOptions options(layout_);
+  for (int l = 0; l < 4; ++l) {
+    options.setAllowsX(Level(l), l % 2 == 0);
+    options.setAllowsY(Level(l), l != 3);
+  }
+  struct Case {
+    Box user;
+    Box conn;
+  };
+  Box off;
+  const Case cases[] = {
+      {Box(2, 2, 9, 9), Box(4, 5, 12, 14)},   // overlapping
+      {Box(0, 0, 15, 15), Box(4, 4, 7, 7)},   // nested
+      {Box(2, 2, 5, 5), Box(6, 2, 9, 5)},     // side by side: no overlap
+      {Box(2, 2, 5, 5), Box(5, 5, 9, 9)},     // one corner cell shared
+      {Box(2, 2, 5, 5), Box(7, 2, 9, 5)},     // one cell apart
+      {Box(3, 3, 8, 8), Box(4, 4, 8, 8)},     // low edges one apart
+      {Box(3, 3, 8, 8), Box(3, 3, 8, 8)},     // the same box
+      {off, Box(3, 3, 8, 8)},
+      {Box(3, 3, 8, 8), off},
+  };
+  int passed = 0;
+  for (const Case& c : cases) {
+    options.setRouteBox(c.user);
+    options.setConnectionBox(c.conn.x1, c.conn.y1, c.conn.x2, c.conn.y2, c.conn.empty);
+    const OfferBounds bounds(options, Die::cellsPerSide() - 1);
+    for (int d = Direction::NORTH; d <= Direction::WEST; ++d) {
+      for (int l = 0; l < 4; ++l)
+        EXPECT_EQ(bounds.allows(Direction(d), Level(l)), allowsOnAxis(options, Direction(d), Level(l)));
+      for (int x = -1; x <= 17; ++x)
+        for (int y = -1; y <= 17; ++y) {
+          const MuxFacts facts{Direction(d), Level::LEVEL0, Point(x, y), false, false};
+          const bool plain = insideBoxes(options, boxTestPoint(facts, options));
+          ASSERT_EQ(bounds.passes(Direction(d), Point(x, y)), plain)
+              << "direction " << d << " at " << x << "," << y << " case " << (&c - cases);
+          passed += plain;
+        }
+    }
+  }
+  EXPECT_GT(passed, 0);
+}
+
+// A multiplexer's input keeps the multiplexer's output for the search: the offer then reads
+// the output's loads, so a load attached later still sends the offer to the owner's rule;
+// deleting the output clears what the input keeps, and the next expansion finds the new one.
+TEST_F(TransmitTest, AnInputKeepsItsMultiplexersOutputUntilTheOutputGoes) {
+  setBoxes(Box(0, 0, 47, 47));
+  for (int l = 0; l < 4; ++l) {
+    options_->setAllowsX(Level(l), true);
+    options_->setAllowsY(Level(l), true);
+  }
+  const OfferBounds bounds(*options_, Die::cellsPerSide() - 1);
+  PhConn* mux = at(RouteMuxCoord(Point(20, 20), Level::LEVEL0, Direction::NORTH));
+  PhInput* in = mux->inputAt(0);
+  auto offer = [&](bool fast) {
+    PhInput::nextSearchStamp();
+    bool expand = false;
+    int status = fast ? offerInput(in, out_, target_, net_, bounds, expand)
+                      : in->transmit(out_, target_, net_, expand);
+    return std::pair(status, expand);
+  };
+  EXPECT_EQ(offer(true), offer(false));
+  EXPECT_TRUE(offer(true).second);
+  PhOutput* fed = knownMuxOutput(in);
+  ASSERT_EQ(fed, mux->outputAt(0));
+  EXPECT_EQ(in->searchOutput(), fed);
+  // A load on the output: the multiplexer now carries another route.
+  PhInput* load = at(RouteMuxCoord(Point(20, 21), Level::LEVEL0, Direction::NORTH))->inputAt(0);
+  load->attachDriver(fed);
+  EXPECT_EQ(offer(true), offer(false));
+  load->detach();
+  // The input is driven, so releasing the multiplexer deletes only its output.
+  in->attachDriver(out_);
+  mux->release(0);
+  EXPECT_EQ(in->searchOutput(), nullptr);
+  in->detach();
+  PhOutput* again = knownMuxOutput(in);
+  EXPECT_EQ(again, mux->outputAt(0));
+  EXPECT_EQ(in->searchOutput(), again);
+}
+
 // The search's offer decides the common kinds from what the input keeps of its owner: every
 // answer (status, expansion, mark) is the owner's rule's, at the first offer (which learns
 // the kind) and at later ones, from two drivers, inside and outside the boxes, at the chip
@@ -270,7 +355,7 @@ TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
   auto offer = [&](PhInput* in, PhOutput* from, bool fast) {
     PhInput::nextSearchStamp();
     Answer a{0, false, nullptr};
-    a.status = fast ? offerInput(in, from, target_, net_, *options_, last, a.expand)
+    a.status = fast ? offerInput(in, from, target_, net_, OfferBounds(*options_, last), a.expand)
                     : in->transmit(from, target_, net_, a.expand);
     a.mark = in->propagationMark();
     return a;
