@@ -73,8 +73,8 @@ public:
   }
   // The entry k places after the oldest (0 the oldest), null when fewer are queued.
   PhOutput* peek(int k) const {
-    return static_cast<uint32_t>(k) < tail_ - head_ ? ring_[(head_ + static_cast<uint32_t>(k)) & kRingMask]
-                                                    : nullptr;
+    if (static_cast<uint32_t>(k) >= tail_ - head_) return nullptr;
+    return ring_[(head_ + static_cast<uint32_t>(k)) & kRingMask];
   }
   // Empties the ring.
   void clear() { head_ = tail_ = 0; }

@@ -4,6 +4,7 @@
 // asked for before they are needed. A prefetch is only a hint: it never changes a result,
 // and on a compiler without the builtin it does nothing.
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -77,7 +78,8 @@ template <class Queue>
   if (const PhOutput* later = queue.peek(2)) prefetchDestinations(later);
   if (const PhOutput* second = queue.peek(1)) {
     const std::span<PhInput* const> list = second->computedDestinations();
-    for (std::size_t i = 0; i < DestinationWalk::kQueued && i < list.size(); ++i) prefetchLine(list[i]);
+    const std::size_t n = std::min(list.size(), DestinationWalk::kQueued);
+    for (std::size_t i = 0; i < n; ++i) prefetchLine(list[i]);
   }
 }
 

@@ -51,7 +51,8 @@ uint64_t gSearchAction = 0;
 OfferBounds::OfferBounds(const RouteOptions& options, int lastCell) : lastCell_(lastCell) {
   for (int d = Direction::NORTH; d <= Direction::WEST; ++d)
     for (int l = Level::LEVEL0; l < Level::LEVEL_END; ++l)
-      if (allowsOnAxis(options, Direction(d), Level(l))) levels_[d] |= static_cast<uint8_t>(1u << l);
+      if (allowsOnAxis(options, Direction(d), Level(l)))
+        levels_[d] |= static_cast<uint8_t>(1u << l);
   const Box& user = options.routeBox();
   const Box& conn = options.connectionBox();
   if (user.empty || conn.empty) return;

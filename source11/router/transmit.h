@@ -117,7 +117,9 @@ public:
   OfferBounds(const RouteOptions& options, int lastCell);
 
   // allowsOnAxis for a compass direction.
-  bool allows(Direction d, Level level) const { return (levels_[d.value()] >> level.value() & 1u) != 0; }
+  bool allows(Direction d, Level level) const {
+    return (levels_[d.value()] >> level.value() & 1u) != 0;
+  }
   // insideBoxes(options, boxTestPoint(facts, options)) for a compass direction.
   bool passes(Direction d, const Point& p) const {
     const Range& r = ranges_[d.value()];
@@ -142,6 +144,20 @@ private:
 // without the virtual dispatch.
 int offerToOwner(PhInput* in, PhOutput* output, PhInput* target, Net* net, bool& expand);
 
+// Whether the owner of a multiplexer's input drives something: read from the output the
+// input keeps, which is the owner's only one, once the search has met it.
+inline bool ownerDrives(const PhInput* in) {
+  const PhOutput* fed = in->searchOutput();
+  return fed != nullptr ? fed->useCount() != 0 : in->owner()->attachedLoads() != 0;
+}
+
+// Whether the summary is an X1 cell-input multiplexer's (which expands whatever the driver,
+// unless it drives something).
+inline bool isX1Traits(uint32_t traits) {
+  return (traits & 0xffu) == kOwnerFuMux && (traits >> 16 & 0xffu) == 0;
+}
+inline bool isX1Mux(const PhInput* in) { return isX1Traits(in->searchTraits()); }
+
 // The offer of an input that is neither driven nor marked to the search, answered as
 // PhInput::transmit answers it (marking included). The commonest cases are decided here
 // from the kind the input keeps of its owner, without the owner's virtual rule: sites; a
@@ -150,13 +166,6 @@ int offerToOwner(PhInput* in, PhOutput* output, PhInput* target, Net* net, bool&
 // the far and near multiplexers' wire check) the generic rule's level and box tests
 // decide. Every other offer goes to the owner's rule. Inlined into the search's loop: it
 // runs for every offer.
-// Whether the owner of a multiplexer's input drives something: read from the output the
-// input keeps, which is the owner's only one, once the search has met it.
-inline bool ownerDrives(const PhInput* in) {
-  const PhOutput* fed = in->searchOutput();
-  return fed != nullptr ? fed->useCount() != 0 : in->owner()->attachedLoads() != 0;
-}
-
 [[gnu::always_inline]] inline int offerInput(PhInput* in, PhOutput* output, PhInput* target, Net* net,
                                              const OfferBounds& bounds, bool& expand) {
   uint32_t traits = in->searchTraits();
@@ -166,7 +175,7 @@ inline bool ownerDrives(const PhInput* in) {
     markNode(output, in);
     return kRouteFailed;
   }
-  if ((kind == kOwnerOutMux || (kind == kOwnerFuMux && (traits >> 16 & 0xffu) == 0)) && !ownerDrives(in)) {
+  if ((kind == kOwnerOutMux || isX1Traits(traits)) && !ownerDrives(in)) {
     expand = true;
     return kRouteFailed;
   }
@@ -174,7 +183,8 @@ inline bool ownerDrives(const PhInput* in) {
     return offerToOwner(in, output, target, net, expand);
   Direction d(static_cast<int>(traits >> 8 & 0xffu));
   // The chip edge brings the I/O block beyond it into the rules.
-  if (!isCompass(d) || (traits & kTraitFacesChipEdge) != 0) return offerToOwner(in, output, target, net, expand);
+  if (!isCompass(d) || (traits & kTraitFacesChipEdge) != 0)
+    return offerToOwner(in, output, target, net, expand);
   // Whether the answer holds for every driver, so that an input that does not expand is
   // marked as visited.
   bool sameForEveryDriver = true;
@@ -193,12 +203,6 @@ inline bool ownerDrives(const PhInput* in) {
     expand = bounds.passes(d, in->searchPoint());
   if (!expand && sameForEveryDriver) markNode(output, in);
   return kRouteFailed;
-}
-
-// Whether the input is an X1 cell-input multiplexer's, once the search has met it.
-inline bool isX1Mux(const PhInput* in) {
-  uint32_t traits = in->searchTraits();
-  return (traits & 0xffu) == kOwnerFuMux && (traits >> 16 & 0xffu) == 0;
 }
 
 // The output a multiplexer's input feeds, for an input whose owner's kind is known to be a

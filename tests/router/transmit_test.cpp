@@ -239,7 +239,8 @@ TEST_F(TransmitTest, OfferBoundsAnswerAsTheBoxTest) {
     const OfferBounds bounds(options, Die::cellsPerSide() - 1);
     for (int d = Direction::NORTH; d <= Direction::WEST; ++d) {
       for (int l = 0; l < 4; ++l)
-        EXPECT_EQ(bounds.allows(Direction(d), Level(l)), allowsOnAxis(options, Direction(d), Level(l)));
+        EXPECT_EQ(bounds.allows(Direction(d), Level(l)),
+                  allowsOnAxis(options, Direction(d), Level(l)));
       for (int x = -1; x <= 17; ++x)
         for (int y = -1; y <= 17; ++y) {
           const MuxFacts facts{Direction(d), Level::LEVEL0, Point(x, y), false, false};
