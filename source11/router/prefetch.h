@@ -10,18 +10,15 @@
 
 #include "device/phconn.h"
 #include "foundation/prefetch.h"
-#include "router/transmit.h"
 
 namespace tw {
 
 // One walk over an output's destinations with a lookahead: as each entry is taken, the
-// input kAhead entries further on is prefetched, and the owner of the input kOwnerAhead
-// entries on when the search will read it (an input neither driven nor marked whose owner
-// is not a site: the offer reads the owner's loads and coordinate).
+// input kAhead entries further on is prefetched. (Asking for the owners too no longer pays:
+// the common offers read only the input and the output it keeps.)
 class DestinationWalk {
 public:
   static constexpr std::size_t kAhead = 8;
-  static constexpr std::size_t kOwnerAhead = 4;
   static constexpr std::size_t kQueued = 4;
 
   // The first kQueued inputs were asked for while this output waited in the queue
@@ -29,33 +26,16 @@ public:
   explicit DestinationWalk(std::span<PhInput* const> list) : list_(list) {
     const std::size_t n = list_.size();
     for (std::size_t i = kQueued; i < kAhead && i < n; ++i) prefetchLine(list_[i]);
-    for (std::size_t i = 0; i < kOwnerAhead && i < n; ++i) prefetchOwner(list_[i]);
   }
   // The next destination, null at the end.
   PhInput* next() {
     const std::size_t n = list_.size();
     if (at_ >= n) return nullptr;
     if (at_ + kAhead < n) prefetchLine(list_[at_ + kAhead]);
-    if (at_ + kOwnerAhead < n) prefetchOwner(list_[at_ + kOwnerAhead]);
     return list_[at_++];
   }
 
 private:
-  // A routing multiplexer's offer reads only its output once the input keeps it; the
-  // other kinds read their owner, which may span two lines.
-  static void prefetchOwner(const PhInput* in) {
-    if (in->isDriven() || in->hasPropagationMark()) return;
-    uint32_t kind = in->searchTraits() & 0xffu;
-    if (kind == kOwnerSite) return;
-    if (const PhOutput* fed = in->searchOutput(); fed != nullptr && kind == kOwnerRouteMux) {
-      prefetchLine(fed);
-      return;
-    }
-    const char* owner = reinterpret_cast<const char*>(in->owner());
-    prefetchLine(owner);
-    prefetchLine(owner + 64);
-  }
-
   std::span<PhInput* const> list_;
   std::size_t at_ = 0;
 };
