@@ -29,6 +29,7 @@ void adviseHugePages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t byte
   madvise(p, bytes, MADV_HUGEPAGE);
 #endif
 }
+
 // Objects lie in a block at a pointer-aligned stride: the free link in each needs it.
 std::size_t strideOf(std::size_t size) {
   constexpr std::size_t a = alignof(void*);

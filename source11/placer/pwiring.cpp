@@ -85,6 +85,13 @@ struct PointBox {
   Box box() const { return empty ? Box() : Box(x1, y1, x2, y2); }
 };
 
+// The box over an array of points (a net's line or overflow).
+Box boxOfPoints(const Point* points, int count) {
+  PointBox box;
+  for (int k = 0; k < count; ++k) box.add(points[k]);
+  return box.box();
+}
+
 }  // namespace
 
 // ---- PlacementNet ---------------------------------------------------------------------------
@@ -145,11 +152,7 @@ Box PlacementNet::fullBox() const {
   return box.box();
 }
 
-Box PlacementNet::pointBox() const {
-  PointBox box;
-  for (int k = 0; k < pointCount(); ++k) box.add(pointData()[k]);
-  return box.box();
-}
+Box PlacementNet::pointBox() const { return boxOfPoints(pointData(), pointCount()); }
 
 // ---- classification ---------------------------------------------------------------------------
 
@@ -673,9 +676,7 @@ void PlacementCost::keepBoxes(bool keep) {
 
 void PlacementCost::keepBox(const NetBlock* net) const {
   KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
-  PointBox box;
-  for (int k = 0; k < net->count; ++k) box.add(net->points[k]);
-  kept.box = box.box();
+  kept.box = boxOfPoints(net->points, net->count);
   kept.edgeCounts[0] = kept.edgeCounts[1] = kept.edgeCounts[2] = kept.edgeCounts[3] = 0;
   if (kept.box.empty) return;
   for (int k = 0; k < net->count; ++k) {
@@ -754,13 +755,12 @@ double PlacementCost::netDelta(NetBlock* net) const {
     moved.from = *moved.point;
     *moved.point = moved.to;
   }
-  PointBox box;
-  for (int k = 0; k < net->count; ++k) box.add(net->points[k]);
+  const Box box = boxOfPoints(net->points, net->count);
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     const MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
     *moved.point = moved.from;
   }
-  return static_cast<double>(boxCost(net->axis, box.box()) - net->cachedCost) * net->weight;
+  return static_cast<double>(boxCost(net->axis, box) - net->cachedCost) * net->weight;
 }
 
 namespace {

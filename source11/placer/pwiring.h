@@ -45,7 +45,7 @@ struct alignas(64) NetBlock {
   int firstMoved = -1;
   std::int16_t weight = 1;
   std::uint8_t axis = 2;
-  // While the annealer runs, large nets keep their box (PlacementCost::keptBoxOf).
+  // While the annealer runs, large nets keep their box and edge counts in the cost model.
   std::uint8_t boxKept = 0;
   Point inlinePoints[kInlinePoints];
 };

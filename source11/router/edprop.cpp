@@ -345,7 +345,7 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   TransmitScope scope(layout);
   LocalZones zones = localZones(source, target, *options);
   const bool shortcuts = gSearchShortcuts;
-  const OfferBounds bounds(*options, Die::cellsPerSide() - 1);
+  const OfferBounds bounds(*options);
   const std::optional<Point> targetX1 = x1PinCell(target);
   int status = kRouteFailed;
   // The abort check may ask the user interface: it is polled at the first pop and then at

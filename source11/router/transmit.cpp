@@ -48,7 +48,7 @@ uint64_t gSearchAction = 0;
 
 }  // namespace
 
-OfferBounds::OfferBounds(const RouteOptions& options, int lastCell) : lastCell_(lastCell) {
+OfferBounds::OfferBounds(const RouteOptions& options) {
   for (int d = Direction::NORTH; d <= Direction::WEST; ++d)
     for (int l = Level::LEVEL0; l < Level::LEVEL_END; ++l)
       if (allowsOnAxis(options, Direction(d), Level(l)))

@@ -114,7 +114,7 @@ inline bool allowsOnAxis(const RouteOptions& options, Direction d, Level level) 
 // must not change while the bounds are in use.
 class OfferBounds {
 public:
-  OfferBounds(const RouteOptions& options, int lastCell);
+  explicit OfferBounds(const RouteOptions& options);
 
   // allowsOnAxis for a compass direction.
   bool allows(Direction d, Level level) const {
@@ -126,7 +126,6 @@ public:
     return overlap_ && static_cast<uint32_t>(p.x) - r.x1 <= r.width &&
            static_cast<uint32_t>(p.y) - r.y1 <= r.height;
   }
-  int lastCell() const { return lastCell_; }
 
 private:
   // Unsigned offsets from the low corner, so that one comparison tests both ends.
@@ -136,7 +135,6 @@ private:
   Range ranges_[4];
   uint8_t levels_[4] = {};
   bool overlap_ = false;
-  int lastCell_;
 };
 
 // The owner's rule for an input that is neither driven nor marked, as PhInput::transmit

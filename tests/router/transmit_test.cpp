@@ -236,7 +236,7 @@ TEST_F(TransmitTest, OfferBoundsAnswerAsTheBoxTest) {
   for (const Case& c : cases) {
     options.setRouteBox(c.user);
     options.setConnectionBox(c.conn.x1, c.conn.y1, c.conn.x2, c.conn.y2, c.conn.empty);
-    const OfferBounds bounds(options, Die::cellsPerSide() - 1);
+    const OfferBounds bounds(options);
     for (int d = Direction::NORTH; d <= Direction::WEST; ++d) {
       for (int l = 0; l < 4; ++l)
         EXPECT_EQ(bounds.allows(Direction(d), Level(l)),
@@ -263,7 +263,7 @@ TEST_F(TransmitTest, AnInputKeepsItsMultiplexersOutputUntilTheOutputGoes) {
     options_->setAllowsX(Level(l), true);
     options_->setAllowsY(Level(l), true);
   }
-  const OfferBounds bounds(*options_, Die::cellsPerSide() - 1);
+  const OfferBounds bounds(*options_);
   PhConn* mux = at(RouteMuxCoord(Point(20, 20), Level::LEVEL0, Direction::NORTH));
   PhInput* in = mux->inputAt(0);
   auto offer = [&](bool fast) {
@@ -356,7 +356,7 @@ TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
   auto offer = [&](PhInput* in, PhOutput* from, bool fast) {
     PhInput::nextSearchStamp();
     Answer a{0, false, nullptr};
-    a.status = fast ? offerInput(in, from, target_, net_, OfferBounds(*options_, last), a.expand)
+    a.status = fast ? offerInput(in, from, target_, net_, OfferBounds(*options_), a.expand)
                     : in->transmit(from, target_, net_, a.expand);
     a.mark = in->propagationMark();
     return a;
