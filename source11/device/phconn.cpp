@@ -29,6 +29,8 @@ void PhInput::nextSearchStamp() {
   if (++searchStamp_ == 0) searchStamp_ = 1;
 }
 
+PhInput::PhInput(PhConn* owner) : PhPin(owner), ownerHasLoads_(owner->attachedLoads() != 0) {}
+
 PhInput::~PhInput() { noteWiringChange(); }
 
 String PhInput::describe() const {
@@ -54,7 +56,7 @@ PhOutput* PhInput::attach(uint32_t tag, PhOutput* driver) {
   noteWiringChange();
   if (driver_ != nullptr) {
     ++driver_->useCount_;
-    ++driver_->owner_->attachedLoads_;
+    if (++driver_->owner_->attachedLoads_ == 1) driver_->owner_->noteLoadsOnInputs();
   }
   return driver;
 }
@@ -68,7 +70,7 @@ PhOutput* PhInput::detachDriver() {
   PhOutput* former = driver_;
   if (former != nullptr) {
     --former->useCount_;
-    --former->owner_->attachedLoads_;
+    if (--former->owner_->attachedLoads_ == 0) former->owner_->noteLoadsOnInputs();
   }
   driver_ = nullptr;
   noteWiringChange();
@@ -291,6 +293,11 @@ PhConn::PhConn(int inputCount, int outputCount, AObject* siteTile)
     outputs_.many = new PhOutput*[outputCount]();
   else
     outputs_.one = nullptr;
+}
+
+void PhConn::noteLoadsOnInputs() {
+  for (int i = 0; i < inputSlots_; ++i)
+    if (PhInput* input = slot(inputs_, inputSlots_, i)) input->ownerHasLoads_ = attachedLoads_ != 0;
 }
 
 PhConn::~PhConn() {

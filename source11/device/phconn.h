@@ -65,7 +65,7 @@ public:
   static constexpr uint16_t kSelected = 1;   // selected or highlighted in the editor
   static constexpr uint16_t kMarked = 8;     // marked by routing clean-up
 
-  explicit PhInput(PhConn* owner) : PhPin(owner) {}
+  explicit PhInput(PhConn* owner);
   ~PhInput() override;
 
   // The owner's name for this input.
@@ -131,6 +131,9 @@ public:
   // when that output is deleted) and the multiplexer's cell, so that the commonest offers
   // read this input alone.
   PhOutput* searchOutput() const { return searchOutput_; }
+  // Whether the owner's outputs drive anything (PhConn::attachedLoads above 0), kept here by
+  // every attachment so that the search need not read the owner or its output.
+  bool ownerHasLoads() const { return ownerHasLoads_; }
   void setSearchOutput(PhOutput* output) { searchOutput_ = output; }
   Point searchPoint() const { return Point(searchX_, searchY_); }
   void setSearchPoint(const Point& p) {
@@ -211,6 +214,9 @@ private:
   uint32_t tag_ = 0;
   PhOutput* markFrom_ = nullptr;
   uint16_t flags_ = 0;
+  bool ownerHasLoads_ = false;   // set by the owner (PhConn::noteLoadsOnInputs)
+
+  friend class PhConn;
 };
 
 // A destination list while it is built: the inputs appended in wire order, held on the
@@ -468,6 +474,9 @@ private:
   static Pin*& slot(PinSlots<Pin>& pins, int count, int i);
 
   friend class PhInput;   // counts attachedLoads_ with the outputs' use counts
+
+  // Tells the inputs made so far whether the outputs drive anything.
+  void noteLoadsOnInputs();
 
   PinSlots<PhInput> inputs_;
   PinSlots<PhOutput> outputs_;

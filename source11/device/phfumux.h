@@ -96,24 +96,8 @@ public:
   void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
   void addDelay(ElemDelay& destination, const ElemDelay& source) override;
 
-  // ---- the router's maze search (router/transmit) ----
-  // The net that the cell's unit uses at this multiplexer's input, as the router noted it
-  // under the number of a routing action (placement and binding hold still during one):
-  // true with the net (null for none) when noted under that number.
-  bool notedCellNet(uint64_t action, Net*& net) const {
-    if (action == 0 || action != noteAction_) return false;
-    net = notedNet_;
-    return true;
-  }
-  void noteCellNet(uint64_t action, Net* net) {
-    noteAction_ = action;
-    notedNet_ = net;
-  }
-
 private:
   PfuMuxCoord coord_;
-  uint64_t noteAction_ = 0;
-  Net* notedNet_ = nullptr;
 };
 
 }  // namespace tw

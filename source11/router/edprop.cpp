@@ -14,6 +14,7 @@
 #include "device/phfumux.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
+#include "router/laysinks.h"
 #include "router/loopguard.h"
 #include "router/prefetch.h"
 #include "router/routeopt.h"
@@ -345,7 +346,7 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   TransmitScope scope(layout);
   LocalZones zones = localZones(source, target, *options);
   const bool shortcuts = gSearchShortcuts;
-  const OfferBounds bounds(*options);
+  const OfferBounds bounds(*options, routeEndsScopeSerial(layout));
   const std::optional<Point> targetX1 = x1PinCell(target);
   int status = kRouteFailed;
   // The abort check may ask the user interface: it is polled at the first pop and then at

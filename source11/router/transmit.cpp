@@ -48,7 +48,9 @@ uint64_t gSearchAction = 0;
 
 }  // namespace
 
-OfferBounds::OfferBounds(const RouteOptions& options) {
+OfferBounds::OfferBounds(const RouteOptions& options, uint64_t action)
+    : magic_(options.allowsMagic() && options.allowsX(Level::LEVEL1) && options.allowsY(Level::LEVEL1)),
+      action_(action) {
   for (int d = Direction::NORTH; d <= Direction::WEST; ++d)
     for (int l = Level::LEVEL0; l < Level::LEVEL_END; ++l)
       if (allowsOnAxis(options, Direction(d), Level(l)))
@@ -62,6 +64,8 @@ OfferBounds::OfferBounds(const RouteOptions& options) {
   const long long y1 = std::max(user.y1, conn.y1), y2 = std::min(user.y2, conn.y2);
   if (x1 > x2 || y1 > y2) return;
   overlap_ = true;
+  inside_ = Range{static_cast<uint32_t>(x1), static_cast<uint32_t>(y1), static_cast<uint32_t>(x2 - x1),
+                  static_cast<uint32_t>(y2 - y1)};
   auto set = [&](int d, long long ax1, long long ay1, long long ax2, long long ay2) {
     ranges_[d] = Range{static_cast<uint32_t>(ax1), static_cast<uint32_t>(ay1),
                        static_cast<uint32_t>(ax2 - ax1), static_cast<uint32_t>(ay2 - ay1)};
@@ -133,10 +137,39 @@ ColumnLoadCache gColumnLoads;
 
 }  // namespace
 
+CellNotes::Entry* CellNotes::entryOnDie(const Point& cell) {
+  const auto side = static_cast<unsigned>(Die::cellsPerSide());
+  if (side != side_) {
+    entries_.assign(static_cast<std::size_t>(side) * side, Entry());
+    side_ = side;
+  }
+  return const_cast<Entry*>(entry(cell));
+}
+
+void CellNotes::noteNet(uint64_t action, const Point& cell, int pin, Net* net) {
+  if (Entry* e = entryOnDie(cell)) {
+    e->action[pin] = action;
+    e->net[pin - 1] = net;
+  }
+}
+
+void CellNotes::noteReconfigured(uint64_t action, const Point& cell, bool reconfigured) {
+  if (Entry* e = entryOnDie(cell)) {
+    e->action[0] = action;
+    e->reconfigured = reconfigured;
+  }
+}
+
+void CellNotes::clear() {
+  entries_.clear();
+  side_ = 0;
+}
+
 void resetTransmitScope() {
   gSearchOptions = nullptr;
   gSearchAction = 0;
   gColumnLoads = ColumnLoadCache();
+  cellNotes().clear();
 }
 
 namespace {
@@ -337,7 +370,7 @@ void learnOwner(PhInput* in) {
   PhConn* owner = in->owner();
   uint32_t traits = describeOwner(owner);
   uint32_t kind = traits & 0xffu;
-  if ((kind >= kOwnerRouteMux && kind <= kOwnerNearMux) || kind == kOwnerFuMux)
+  if ((kind >= kOwnerRouteMux && kind <= kOwnerNearMux) || kind == kOwnerFuMux || kind == kOwnerMagicMux)
     in->setSearchPoint(owner->constCoord()->shortPoint());
   PhOutput* fed = nullptr;
   if (kind >= kOwnerRouteMux && kind <= kOwnerMagicMux && owner->peekOutput(fed, 0))
@@ -410,9 +443,10 @@ int PhFuMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand)
   // The cell's site, held by the cell that holds this multiplexer; the net its unit uses
   // here is noted once per routing action.
   Net* used = nullptr;
-  if (!notedCellNet(gSearchAction, used)) {
+  CellNotes& notes = cellNotes();
+  if (!notes.notedNet(gSearchAction, coord_.point(), index, used)) {
     used = siteInputNet(this->cell()->fu(), index);
-    noteCellNet(gSearchAction, used);
+    if (gSearchAction != 0) notes.noteNet(gSearchAction, coord_.point(), index, used);
   }
   if (used == nullptr) return kRouteFailed;
   PhInput* in = this->cell()->fu()->inputAt(index);
@@ -428,14 +462,19 @@ int PhMagicMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expa
   const RouteOptions& options = optionsFor(this);
   if (!options.allowsMagic() || !options.allowsX(Level::LEVEL1) || !options.allowsY(Level::LEVEL1))
     return kRouteFailed;
-  if (!insideBoxes(options, coord_.point())) return kRouteFailed;
-  // The cell's site, held by the cell that holds this multiplexer.
-  LowTile* holder = this->cell();
-  PhObject* cell = holder != nullptr ? holder->fu()
-                                     : existingSite(siteTile()->top(), PfuCoord(coord_.point()));
-  SObject* unit = nullptr;
-  if (cell != nullptr && cell->mappedObject(unit) && isReconfigured(unit)) return kRouteFailed;
-  expand = true;
+  const Point at = coord_.point();
+  if (!insideBoxes(options, at)) return kRouteFailed;
+  CellNotes& notes = cellNotes();
+  bool reconfigured = false;
+  if (!notes.notedReconfigured(gSearchAction, at, reconfigured)) {
+    // The cell's site, held by the cell that holds this multiplexer.
+    LowTile* holder = this->cell();
+    PhObject* cell = holder != nullptr ? holder->fu() : existingSite(siteTile()->top(), PfuCoord(at));
+    SObject* unit = nullptr;
+    reconfigured = cell != nullptr && cell->mappedObject(unit) && isReconfigured(unit);
+    if (gSearchAction != 0) notes.noteReconfigured(gSearchAction, at, reconfigured);
+  }
+  expand = !reconfigured;
   return kRouteFailed;
 }
 

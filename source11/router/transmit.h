@@ -4,6 +4,7 @@
 // The per-class rules are the resources' transmit operations (defined in transmit.cpp).
 
 #include <cstdint>
+#include <vector>
 
 #include "device/fnomux.h"
 #include "device/routemux.h"
@@ -114,11 +115,21 @@ inline bool allowsOnAxis(const RouteOptions& options, Direction d, Level level) 
 // must not change while the bounds are in use.
 class OfferBounds {
 public:
-  explicit OfferBounds(const RouteOptions& options);
+  explicit OfferBounds(const RouteOptions& options, uint64_t action = 0);
+  // The number of the routing action around the search (0 for none), under which the
+  // offers read the cells' notes.
+  uint64_t action() const { return action_; }
 
   // allowsOnAxis for a compass direction.
   bool allows(Direction d, Level level) const {
     return (levels_[d.value()] >> level.value() & 1u) != 0;
+  }
+  // Whether the options allow magic wires: magic and Length 4 on both axes.
+  bool allowsMagic() const { return magic_; }
+  // insideBoxes(options, p).
+  bool contains(const Point& p) const {
+    return overlap_ && static_cast<uint32_t>(p.x) - inside_.x1 <= inside_.width &&
+           static_cast<uint32_t>(p.y) - inside_.y1 <= inside_.height;
   }
   // insideBoxes(options, boxTestPoint(facts, options)) for a compass direction.
   bool passes(Direction d, const Point& p) const {
@@ -133,21 +144,66 @@ private:
     uint32_t x1 = 0, y1 = 0, width = 0, height = 0;
   };
   Range ranges_[4];
+  Range inside_;
   uint8_t levels_[4] = {};
   bool overlap_ = false;
+  bool magic_ = false;
+  uint64_t action_ = 0;
 };
+
+// What the search notes of the cells during one routing action, by the cell's point:
+// placement and binding hold still inside the action's RouteEndsScope, so the net a cell's
+// unit uses at X2 or X3 (null for none), and whether the unit is reconfigured, are looked up
+// once per action, and the offers to the cell's input and magic multiplexers read neither
+// the multiplexer nor the cell. A note counts only under the number of the action that made
+// it (never under 0: no action open).
+class CellNotes {
+public:
+  // True with the net when the cell's pin (1 for X2, 2 for X3) was noted under the action.
+  bool notedNet(uint64_t action, const Point& cell, int pin, Net*& net) const {
+    const Entry* e = entry(cell);
+    if (action == 0 || e == nullptr || e->action[pin] != action) return false;
+    net = e->net[pin - 1];
+    return true;
+  }
+  // True with the answer when whether the cell's unit is reconfigured was noted.
+  bool notedReconfigured(uint64_t action, const Point& cell, bool& reconfigured) const {
+    const Entry* e = entry(cell);
+    if (action == 0 || e == nullptr || e->action[0] != action) return false;
+    reconfigured = e->reconfigured;
+    return true;
+  }
+  // The table takes the size of the die in use when it has another.
+  void noteNet(uint64_t action, const Point& cell, int pin, Net* net);
+  void noteReconfigured(uint64_t action, const Point& cell, bool reconfigured);
+  void clear();
+
+private:
+  struct Entry {
+    uint64_t action[3] = {};   // of the reconfigured note, then of X2's and X3's net
+    Net* net[2] = {};
+    bool reconfigured = false;
+  };
+  const Entry* entry(const Point& cell) const {
+    if (static_cast<unsigned>(cell.x) >= side_ || static_cast<unsigned>(cell.y) >= side_) return nullptr;
+    return &entries_[static_cast<std::size_t>(cell.y) * side_ + static_cast<unsigned>(cell.x)];
+  }
+  Entry* entryOnDie(const Point& cell);
+
+  std::vector<Entry> entries_;
+  unsigned side_ = 0;
+};
+// The program's notes (cleared by resetTransmitScope).
+inline CellNotes gCellNotes;
+inline CellNotes& cellNotes() { return gCellNotes; }
 
 // The owner's rule for an input that is neither driven nor marked, as PhInput::transmit
 // answers it; the input learns its owner's kind first, and the kinds it knows are called
 // without the virtual dispatch.
 int offerToOwner(PhInput* in, PhOutput* output, PhInput* target, Net* net, bool& expand);
 
-// Whether the owner of a multiplexer's input drives something: read from the output the
-// input keeps, which is the owner's only one, once the search has met it.
-inline bool ownerDrives(const PhInput* in) {
-  const PhOutput* fed = in->searchOutput();
-  return fed != nullptr ? fed->useCount() != 0 : in->owner()->attachedLoads() != 0;
-}
+// Whether the owner of a multiplexer's input drives something, as the input keeps it.
+inline bool ownerDrives(const PhInput* in) { return in->ownerHasLoads(); }
 
 // Whether the summary is an X1 cell-input multiplexer's (which expands whatever the driver,
 // unless it drives something).
@@ -176,6 +232,33 @@ inline bool isX1Mux(const PhInput* in) { return isX1Traits(in->searchTraits()); 
   if ((kind == kOwnerOutMux || isX1Traits(traits)) && !ownerDrives(in)) {
     expand = true;
     return kRouteFailed;
+  }
+  // A magic multiplexer expands where the options allow magic wires, inside the boxes,
+  // over a cell whose unit is not reconfigured.
+  if (kind == kOwnerMagicMux && !ownerDrives(in)) {
+    const Point cell = in->searchPoint();
+    bool reconfigured = false;
+    if (!bounds.allowsMagic() || !bounds.contains(cell)) {
+      markNode(output, in);
+      return kRouteFailed;
+    }
+    if (cellNotes().notedReconfigured(bounds.action(), cell, reconfigured)) {
+      expand = !reconfigured;
+      if (reconfigured) markNode(output, in);
+      return kRouteFailed;
+    }
+    return offerToOwner(in, output, target, net, expand);
+  }
+  // An X2 or X3 multiplexer whose cell's unit uses no net at that pin expands.
+  if (kind == kOwnerFuMux) {
+    Net* used = nullptr;
+    if (!ownerDrives(in) &&
+        cellNotes().notedNet(bounds.action(), in->searchPoint(), static_cast<int>(traits >> 16 & 0xffu), used) &&
+        used == nullptr) {
+      expand = true;
+      return kRouteFailed;
+    }
+    return offerToOwner(in, output, target, net, expand);
   }
   if (kind < kOwnerRouteMux || kind > kOwnerNearMux || ownerDrives(in))
     return offerToOwner(in, output, target, net, expand);
