@@ -75,17 +75,23 @@ TEST_F(PhConnTest, FindingPinsOfAnotherResource) {
 }
 
 TEST_F(PhConnTest, AttachingKeepsTheUseCounts) {
-  FakeResource driverA(here_, 1, 1, &tile_);
+  FakeResource driverA(here_, 2, 1, &tile_);
   FakeResource driverB(here_, 1, 1, &tile_);
   FakeResource sink(here_, 2, 1, &tile_);
   PhOutput* a = driverA.outputAt(0);
   PhOutput* b = driverB.outputAt(0);
   PhInput* in0 = sink.inputAt(0);
   PhInput* in1 = sink.inputAt(1);
+  // The inputs of a driver know whether it drives anything, also one made meanwhile.
+  PhInput* aIn = driverA.inputAt(0);
+  EXPECT_FALSE(aIn->ownerHasLoads());
 
   EXPECT_EQ(in0->attach(7, a), a);
   in1->attachDriver(a);
   EXPECT_EQ(a->useCount(), 2);
+  EXPECT_TRUE(aIn->ownerHasLoads());
+  EXPECT_TRUE(driverA.inputAt(1)->ownerHasLoads());
+  EXPECT_FALSE(in0->ownerHasLoads());
   EXPECT_TRUE(in0->hasTag());
   EXPECT_EQ(in0->tag(), 7u);
   EXPECT_FALSE(in1->hasTag());
@@ -97,9 +103,12 @@ TEST_F(PhConnTest, AttachingKeepsTheUseCounts) {
   EXPECT_FALSE(in0->isDriven());
   EXPECT_EQ(in0->detachDriver(), nullptr);
   EXPECT_EQ(a->useCount(), 1);
+  EXPECT_TRUE(aIn->ownerHasLoads());
   in1->detach();
   EXPECT_EQ(a->useCount(), 0);
   EXPECT_FALSE(in1->hasTag());
+  EXPECT_FALSE(aIn->ownerHasLoads());
+  EXPECT_FALSE(driverA.inputAt(1)->ownerHasLoads());
 
   // Attaching an attached input moves it: the old driver no longer counts it.
   in0->attach(3, a);

@@ -303,6 +303,9 @@ TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
     options_->setAllowsX(Level(l), l != 2);
     options_->setAllowsY(Level(l), true);
   }
+  // Inside a routing action, where the rules note what they find of the cells.
+  RouteEndsScope action(layout_);
+  TransmitScope search(layout_);
   const int last = Die::cellsPerSide() - 1;
   // An I/O block at the left edge takes another net at its inputs 0 and 1: the Local wire
   // into it is refused, and the near multiplexer there looks back from its input 1.
@@ -321,6 +324,13 @@ TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
   };
   PhConn* drivingMux = at(RouteMuxCoord(Point(6, 6), Level::LEVEL0, Direction::NORTH));
   layout_->placedObjectOf(cell)->inputAt(SFu::X2)->attachDriver(drivingMux->outputAt(0));
+  // A cell that takes another net at X3, and one whose unit is reconfigured.
+  join(other, placedUnit(top_, layout_, 20, 20), SFu::X3);
+  SFu* reconfigured = placedUnit(top_, layout_, 22, 22);
+  Primitive* gate = test::addPrimitives(*top_, "(PRIM AND G (I0 A) (I1 B) (O C))");
+  reconfigured->addMember(gate);
+  test::attachConstraint(*top_, new FlagConstraint(gate, NamedType(NamedType::PRIM),
+                                                    ConstraintType(ConstraintType::RECONFIG)));
   std::vector<PhInput*> inputs = {
       at(RouteMuxCoord(Point(5, 9), Level::LEVEL0, Direction::NORTH))->inputAt(0),
       at(RouteMuxCoord(Point(5, 1), Level::LEVEL0, Direction::NORTH))->inputAt(0),
@@ -346,6 +356,10 @@ TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
       at(PfuMuxCoord(Point(12, 12), 1))->inputAt(0),
       at(MagicMuxCoord(Point(9, 9)))->inputAt(0),
       layout_->placedObjectOf(cell)->inputAt(SFu::X3),
+      at(PfuMuxCoord(Point(20, 20), 1))->inputAt(0),
+      at(PfuMuxCoord(Point(20, 20), 2))->inputAt(0),
+      at(MagicMuxCoord(Point(22, 22)))->inputAt(0),
+      at(MagicMuxCoord(Point(1, 1)))->inputAt(0),   // outside the smaller box
   };
   struct Answer {
     int status;
@@ -356,14 +370,21 @@ TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
   auto offer = [&](PhInput* in, PhOutput* from, bool fast) {
     PhInput::nextSearchStamp();
     Answer a{0, false, nullptr};
-    a.status = fast ? offerInput(in, from, target_, net_, OfferBounds(*options_), a.expand)
+    a.status = fast ? offerInput(in, from, target_, net_, OfferBounds(*options_, routeEndsScopeSerial(layout_)),
+                                 a.expand)
                     : in->transmit(from, target_, net_, a.expand);
     a.mark = in->propagationMark();
     return a;
   };
   int expanded = 0, marked = 0;
-  for (const Box& box : {Box(2, 2, 30, 30), Box(0, 0, last, last)}) {
-    setBoxes(box);
+  struct Pass {
+    Box box;
+    bool magic;
+  };
+  for (const Pass& pass : {Pass{Box(2, 2, 30, 30), true}, Pass{Box(0, 0, last, last), true},
+                           Pass{Box(0, 0, last, last), false}}) {
+    setBoxes(pass.box);
+    options_->setAllowsMagic(pass.magic);
     for (PhOutput* from : {out_, wire})
       for (PhInput* in : inputs) {
         ASSERT_FALSE(in->isDriven()) << in->describe().c_str();
