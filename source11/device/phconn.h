@@ -287,6 +287,17 @@ public:
   ElemDelay* storedDelay() const { return storedDelay_; }
   void setStoredDelay(ElemDelay* delay) { storedDelay_ = delay; }
 
+  // The maze search's summary of the owner, read at each output it takes from its queue
+  // (0 until it first takes this one), and the point that goes with it. An output keeps
+  // its owner and a resource its coordinate, so the summary never goes stale.
+  uint32_t searchTraits() const { return searchTraits_; }
+  Point searchPoint() const { return Point(searchX_, searchY_); }
+  void setSearchTraits(uint32_t traits, const Point& p) {
+    searchTraits_ = traits;
+    searchX_ = static_cast<int16_t>(p.x);
+    searchY_ = static_cast<int16_t>(p.y);
+  }
+
 private:
   friend class PhInput;
   friend void computeEdgeDestinationsNear(PhOutput& out, Side s, int q);
@@ -304,6 +315,9 @@ private:
   int32_t destinationCount_ = 0;
   PhInput** entries_ = nullptr;
   ElemDelay* storedDelay_ = nullptr;
+  uint32_t searchTraits_ = 0;
+  int16_t searchX_ = 0;
+  int16_t searchY_ = 0;
 };
 
 class PhConn : public Thing, public Configurable {

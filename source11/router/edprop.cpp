@@ -312,11 +312,22 @@ LocalZones localZones(PhOutput* source, PhInput* target, const RouteOptions& opt
   return zones;
 }
 
-// A Local routing multiplexer of a cell whose wire the zones hold back.
-bool isHeldBack(const LocalZones& zones, PhOutput* output) {
-  const PhCoord* at = output->owner()->constCoord();
-  if (!at->isTileMux() || !at->isRouteMux() || at->level() != Level::LEVEL0) return false;
-  return !zones.contains(at->gridPoint());
+// What the output keeps of its owner for the zones: that it is known, and that the owner
+// is a Local routing multiplexer of a cell (the output then keeps the cell's point).
+constexpr uint32_t kOutputKnown = 1;
+constexpr uint32_t kOutputLocalRoute = 2;
+
+// A Local routing multiplexer of a cell whose wire the zones hold back. With the search's
+// shortcuts on, the owner is read once, at the first output taken from the queue.
+bool isHeldBack(const LocalZones& zones, PhOutput* output, bool shortcuts) {
+  uint32_t traits = output->searchTraits();
+  if (traits == 0 || !shortcuts) {
+    const PhCoord* at = output->owner()->constCoord();
+    const bool local = at->isTileMux() && at->isRouteMux() && at->level() == Level::LEVEL0;
+    traits = kOutputKnown | (local ? kOutputLocalRoute : 0);
+    output->setSearchTraits(traits, local ? at->gridPoint() : Point());
+  }
+  return (traits & kOutputLocalRoute) != 0 && !zones.contains(output->searchPoint());
 }
 
 }  // namespace
@@ -362,7 +373,7 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
     prefetchQueueAhead(queue);
     // A null entry stands for an output whose expansion could change nothing.
     if (output == nullptr) continue;
-    if (zones.active && isHeldBack(zones, output)) continue;
+    if (zones.active && isHeldBack(zones, output, shortcuts)) continue;
     DestinationWalk walk(output->destinations());
     while (PhInput* in = walk.next()) {
       if (in == target) {

@@ -187,7 +187,8 @@ TEST_F(SearchTest, ClosedChainReadsAsUndriven) {
 
 // The index of connection ends and the search's shortcuts give the routes of the plain
 // search: one design in two blocks, routed with them off and on, takes the same path for
-// every connection.
+// every connection. The units straddle the corner of four 16-cell blocks, so that Local
+// wires are held to zones for some connections.
 TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
   auto build = [this](const char* name) {
     LayoutBlock* block = addBlock(name);
@@ -195,7 +196,7 @@ TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
     const int side = 6;
     std::vector<SFu*> units;
     for (int i = 0; i < side * side; ++i)
-      units.push_back(placedUnit(block, layout, 2 * (i % side) + 3, 2 * (i / side) + 5));
+      units.push_back(placedUnit(block, layout, 2 * (i % side) + 11, 2 * (i / side) + 11));
     std::uint32_t seed = 7;
     auto pick = [&seed](int k) {
       seed = seed * 1103515245u + 12345u;
@@ -216,10 +217,12 @@ TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
     }
     return layout;
   };
-  auto paths = [](Layout* layout) {
+  int zoned = 0;
+  auto paths = [&zoned](Layout* layout) {
     std::vector<std::string> out;
     LayoutSinkIterator it(layout);
     for (RouteSink* s = it.first(); s != nullptr; s = it.next()) {
+      zoned += hasLocalZones(s->physicalSource(), s->physicalSink(), *routeOptionsOf(layout));
       PtrList list;
       String text;
       if (connectionPathDesignators(s->physicalSource(), s->physicalSink(), list))
@@ -242,6 +245,7 @@ TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
   EXPECT_EQ(first.failed, second.failed);
   std::vector<std::string> a = paths(plain), b = paths(indexed);
   EXPECT_GT(a.size(), 60u);
+  EXPECT_GT(zoned, 0);
   EXPECT_EQ(a, b);
 }
 
