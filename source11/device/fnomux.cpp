@@ -71,6 +71,35 @@ PhBlockEndMux* PhBlockEndMux::partner() {
   return partner_;
 }
 
+bool PhBlockEndMux::existingPartner(PhBlockEndMux*& partner) {
+  partner = partner_;
+  if (partner != nullptr) return true;
+  if (!findPartner(partner)) return false;
+  if (partner != nullptr) {
+    partner_ = partner;
+    partner->partner_ = this;
+  }
+  return true;
+}
+
+void PhBlockEndMux::inputDriverChanged(PhInput* input) {
+  PhBlockEndMux* other = nullptr;
+  PhInput* otherInput = nullptr;
+  if (existingPartner(other) && other != nullptr && other->peekInput(otherInput, 0) && otherInput != nullptr)
+    otherInput->setPartnerMayBeDriven(input->isDriven());
+}
+
+void PhBlockEndMux::inputMade(PhInput* input) {
+  PhBlockEndMux* other = nullptr;
+  PhInput* otherInput = nullptr;
+  if (!existingPartner(other)) {
+    input->setPartnerMayBeDriven(true);   // cannot be told: the search reads the partner
+    return;
+  }
+  input->setPartnerMayBeDriven(other != nullptr && other->peekInput(otherInput, 0) &&
+                               otherInput != nullptr && otherInput->isDriven());
+}
+
 PhBlockEndMux::~PhBlockEndMux() {
   if (partner_ != nullptr) partner_->partner_ = nullptr;
 }
@@ -161,6 +190,14 @@ uint8_t PhFarMux::usedByte(int index) {
   TW_FATAL();
 }
 
+bool PhFarMux::findPartner(PhBlockEndMux*& partner) {
+  LowTile* cell = siteTile()->asLowTile();
+  const NearMuxCoord at(coord_.point(), coord_.direction());
+  if (cell == nullptr || !at.hasTileSlot()) return false;
+  partner = static_cast<PhBlockEndMux*>(cell->muxAt(at));
+  return true;
+}
+
 PhBlockEndMux* PhFarMux::makePartner() {
   return static_cast<PhBlockEndMux*>(
       siteTile()->muxObjectCreate(NearMuxCoord(coord_.point(), coord_.direction())));
@@ -217,6 +254,14 @@ void PhNearMux::setConfigByte(int index, uint8_t value) { cell()->setConfigByte(
 uint8_t PhNearMux::configByte(int index) { return cell()->configByte(index); }
 void PhNearMux::setUsedByte(int index, uint8_t value) { cell()->setUsedByte(index, value); }
 uint8_t PhNearMux::usedByte(int index) { return cell()->usedByte(index); }
+
+bool PhNearMux::findPartner(PhBlockEndMux*& partner) {
+  LowTile* cell = siteTile()->asLowTile();
+  const FarMuxCoord at(coord_.point(), coord_.direction());
+  if (cell == nullptr || !at.hasTileSlot()) return false;
+  partner = static_cast<PhBlockEndMux*>(cell->muxAt(at));
+  return true;
+}
 
 PhBlockEndMux* PhNearMux::makePartner() {
   return static_cast<PhBlockEndMux*>(

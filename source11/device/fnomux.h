@@ -30,14 +30,24 @@ public:
   // other once met; the one deleted first unlinks the other.
   PhBlockEndMux* partner();
 
+  // Keep the partner's input told whether this one is driven, and a new input told whether
+  // the partner's is (PhInput::partnerMayBeDriven).
+  void inputDriverChanged(PhInput* input) override;
+  void inputMade(PhInput* input) override;
+
   ~PhBlockEndMux() override;
 
 protected:
   // Finds or makes the partner through the site tile.
   virtual PhBlockEndMux* makePartner() = 0;
+  // The partner when it exists (null when not), through the site tile's cell; false when
+  // the site tile is no cell, so that whether it exists cannot be told.
+  virtual bool findPartner(PhBlockEndMux*& partner) = 0;
 
 private:
   bool sharesSelectBits(PhOutput* candidate);
+  // The partner when it exists (linked then); false when whether it does cannot be told.
+  bool existingPartner(PhBlockEndMux*& partner);
 
   PhBlockEndMux* partner_ = nullptr;
 };
@@ -83,6 +93,7 @@ public:
   void markUsed(bool used) override;
 
   PhBlockEndMux* makePartner() override;
+  bool findPartner(PhBlockEndMux*& partner) override;
 
   // ---- delay model (timing/dlymux) ----
   void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;
@@ -121,6 +132,7 @@ public:
   void markUsed(bool used) override;
 
   PhBlockEndMux* makePartner() override;
+  bool findPartner(PhBlockEndMux*& partner) override;
 
   // ---- delay model (timing/dlymux) ----
   void addInputLoad(DelayAccumulator& load, int inputIndex, PhOutput* from) override;

@@ -53,6 +53,7 @@ PhOutput* PhInput::attach(uint32_t tag, PhOutput* driver) {
   if (driver_ != nullptr) detach();
   tag_ = tag;
   driver_ = driver;
+  owner_->inputDriverChanged(this);
   noteWiringChange();
   if (driver_ != nullptr) {
     ++driver_->useCount_;
@@ -73,6 +74,7 @@ PhOutput* PhInput::detachDriver() {
     if (--former->owner_->attachedLoads_ == 0) former->owner_->noteLoadsOnInputs();
   }
   driver_ = nullptr;
+  if (former != nullptr) owner_->inputDriverChanged(this);
   noteWiringChange();
   return former;
 }
@@ -335,7 +337,10 @@ bool PhConn::peekOutputSlot(PhOutput*& output, int i) const {
 PhInput* PhConn::inputAtSlot(int i) {
   if (inputSlots_ == 0) TW_FATAL();
   PhInput*& input = slot(inputs_, inputSlots_, i);
-  if (input == nullptr) input = new PhInput(this);
+  if (input == nullptr) {
+    input = new PhInput(this);
+    inputMade(input);
+  }
   return input;
 }
 

@@ -134,6 +134,12 @@ public:
   // Whether the owner's outputs drive anything (PhConn::attachedLoads above 0), kept here by
   // every attachment so that the search need not read the owner or its output.
   bool ownerHasLoads() const { return ownerHasLoads_; }
+  // For the input of a near or far multiplexer: false only when the partner multiplexer's
+  // input is not driven (the multiplexers keep it at every attachment and whenever an input
+  // is made), so that the search's wire check need not read the partner. Any other input
+  // answers false.
+  bool partnerMayBeDriven() const { return partnerMayBeDriven_; }
+  void setPartnerMayBeDriven(bool may) { partnerMayBeDriven_ = may; }
   void setSearchOutput(PhOutput* output) { searchOutput_ = output; }
   Point searchPoint() const { return Point(searchX_, searchY_); }
   void setSearchPoint(const Point& p) {
@@ -215,6 +221,7 @@ private:
   PhOutput* markFrom_ = nullptr;
   uint16_t flags_ = 0;
   bool ownerHasLoads_ = false;   // set by the owner (PhConn::noteLoadsOnInputs)
+  bool partnerMayBeDriven_ = false;
 
   friend class PhConn;
 };
@@ -368,6 +375,10 @@ public:
   // kept here too so that the maze search learns whether a multiplexer's output drives
   // something without loading the output.
   int attachedLoads() const { return attachedLoads_; }
+  // Told by an input of this resource when its driver changes, and when the input is made
+  // (the near and far multiplexers keep their partner's input informed).
+  virtual void inputDriverChanged(PhInput*) {}
+  virtual void inputMade(PhInput*) {}
 
   AObject* siteTile() const { return siteTile_; }
   Layout* layout() const;

@@ -269,9 +269,10 @@ inline bool isX1Mux(const PhInput* in) { return isX1Traits(in->searchTraits()); 
   // Whether the answer holds for every driver, so that an input that does not expand is
   // marked as visited.
   bool sameForEveryDriver = true;
-  if (kind != kOwnerRouteMux) {
+  if (kind != kOwnerRouteMux && in->partnerMayBeDriven()) {
     // The wire check: a driven partner's driver must take the same select bits as this
-    // driver; a free partner accepts every driver.
+    // driver; a free partner accepts every driver (and the input knows when its partner's
+    // input is not driven, without reading the partner).
     PhBlockEndMux* partner = static_cast<PhBlockEndMux*>(in->owner())->partner();
     PhInput* partnerInput = nullptr;
     if (partner->peekInput(partnerInput, 0) && partnerInput != nullptr &&
