@@ -341,11 +341,26 @@ namespace {
 // Rounds toward zero to a multiple of 4.
 int roundDown4(int v) { return v / 4 * 4; }
 
-// The cell whose X1 pin the input is, when it is one.
-std::optional<Point> x1PinCell(PhInput* input) {
+// A cell's X input (X1, X2 or X3): the cell and the index of the pin.
+struct CellPin {
+  Point cell;
+  int index;
+};
+
+// The cell pin the input is, when it is an X input of a cell.
+std::optional<CellPin> xPinOf(PhInput* input) {
   PhConn* owner = input->owner();
-  if (!owner->isOnPfu() || owner->inputIndex(input) != 0) return std::nullopt;
-  return owner->constCoord()->shortPoint();
+  if (!owner->isOnPfu()) return std::nullopt;
+  int index = owner->inputIndex(input);
+  if (index < 0 || index > 2) return std::nullopt;
+  return CellPin{owner->constCoord()->shortPoint(), index};
+}
+
+// Whether the multiplexer's input is that of the cell-input multiplexer of the pin.
+bool feedsPin(PhInput* in, const CellPin& pin) {
+  uint32_t traits = in->searchTraits();
+  return (traits & 0xffu) == kOwnerFuMux && static_cast<int>(traits >> 16 & 0xffu) == pin.index &&
+         in->searchPoint() == pin.cell;
 }
 
 }  // namespace
@@ -358,7 +373,13 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   LocalZones zones = localZones(source, target, *options);
   const bool shortcuts = gSearchShortcuts;
   const OfferBounds bounds(*options, routeEndsScopeSerial(layout));
-  const std::optional<Point> targetX1 = x1PinCell(target);
+  // A cell's X input is driven only by the cell's input multiplexer for it, whose output
+  // leads first to the pin. With the shortcuts on, the search ends when it takes that
+  // multiplexer on while the multiplexer drives nothing: taking its output from the queue
+  // later could only find the target first thing, and the marks back to the source are set
+  // by then (a mark is never overwritten during a search). Until then nothing else can
+  // reach the target: no existing route joined leads through that multiplexer.
+  const std::optional<CellPin> targetPin = xPinOf(target);
   int status = kRouteFailed;
   // The abort check may ask the user interface: it is polled at the first pop and then at
   // every kAbortPollPops-th.
@@ -392,13 +413,18 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
         // An X1 multiplexer passes on only to its cell's X1 pin, a site: taking its output
         // from the queue can only find the target there, or mark the pin, which nothing
         // reads. Away from the target its place in the queue is kept by a null entry.
-        if (shortcuts && isX1Mux(in) && !(targetX1.has_value() && in->searchPoint() == *targetX1)) {
+        const bool feedsTarget = shortcuts && targetPin.has_value() && feedsPin(in, *targetPin);
+        if (shortcuts && isX1Mux(in) && !feedsTarget) {
           queue.push(nullptr);
           continue;
         }
         PhOutput* fed = knownMuxOutput(in);
         if (fed == nullptr) fed = fedOutput(in);
         if (fed == nullptr) TW_FATAL();
+        if (feedsTarget && !ownerDrives(in) && queue.size() < RouteQueue::kCapacity) {
+          commitRoute(fed, target);
+          return kRouteDone;
+        }
         queue.push(fed);
       }
     }

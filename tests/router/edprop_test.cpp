@@ -187,8 +187,8 @@ TEST_F(SearchTest, ClosedChainReadsAsUndriven) {
 
 // The index of connection ends and the search's shortcuts give the routes of the plain
 // search: one design in two blocks, routed with them off and on, takes the same path for
-// every connection. The units straddle the corner of four 16-cell blocks, so that Local
-// wires are held to zones for some connections.
+// every connection; so does each connection routed alone. The units straddle the corner of
+// four 16-cell blocks, so that Local wires are held to zones for some connections.
 TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
   auto build = [this](const char* name) {
     LayoutBlock* block = addBlock(name);
@@ -247,6 +247,25 @@ TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
   EXPECT_GT(a.size(), 60u);
   EXPECT_GT(zoned, 0);
   EXPECT_EQ(a, b);
+  // Each connection alone, without the action's pre-routing: the searches aim at the cells'
+  // pins themselves.
+  auto routeEach = [](Layout* layout) {
+    RouteEndsScope action(layout);
+    LayoutSinkIterator it(layout);
+    RiseFallPair record;
+    int done = 0;
+    for (RouteSink* s = it.first(); s != nullptr; s = it.next())
+      done += routeSinkPins(layout, kModeRoute, s, record) == kRouteDone;
+    return done;
+  };
+  Layout* plainEach = build("PLAIN_EACH");
+  Layout* fastEach = build("FAST_EACH");
+  setSearchShortcuts(false);
+  int plainDone = routeEach(plainEach);
+  setSearchShortcuts(true);
+  EXPECT_EQ(routeEach(fastEach), plainDone);
+  EXPECT_GT(plainDone, 60);
+  EXPECT_EQ(paths(plainEach), paths(fastEach));
 }
 
 }  // namespace
