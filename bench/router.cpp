@@ -3,7 +3,7 @@
 // placement that keeps connected items near, as a placer would). Measures the time of each
 // connection's route in the first pass (in key order, as the routing pass takes them) and a
 // whole-layout route with rip-up and retry, counts the searches that reached the queue's
-// limit, and reports the peak resident memory.
+// limit, and reports the peak resident memory and a hash of every connection's route.
 //
 // The die is one of the shipped dies (data/): 8404 (64 x 64 cells) or 8410 (128 x 128).
 
@@ -180,6 +180,12 @@ void BM_RouteLayout(benchmark::State& state, const char* device) {
         std::chrono::duration<double, std::micro>(t1 - t0).count() / std::max(count, 1);
     state.counters["failed"] = record.failed;
     state.counters["peak_rss_mb"] = peakResidentMb();
+    state.PauseTiming();
+    std::vector<RouteSink*> sinks;
+    LayoutSinkIterator it(layout);
+    for (RouteSink* s = it.first(); s != nullptr; s = it.next()) sinks.push_back(s);
+    state.counters["routes_hash"] = routesHash(sinks);
+    state.ResumeTiming();
   });
 }
 
