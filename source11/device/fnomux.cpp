@@ -71,33 +71,41 @@ PhBlockEndMux* PhBlockEndMux::partner() {
   return partner_;
 }
 
-bool PhBlockEndMux::existingPartner(PhBlockEndMux*& partner) {
-  partner = partner_;
-  if (partner != nullptr) return true;
-  if (!findPartner(partner)) return false;
-  if (partner != nullptr) {
+namespace {
+
+// The partner at the coordinate in the cell that is the site tile, without making it (null
+// when missing); false when the site tile is no cell or holds no such multiplexer.
+bool findInCell(AObject* siteTile, const RouteMuxCoord& at, PhBlockEndMux*& partner) {
+  LowTile* cell = siteTile->asLowTile();
+  if (cell == nullptr || !at.hasTileSlot()) return false;
+  partner = static_cast<PhBlockEndMux*>(cell->muxAt(at));
+  return true;
+}
+
+}  // namespace
+
+bool PhBlockEndMux::existingPartnerInput(PhInput*& input) {
+  input = nullptr;
+  PhBlockEndMux* partner = partner_;
+  if (partner == nullptr) {
+    if (!findPartner(partner)) return false;
+    if (partner == nullptr) return true;
     partner_ = partner;
     partner->partner_ = this;
   }
+  partner->peekInput(input, 0);
   return true;
 }
 
 void PhBlockEndMux::inputDriverChanged(PhInput* input) {
-  PhBlockEndMux* other = nullptr;
-  PhInput* otherInput = nullptr;
-  if (existingPartner(other) && other != nullptr && other->peekInput(otherInput, 0) && otherInput != nullptr)
-    otherInput->setPartnerMayBeDriven(input->isDriven());
+  PhInput* other = nullptr;
+  if (existingPartnerInput(other) && other != nullptr) other->setPartnerMayBeDriven(input->isDriven());
 }
 
 void PhBlockEndMux::inputMade(PhInput* input) {
-  PhBlockEndMux* other = nullptr;
-  PhInput* otherInput = nullptr;
-  if (!existingPartner(other)) {
-    input->setPartnerMayBeDriven(true);   // cannot be told: the search reads the partner
-    return;
-  }
-  input->setPartnerMayBeDriven(other != nullptr && other->peekInput(otherInput, 0) &&
-                               otherInput != nullptr && otherInput->isDriven());
+  PhInput* other = nullptr;
+  // When whether the partner exists cannot be told, the search reads the partner.
+  input->setPartnerMayBeDriven(!existingPartnerInput(other) || (other != nullptr && other->isDriven()));
 }
 
 PhBlockEndMux::~PhBlockEndMux() {
@@ -191,11 +199,7 @@ uint8_t PhFarMux::usedByte(int index) {
 }
 
 bool PhFarMux::findPartner(PhBlockEndMux*& partner) {
-  LowTile* cell = siteTile()->asLowTile();
-  const NearMuxCoord at(coord_.point(), coord_.direction());
-  if (cell == nullptr || !at.hasTileSlot()) return false;
-  partner = static_cast<PhBlockEndMux*>(cell->muxAt(at));
-  return true;
+  return findInCell(siteTile(), NearMuxCoord(coord_.point(), coord_.direction()), partner);
 }
 
 PhBlockEndMux* PhFarMux::makePartner() {
@@ -256,11 +260,7 @@ void PhNearMux::setUsedByte(int index, uint8_t value) { cell()->setUsedByte(inde
 uint8_t PhNearMux::usedByte(int index) { return cell()->usedByte(index); }
 
 bool PhNearMux::findPartner(PhBlockEndMux*& partner) {
-  LowTile* cell = siteTile()->asLowTile();
-  const FarMuxCoord at(coord_.point(), coord_.direction());
-  if (cell == nullptr || !at.hasTileSlot()) return false;
-  partner = static_cast<PhBlockEndMux*>(cell->muxAt(at));
-  return true;
+  return findInCell(siteTile(), FarMuxCoord(coord_.point(), coord_.direction()), partner);
 }
 
 PhBlockEndMux* PhNearMux::makePartner() {

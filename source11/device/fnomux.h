@@ -46,8 +46,9 @@ protected:
 
 private:
   bool sharesSelectBits(PhOutput* candidate);
-  // The partner when it exists (linked then); false when whether it does cannot be told.
-  bool existingPartner(PhBlockEndMux*& partner);
+  // The partner's input when the partner and its input exist (the partner is linked then),
+  // else null; false when whether the partner exists cannot be told.
+  bool existingPartnerInput(PhInput*& input);
 
   PhBlockEndMux* partner_ = nullptr;
 };

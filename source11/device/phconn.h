@@ -131,6 +131,12 @@ public:
   // when that output is deleted) and the multiplexer's cell, so that the commonest offers
   // read this input alone.
   PhOutput* searchOutput() const { return searchOutput_; }
+  void setSearchOutput(PhOutput* output) { searchOutput_ = output; }
+  Point searchPoint() const { return Point(searchX_, searchY_); }
+  void setSearchPoint(const Point& p) {
+    searchX_ = static_cast<int16_t>(p.x);
+    searchY_ = static_cast<int16_t>(p.y);
+  }
   // Whether the owner's outputs drive anything (PhConn::attachedLoads above 0), kept here by
   // every attachment so that the search need not read the owner or its output.
   bool ownerHasLoads() const { return ownerHasLoads_; }
@@ -140,12 +146,6 @@ public:
   // answers false.
   bool partnerMayBeDriven() const { return partnerMayBeDriven_; }
   void setPartnerMayBeDriven(bool may) { partnerMayBeDriven_ = may; }
-  void setSearchOutput(PhOutput* output) { searchOutput_ = output; }
-  Point searchPoint() const { return Point(searchX_, searchY_); }
-  void setSearchPoint(const Point& p) {
-    searchX_ = static_cast<int16_t>(p.x);
-    searchY_ = static_cast<int16_t>(p.y);
-  }
 
   // Stores the tag and the driver and counts the input on the driver; answers the driver.
   // An input that is already attached is detached first, so that every driver's use count

@@ -14,7 +14,6 @@
 #include "device/phfumux.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
-#include "router/laysinks.h"
 #include "router/loopguard.h"
 #include "router/prefetch.h"
 #include "router/routeopt.h"
@@ -372,7 +371,7 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   TransmitScope scope(layout);
   LocalZones zones = localZones(source, target, *options);
   const bool shortcuts = gSearchShortcuts;
-  const OfferBounds bounds(*options, routeEndsScopeSerial(layout));
+  const OfferBounds bounds(*options, scope.action());
   // A cell's X input is driven only by the cell's input multiplexer for it, whose output
   // leads first to the pin. With the shortcuts on, the search ends when it takes that
   // multiplexer on while the multiplexer drives nothing: taking its output from the queue

@@ -76,9 +76,9 @@ OfferBounds::OfferBounds(const RouteOptions& options, uint64_t action)
   set(Direction::WEST, x1, y1, x2 + 1, y2);
 }
 
-TransmitScope::TransmitScope(Layout* layout) {
+TransmitScope::TransmitScope(Layout* layout) : action_(routeEndsScopeSerial(layout)) {
   gSearchOptions = routeOptionsOf(layout);
-  gSearchAction = routeEndsScopeSerial(layout);
+  gSearchAction = action_;
 }
 
 TransmitScope::~TransmitScope() {

@@ -34,6 +34,12 @@ public:
   ~TransmitScope();
   TransmitScope(const TransmitScope&) = delete;
   TransmitScope& operator=(const TransmitScope&) = delete;
+
+  // The number of the routing action around the search (its RouteEndsScope), 0 for none.
+  uint64_t action() const { return action_; }
+
+private:
+  uint64_t action_;
 };
 // No search under way and no clock or clear column's loads kept. For tests (progstat,
 // through resetRouteQueue).
