@@ -362,6 +362,63 @@ bool feedsPin(PhInput* in, const CellPin& pin) {
          in->searchPoint() == pin.cell;
 }
 
+// Whether a join could take the search to the output before the queue does: the output
+// hangs in a route whose walk back through multiplexers ends at an undriven input (a route
+// that a join may enter), or heads one (it drives something while its own input is
+// undriven). A closed chain counts as joinable.
+bool mayBeJoined(PhOutput* output) {
+  LoopGuard guard;
+  for (PhOutput* out = output;;) {
+    PhInput* in = nullptr;
+    if (!out->owner()->throughInput(in, out) || in == nullptr) return false;
+    if (guard.revisits(in)) return true;
+    if (!in->isDriven()) return out != output || out->useCount() > 0;
+    out = in->driver();
+  }
+}
+
+// The drivers of a target that no cell pin is (a multiplexer's input, say): the search's
+// route is decided when it first queues one of them, unless a join could still reach
+// another first.
+class TargetDrivers {
+public:
+  explicit TargetDrivers(PhInput* target) {
+    PtrList list;
+    target->owner()->sources(list, target);
+    TypedListIterator<PhOutput> it(list);
+    for (PhOutput* d = it.first(); d != nullptr; d = it.next()) {
+      if (count_ == kMax) {
+        count_ = 0;  // more than the pushes should test: no early end
+        return;
+      }
+      drivers_[count_++] = d;
+      filter_ |= bit(d);
+    }
+  }
+  // Whether the output, queued for the first time, is one of the target's drivers.
+  bool contains(const PhOutput* output) const {
+    if ((filter_ & bit(output)) == 0) return false;
+    for (int i = 0; i < count_; ++i)
+      if (drivers_[i] == output) return true;
+    return false;
+  }
+  // Whether no join can reach another driver of the target than the one queued.
+  bool othersUnjoinable(const PhOutput* queued) const {
+    for (int i = 0; i < count_; ++i)
+      if (drivers_[i] != queued && mayBeJoined(drivers_[i])) return false;
+    return true;
+  }
+
+private:
+  static constexpr int kMax = 32;
+  static uint64_t bit(const PhOutput* p) {
+    return uint64_t{1} << ((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> 58);
+  }
+  PhOutput* drivers_[kMax] = {};
+  int count_ = 0;
+  uint64_t filter_ = 0;
+};
+
 }  // namespace
 
 int searchRoute(PhOutput* source, PhInput* target, Net* net) {
@@ -379,6 +436,12 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   // by then (a mark is never overwritten during a search). Until then nothing else can
   // reach the target: no existing route joined leads through that multiplexer.
   const std::optional<CellPin> targetPin = xPinOf(target);
+  // Any other target is reached first from the first of its drivers that the search queues
+  // (the queue is first in, first out, and a driver reached by a join commits at once), when
+  // taking that driver from the queue would walk its list and no join can reach another
+  // driver before: the search then ends when it queues that driver.
+  std::optional<TargetDrivers> drivers;
+  if (shortcuts && !targetPin.has_value()) drivers.emplace(target);
   int status = kRouteFailed;
   // The abort check may ask the user interface: it is polled at the first pop and then at
   // every kAbortPollPops-th.
@@ -423,6 +486,16 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
         if (feedsTarget && !ownerDrives(in) && queue.size() < RouteQueue::kCapacity) {
           commitRoute(fed, target);
           return kRouteDone;
+        }
+        if (drivers.has_value() && drivers->contains(fed)) {
+          const bool decided = !ownerDrives(in) && queue.size() < RouteQueue::kCapacity &&
+                               !(zones.active && isHeldBack(zones, fed, shortcuts)) &&
+                               drivers->othersUnjoinable(fed);
+          drivers.reset();
+          if (decided) {
+            commitRoute(fed, target);
+            return kRouteDone;
+          }
         }
         queue.push(fed);
       }

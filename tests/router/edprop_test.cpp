@@ -1,8 +1,10 @@
 // The maze search of one connection: the work queue, the boxes, a partial route next to the
-// sink, and walks over a closed chain of multiplexers.
+// sink, walks over a closed chain of multiplexers, and the search's shortcuts against the
+// plain search.
 
 #include "design/sfu.h"
 #include "device/phconn.h"
+#include "device/phfumux.h"
 #include "device/routmxcd.h"
 #include "device/sdparse.h"
 #include "device/sdstring.h"
@@ -266,6 +268,69 @@ TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
   EXPECT_EQ(routeEach(fastEach), plainDone);
   EXPECT_GT(plainDone, 60);
   EXPECT_EQ(paths(plainEach), paths(fastEach));
+}
+
+// The search aiming at a cell-input multiplexer's input ends when it first queues one of the
+// input's drivers, unless a join could reach another driver first. X1 of the cell is fed by
+// its input multiplexer from one of those drivers, left undriven: a route of the net that the
+// search for X2 (its input multiplexer connected first, as the routing action does) may
+// join. With each driver in turn, the search with the shortcuts on takes the plain path.
+TEST_F(SearchTest, JoinThatReachesAnotherDriverOfTheTargetFirstIsTaken) {
+  struct Case {
+    Point from, to;
+  };
+  const Case cases[] = {{{2, 2}, {20, 6}}, {{30, 30}, {6, 6}}, {{8, 24}, {9, 13}}, {{25, 9}, {12, 10}}};
+  // The path to X2 (empty when not routed) with X1 fed from the driver-th driver; the number
+  // of drivers through `drivers`.
+  auto route = [&](const Case& c, const std::string& name, int driver, bool shortcuts,
+                   int& drivers) {
+    LayoutBlock* block = addBlock(name.c_str());
+    Layout* layout = block->defaultLayout();
+    SFu* from = placedUnit(block, layout, c.from.x, c.from.y);
+    SFu* to = placedUnit(block, layout, c.to.x, c.to.y);
+    Net* net = netFrom(block, "N", from);
+    from->setOutputNet(0, net);
+    for (int pin : {SFu::X1, SFu::X2}) {
+      to->setInputNet(pin, net);
+      net->addSinkPin(to, pin);
+    }
+    std::vector<RouteSink*> sinks = collect(layout);
+    EXPECT_FALSE(sinks.empty());
+    if (sinks.empty()) return std::string();
+    PhOutput* source = sinks[0]->physicalSource();
+    PhConn* cell = layout->placedObjectOf(to);
+    PhConn* mux1 = layout->topTile()->muxObjectCreate(PfuMuxCoord(c.to, 0));
+    PhConn* mux2 = layout->topTile()->muxObjectCreate(PfuMuxCoord(c.to, 1));
+    PtrList list;
+    mux1->sources(list, mux1->inputAt(0));
+    drivers = list.count();
+    TypedListIterator<PhOutput> it(list);
+    PhOutput* feed = it.first();
+    for (int i = 0; i < driver; ++i) feed = it.next();
+    cell->inputAt(0)->attachDriver(mux1->outputAt(0));
+    mux1->inputAt(0)->attachDriver(feed);
+    cell->inputAt(1)->attachDriver(mux2->outputAt(0));
+    setSearchShortcuts(shortcuts);
+    RiseFallPair record;
+    PhInput* x2 = cell->inputAt(1);
+    if (routeConnection(kModeRoute, net, source, x2, record) != kRouteDone) return std::string();
+    PtrList path;
+    String text;
+    if (connectionPathDesignators(source, x2, path)) designatorListText(text, path);
+    for (Thing* d = path.popHead(); d != nullptr; d = path.popHead()) delete d;
+    return std::string(text.c_str());
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    int drivers = 1;
+    for (int driver = 0; driver < drivers; ++driver) {
+      const std::string id = std::to_string(n++);
+      const std::string plain = route(c, "PLAIN" + id, driver, false, drivers);
+      EXPECT_FALSE(plain.empty()) << "case " << id;
+      EXPECT_EQ(route(c, "FAST" + id, driver, true, drivers), plain) << "case " << id;
+    }
+  }
+  setSearchShortcuts(true);
 }
 
 }  // namespace
