@@ -362,13 +362,15 @@ bool feedsPin(PhInput* in, const CellPin& pin) {
          in->searchPoint() == pin.cell;
 }
 
-// Whether a join could take the search to the output before the queue does: the output
-// hangs in a route whose walk back through multiplexers ends at an undriven input (a route
-// that a join may enter), or heads one (it drives something while its own input is
-// undriven). A closed chain counts as joinable.
-bool mayBeJoined(PhOutput* output) {
+// Whether the search may come to the output otherwise than by queueing it: the output is the
+// search's source or hangs in its existing route (queued from the start), hangs in a route
+// whose walk back through multiplexers ends at an undriven input (a route that a join may
+// enter), or heads one (it drives something while its own input is undriven). A closed chain
+// counts as reachable.
+bool reachedOtherwise(PhOutput* output, const PhOutput* source) {
   LoopGuard guard;
   for (PhOutput* out = output;;) {
+    if (out == source) return true;
     PhInput* in = nullptr;
     if (!out->owner()->throughInput(in, out) || in == nullptr) return false;
     if (guard.revisits(in)) return true;
@@ -377,14 +379,14 @@ bool mayBeJoined(PhOutput* output) {
   }
 }
 
-// The drivers of a target that no cell pin is (a multiplexer's input, say): the search's
-// route is decided when it first queues one of them, unless a join could still reach
-// another first.
-class TargetDrivers {
+// The drivers of an input that the search aims at. The input is reached first from the first
+// of them that the search queues (the queue is first in, first out), unless the search can
+// come to another of them otherwise: see reachedOtherwise.
+class InputDrivers {
 public:
-  explicit TargetDrivers(PhInput* target) {
+  explicit InputDrivers(PhInput* input) {
     PtrList list;
-    target->owner()->sources(list, target);
+    input->owner()->sources(list, input);
     TypedListIterator<PhOutput> it(list);
     for (PhOutput* d = it.first(); d != nullptr; d = it.next()) {
       if (count_ == kMax) {
@@ -395,17 +397,18 @@ public:
       filter_ |= bit(d);
     }
   }
-  // Whether the output, queued for the first time, is one of the target's drivers.
+  // Whether the output, queued for the first time, is one of the input's drivers.
   bool contains(const PhOutput* output) const {
     if ((filter_ & bit(output)) == 0) return false;
     for (int i = 0; i < count_; ++i)
       if (drivers_[i] == output) return true;
     return false;
   }
-  // Whether no join can reach another driver of the target than the one queued.
-  bool othersUnjoinable(const PhOutput* queued) const {
+  // Whether the search can come to no other driver than the one queued before the queue
+  // brings it that one.
+  bool othersOnlyQueued(const PhOutput* queued, const PhOutput* source) const {
     for (int i = 0; i < count_; ++i)
-      if (drivers_[i] != queued && mayBeJoined(drivers_[i])) return false;
+      if (drivers_[i] != queued && reachedOtherwise(drivers_[i], source)) return false;
     return true;
   }
 
@@ -418,6 +421,29 @@ private:
   int count_ = 0;
   uint64_t filter_ = 0;
 };
+
+// For a cell's X pin: the input of the cell's multiplexer for the pin, with its output, when
+// the multiplexer stands free (its input neither driven nor marked, its output driving
+// nothing), so that taking its input on decides the route; null otherwise.
+PhInput* freePinMuxInput(PhInput* pin, const CellPin& at, PhOutput*& muxOutput) {
+  PhConn* mux = pin->owner()->siteTile()->muxObjectCreate(PfuMuxCoord(at.cell, at.index));
+  PhInput* in = nullptr;
+  if (mux == nullptr || !mux->peekInput(in, 0) || in == nullptr) return nullptr;
+  muxOutput = mux->outputAt(0);
+  if (in->isDriven() || in->hasPropagationMark() || muxOutput->useCount() != 0) return nullptr;
+  return in;
+}
+
+// Whether the queue cannot fill before the search takes the output, queued next, from it
+// and walks its list: each output ahead, and what is left of the list being walked, may
+// queue at most one entry per destination.
+bool queueStaysOpen(const RouteQueue& queue, PhOutput* walked, PhOutput* next) {
+  long budget = RouteQueue::kCapacity - 1L - static_cast<long>(walked->destinations().size()) -
+                static_cast<long>(next->destinations().size());
+  for (int k = 0; budget > 0 && k < queue.size(); ++k)
+    if (PhOutput* ahead = queue.peek(k)) budget -= static_cast<long>(ahead->destinations().size());
+  return budget > 0;
+}
 
 }  // namespace
 
@@ -436,12 +462,19 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   // by then (a mark is never overwritten during a search). Until then nothing else can
   // reach the target: no existing route joined leads through that multiplexer.
   const std::optional<CellPin> targetPin = xPinOf(target);
-  // Any other target is reached first from the first of its drivers that the search queues
-  // (the queue is first in, first out, and a driver reached by a join commits at once), when
-  // taking that driver from the queue would walk its list and no join can reach another
-  // driver before: the search then ends when it queues that driver.
-  std::optional<TargetDrivers> drivers;
-  if (shortcuts && !targetPin.has_value()) drivers.emplace(target);
+  // One level further back, the route is decided when the search first queues a driver of
+  // the input it aims at, provided that taking the driver from the queue will walk its list
+  // and the search can come to no other driver before (see InputDrivers). The input aimed
+  // at is the target or, for an X pin, the free input of the pin's multiplexer: taking that
+  // on always expands (the cell-input rule expands for the target's own pin), and the
+  // queue must then keep room for the multiplexer's output.
+  std::optional<InputDrivers> drivers;
+  PhInput* aim = target;
+  PhOutput* pinMux = nullptr;
+  if (shortcuts) {
+    if (targetPin.has_value()) aim = freePinMuxInput(target, *targetPin, pinMux);
+    if (aim != nullptr) drivers.emplace(aim);
+  }
   int status = kRouteFailed;
   // The abort check may ask the user interface: it is polled at the first pop and then at
   // every kAbortPollPops-th.
@@ -490,10 +523,16 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
         if (drivers.has_value() && drivers->contains(fed)) {
           const bool decided = !ownerDrives(in) && queue.size() < RouteQueue::kCapacity &&
                                !(zones.active && isHeldBack(zones, fed, shortcuts)) &&
-                               drivers->othersUnjoinable(fed);
+                               drivers->othersOnlyQueued(fed, queue.source()) &&
+                               (pinMux == nullptr || queueStaysOpen(queue, output, fed));
           drivers.reset();
           if (decided) {
-            commitRoute(fed, target);
+            if (pinMux != nullptr) {
+              markNode(fed, aim);
+              commitRoute(pinMux, target);
+            } else {
+              commitRoute(fed, target);
+            }
             return kRouteDone;
           }
         }

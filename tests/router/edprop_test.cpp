@@ -333,5 +333,52 @@ TEST_F(SearchTest, JoinThatReachesAnotherDriverOfTheTargetFirstIsTaken) {
   setSearchShortcuts(true);
 }
 
+// A search for a cell's X pin ends when it first queues a driver of the pin's free input
+// multiplexer, unless it can come to another driver first. With X1 of a neighbouring cell
+// routed, the net's route, queued from the start, may hold a driver that also drives the
+// cell's X2 multiplexer: the search for X2 alone takes the plain search's path.
+TEST_F(SearchTest, ExistingRouteToANeighbourIsTaken) {
+  const Point cases[][2] = {{{2, 2}, {20, 6}}, {{30, 30}, {6, 6}}, {{8, 24}, {9, 13}}, {{25, 9}, {12, 10}}};
+  const Point steps[] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+  auto route = [&](const Point* c, Point step, const std::string& name, bool shortcuts) {
+    LayoutBlock* block = addBlock(name.c_str());
+    Layout* layout = block->defaultLayout();
+    SFu* from = placedUnit(block, layout, c[0].x, c[0].y);
+    SFu* to = placedUnit(block, layout, c[1].x, c[1].y);
+    SFu* next = placedUnit(block, layout, c[1].x + step.x, c[1].y + step.y);
+    Net* net = netFrom(block, "N", from);
+    from->setOutputNet(0, net);
+    next->setInputNet(SFu::X1, net);
+    net->addSinkPin(next, SFu::X1);
+    to->setInputNet(SFu::X2, net);
+    net->addSinkPin(to, SFu::X2);
+    std::vector<RouteSink*> sinks = collect(layout);
+    EXPECT_FALSE(sinks.empty());
+    if (sinks.empty()) return std::string();
+    PhOutput* source = sinks[0]->physicalSource();
+    RiseFallPair record;
+    setSearchShortcuts(false);
+    EXPECT_EQ(routeConnection(kModeRoute, net, source, layout->placedObjectOf(next)->inputAt(0), record),
+              kRouteDone);
+    setSearchShortcuts(shortcuts);
+    PhInput* x2 = layout->placedObjectOf(to)->inputAt(1);
+    if (routeConnection(kModeRoute, net, source, x2, record) != kRouteDone) return std::string();
+    PtrList path;
+    String text;
+    if (connectionPathDesignators(source, x2, path)) designatorListText(text, path);
+    for (Thing* d = path.popHead(); d != nullptr; d = path.popHead()) delete d;
+    return std::string(text.c_str());
+  };
+  int n = 0;
+  for (const auto& c : cases)
+    for (Point step : steps) {
+      const std::string id = std::to_string(n++);
+      const std::string plain = route(c, step, "PLAIN" + id, false);
+      EXPECT_FALSE(plain.empty()) << "case " << id;
+      EXPECT_EQ(route(c, step, "FAST" + id, true), plain) << "case " << id;
+    }
+  setSearchShortcuts(true);
+}
+
 }  // namespace
 }  // namespace tw
