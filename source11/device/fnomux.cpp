@@ -36,19 +36,43 @@ constexpr int kSourceLevel[4][4] = {{1, 2, 1, 0}, {2, 1, 1, 0}, {1, 0, 2, 1}, {1
 
 }  // namespace
 
-bool isExpectedWireSource(Direction d, const PhCoord& user, const PhCoord& source) {
+namespace {
+
+constexpr uint16_t kRoutingSource = 1;   // a routing or chip-edge multiplexer
+constexpr uint16_t kMagicSource = 2;
+constexpr uint16_t kCodeSet = 4;
+constexpr int kCodeDirectionShift = 3;   // four bits
+constexpr int kCodeLevelShift = 7;       // two bits
+
+}  // namespace
+
+uint16_t wireSourceCode(const PhCoord& at) {
+  uint16_t code = kCodeSet;
+  if (at.isMagicMux()) code |= kMagicSource;
+  if (at.isRouteMux() || at.isEdgeMux())
+    code |= static_cast<uint16_t>(kRoutingSource | at.direction().value() << kCodeDirectionShift |
+                                  at.level().value() << kCodeLevelShift);
+  return code;
+}
+
+bool isExpectedWireSource(Direction d, uint16_t user, uint16_t source) {
   int row = d.value();
   if (row < Direction::NORTH || row > Direction::WEST) TW_FATAL();
+  auto direction = [](uint16_t code) { return static_cast<int>(code >> kCodeDirectionShift & 0xfu); };
   int k = 0;
-  if (user.isRouteMux() || user.isEdgeMux())
+  if ((user & kRoutingSource) != 0)
     for (int alternative = 1; alternative < 4; ++alternative)
-      if (kUserDirection[row][alternative] == user.direction()) k = alternative;
+      if (kUserDirection[row][alternative] == direction(user)) k = alternative;
   Direction e = kSourceDirection[row][k];
   int v = kSourceLevel[row][k];
-  if (source.isMagicMux()) return e == Direction::NO_DIR;
+  if ((source & kMagicSource) != 0) return e == Direction::NO_DIR;
   // A constant line stands for the forward length-4 wire that the chip edge lacks.
-  if (!source.isRouteMux() && !source.isEdgeMux()) return d.opposite() == e && v == 1;
-  return source.direction() == e && source.level() == v;
+  if ((source & kRoutingSource) == 0) return d.opposite() == e && v == 1;
+  return direction(source) == e.value() && static_cast<int>(source >> kCodeLevelShift & 3u) == v;
+}
+
+bool isExpectedWireSource(Direction d, const PhCoord& user, const PhCoord& source) {
+  return isExpectedWireSource(d, wireSourceCode(user), wireSourceCode(source));
 }
 
 // The table reads the near multiplexer's driver first.
@@ -97,15 +121,28 @@ bool PhBlockEndMux::existingPartnerInput(PhInput*& input) {
   return true;
 }
 
+namespace {
+
+// The code of the input's driver's place, 0 when undriven.
+uint16_t driverCode(const PhInput* input) {
+  return input->isDriven() ? wireSourceCode(*input->driver()->owner()->constCoord()) : 0;
+}
+
+}  // namespace
+
 void PhBlockEndMux::inputDriverChanged(PhInput* input) {
   PhInput* other = nullptr;
-  if (existingPartnerInput(other) && other != nullptr) other->setPartnerMayBeDriven(input->isDriven());
+  if (existingPartnerInput(other) && other != nullptr)
+    other->setPartnerDriver(input->isDriven(), driverCode(input));
 }
 
 void PhBlockEndMux::inputMade(PhInput* input) {
   PhInput* other = nullptr;
   // When whether the partner exists cannot be told, the search reads the partner.
-  input->setPartnerMayBeDriven(!existingPartnerInput(other) || (other != nullptr && other->isDriven()));
+  if (!existingPartnerInput(other))
+    input->setPartnerDriver(true, 0);
+  else
+    input->setPartnerDriver(other != nullptr && other->isDriven(), other != nullptr ? driverCode(other) : 0);
 }
 
 PhBlockEndMux::~PhBlockEndMux() {

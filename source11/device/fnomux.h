@@ -30,8 +30,9 @@ public:
   // other once met; the one deleted first unlinks the other.
   PhBlockEndMux* partner();
 
-  // Keep the partner's input told whether this one is driven, and a new input told whether
-  // the partner's is (PhInput::partnerMayBeDriven).
+  // Keep the partner's input told whether this one is driven and from what, and a new
+  // input told whether the partner's is and from what (PhInput::partnerMayBeDriven,
+  // partnerDriverCode).
   void inputDriverChanged(PhInput* input) override;
   void inputMade(PhInput* input) override;
 
@@ -58,6 +59,11 @@ private:
 // the resource at `source`, select with the same two low bits, so that both can be driven
 // at once. The coordinates are those of the drivers' owners.
 bool isExpectedWireSource(Direction d, const PhCoord& user, const PhCoord& source);
+// What isExpectedWireSource reads of a coordinate, never 0: whether it is a routing or
+// chip-edge multiplexer's (with its direction and level) and whether a magic multiplexer's.
+uint16_t wireSourceCode(const PhCoord& at);
+// isExpectedWireSource on the codes of the two coordinates.
+bool isExpectedWireSource(Direction d, uint16_t user, uint16_t source);
 
 class PhFarMux : public CoordMux<PhBlockEndMux, FarMuxCoord> {
 public:

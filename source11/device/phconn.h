@@ -143,9 +143,14 @@ public:
   // For the input of a near or far multiplexer: false only when the partner multiplexer's
   // input is not driven (the multiplexers keep it at every attachment and whenever an input
   // is made), so that the search's wire check need not read the partner. Any other input
-  // answers false.
+  // answers false. With it, the place of the partner's driver as wireSourceCode (device/
+  // fnomux) sums it up: 0 when the partner is not driven or was not found.
   bool partnerMayBeDriven() const { return partnerMayBeDriven_; }
-  void setPartnerMayBeDriven(bool may) { partnerMayBeDriven_ = may; }
+  uint16_t partnerDriverCode() const { return partnerDriverCode_; }
+  void setPartnerDriver(bool mayBeDriven, uint16_t code) {
+    partnerMayBeDriven_ = mayBeDriven;
+    partnerDriverCode_ = code;
+  }
 
   // Stores the tag and the driver and counts the input on the driver; answers the driver.
   // An input that is already attached is detached first, so that every driver's use count
@@ -222,6 +227,7 @@ private:
   uint16_t flags_ = 0;
   bool ownerHasLoads_ = false;   // set by the owner (PhConn::noteLoadsOnInputs)
   bool partnerMayBeDriven_ = false;
+  uint16_t partnerDriverCode_ = 0;
 
   friend class PhConn;
 };

@@ -311,21 +311,10 @@ LocalZones localZones(PhOutput* source, PhInput* target, const RouteOptions& opt
   return zones;
 }
 
-// What the output keeps of its owner for the zones: that it is known, and that the owner
-// is a Local routing multiplexer of a cell (the output then keeps the cell's point).
-constexpr uint32_t kOutputKnown = 1;
-constexpr uint32_t kOutputLocalRoute = 2;
-
 // A Local routing multiplexer of a cell whose wire the zones hold back. With the search's
 // shortcuts on, the owner is read once, at the first output taken from the queue.
 bool isHeldBack(const LocalZones& zones, PhOutput* output, bool shortcuts) {
-  uint32_t traits = output->searchTraits();
-  if (traits == 0 || !shortcuts) {
-    const PhCoord* at = output->owner()->constCoord();
-    const bool local = at->isTileMux() && at->isRouteMux() && at->level() == Level::LEVEL0;
-    traits = kOutputKnown | (local ? kOutputLocalRoute : 0);
-    output->setSearchTraits(traits, local ? at->gridPoint() : Point());
-  }
+  const uint32_t traits = shortcuts ? outputTraits(output) : learnOutputTraits(output);
   return (traits & kOutputLocalRoute) != 0 && !zones.contains(output->searchPoint());
 }
 

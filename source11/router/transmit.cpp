@@ -380,6 +380,15 @@ void learnOwner(PhInput* in) {
 
 }  // namespace
 
+uint32_t learnOutputTraits(PhOutput* output) {
+  const PhCoord* at = output->owner()->constCoord();
+  const bool local = at->isTileMux() && at->isRouteMux() && at->level() == Level::LEVEL0;
+  const uint32_t traits = kOutputKnown | (local ? kOutputLocalRoute : 0) |
+                          static_cast<uint32_t>(wireSourceCode(*at)) << kOutputWireCodeShift;
+  output->setSearchTraits(traits, local ? at->gridPoint() : Point());
+  return traits;
+}
+
 int offerToOwner(PhInput* in, PhOutput* output, PhInput* target, Net* net, bool& expand) {
   uint32_t kind = in->searchTraits() & 0xffu;
   if (kind == kOwnerUnknown) {

@@ -203,6 +203,21 @@ private:
 inline CellNotes gCellNotes;
 inline CellNotes& cellNotes() { return gCellNotes; }
 
+// What the search keeps of an output's owner (PhOutput::searchTraits, 0 until learned): that
+// it is known, whether the owner is a Local routing multiplexer of a cell (the output then
+// keeps the cell's point, for the Local zones), and in bits 8-23 the owner's place as
+// wireSourceCode, for the near and far multiplexers' wire check.
+constexpr uint32_t kOutputKnown = 1;
+constexpr uint32_t kOutputLocalRoute = 2;
+constexpr int kOutputWireCodeShift = 8;
+// Reads the owner and keeps what it learns on the output; answers the traits.
+uint32_t learnOutputTraits(PhOutput* output);
+// The output's traits, learned at the first call.
+inline uint32_t outputTraits(PhOutput* output) {
+  uint32_t traits = output->searchTraits();
+  return traits != 0 ? traits : learnOutputTraits(output);
+}
+
 // The owner's rule for an input that is neither driven nor marked, as PhInput::transmit
 // answers it; the input learns its owner's kind first, and the kinds it knows are called
 // without the virtual dispatch.
@@ -277,14 +292,23 @@ inline bool isX1Mux(const PhInput* in) { return isX1Traits(in->searchTraits()); 
   bool sameForEveryDriver = true;
   if (kind != kOwnerRouteMux && in->partnerMayBeDriven()) {
     // The wire check: a driven partner's driver must take the same select bits as this
-    // driver; a free partner accepts every driver (and the input knows when its partner's
-    // input is not driven, without reading the partner).
-    PhBlockEndMux* partner = static_cast<PhBlockEndMux*>(in->owner())->partner();
-    PhInput* partnerInput = nullptr;
-    if (partner->peekInput(partnerInput, 0) && partnerInput != nullptr &&
-        partnerInput->isDriven()) {
-      if (!partner->pairedWith(output)) return kRouteFailed;
+    // driver; a free partner accepts every driver. The input knows when its partner's input
+    // is not driven, and from where it is driven, without reading the partner.
+    if (const uint16_t partnerCode = in->partnerDriverCode()) {
+      const auto candidate = static_cast<uint16_t>(outputTraits(output) >> kOutputWireCodeShift);
+      // The near multiplexer's driver is the user, the far one's the source.
+      const bool near = kind == kOwnerNearMux;
+      if (!isExpectedWireSource(d, near ? candidate : partnerCode, near ? partnerCode : candidate))
+        return kRouteFailed;
       sameForEveryDriver = false;
+    } else {
+      PhBlockEndMux* partner = static_cast<PhBlockEndMux*>(in->owner())->partner();
+      PhInput* partnerInput = nullptr;
+      if (partner->peekInput(partnerInput, 0) && partnerInput != nullptr &&
+          partnerInput->isDriven()) {
+        if (!partner->pairedWith(output)) return kRouteFailed;
+        sameForEveryDriver = false;
+      }
     }
   }
   if (bounds.allows(d, Level(static_cast<int>(traits >> 16 & 0xffu))))

@@ -485,25 +485,32 @@ TEST_F(MuxTest, NearAndFarPartnersOutliveEachOther) {
   EXPECT_EQ(again->partner(), &newNear);
 }
 
-// The input of a near or far multiplexer knows when its partner's input is not driven,
-// whichever is made or driven first, also after the partner is removed and made again.
-TEST_F(MuxTest, BlockEndInputsKnowWhetherThePartnerIsDriven) {
+// The input of a near or far multiplexer knows when its partner's input is not driven, and
+// from where it is driven, whichever is made or driven first, also after the partner is
+// removed and made again.
+TEST_F(MuxTest, BlockEndInputsKnowWhetherAndFromWhereThePartnerIsDriven) {
   PhOutput* driver = fuOutput(Point(5, 7));
   PhInput* far = mux<PhFarMux>(FarMuxCoord(Point(5, 7), N)).inputAt(0);
   EXPECT_FALSE(far->partnerMayBeDriven());
   auto& near = mux<PhNearMux>(NearMuxCoord(Point(5, 7), N));
+  const uint16_t code = wireSourceCode(*driver->owner()->constCoord());
   near.inputAt(0)->attachDriver(driver);
   EXPECT_TRUE(far->partnerMayBeDriven());
+  EXPECT_EQ(far->partnerDriverCode(), code);
   EXPECT_FALSE(near.inputAt(0)->partnerMayBeDriven());
   near.inputAt(0)->detach();
   EXPECT_FALSE(far->partnerMayBeDriven());
+  EXPECT_EQ(far->partnerDriverCode(), 0);
   // The far input driven, then its partner removed and made again.
   far->attachDriver(driver);
   near.removeFromSite();
-  EXPECT_TRUE(mux<PhNearMux>(NearMuxCoord(Point(5, 7), N)).inputAt(0)->partnerMayBeDriven());
+  PhInput* again = mux<PhNearMux>(NearMuxCoord(Point(5, 7), N)).inputAt(0);
+  EXPECT_TRUE(again->partnerMayBeDriven());
+  EXPECT_EQ(again->partnerDriverCode(), code);
   // Driven before the partner exists.
   mux<PhNearMux>(NearMuxCoord(Point(7, 6), E)).inputAt(0)->attachDriver(driver);
   EXPECT_TRUE(mux<PhFarMux>(FarMuxCoord(Point(7, 6), E)).inputAt(0)->partnerMayBeDriven());
+  EXPECT_EQ(mux<PhFarMux>(FarMuxCoord(Point(7, 6), E)).inputAt(0)->partnerDriverCode(), code);
   // Other inputs answer false.
   EXPECT_FALSE(mux<PhRouteMux>(RouteMuxCoord(Point(6, 6), L0, N)).inputAt(0)->partnerMayBeDriven());
 }

@@ -400,5 +400,48 @@ TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
   EXPECT_GT(expanded, 0);
   EXPECT_GT(marked, 0);
 }
+
+// The wire check of a near or far multiplexer whose partner is driven reads the partner's
+// driver from what the input keeps: for each pair of drivers that the two multiplexers can
+// take (and a cell's output, and a magic multiplexer's), in each direction, the search's
+// offer answers as the owner's rule, and both answers occur.
+TEST_F(TransmitTest, TheWireCheckKeepsThePartnersDriver) {
+  setBoxes(Box(0, 0, Die::cellsPerSide() - 1, Die::cellsPerSide() - 1));
+  RouteEndsScope action(layout_);
+  TransmitScope search(layout_);
+  int accepted = 0, refused = 0;
+  for (int d = Direction::NORTH; d <= Direction::WEST; ++d)
+    for (bool far : {false, true}) {
+      // The far end of a 4-cell block in the direction.
+      const Point ends[] = {{16, 11}, {16, 8}, {15, 10}, {16, 10}};
+      const Point p = ends[d];
+      PhConn* mux = far ? at(FarMuxCoord(p, Direction(d))) : at(NearMuxCoord(p, Direction(d)));
+      PhConn* partner = far ? at(NearMuxCoord(p, Direction(d))) : at(FarMuxCoord(p, Direction(d)));
+      PhInput* in = mux->inputAt(0);
+      std::vector<PhOutput*> drivers = {out_, at(MagicMuxCoord(Point(9, 9)))->outputAt(0)};
+      for (PhConn* m : {mux, partner}) {
+        PtrList list;
+        m->sources(list, m->inputAt(0));
+        TypedListIterator<PhOutput> it(list);
+        for (PhOutput* o = it.first(); o != nullptr; o = it.next()) drivers.push_back(o);
+      }
+      for (PhOutput* present : drivers) {
+        partner->inputAt(0)->attachDriver(present);
+        for (PhOutput* candidate : drivers) {
+          bool plain = false, fast = false;
+          PhInput::nextSearchStamp();
+          in->transmit(candidate, target_, net_, plain);
+          PhInput::nextSearchStamp();
+          offerInput(in, candidate, target_, net_, OfferBounds(*options_, routeEndsScopeSerial(layout_)), fast);
+          EXPECT_EQ(fast, plain) << in->describe().c_str() << " from " << candidate->describe().c_str()
+                                 << " beside " << present->describe().c_str();
+          (plain ? accepted : refused)++;
+        }
+        partner->inputAt(0)->detach();
+      }
+    }
+  EXPECT_GT(accepted, 0);
+  EXPECT_GT(refused, 0);
+}
 }  // namespace
 }  // namespace tw
