@@ -184,10 +184,11 @@ void collectColumnLoads(PhOutput* out, std::vector<ColumnLoad>& loads) {
 }
 
 // The column's loads, from the cache inside a scope of the multiplexer's layout, else
-// collected into scratch.
+// collected into scratch. During a search the multiplexer belongs to the searched layout,
+// whose scope the search holds.
 const std::vector<ColumnLoad>& columnLoads(PhMux* mux, PhOutput* out,
                                            std::vector<ColumnLoad>& scratch) {
-  uint64_t scope = routeEndsScopeSerial(mux->layout());
+  uint64_t scope = gSearchOptions != nullptr ? gSearchAction : routeEndsScopeSerial(mux->layout());
   if (scope == 0) {
     collectColumnLoads(out, scratch);
     return scratch;
