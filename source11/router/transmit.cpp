@@ -446,19 +446,21 @@ int PhOutMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand
 }
 
 int PhFuMux::transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) {
-  if (outputDrives(this)) return joinExistingRoute(this, output, target, net, expand);
   int index = coord_.inputIndex();
-  expand = true;
-  if (index == 0) return kRouteFailed;
   // The cell's site, held by the cell that holds this multiplexer; the net its unit uses
-  // here is noted once per routing action.
+  // at X2 or X3 is noted once per routing action (also while the multiplexer drives, for
+  // the search's offer to read).
   Net* used = nullptr;
-  CellNotes& notes = cellNotes();
-  if (!notes.notedNet(gSearchAction, coord_.point(), index, used)) {
-    used = siteInputNet(this->cell()->fu(), index);
-    if (gSearchAction != 0) notes.noteNet(gSearchAction, coord_.point(), index, used);
+  if (index != 0) {
+    CellNotes& notes = cellNotes();
+    if (!notes.notedNet(gSearchAction, coord_.point(), index, used)) {
+      used = siteInputNet(this->cell()->fu(), index);
+      if (gSearchAction != 0) notes.noteNet(gSearchAction, coord_.point(), index, used);
+    }
   }
-  if (used == nullptr) return kRouteFailed;
+  if (outputDrives(this)) return joinExistingRoute(this, output, target, net, expand);
+  expand = true;
+  if (index == 0 || used == nullptr) return kRouteFailed;
   PhInput* in = this->cell()->fu()->inputAt(index);
   if (in == target) return kRouteFailed;
   // An undriven input carries the net its cell uses there.

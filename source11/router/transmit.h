@@ -233,6 +233,26 @@ inline bool isX1Traits(uint32_t traits) {
 }
 inline bool isX1Mux(const PhInput* in) { return isX1Traits(in->searchTraits()); }
 
+// The output a multiplexer's input feeds, for an input whose owner's kind is known to be a
+// multiplexer (kept on the input from then on); null otherwise.
+inline PhOutput* knownMuxOutput(PhInput* in) {
+  if (PhOutput* fed = in->searchOutput()) return fed;
+  uint32_t kind = in->searchTraits() & 0xffu;
+  if (kind < kOwnerRouteMux || kind > kOwnerMagicMux) return nullptr;
+  PhOutput* fed = in->owner()->outputAt(0);
+  in->setSearchOutput(fed);
+  return fed;
+}
+
+// Whether a cell-input multiplexer's output drives its cell's pin and nothing else: its list
+// starts with the pin.
+inline bool drivesItsPinAlone(PhInput* in) {
+  PhOutput* fed = knownMuxOutput(in);
+  if (fed == nullptr || fed->useCount() != 1) return false;
+  const std::span<PhInput* const> list = fed->destinations();
+  return !list.empty() && list[0]->driver() == fed;
+}
+
 // The offer of an input that is neither driven nor marked to the search, answered as
 // PhInput::transmit answers it (marking included). The commonest cases are decided here
 // from the kind the input keeps of its owner, without the owner's virtual rule: sites; a
@@ -271,13 +291,21 @@ inline bool isX1Mux(const PhInput* in) { return isX1Traits(in->searchTraits()); 
     return offerToOwner(in, output, target, net, expand);
   }
   // An X2 or X3 multiplexer whose cell's unit uses no net at that pin expands.
+  // A multiplexer connected to its pin ahead of the route (it drives the pin alone) joins
+  // no route when the cell's unit uses another net there: refused for every driver.
   if (kind == kOwnerFuMux) {
+    const int pin = static_cast<int>(traits >> 16 & 0xffu);
     Net* used = nullptr;
-    if (!ownerDrives(in) &&
-        cellNotes().notedNet(bounds.action(), in->searchPoint(), static_cast<int>(traits >> 16 & 0xffu), used) &&
-        used == nullptr) {
-      expand = true;
-      return kRouteFailed;
+    if (pin != 0 && cellNotes().notedNet(bounds.action(), in->searchPoint(), pin, used)) {
+      if (!ownerDrives(in)) {
+        if (used == nullptr) {
+          expand = true;
+          return kRouteFailed;
+        }
+      } else if (used != nullptr && used != net && drivesItsPinAlone(in)) {
+        markNode(output, in);
+        return kRouteFailed;
+      }
     }
     return offerToOwner(in, output, target, net, expand);
   }
@@ -317,15 +345,5 @@ inline bool isX1Mux(const PhInput* in) { return isX1Traits(in->searchTraits()); 
   return kRouteFailed;
 }
 
-// The output a multiplexer's input feeds, for an input whose owner's kind is known to be a
-// multiplexer (kept on the input from then on); null otherwise.
-inline PhOutput* knownMuxOutput(PhInput* in) {
-  if (PhOutput* fed = in->searchOutput()) return fed;
-  uint32_t kind = in->searchTraits() & 0xffu;
-  if (kind < kOwnerRouteMux || kind > kOwnerMagicMux) return nullptr;
-  PhOutput* fed = in->owner()->outputAt(0);
-  in->setSearchOutput(fed);
-  return fed;
-}
 
 }  // namespace tw

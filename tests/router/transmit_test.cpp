@@ -297,7 +297,8 @@ TEST_F(TransmitTest, AnInputKeepsItsMultiplexersOutputUntilTheOutputGoes) {
 // answer (status, expansion, mark) is the owner's rule's, at the first offer (which learns
 // the kind) and at later ones, from two drivers, inside and outside the boxes, at the chip
 // edge before an I/O block of another net, with a far or near multiplexer's partner free
-// and driven, and with an output that already drives.
+// and driven, with an output that already drives, and with cell-input multiplexers
+// connected to their pins.
 TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
   for (int l = 0; l < 4; ++l) {
     options_->setAllowsX(Level(l), l != 2);
@@ -331,7 +332,24 @@ TEST_F(TransmitTest, TheSearchsOfferAnswersAsTheOwnersRule) {
   reconfigured->addMember(gate);
   test::attachConstraint(*top_, new FlagConstraint(gate, NamedType(NamedType::PRIM),
                                                     ConstraintType(ConstraintType::RECONFIG)));
+  // Cell-input multiplexers connected to their pins ahead of the route: another net's X2,
+  // the connection's own X2, and another net's X3 whose multiplexer also drives the magic
+  // multiplexer.
+  auto preconnected = [&](Net* on, const Point& p, int pin) {
+    SFu* unit = placedUnit(top_, layout_, p.x, p.y);
+    join(on, unit, pin);
+    PhConn* mux = at(PfuMuxCoord(p, pin));
+    layout_->placedObjectOf(unit)->inputAt(pin)->attachDriver(mux->outputAt(0));
+    return mux;
+  };
+  PhConn* otherX2 = preconnected(other, Point(24, 20), SFu::X2);
+  PhConn* ownX2 = preconnected(net_, Point(26, 20), SFu::X2);
+  PhConn* otherX3 = preconnected(other, Point(28, 20), SFu::X3);
+  at(MagicMuxCoord(Point(28, 20)))->inputAt(0)->attachDriver(otherX3->outputAt(0));
   std::vector<PhInput*> inputs = {
+      otherX2->inputAt(0),
+      ownX2->inputAt(0),
+      otherX3->inputAt(0),
       at(RouteMuxCoord(Point(5, 9), Level::LEVEL0, Direction::NORTH))->inputAt(0),
       at(RouteMuxCoord(Point(5, 1), Level::LEVEL0, Direction::NORTH))->inputAt(0),
       at(RouteMuxCoord(Point(5, 0), Level::LEVEL0, Direction::NORTH))->inputAt(0),
