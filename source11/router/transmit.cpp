@@ -132,6 +132,29 @@ struct ColumnLoad {
 struct ColumnLoadCache {
   uint64_t scope = 0;
   std::unordered_map<const PhOutput*, std::vector<ColumnLoad>> byOutput;
+  // In front of the map, by the multiplexer's cell and kind (clock, clear): the output met
+  // there last and its loads in the map, so that a look-up mostly reads one slot. A slot
+  // counts only under the scope that filled it.
+  struct Front {
+    uint64_t scope = 0;
+    const PhOutput* out = nullptr;
+    const std::vector<ColumnLoad>* loads = nullptr;
+  };
+  std::vector<Front> front;
+  unsigned side = 0;
+
+  // The slot of the multiplexer's cell and kind; null off the die.
+  Front* frontOf(const PhMux* mux) {
+    const auto n = static_cast<unsigned>(Die::cellsPerSide());
+    if (n != side) {
+      front.assign(static_cast<std::size_t>(n) * n * 2, Front());
+      side = n;
+    }
+    const Point p = mux->constCoord()->gridPoint();
+    if (static_cast<unsigned>(p.x) >= side || static_cast<unsigned>(p.y) >= side) return nullptr;
+    const std::size_t cell = static_cast<std::size_t>(p.y) * side + static_cast<unsigned>(p.x);
+    return &front[cell * 2 + (mux->direction() == Direction::S_CLEAR ? 1 : 0)];
+  }
 };
 ColumnLoadCache gColumnLoads;
 
@@ -197,8 +220,11 @@ const std::vector<ColumnLoad>& columnLoads(PhMux* mux, PhOutput* out,
     gColumnLoads.byOutput.clear();
     gColumnLoads.scope = scope;
   }
+  ColumnLoadCache::Front* front = gColumnLoads.frontOf(mux);
+  if (front != nullptr && front->scope == scope && front->out == out) return *front->loads;
   auto [entry, made] = gColumnLoads.byOutput.try_emplace(out);
   if (made) collectColumnLoads(out, entry->second);
+  if (front != nullptr) *front = {scope, out, &entry->second};
   return entry->second;
 }
 
