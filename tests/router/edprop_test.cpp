@@ -32,6 +32,17 @@ protected:
   PhConn* mux(int x, int y, Direction d) {
     return layout_->topTile()->objectCreate(RouteMuxCoord(Point(x, y), Level::LEVEL0, d));
   }
+  // The designators of the routed connection's path as one text, empty when not routed.
+  static std::string pathText(PhOutput* source, PhInput* sink) {
+    PtrList list;
+    String text;
+    if (connectionPathDesignators(source, sink, list)) designatorListText(text, list);
+    for (Thing* d = list.popHead(); d != nullptr; d = list.popHead()) delete d;
+    return text.c_str();
+  }
+  // Pairs of a source cell and a sink cell, far apart in different directions.
+  static constexpr Point kCellPairs[][2] = {
+      {{2, 2}, {20, 6}}, {{30, 30}, {6, 6}}, {{8, 24}, {9, 13}}, {{25, 9}, {12, 10}}};
 };
 
 TEST_F(SearchTest, QueueKeeps80000EntriesAndReportsTheOverflowOnce) {
@@ -225,12 +236,7 @@ TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
     LayoutSinkIterator it(layout);
     for (RouteSink* s = it.first(); s != nullptr; s = it.next()) {
       zoned += hasLocalZones(s->physicalSource(), s->physicalSink(), *routeOptionsOf(layout));
-      PtrList list;
-      String text;
-      if (connectionPathDesignators(s->physicalSource(), s->physicalSink(), list))
-        designatorListText(text, list);
-      for (Thing* d = list.popHead(); d != nullptr; d = list.popHead()) delete d;
-      out.push_back(text.c_str());
+      out.push_back(pathText(s->physicalSource(), s->physicalSink()));
     }
     return out;
   };
@@ -276,18 +282,14 @@ TEST_F(SearchTest, IndexedRoutingTakesThePlainRoutes) {
 // search for X2 (its input multiplexer connected first, as the routing action does) may
 // join. With each driver in turn, the search with the shortcuts on takes the plain path.
 TEST_F(SearchTest, JoinThatReachesAnotherDriverOfTheTargetFirstIsTaken) {
-  struct Case {
-    Point from, to;
-  };
-  const Case cases[] = {{{2, 2}, {20, 6}}, {{30, 30}, {6, 6}}, {{8, 24}, {9, 13}}, {{25, 9}, {12, 10}}};
   // The path to X2 (empty when not routed) with X1 fed from the driver-th driver; the number
   // of drivers through `drivers`.
-  auto route = [&](const Case& c, const std::string& name, int driver, bool shortcuts,
+  auto route = [&](const Point* c, const std::string& name, int driver, bool shortcuts,
                    int& drivers) {
     LayoutBlock* block = addBlock(name.c_str());
     Layout* layout = block->defaultLayout();
-    SFu* from = placedUnit(block, layout, c.from.x, c.from.y);
-    SFu* to = placedUnit(block, layout, c.to.x, c.to.y);
+    SFu* from = placedUnit(block, layout, c[0].x, c[0].y);
+    SFu* to = placedUnit(block, layout, c[1].x, c[1].y);
     Net* net = netFrom(block, "N", from);
     from->setOutputNet(0, net);
     for (int pin : {SFu::X1, SFu::X2}) {
@@ -299,8 +301,8 @@ TEST_F(SearchTest, JoinThatReachesAnotherDriverOfTheTargetFirstIsTaken) {
     if (sinks.empty()) return std::string();
     PhOutput* source = sinks[0]->physicalSource();
     PhConn* cell = layout->placedObjectOf(to);
-    PhConn* mux1 = layout->topTile()->muxObjectCreate(PfuMuxCoord(c.to, 0));
-    PhConn* mux2 = layout->topTile()->muxObjectCreate(PfuMuxCoord(c.to, 1));
+    PhConn* mux1 = layout->topTile()->muxObjectCreate(PfuMuxCoord(c[1], 0));
+    PhConn* mux2 = layout->topTile()->muxObjectCreate(PfuMuxCoord(c[1], 1));
     PtrList list;
     mux1->sources(list, mux1->inputAt(0));
     drivers = list.count();
@@ -314,14 +316,10 @@ TEST_F(SearchTest, JoinThatReachesAnotherDriverOfTheTargetFirstIsTaken) {
     RiseFallPair record;
     PhInput* x2 = cell->inputAt(1);
     if (routeConnection(kModeRoute, net, source, x2, record) != kRouteDone) return std::string();
-    PtrList path;
-    String text;
-    if (connectionPathDesignators(source, x2, path)) designatorListText(text, path);
-    for (Thing* d = path.popHead(); d != nullptr; d = path.popHead()) delete d;
-    return std::string(text.c_str());
+    return pathText(source, x2);
   };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const auto& c : kCellPairs) {
     int drivers = 1;
     for (int driver = 0; driver < drivers; ++driver) {
       const std::string id = std::to_string(n++);
@@ -338,7 +336,6 @@ TEST_F(SearchTest, JoinThatReachesAnotherDriverOfTheTargetFirstIsTaken) {
 // routed, the net's route, queued from the start, may hold a driver that also drives the
 // cell's X2 multiplexer: the search for X2 alone takes the plain search's path.
 TEST_F(SearchTest, ExistingRouteToANeighbourIsTaken) {
-  const Point cases[][2] = {{{2, 2}, {20, 6}}, {{30, 30}, {6, 6}}, {{8, 24}, {9, 13}}, {{25, 9}, {12, 10}}};
   const Point steps[] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
   auto route = [&](const Point* c, Point step, const std::string& name, bool shortcuts) {
     LayoutBlock* block = addBlock(name.c_str());
@@ -363,14 +360,10 @@ TEST_F(SearchTest, ExistingRouteToANeighbourIsTaken) {
     setSearchShortcuts(shortcuts);
     PhInput* x2 = layout->placedObjectOf(to)->inputAt(1);
     if (routeConnection(kModeRoute, net, source, x2, record) != kRouteDone) return std::string();
-    PtrList path;
-    String text;
-    if (connectionPathDesignators(source, x2, path)) designatorListText(text, path);
-    for (Thing* d = path.popHead(); d != nullptr; d = path.popHead()) delete d;
-    return std::string(text.c_str());
+    return pathText(source, x2);
   };
   int n = 0;
-  for (const auto& c : cases)
+  for (const auto& c : kCellPairs)
     for (Point step : steps) {
       const std::string id = std::to_string(n++);
       const std::string plain = route(c, step, "PLAIN" + id, false);

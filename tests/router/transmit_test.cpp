@@ -141,6 +141,11 @@ TEST_F(TransmitTest, ClockColumnOfAnotherNetIsRefused) {
     if (in->owner()->isOnPfu()) loads.push_back(in);
   ASSERT_GE(loads.size(), 3u);
   EXPECT_TRUE(expands(clock));
+  // Kept inside a routing action's scope, for that scope only (below, the loads differ).
+  {
+    RouteEndsScope scope(layout_);
+    EXPECT_TRUE(expands(clock));
+  }
   Net* other = netFrom(top_, "OTHER", placedUnit(top_, layout_, 1, 1));
   auto placeLoad = [&](PhInput* in, Net* net) {
     Point p = sitePoint(in->owner());
