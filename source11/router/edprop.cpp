@@ -393,6 +393,14 @@ public:
       if (drivers_[i] == output) return true;
     return false;
   }
+  int count() const { return count_; }
+  PhOutput* at(int i) const { return drivers_[i]; }
+  // Whether the search can come to none of the drivers otherwise than by queueing it.
+  bool noneReachedOtherwise(const PhOutput* source) const {
+    for (int i = 0; i < count_; ++i)
+      if (reachedOtherwise(drivers_[i], source)) return false;
+    return true;
+  }
   // Whether the search can come to no other driver than the one queued before the queue
   // brings it that one.
   bool othersOnlyQueued(const PhOutput* queued, const PhOutput* source) const {
@@ -409,6 +417,92 @@ private:
   PhOutput* drivers_[kMax] = {};
   int count_ = 0;
   uint64_t filter_ = 0;
+};
+
+// Two levels back from an input that the search aims at: the outputs that feed the inputs of
+// its drivers' multiplexers (the feeders). The search queues a driver only while it walks a
+// feeder's list, offering that driver's multiplexer an input that expands; it comes to a
+// driver otherwise only in the ways InputDrivers looks for. So the first feeder queued is
+// taken before any other feeder, and queues a driver first, when
+//   - no feeder is queued ahead of it, nor is the list being walked a feeder's;
+//   - no driver can be reached otherwise (so no join queues one or ends the search);
+//   - the zones hold back neither it nor any driver, and the queue keeps room for it and
+//     for the driver (queueStaysOpen).
+// Its walk then queues the driver of the first input in its list, of a driver's
+// multiplexer, that its offer expands. Only feeders offer those inputs, so the offers are
+// answered as they would be when the feeder is taken; an offer turned down leaves the mark
+// that the walk would leave. The driver queued first is taken first and reaches the target.
+//
+// Only for drivers whose multiplexers can be offered an input without a trace beyond the
+// marks: not for a clock or clear column, whose rule may report.
+class DriverFeeders {
+public:
+  DriverFeeders(const InputDrivers& drivers, const LocalZones& zones) {
+    if (drivers.count() == 0) return;
+    for (int i = 0; i < drivers.count(); ++i) {
+      PhOutput* driver = drivers.at(i);
+      PhConn* owner = driver->owner();
+      // A site's output is never queued by the search (sites do not expand).
+      if (!owner->isOnMux()) continue;
+      const Direction d = static_cast<PhMux*>(owner)->direction();
+      if (d == Direction::N_CLOCK || d == Direction::S_CLEAR) return;
+      if (zones.active && isHeldBack(zones, driver, true)) return;
+      for (int k = 0; k < owner->inputCount(); ++k) {
+        PhInput* in = owner->inputAt(k);
+        if (in == nullptr || in->isDriven()) continue;
+        if (inputCount_ == kMaxInputs) return;
+        inputs_[inputCount_++] = in;
+        PtrList list;
+        owner->sources(list, in);
+        TypedListIterator<PhOutput> it(list);
+        for (PhOutput* f = it.first(); f != nullptr; f = it.next())
+          if (!insert(f)) return;
+      }
+    }
+    active_ = size_ > 0;
+  }
+  bool active() const { return active_; }
+  bool contains(const PhOutput* output) const {
+    if (output == nullptr) return false;
+    for (std::size_t h = slotOf(output);; h = (h + 1) & (kSlots - 1)) {
+      if (slots_[h] == output) return true;
+      if (slots_[h] == nullptr) return false;
+    }
+  }
+  // Whether the input is one of the drivers' multiplexers' inputs.
+  bool isDriverInput(const PhInput* in) const {
+    for (int i = 0; i < inputCount_; ++i)
+      if (inputs_[i] == in) return true;
+    return false;
+  }
+  // Whether one of the outputs is queued.
+  bool anyQueued(const RouteQueue& queue) const {
+    for (int k = 0, n = queue.size(); k < n; ++k)
+      if (contains(queue.peek(k))) return true;
+    return false;
+  }
+
+private:
+  static constexpr int kMaxInputs = 64;
+  static constexpr std::size_t kSlots = 256;
+  static constexpr int kMaxSize = 128;
+  static std::size_t slotOf(const PhOutput* p) {
+    return static_cast<std::size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> 56);
+  }
+  bool insert(PhOutput* output) {
+    std::size_t h = slotOf(output);
+    for (; slots_[h] != nullptr; h = (h + 1) & (kSlots - 1))
+      if (slots_[h] == output) return true;
+    if (size_ == kMaxSize) return false;
+    slots_[h] = output;
+    ++size_;
+    return true;
+  }
+  PhInput* inputs_[kMaxInputs] = {};
+  int inputCount_ = 0;
+  PhOutput* slots_[kSlots] = {};
+  int size_ = 0;
+  bool active_ = false;
 };
 
 // For a cell's X pin: the input of the cell's multiplexer for the pin, with its output, when
@@ -432,6 +526,24 @@ bool queueStaysOpen(const RouteQueue& queue, PhOutput* walked, PhOutput* next) {
   for (int k = 0; budget > 0 && k < queue.size(); ++k)
     if (PhOutput* ahead = queue.peek(k)) budget -= static_cast<long>(ahead->destinations().size());
   return budget > 0;
+}
+
+// The feeder about to be queued first: the input of a driver's multiplexer that its walk
+// will take on first, answered by the offers it will make (see DriverFeeders); null when it
+// takes on none. None of these multiplexers drives (its driver would head a route, which
+// InputDrivers::noneReachedOtherwise turns down), so no offer joins a route.
+PhInput* firstDriverInputTaken(const DriverFeeders& feeders, PhOutput* feeder, PhInput* target,
+                               Net* net, const OfferBounds& bounds, int& offered) {
+  offered = kRouteFailed;
+  for (PhInput* in : feeder->destinations()) {
+    if (in == target || !feeders.isDriverInput(in)) continue;
+    if (in->isDriven() || in->hasPropagationMark()) continue;
+    bool expand = false;
+    offered = offerInput(in, feeder, target, net, bounds, expand);
+    if (offered == kRouteDone) return nullptr;
+    if (expand && !in->isDriven()) return in;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -463,6 +575,14 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
   if (shortcuts) {
     if (targetPin.has_value()) aim = freePinMuxInput(target, *targetPin, pinMux);
     if (aim != nullptr) drivers.emplace(aim);
+  }
+  // And one level further back still, when the target is the input aimed at (a route that
+  // ends at a cell's pin through its free multiplexer needs room in the queue beyond the
+  // driver, which cannot be known that early).
+  std::optional<DriverFeeders> feeders;
+  if (drivers.has_value() && pinMux == nullptr) {
+    feeders.emplace(*drivers, zones);
+    if (!feeders->active()) feeders.reset();
   }
   int status = kRouteFailed;
   // The abort check may ask the user interface: it is polled at the first pop and then at
@@ -515,6 +635,7 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
                                drivers->othersOnlyQueued(fed, queue.source()) &&
                                (pinMux == nullptr || queueStaysOpen(queue, output, fed));
           drivers.reset();
+          feeders.reset();
           if (decided) {
             if (pinMux != nullptr) {
               markNode(fed, aim);
@@ -522,6 +643,28 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
             } else {
               commitRoute(fed, target);
             }
+            return kRouteDone;
+          }
+        }
+        if (feeders.has_value() && feeders->contains(fed)) {
+          // The first feeder queued (see DriverFeeders): the route is decided when its walk
+          // will queue a driver first.
+          const bool ready = queue.size() < RouteQueue::kCapacity && !feeders->contains(output) &&
+                             !feeders->anyQueued(queue) &&
+                             !(zones.active && isHeldBack(zones, fed, shortcuts)) &&
+                             drivers->noneReachedOtherwise(queue.source()) &&
+                             queueStaysOpen(queue, output, fed);
+          PhInput* taken = nullptr;
+          int offeredThere = kRouteFailed;
+          if (ready) taken = firstDriverInputTaken(*feeders, fed, target, net, bounds, offeredThere);
+          feeders.reset();
+          if (offeredThere == kRouteDone) return kRouteDone;
+          if (taken != nullptr) {
+            PhOutput* driver = knownMuxOutput(taken);
+            if (driver == nullptr) driver = fedOutput(taken);
+            if (driver == nullptr || !drivers->contains(driver)) TW_FATAL();
+            if (!taken->hasPropagationMark()) markNode(fed, taken);
+            commitRoute(driver, target);
             return kRouteDone;
           }
         }
