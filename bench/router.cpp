@@ -1,9 +1,11 @@
 // The router on generated designs: function units on every other cell of every other row,
 // each driving a net to one to three units at most four cells away (a deterministic
 // placement that keeps connected items near, as a placer would). Measures the time of each
-// connection's route in the first pass (in key order, as the routing pass takes them) and a
-// whole-layout route with rip-up and retry, counts the searches that reached the queue's
-// limit, and reports the peak resident memory and a hash of every connection's route.
+// connection's route in a first pass (in key order, as the routing pass takes them), once to
+// the cells' pins and once as the routing action's pass (the pins' input multiplexers
+// connected ahead), and a whole-layout route with rip-up and retry; counts the searches that
+// reached the queue's limit, and reports the peak resident memory and a hash of every
+// connection's route.
 //
 // The die is one of the shipped dies (data/): 8404 (64 x 64 cells) or 8410 (128 x 128).
 
@@ -31,6 +33,7 @@
 #include "foundation/util.h"
 #include "router/edprop.h"
 #include "router/layacts.h"
+#include "router/layprert.h"
 #include "router/laysinks.h"
 #include "router/routeopt.h"
 #include "session/actrec.h"
@@ -125,45 +128,58 @@ void onFreshDesigns(benchmark::State& state, const char* device, Body body) {
   }
 }
 
-// Each connection routed once in key order, timed alone.
+// Each connection routed once in key order, timed alone. With the pins' input multiplexers
+// connected ahead (and the global lines prerouted, untimed), as the routing action does
+// before its pass, each search aims at a multiplexer's input; without, at the cell's pin,
+// as when connections are routed one by one.
+void routeEachConnection(benchmark::State& state, Layout* layout, bool connectPinsAhead) {
+  resetRouting(layout);
+  updateAllRouteOrders(layout);
+  std::vector<RouteSink*> sinks;
+  LayoutSinkIterator it(layout);
+  for (RouteSink* s = it.first(); s != nullptr; s = it.next()) sinks.push_back(s);
+  // The routing action's pass runs inside the index of connection ends; so does this one
+  // (the index is built on the first question, inside the timed part).
+  RouteEndsScope ends(layout);
+  if (connectPinsAhead) {
+    prerouteGlobals(layout);
+    preconnectInputMuxes(layout);
+  }
+  state.ResumeTiming();
+  std::vector<double> micros;
+  micros.reserve(sinks.size());
+  int failed = 0, capped = 0;
+  RiseFallPair record;
+  for (RouteSink* s : sinks) {
+    auto t0 = std::chrono::steady_clock::now();
+    int status = routeSinkPins(layout, kModeRoute, s, record);
+    auto t1 = std::chrono::steady_clock::now();
+    micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    if (status != kRouteDone) ++failed;
+    if (routeQueue().isFull()) ++capped;
+  }
+  double sum = 0;
+  for (double m : micros) sum += m;
+  state.counters["connections"] = static_cast<double>(micros.size());
+  state.counters["mean_us"] = micros.empty() ? 0.0 : sum / static_cast<double>(micros.size());
+  state.counters["median_us"] = percentile(micros, 0.5);
+  state.counters["p90_us"] = percentile(micros, 0.9);
+  state.counters["p99_us"] = percentile(micros, 0.99);
+  state.counters["max_us"] = micros.empty() ? 0.0 : *std::max_element(micros.begin(), micros.end());
+  state.counters["failed"] = failed;
+  state.counters["capped"] = capped;
+  state.counters["peak_rss_mb"] = peakResidentMb();
+  state.PauseTiming();
+  state.counters["routes_hash"] = routesHash(sinks);
+  state.ResumeTiming();
+}
+
 void BM_RouteFirstPass(benchmark::State& state, const char* device) {
-  onFreshDesigns(state, device, [&state](Layout* layout) {
-    resetRouting(layout);
-    updateAllRouteOrders(layout);
-    std::vector<RouteSink*> sinks;
-    LayoutSinkIterator it(layout);
-    for (RouteSink* s = it.first(); s != nullptr; s = it.next()) sinks.push_back(s);
-    // The routing action's pass runs inside the index of connection ends; so does this one
-    // (the index is built on the first question, inside the timed part).
-    RouteEndsScope ends(layout);
-    state.ResumeTiming();
-    std::vector<double> micros;
-    micros.reserve(sinks.size());
-    int failed = 0, capped = 0;
-    RiseFallPair record;
-    for (RouteSink* s : sinks) {
-      auto t0 = std::chrono::steady_clock::now();
-      int status = routeSinkPins(layout, kModeRoute, s, record);
-      auto t1 = std::chrono::steady_clock::now();
-      micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-      if (status != kRouteDone) ++failed;
-      if (routeQueue().isFull()) ++capped;
-    }
-    double sum = 0;
-    for (double m : micros) sum += m;
-    state.counters["connections"] = static_cast<double>(micros.size());
-    state.counters["mean_us"] = micros.empty() ? 0.0 : sum / static_cast<double>(micros.size());
-    state.counters["median_us"] = percentile(micros, 0.5);
-    state.counters["p90_us"] = percentile(micros, 0.9);
-    state.counters["p99_us"] = percentile(micros, 0.99);
-    state.counters["max_us"] = micros.empty() ? 0.0 : *std::max_element(micros.begin(), micros.end());
-    state.counters["failed"] = failed;
-    state.counters["capped"] = capped;
-    state.counters["peak_rss_mb"] = peakResidentMb();
-    state.PauseTiming();
-    state.counters["routes_hash"] = routesHash(sinks);
-    state.ResumeTiming();
-  });
+  onFreshDesigns(state, device, [&state](Layout* layout) { routeEachConnection(state, layout, false); });
+}
+
+void BM_RouteActionPass(benchmark::State& state, const char* device) {
+  onFreshDesigns(state, device, [&state](Layout* layout) { routeEachConnection(state, layout, true); });
 }
 
 // The whole-layout route: ordering, pass, and rip-up and retry rounds.
@@ -191,6 +207,8 @@ void BM_RouteLayout(benchmark::State& state, const char* device) {
 
 BENCHMARK_CAPTURE(BM_RouteFirstPass, die64, "8404")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RouteFirstPass, die128, "8410")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RouteActionPass, die64, "8404")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RouteActionPass, die128, "8410")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RouteLayout, die64, "8404")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RouteLayout, die128, "8410")->Unit(benchmark::kMillisecond)->Iterations(1);
 
