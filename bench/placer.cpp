@@ -32,6 +32,7 @@
 #endif
 
 #include "benchdie.h"
+#include "benchreal.h"
 #include "design/block.h"
 #include "design/design.h"
 #include "design/netobj.h"
@@ -203,67 +204,9 @@ void BM_AnnealSchedule(benchmark::State& state, const char* device, int units) {
 
 // ---- real circuits ----------------------------------------------------------------------------
 
-// One netlist of the benchmark folder imported and opened in a scratch folder on the part, with
-// an edit session installed; the layouts below the top are placed.
-class RealCircuit {
-public:
-  RealCircuit(const char* name, const char* part) {
-    namespace fs = std::filesystem;
-    const char* folder = std::getenv("TW_EDIF_BENCH");
-    const std::string source =
-        std::string(folder != nullptr ? folder : "/work/shared/edif-bench") + "/" + name + ".edn.gz";
-    dir_ = (fs::temp_directory_path() / (std::string("tw-bench-placer-") + name)).string();
-    fs::create_directories(dir_);
-    const std::string netlist = dir_ + "/" + name + ".edn";
-    if (!fs::exists(source) ||
-        std::system(("gzip -dc '" + source + "' > '" + netlist + "'").c_str()) != 0) {
-      std::fprintf(stderr, "%s: cannot read %s\n", name, source.c_str());
-      return;
-    }
-    const std::string ini = dir_ + "/tarnwell.ini";
-    std::ofstream(ini) << "[Data]\nPath=" << TW_SOURCE_DIR << "/data/\nPartList=partlist.qn9\n"
-                       << "Part=" << part << "\n";
-    setenv("TARNWELL_INI", ini.c_str(), 1);
-    messenger().display = [](int, const String&, int) {};
-    setEditSession(&session_);
-    if (!importEdifNetlist(String(dir_.c_str()), String(name))) return;
-    design_.setName(String(name));
-    design_.setDirectory(String(dir_.c_str()));
-    if (!design_.load()) return;
-    std::set<Layout*> seen;
-    std::vector<Layout*> order;
-    bottomUp(design_.findLayout(String()), seen, order);
-    if (order.empty()) return;
-    top_ = order.back();
-    order.pop_back();
-    for (Layout* layout : order) placeBlock(layout, false);
-  }
-  RealCircuit(const RealCircuit&) = delete;
-  RealCircuit& operator=(const RealCircuit&) = delete;
-  ~RealCircuit() {
-    setEditSession(nullptr);
-    resetMessenger();
-  }
-  // The top layout, or null when the netlist could not be read.
-  Layout* top() const { return top_; }
-
-private:
-  static void bottomUp(Layout* layout, std::set<Layout*>& seen, std::vector<Layout*>& order) {
-    if (layout == nullptr || !seen.insert(layout).second) return;
-    TypedListIterator<InstanceRef> refs = layout->instanceIterator();
-    for (InstanceRef* r = refs.first(); r != nullptr; r = refs.next())
-      if (Layout* sub = r->resolveLayout(layout)) bottomUp(sub, seen, order);
-    order.push_back(layout);
-  }
-  std::string dir_;
-  EditSession session_;
-  TopLayout design_;
-  Layout* top_ = nullptr;
-};
-
 void BM_RealAnnealTries(benchmark::State& state, const char* name, const char* part) {
   resetMessenger();
-  RealCircuit circuit(name, part);
+  bench::RealCircuit circuit(name, part, "placer");
   if (circuit.top() == nullptr) {
     state.SkipWithError("the netlist did not open");
     return;
@@ -275,7 +218,7 @@ void BM_RealAnnealTries(benchmark::State& state, const char* name, const char* p
 
 void BM_RealAnnealSchedule(benchmark::State& state, const char* name, const char* part) {
   resetMessenger();
-  RealCircuit circuit(name, part);
+  bench::RealCircuit circuit(name, part, "placer");
   if (circuit.top() == nullptr) {
     state.SkipWithError("the netlist did not open");
     return;

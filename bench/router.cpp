@@ -5,7 +5,7 @@
 // the cells' pins and once as the routing action's pass (the pins' input multiplexers
 // connected ahead), and a whole-layout route with rip-up and retry; counts the searches that
 // reached the queue's limit, and reports the peak resident memory and a hash of every
-// connection's route.
+// connection's route. And the routing action on real circuits placed by the placer.
 //
 // The die is one of the shipped dies (data/): 8404 (64 x 64 cells) or 8410 (128 x 128).
 
@@ -20,6 +20,7 @@
 
 #include "benchdie.h"
 #include "benchlay.h"
+#include "benchreal.h"
 #include "design/block.h"
 #include "design/design.h"
 #include "design/netobj.h"
@@ -205,11 +206,59 @@ void BM_RouteLayout(benchmark::State& state, const char* device) {
   });
 }
 
+// ---- real circuits ------------------------------------------------------------------------
+
+// Every connection of every layout, bottom up, in the routing action's order.
+std::vector<RouteSink*> everySink(const std::vector<Layout*>& layouts) {
+  std::vector<RouteSink*> sinks;
+  for (Layout* layout : layouts) {
+    LayoutSinkIterator it(layout);
+    for (RouteSink* s = it.first(); s != nullptr; s = it.next()) sinks.push_back(s);
+  }
+  return sinks;
+}
+
+// A real circuit placed by the placer (once: later runs reopen the placed design from the
+// scratch folder), then routed by the routing action layout by layout, bottom up, timed
+// whole.
+void BM_RouteRealCircuit(benchmark::State& state, const char* name, const char* part) {
+  resetMessenger();
+  bench::RealCircuit circuit(name, part, "router", true);
+  if (circuit.top() == nullptr) {
+    state.SkipWithError("the netlist did not open, or its placement failed");
+    return;
+  }
+  for (auto _ : state) {
+    int connections = 0, failed = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (Layout* layout : circuit.layoutsBottomUp()) {
+      LayoutActionRecord record(LayoutActionRecord::kRoute);
+      runLayoutAction(layout, record);
+      connections += routeSinkCount(layout);
+      failed += record.failed;
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    state.counters["connections"] = connections;
+    state.counters["mean_us"] =
+        std::chrono::duration<double, std::micro>(t1 - t0).count() / std::max(connections, 1);
+    state.counters["failed"] = failed;
+    state.counters["peak_rss_mb"] = peakResidentMb();
+    state.PauseTiming();
+    state.counters["routes_hash"] = routesHash(everySink(circuit.layoutsBottomUp()));
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK_CAPTURE(BM_RouteFirstPass, die64, "8404")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RouteFirstPass, die128, "8410")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RouteActionPass, die64, "8404")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RouteActionPass, die128, "8410")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RouteLayout, die64, "8404")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RouteLayout, die128, "8410")->Unit(benchmark::kMillisecond)->Iterations(1);
+// Real circuits: the largest of the 64 x 64 die, and on the 128 x 128 die one with registers
+// and the largest of all. The first run places each (minutes for the largest).
+BENCHMARK_CAPTURE(BM_RouteRealCircuit, apex2, "apex2", "8404PQ160-2")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RouteRealCircuit, tseng, "tseng", "8410PQ208-2")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RouteRealCircuit, s38417, "s38417", "8410BG576-2")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

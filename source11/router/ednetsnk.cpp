@@ -127,7 +127,27 @@ bool RouteSink::resolveNode(int node, Layout*& layout, Point& offset) const {
   return true;
 }
 
+// Inside a routing action of the layout (an open RouteEndsScope), placement and binding hold
+// still: the ends found first are kept under the scope's serial for the rest of it.
 PhOutput* RouteSink::physicalSource() const {
+  const uint64_t serial = routeEndsScopeSerial(layout_);
+  if (serial != 0 && serial == sourceSerial_) return keptSource_;
+  PhOutput* output = findPhysicalSource();
+  sourceSerial_ = serial;
+  keptSource_ = output;
+  return output;
+}
+
+PhInput* RouteSink::physicalSink() const {
+  const uint64_t serial = routeEndsScopeSerial(layout_);
+  if (serial != 0 && serial == sinkSerial_) return keptSink_;
+  PhInput* input = findPhysicalSink();
+  sinkSerial_ = serial;
+  keptSink_ = input;
+  return input;
+}
+
+PhOutput* RouteSink::findPhysicalSource() const {
   Layout* at = nullptr;
   Point offset;
   if (source_ == nullptr || !resolveNode(sourceNode_, at, offset)) return nullptr;
@@ -135,7 +155,7 @@ PhOutput* RouteSink::physicalSource() const {
   return endpointPhysicalOutput(layout_, source_, at, offset, output) ? output : nullptr;
 }
 
-PhInput* RouteSink::physicalSink() const {
+PhInput* RouteSink::findPhysicalSink() const {
   Layout* at = nullptr;
   Point offset;
   if (sink_ == nullptr || sink_->kind() != kPinEndpoint) return nullptr;

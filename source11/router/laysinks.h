@@ -62,6 +62,7 @@ public:
   // The input the connection must reach (its owner is the sink site), or null. A sink on a
   // global line is input 2 of the IOB that feeds the line, unless the source is that IOB.
   PhInput* physicalSink() const;
+  // (Both are kept for the length of a routing action of the layout: see RouteEndsScope.)
 
   // The route-order key; -1 (not computed) reads as 0.
   int routeOrder() const { return routeOrder_ < 0 ? 0 : routeOrder_; }
@@ -93,12 +94,21 @@ public:
   String sinkText() const;
 
 private:
+  PhOutput* findPhysicalSource() const;
+  PhInput* findPhysicalSink() const;
+
   Layout* layout_;
   Net* net_;
   NetSource* source_;
   NetSink* sink_;
   int sourceNode_;
   int sinkNode_;
+  // The physical ends as found inside the routing action whose scope serial is kept (0:
+  // none kept).
+  mutable uint64_t sourceSerial_ = 0;
+  mutable uint64_t sinkSerial_ = 0;
+  mutable PhOutput* keptSource_ = nullptr;
+  mutable PhInput* keptSink_ = nullptr;
   int routeOrder_ = -1;
   bool selected_ = false;
   bool deferred_ = false;

@@ -8,6 +8,7 @@
 #include "device/phiob.h"
 #include "device/routmxcd.h"
 #include "router/ednet.h"
+#include "router/laysinks.h"
 #include "routertest.h"
 
 namespace tw {
@@ -48,6 +49,35 @@ TEST_F(RouteSinkTest, RouteOrderKeys) {
   for (const Case& k : cases)
     EXPECT_EQ(twoCellConnection(k.from, k.to, k.priority)->routeOrder(), k.key)
         << k.from.text() << k.to.text() << k.priority;
+}
+
+// Inside a routing action the ends found first are kept; they are found again in the next
+// action, and outside any action, after the sink's unit has moved.
+TEST_F(RouteSinkTest, PhysicalEndsAreKeptOnlyForOneRoutingAction) {
+  RouteSink* sink = twoCellConnection(Point(2, 2), Point(5, 6), 10);
+  Layout* layout = sink->layout();
+  SFu* unit = static_cast<SFu*>(sink->sinkEndpoint()->sobject());
+  auto sinkCell = [sink] { return sink->physicalSink()->owner()->constCoord()->point(); };
+  {
+    RouteEndsScope action(layout);
+    EXPECT_EQ(sinkCell(), Point(5, 6));
+  }
+  for (Point moved : {Point(7, 1), Point(8, 2)}) {
+    ASSERT_TRUE(layout->unplaceObject(unit, false));
+    ASSERT_TRUE(layout->placeObject(unit, PfuCoord(moved), false));
+    EXPECT_EQ(sinkCell(), moved);
+  }
+  {
+    RouteEndsScope action(layout);
+    EXPECT_EQ(sinkCell(), Point(8, 2));
+    ASSERT_TRUE(layout->unplaceObject(unit, false));
+    ASSERT_TRUE(layout->placeObject(unit, PfuCoord(Point(9, 3)), false));
+  }
+  {
+    RouteEndsScope action(layout);
+    EXPECT_EQ(sinkCell(), Point(9, 3));
+    EXPECT_EQ(sink->physicalSource()->owner()->constCoord()->point(), Point(2, 2));
+  }
 }
 
 TEST_F(RouteSinkTest, GlobalSourceAndUnresolvedPinsGiveFixedKeys) {
