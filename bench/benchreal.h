@@ -58,7 +58,10 @@ public:
     if (!reopen) {
       for (std::size_t i = 0; i + 1 < layouts_.size(); ++i) placeBlock(layouts_[i], false);
       if (placeAll) {
-        if (!placeBlock(layouts_.back(), false) || !saveDesign(&design_, true)) return;
+        // What the placer cannot place (an I/O block the package lacks room for) stays
+        // unplaced, and its connections unrouted.
+        placeBlock(layouts_.back(), false);
+        if (!saveDesign(&design_, true)) return;
         std::ofstream(placed) << "placed\n";
       }
     }
@@ -70,7 +73,7 @@ public:
     setEditSession(nullptr);
     resetMessenger();
   }
-  // The top layout, or null when the netlist could not be read (or placed).
+  // The top layout, or null when the netlist could not be read (or the placed design saved).
   Layout* top() const { return top_; }
   // Every layout of the design, those below first: the top is the last.
   const std::vector<Layout*>& layoutsBottomUp() const { return layouts_; }
