@@ -127,24 +127,27 @@ bool RouteSink::resolveNode(int node, Layout*& layout, Point& offset) const {
   return true;
 }
 
+namespace {
+
 // Inside a routing action of the layout (an open RouteEndsScope), placement and binding hold
-// still: the ends found first are kept under the scope's serial for the rest of it.
+// still: the end found first is kept under the scope's serial for the rest of it.
+template <class End, class Find>
+End* endKeptForAction(Layout* layout, uint64_t& serial, End*& kept, Find find) {
+  const uint64_t now = routeEndsScopeSerial(layout);
+  if (now != 0 && now == serial) return kept;
+  kept = find();
+  serial = now;
+  return kept;
+}
+
+}  // namespace
+
 PhOutput* RouteSink::physicalSource() const {
-  const uint64_t serial = routeEndsScopeSerial(layout_);
-  if (serial != 0 && serial == sourceSerial_) return keptSource_;
-  PhOutput* output = findPhysicalSource();
-  sourceSerial_ = serial;
-  keptSource_ = output;
-  return output;
+  return endKeptForAction(layout_, sourceSerial_, keptSource_, [this] { return findPhysicalSource(); });
 }
 
 PhInput* RouteSink::physicalSink() const {
-  const uint64_t serial = routeEndsScopeSerial(layout_);
-  if (serial != 0 && serial == sinkSerial_) return keptSink_;
-  PhInput* input = findPhysicalSink();
-  sinkSerial_ = serial;
-  keptSink_ = input;
-  return input;
+  return endKeptForAction(layout_, sinkSerial_, keptSink_, [this] { return findPhysicalSink(); });
 }
 
 PhOutput* RouteSink::findPhysicalSource() const {
