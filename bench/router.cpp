@@ -101,7 +101,10 @@ double routesHash(const std::vector<RouteSink*>& sinks) {
   for (RouteSink* s : sinks) {
     PtrList list;
     String text;
-    if (connectionPathDesignators(s->physicalSource(), s->physicalSink(), list))
+    // A connection with an end off the device (a unit or pad left unplaced) has no route.
+    PhOutput* source = s->physicalSource();
+    PhInput* sink = s->physicalSink();
+    if (source != nullptr && sink != nullptr && connectionPathDesignators(source, sink, list))
       designatorListText(text, list);
     for (Thing* d = list.popHead(); d != nullptr; d = list.popHead()) delete d;
     for (const char* c = text.c_str(); *c != '\0'; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
