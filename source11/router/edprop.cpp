@@ -529,11 +529,13 @@ bool queueStaysOpen(const RouteQueue& queue, PhOutput* walked, PhOutput* next) {
 }
 
 // The feeder about to be queued first: the input of a driver's multiplexer that its walk
-// will take on first, answered by the offers it will make (see DriverFeeders); null when it
-// takes on none. None of these multiplexers drives (its driver would head a route, which
-// InputDrivers::noneReachedOtherwise turns down), so no offer joins a route.
-PhInput* firstDriverInputTaken(const DriverFeeders& feeders, PhOutput* feeder, PhInput* target,
-                               Net* net, const OfferBounds& bounds, int& offered) {
+// will take on first, answered by the offers it will make (see DriverFeeders), with the
+// driver it queues; null when it takes on none. None of these multiplexers drives (its
+// driver would head a route, which InputDrivers::noneReachedOtherwise turns down), so no
+// offer joins a route.
+PhInput* firstDriverInputTaken(const DriverFeeders& feeders, const InputDrivers& drivers,
+                               PhOutput* feeder, PhInput* target, Net* net,
+                               const OfferBounds& bounds, PhOutput*& driver, int& offered) {
   offered = kRouteFailed;
   for (PhInput* in : feeder->destinations()) {
     if (in == target || !feeders.isDriverInput(in)) continue;
@@ -541,7 +543,10 @@ PhInput* firstDriverInputTaken(const DriverFeeders& feeders, PhOutput* feeder, P
     bool expand = false;
     offered = offerInput(in, feeder, target, net, bounds, expand);
     if (offered == kRouteDone) return nullptr;
-    if (expand && !in->isDriven()) return in;
+    if (!expand || in->isDriven()) continue;
+    driver = knownMuxOutput(in);
+    if (driver == nullptr) driver = fedOutput(in);
+    if (driver != nullptr && drivers.contains(driver)) return in;
   }
   return nullptr;
 }
@@ -655,14 +660,14 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
                              drivers->noneReachedOtherwise(queue.source()) &&
                              queueStaysOpen(queue, output, fed);
           PhInput* taken = nullptr;
+          PhOutput* driver = nullptr;
           int offeredThere = kRouteFailed;
-          if (ready) taken = firstDriverInputTaken(*feeders, fed, target, net, bounds, offeredThere);
+          if (ready)
+            taken = firstDriverInputTaken(*feeders, *drivers, fed, target, net, bounds, driver,
+                                          offeredThere);
           feeders.reset();
           if (offeredThere == kRouteDone) return kRouteDone;
           if (taken != nullptr) {
-            PhOutput* driver = knownMuxOutput(taken);
-            if (driver == nullptr) driver = fedOutput(taken);
-            if (driver == nullptr || !drivers->contains(driver)) TW_FATAL();
             if (!taken->hasPropagationMark()) markNode(fed, taken);
             commitRoute(driver, target);
             return kRouteDone;
