@@ -122,6 +122,17 @@ PhOutput* fedOutput(PhInput* input) {
   return out;
 }
 
+// The same during a search, through what the input keeps of its owner where it can.
+PhOutput* searchFedOutput(PhInput* input) {
+  PhOutput* fed = knownMuxOutput(input);
+  return fed != nullptr ? fed : fedOutput(input);
+}
+
+// The pointer's high bits after a multiplicative hash: the slot of a table of 2^bits.
+unsigned pointerSlot(const void* p, int bits) {
+  return static_cast<unsigned>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
 }  // namespace
 
 int traceToSource(PhInput* sink, PhOutput* source, PhInput*& last) {
@@ -396,11 +407,7 @@ public:
   int count() const { return count_; }
   PhOutput* at(int i) const { return drivers_[i]; }
   // Whether the search can come to none of the drivers otherwise than by queueing it.
-  bool noneReachedOtherwise(const PhOutput* source) const {
-    for (int i = 0; i < count_; ++i)
-      if (reachedOtherwise(drivers_[i], source)) return false;
-    return true;
-  }
+  bool noneReachedOtherwise(const PhOutput* source) const { return othersOnlyQueued(nullptr, source); }
   // Whether the search can come to no other driver than the one queued before the queue
   // brings it that one.
   bool othersOnlyQueued(const PhOutput* queued, const PhOutput* source) const {
@@ -412,7 +419,7 @@ public:
 private:
   static constexpr int kMax = 32;
   static uint64_t bit(const PhOutput* p) {
-    return uint64_t{1} << ((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> 58);
+    return uint64_t{1} << pointerSlot(p, 6);
   }
   PhOutput* drivers_[kMax] = {};
   int count_ = 0;
@@ -438,7 +445,6 @@ private:
 class DriverFeeders {
 public:
   DriverFeeders(const InputDrivers& drivers, const LocalZones& zones) {
-    if (drivers.count() == 0) return;
     for (int i = 0; i < drivers.count(); ++i) {
       PhOutput* driver = drivers.at(i);
       PhConn* owner = driver->owner();
@@ -484,10 +490,11 @@ public:
 
 private:
   static constexpr int kMaxInputs = 64;
-  static constexpr std::size_t kSlots = 256;
+  static constexpr int kSlotBits = 8;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
   static constexpr int kMaxSize = 128;
   static std::size_t slotOf(const PhOutput* p) {
-    return static_cast<std::size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> 56);
+    return pointerSlot(p, kSlotBits);
   }
   bool insert(PhOutput* output) {
     std::size_t h = slotOf(output);
@@ -544,8 +551,7 @@ PhInput* firstDriverInputTaken(const DriverFeeders& feeders, const InputDrivers&
     offered = offerInput(in, feeder, target, net, bounds, expand);
     if (offered == kRouteDone) return nullptr;
     if (!expand || in->isDriven()) continue;
-    driver = knownMuxOutput(in);
-    if (driver == nullptr) driver = fedOutput(in);
+    driver = searchFedOutput(in);
     if (driver != nullptr && drivers.contains(driver)) return in;
   }
   return nullptr;
@@ -627,8 +633,7 @@ int searchRoute(PhOutput* source, PhInput* target, Net* net) {
           queue.push(nullptr);
           continue;
         }
-        PhOutput* fed = knownMuxOutput(in);
-        if (fed == nullptr) fed = fedOutput(in);
+        PhOutput* fed = searchFedOutput(in);
         if (fed == nullptr) TW_FATAL();
         if (feedsTarget && !ownerDrives(in) && queue.size() < RouteQueue::kCapacity) {
           commitRoute(fed, target);
