@@ -15,10 +15,17 @@ namespace tw {
 
 namespace {
 uint64_t generation = 1;
+uint64_t resources = 1;
 }  // namespace
 
 uint64_t wiringGeneration() { return generation; }
 void noteWiringChange() { ++generation; }
+
+uint64_t resourceGeneration() { return resources; }
+void noteResourceDeleted() {
+  ++resources;
+  ++generation;
+}
 
 // ---- PhInput -----------------------------------------------------------------------------
 
@@ -31,7 +38,7 @@ void PhInput::nextSearchStamp() {
 
 PhInput::PhInput(PhConn* owner) : PhPin(owner), ownerHasLoads_(owner->attachedLoads() != 0) {}
 
-PhInput::~PhInput() { noteWiringChange(); }
+PhInput::~PhInput() { noteResourceDeleted(); }
 
 String PhInput::describe() const {
   String name;
@@ -259,7 +266,7 @@ PhOutput::~PhOutput() {
   PhInput* in = nullptr;
   if (owner_->peekInput(in, 0) && in->searchOutput() == this) in->setSearchOutput(nullptr);
   freeDestinations();
-  noteWiringChange();   // a value kept by this output's address is stale
+  noteResourceDeleted();   // a value kept by this output's address is stale
 }
 
 String PhOutput::describe() const {
@@ -303,7 +310,7 @@ void PhConn::noteLoadsOnInputs() {
 }
 
 PhConn::~PhConn() {
-  noteWiringChange();
+  noteResourceDeleted();
   for (int i = inputSlots_ - 1; i >= 0; --i) {
     PhInput*& input = slot(inputs_, inputSlots_, i);
     delete input;

@@ -13,4 +13,10 @@ namespace tw {
 uint64_t wiringGeneration();
 void noteWiringChange();
 
+// The generation of the resources: raised only when a resource, input or output is
+// deleted. A value kept by their addresses (a multiplexer input's list of sources) holds
+// while it stays the same. Never 0; never repeats while the program runs.
+uint64_t resourceGeneration();
+void noteResourceDeleted();
+
 }  // namespace tw

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "design/phlay.h"
 #include "device/die.h"
@@ -12,6 +14,7 @@
 #include "device/phconn.h"
 #include "device/phcoord.h"
 #include "device/phfumux.h"
+#include "device/phwire.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "router/loopguard.h"
@@ -59,8 +62,13 @@ bool gSearchShortcuts = true;
 
 }  // namespace
 
+namespace {
+void forgetKeptSources();
+}  // namespace
+
 void resetRouteQueue() {
   routeQueue().reset(nullptr);
+  forgetKeptSources();
   gSearchShortcuts = true;
   resetTransmitScope();
 }
@@ -379,16 +387,93 @@ bool reachedOtherwise(PhOutput* output, const PhOutput* source) {
   }
 }
 
+// The sources of multiplexer inputs (the outputs that may drive each, in the order
+// `sources` lists them), kept across searches and routing actions while no resource is
+// deleted. The early ends of a search ask for the same few lists around each target, pass
+// after pass, and working one out looks up every source in the tile tree.
+class SourcesCache {
+public:
+  // The input's sources. What it answers holds until the next call.
+  std::span<PhOutput* const> of(PhInput* input) {
+    PhConn* owner = input->owner();
+    // A site's inputs are not kept: what drives them may depend on its setting.
+    if (!owner->isOnMux()) {
+      scratch_.clear();
+      appendSources(scratch_, owner, input);
+      return scratch_;
+    }
+    if (generation_ != resourceGeneration()) clear();
+    if ((used_ + 1) * 2 > table_.size()) grow();
+    Entry* e = &table_[pointerSlot(input, bits_)];
+    for (; e->input != nullptr; e = next(e))
+      if (e->input == input) return std::span<PhOutput* const>(outputs_.data() + e->first, e->count);
+    if (outputs_.size() > kMaxOutputs) {
+      clear();
+      return of(input);
+    }
+    const std::size_t first = outputs_.size();
+    appendSources(outputs_, owner, input);
+    *e = Entry{input, static_cast<uint32_t>(first), static_cast<uint32_t>(outputs_.size() - first)};
+    ++used_;
+    return std::span<PhOutput* const>(outputs_.data() + first, e->count);
+  }
+
+private:
+  struct Entry {
+    const PhInput* input = nullptr;
+    uint32_t first = 0;
+    uint32_t count = 0;
+  };
+  // Beyond this many kept sources (32 MB) the cache starts again.
+  static constexpr std::size_t kMaxOutputs = std::size_t{1} << 22;
+
+  static void appendSources(std::vector<PhOutput*>& to, PhConn* owner, PhInput* input) {
+    PtrList list;
+    owner->sources(list, input);
+    TypedListIterator<PhOutput> it(list);
+    for (PhOutput* d = it.first(); d != nullptr; d = it.next()) to.push_back(d);
+  }
+  Entry* next(Entry* e) { return e + 1 == table_.data() + table_.size() ? table_.data() : e + 1; }
+  void clear() {
+    table_.assign(table_.size(), Entry{});
+    outputs_.clear();
+    used_ = 0;
+    generation_ = resourceGeneration();
+  }
+  void grow() {
+    std::vector<Entry> old(std::size_t{1} << (bits_ + 1));
+    old.swap(table_);
+    ++bits_;
+    for (const Entry& e : old) {
+      if (e.input == nullptr) continue;
+      Entry* slot = &table_[pointerSlot(e.input, bits_)];
+      while (slot->input != nullptr) slot = next(slot);
+      *slot = e;
+    }
+  }
+
+  std::vector<Entry> table_;
+  int bits_ = 0;
+  std::vector<PhOutput*> outputs_;
+  std::vector<PhOutput*> scratch_;
+  std::size_t used_ = 0;
+  uint64_t generation_ = 0;
+};
+
+SourcesCache& sourcesCache() {
+  static SourcesCache cache;
+  return cache;
+}
+
+void forgetKeptSources() { sourcesCache() = SourcesCache(); }
+
 // The drivers of an input that the search aims at. The input is reached first from the first
 // of them that the search queues (the queue is first in, first out), unless the search can
 // come to another of them otherwise: see reachedOtherwise.
 class InputDrivers {
 public:
   explicit InputDrivers(PhInput* input) {
-    PtrList list;
-    input->owner()->sources(list, input);
-    TypedListIterator<PhOutput> it(list);
-    for (PhOutput* d = it.first(); d != nullptr; d = it.next()) {
+    for (PhOutput* d : sourcesCache().of(input)) {
       if (count_ == kMax) {
         count_ = 0;  // more than the pushes should test: no early end
         return;
@@ -458,10 +543,7 @@ public:
         if (in == nullptr || in->isDriven()) continue;
         if (inputCount_ == kMaxInputs) return;
         inputs_[inputCount_++] = in;
-        PtrList list;
-        owner->sources(list, in);
-        TypedListIterator<PhOutput> it(list);
-        for (PhOutput* f = it.first(); f != nullptr; f = it.next())
+        for (PhOutput* f : sourcesCache().of(in))
           if (!insert(f)) return;
       }
     }

@@ -100,7 +100,8 @@ private:
 
 // The program's one queue.
 RouteQueue& routeQueue();
-// Back to an empty queue without a search, the shortcuts on. For tests (progstat).
+// Back to an empty queue without a search, no sources kept, the shortcuts on. For tests
+// (progstat).
 void resetRouteQueue();
 
 // The search's shortcuts, on by default: a near or far multiplexer that turns down a driver

@@ -54,7 +54,7 @@ void resetProgramState() {
   // timing: the delay-parameter table and the fan-out loads kept from it
   delayParameters().reset();
   forgetFanoutLoads();
-  // router: the search's work queue, the index of connection ends
+  // router: the search's work queue and the sources it keeps, the index of connection ends
   resetRouteQueue();
   resetRouteEndsIndex();
   resetRouteActions();

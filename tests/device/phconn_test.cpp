@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "device/phfu.h"
+#include "device/phwire.h"
 #include "device/routmxcd.h"
 #include "fakeres.h"
 
@@ -150,14 +151,20 @@ TEST_F(PhConnTest, InputFlagsAndMarks) {
   EXPECT_TRUE(in->release(0));
 }
 
+// Deleting pins raises the resource generation, and nothing else does; attaching raises
+// only the wiring generation.
 TEST_F(PhConnTest, ReleaseDeletesWhatMayGo) {
   FakeResource driver(here_, 1, 1, &tile_);
   FakeResource r(here_, 3, 2, &tile_);
+  const uint64_t made = resourceGeneration();
   for (int i = 0; i < 3; ++i) r.inputAt(i);
   r.outputAt(0);
   r.outputAt(1);
   EXPECT_FALSE(r.release(1));   // inputs refuse every mode but 0
+  EXPECT_EQ(resourceGeneration(), made);
   EXPECT_TRUE(r.release(0));
+  const uint64_t released = resourceGeneration();
+  EXPECT_NE(released, made);
   PhInput* in;
   PhOutput* out;
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(r.peekInput(in, i));
@@ -165,7 +172,10 @@ TEST_F(PhConnTest, ReleaseDeletesWhatMayGo) {
 
   PhInput* driven = r.inputAt(1);
   r.inputAt(2);
+  const uint64_t wiring = wiringGeneration();
   driven->attachDriver(driver.outputAt(0));
+  EXPECT_NE(wiringGeneration(), wiring);
+  EXPECT_EQ(resourceGeneration(), released);
   EXPECT_FALSE(r.release(0));
   EXPECT_TRUE(r.peekInput(in, 1));
   EXPECT_EQ(in, driven);
