@@ -60,10 +60,8 @@ namespace {
 
 bool gSearchShortcuts = true;
 
-}  // namespace
+void forgetKeptSources();   // below, with the sources it keeps
 
-namespace {
-void forgetKeptSources();
 }  // namespace
 
 void resetRouteQueue() {
@@ -387,21 +385,14 @@ bool reachedOtherwise(PhOutput* output, const PhOutput* source) {
   }
 }
 
-// The sources of multiplexer inputs (the outputs that may drive each, in the order
-// `sources` lists them), kept across searches and routing actions while no resource is
-// deleted. The early ends of a search ask for the same few lists around each target, pass
+// The sources of inputs (the outputs that may drive each, in the order `sources` lists
+// them: fixed by the device, whatever is placed or set), kept across searches and routing
+// actions while no resource is deleted. The early ends of a search ask for the same few lists around each target, pass
 // after pass, and working one out looks up every source in the tile tree.
 class SourcesCache {
 public:
   // The input's sources. What it answers holds until the next call.
   std::span<PhOutput* const> of(PhInput* input) {
-    PhConn* owner = input->owner();
-    // A site's inputs are not kept: what drives them may depend on its setting.
-    if (!owner->isOnMux()) {
-      scratch_.clear();
-      appendSources(scratch_, owner, input);
-      return scratch_;
-    }
     if (generation_ != resourceGeneration()) clear();
     if ((used_ + 1) * 2 > table_.size()) grow();
     Entry* e = &table_[pointerSlot(input, bits_)];
@@ -412,7 +403,7 @@ public:
       return of(input);
     }
     const std::size_t first = outputs_.size();
-    appendSources(outputs_, owner, input);
+    appendSources(outputs_, input);
     *e = Entry{input, static_cast<uint32_t>(first), static_cast<uint32_t>(outputs_.size() - first)};
     ++used_;
     return std::span<PhOutput* const>(outputs_.data() + first, e->count);
@@ -427,9 +418,9 @@ private:
   // Beyond this many kept sources (32 MB) the cache starts again.
   static constexpr std::size_t kMaxOutputs = std::size_t{1} << 22;
 
-  static void appendSources(std::vector<PhOutput*>& to, PhConn* owner, PhInput* input) {
+  static void appendSources(std::vector<PhOutput*>& to, PhInput* input) {
     PtrList list;
-    owner->sources(list, input);
+    input->owner()->sources(list, input);
     TypedListIterator<PhOutput> it(list);
     for (PhOutput* d = it.first(); d != nullptr; d = it.next()) to.push_back(d);
   }
@@ -455,7 +446,6 @@ private:
   std::vector<Entry> table_;
   int bits_ = 0;
   std::vector<PhOutput*> outputs_;
-  std::vector<PhOutput*> scratch_;
   std::size_t used_ = 0;
   uint64_t generation_ = 0;
 };
