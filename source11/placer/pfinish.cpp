@@ -30,7 +30,8 @@ void reportUnableToPlace(const PlacementModel& model, const String& name) {
   reportMessage(Severity::Error, MessageModule::Place, model.blockText(), kMsgUnableToPlace, name);
 }
 
-// The pad site of a placed IOB's site: its own pad, else its partner's.
+}  // namespace
+
 PhObject* padSiteOf(PhObject* iobSite) {
   if (!iobSite->constCoord()->isIob()) fatalError("pfinish", 96);
   auto* site = static_cast<PhIob*>(iobSite);
@@ -41,8 +42,6 @@ PhObject* padSiteOf(PhObject* iobSite) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 bool PlaceableObject::finish(Layout* layout, PlacementModel& model, bool record) {
   if (layout->placeObject(fnUnit, PfuCoord(position()), record)) return true;

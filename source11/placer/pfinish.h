@@ -10,7 +10,12 @@
 namespace tw {
 
 class Layout;
+class PhObject;
 class PlacerRun;
+
+// The pad site that goes with an IOB site: its own pad, else its partner's; null when
+// neither has one.
+PhObject* padSiteOf(PhObject* iobSite);
 
 // Fills the destination layout from the source through the transform (the layout transfer,
 // which the session installs); true when it did. Without one a turned instance stays

@@ -17,12 +17,15 @@
 #include "design/spad.h"
 #include "device/hightile.h"
 #include "device/phconn.h"
+#include "device/phobject.h"
 #include "device/sdparse.h"
 #include "device/sdstring.h"
 #include "foundation/msgids.h"
 #include "foundation/progress.h"
 #include "foundation/util.h"
 #include "placer/pcalls.h"
+#include "placer/pfinish.h"
+#include "placer/pinitial.h"
 #include "router/layacts.h"
 #include "router/layapr.h"
 #include "router/layclean.h"
@@ -347,14 +350,43 @@ bool CommandSession::cleanRouting(Layout* layout) {
 
 // ---- single objects and connections --------------------------------------------------------
 
+namespace {
+
+// The pad on an IOB's pad net, when the IOB has one.
+SPad* padOfObject(Layout* layout, SObject* object) {
+  if (object == nullptr || !object->isSIob()) return nullptr;
+  return padOfIob(static_cast<SIob*>(object), layout);
+}
+
+// A pad sits at its IOB's pad site, as the placer puts it: one left behind at the IOB's old
+// site would be saved there, apart from its buffer. Its moves join the IOB's undo records.
+void padFollowsIob(Layout* layout, SObject* iob) {
+  SPad* pad = padOfObject(layout, iob);
+  if (pad == nullptr || !layout->isPlaced(iob)) return;
+  PhObject* site = padSiteOf(layout->placedObjectOf(iob));
+  if (site == nullptr) return;
+  if (layout->isPlaced(pad)) {
+    if (layout->placedObjectOf(pad) == site) return;
+    layout->unplaceObject(pad, true);
+  }
+  layout->placeObject(pad, *site->constCoord(), true);
+}
+
+}  // namespace
+
 bool CommandSession::placePrimitiveAt(Layout* layout, SObject* object, const PhCoord& coord) {
   journalLayoutPrimitivesPlaced(journal_id::kPlace, layout, object, coord);
-  return layout->placeObject(object, coord, true);
+  if (!layout->placeObject(object, coord, true)) return false;
+  padFollowsIob(layout, object);
+  return true;
 }
 
 bool CommandSession::unplacePrimitive(Layout* layout, SObject* object) {
   journalLayoutPrimitives(journal_id::kUnplace, layout, object);
-  return layout->unplaceObject(object, true);
+  SPad* pad = padOfObject(layout, object);
+  bool ok = layout->unplaceObject(object, true);
+  if (ok && pad != nullptr && layout->isPlaced(pad)) layout->unplaceObject(pad, true);
+  return ok;
 }
 
 bool CommandSession::isPrimitivePlaced(Layout* layout, SObject* object) {

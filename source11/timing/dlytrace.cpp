@@ -266,8 +266,8 @@ bool DelayTracer::attach(Layout* layout) {
 
 // Global lines whose pins have a special pin take the pin's I/O block as driver; each I/O
 // block's pad is tied to it in the direction of its buffer. Only sites that hold an IOB, or
-// that feed a global line, take part: another site holds no buffer, so nothing would be
-// wired there, and making it an IOB would add an unplaced object to the user's block.
+// that feed a global line, take part. The wiring is between sites alone: a trace is a query,
+// and a logical pad or IOB made here would be saved with the user's block.
 void DelayTracer::wireForTracing() {
   HighTile* top = layout_->topTile();
   forEachSite<PhGlobal>(top->newGlobalIterator(), [top](PhGlobal* line) {
@@ -278,18 +278,13 @@ void DelayTracer::wireForTracing() {
     auto* iob = static_cast<PhIob*>(top->siteCreate(IobCoord(pin.dieSide(), pin.diePosition())));
     if (iob != nullptr) line->inputAt(0)->attachDriver(iob->outputAt(PhIob::GSIG));
   });
-  Layout* layout = layout_;
-  forEachSite<PhIob>(top->newIobIterator(), [top, layout](PhIob* iob) {
+  forEachSite<PhIob>(top->newIobIterator(), [top](PhIob* iob) {
     SObject* object = nullptr;
     PhOutput* gsig = nullptr;
     bool feedsLine = iob->peekOutput(gsig, PhIob::GSIG) && gsig != nullptr;
-    if (!iob->mappedObject(object) && !feedsLine) return;
-    object = iob->mappedObjectCreate();
-    PhObject* site = nullptr;
-    if (!layout->findPlacement(object, site)) layout->setPlacement(object, iob);
+    if (!iob->mappedObject(object)) object = nullptr;
+    if (object == nullptr && !feedsLine) return;
     PhPad* pad = padOf(top, iob);
-    SObject* padObject = pad->mappedObjectCreate();
-    if (!layout->findPlacement(padObject, site)) layout->setPlacement(padObject, pad);
     if (holdsPrimitive(object, ElementType::IBUF) || feedsLine)
       iob->inputAt(PhIob::DFROMPAD)->attachDriver(pad->outputAt(0));
     if (holdsPrimitive(object, ElementType::OBUF))

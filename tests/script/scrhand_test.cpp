@@ -12,7 +12,12 @@
 #include "design/block.h"
 #include "design/netobj.h"
 #include "design/phlay.h"
+#include "design/siob.h"
+#include "design/spad.h"
 #include "design/sprim.h"
+#include "device/hightile.h"
+#include "device/phiob.h"
+#include "device/phpad.h"
 #include "designtest.h"
 #include "foundation/profile.h"
 #include "router/laysinks.h"
@@ -198,6 +203,47 @@ TEST_F(HandlerTest, ANetOrASinkPinSelectsConnections) {
                                                   "\");"}));
   EXPECT_EQ(script("select(L, \"nosuchpin\");"), "0");
   EXPECT_TRUE(newLines().empty());
+}
+
+TEST_F(HandlerTest, AMovedIobTakesItsPadAlongAndATraceAddsNothing) {
+  ASSERT_TRUE(openExample("counter8"));
+  ASSERT_EQ(script("l = layout(block(\"COUNTER8\"), \"\"); place(l);"), "1");
+  ASSERT_EQ(script("route(l);"), "1");
+  Layout* layout = static_cast<LayoutBlock*>(design()->topBlock())->defaultLayout();
+  SIob* iob = design()->topBlock()->findIob(String("_106_"));
+  ASSERT_NE(iob, nullptr);
+  auto padOf = [&]() -> SPad* {
+    TypedListIterator<SPad> pads = layout->padIterator();
+    for (SPad* pad = pads.first(); pad != nullptr; pad = pads.next())
+      if (pad->net() == iob->padNet()) return pad;
+    return nullptr;
+  };
+  SPad* pad = padOf();
+  ASSERT_NE(pad, nullptr);
+  int padsBefore = 0;
+  TypedListIterator<SPad> each = layout->padIterator();
+  for (SPad* p = each.first(); p != nullptr; p = each.next()) ++padsBefore;
+
+  script("io = primitive(block(\"COUNTER8\"), \"_106_\"); unplace(l, io);");
+  EXPECT_FALSE(layout->isPlaced(pad));
+  EXPECT_EQ(script("place(l, io, right, 7);"), "1");
+  auto* site = static_cast<PhIob*>(layout->placedObjectOf(iob));
+  ASSERT_NE(site, nullptr);
+  ASSERT_TRUE(layout->isPlaced(pad));
+  EXPECT_EQ(layout->placedObjectOf(pad),
+            layout->topTile()->siteAt(PadCoord(site->side(), site->position())));
+  script("trace(\"a\", \"b\");");
+  int padsAfter = 0;
+  each = layout->padIterator();
+  for (SPad* p = each.first(); p != nullptr; p = each.next()) ++padsAfter;
+  EXPECT_EQ(padsAfter, padsBefore);
+
+  // What was saved opens again.
+  ASSERT_TRUE(session_.save(false, nullptr));
+  ASSERT_TRUE(session_.closeDesign());
+  clearReports();
+  EXPECT_TRUE(session_.openFile(String(dir_ + "/counter8.des")));
+  for (const Report& r : reports()) EXPECT_LT(r.severity, int(Severity::Error)) << r.text;
 }
 
 TEST_F(HandlerTest, SettingsAnswerTheirValueAfterAnyChange) {

@@ -117,9 +117,14 @@ TEST_F(DelayTracerTest, AttachingNeedsAPlacedLayoutAndWiresItOnce) {
   PhObject* otPad = layout_->topTile()->siteAt(PadCoord(ot->side(), ot->position()));
   ASSERT_NE(otPad, nullptr);
   EXPECT_EQ(otPad->inputAt(0)->driver(), ot->outputAt(PhIob::DTOPAD));
+  // A query adds nothing to the design: the pads stay without logical pads.
   SObject* padObject = nullptr;
-  ASSERT_TRUE(otPad->mappedObject(padObject));
-  EXPECT_TRUE(layout_->isPlaced(padObject));
+  EXPECT_FALSE(otPad->mappedObject(padObject));
+  EXPECT_EQ(layout_->padIterator().first(), nullptr);
+  int iobs = 0;
+  TypedListIterator<SIob> each = layout_->iobIterator();
+  for (SIob* iob = each.first(); iob != nullptr; iob = each.next()) ++iobs;
+  EXPECT_EQ(iobs, 5);   // none made for the clock line's pin
 
   ASSERT_TRUE(tracer().attach(layout_));   // the same layout: nothing more
   EXPECT_EQ(fromPad->driver()->useCount(), uses);
