@@ -1,9 +1,14 @@
 #include "script/scrsess.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
 #include "script/scrbltin.h"
@@ -23,6 +28,7 @@ struct SessionState {
   int fileDepth = 0;         // script files (or streams) under way
   bool resetPending = false;
   ScriptOutputSink sink;
+  std::vector<std::string> runningFiles;   // the script files under way, outermost first
 };
 
 SessionState& state() {
@@ -57,6 +63,21 @@ public:
 // `input` null: the session's file; else a stream read in the current directory.
 bool runInFreshSession(const String& directory, const String& fileName, std::istream* input) {
   SessionState& st = state();
+  // A script that opens itself, directly or through others, would nest without end: the
+  // open is refused and the script that asked goes on.
+  std::string identity;
+  if (input == nullptr) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::path(directory.str()) / fileName.str();
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    identity = error ? path.lexically_normal().string() : canonical.string();
+    if (std::find(st.runningFiles.begin(), st.runningFiles.end(), identity) !=
+        st.runningFiles.end()) {
+      reportMessage(Severity::Error, MessageModule::Script, String("Open File"),
+                    kMsgScriptAlreadyRunning, fileName);
+      return false;
+    }
+  }
   bool nested = st.activeDepth > 0;
   std::unique_ptr<ScriptSession> outer;
   std::optional<ValueCellFloor> floor;
@@ -80,11 +101,13 @@ bool runInFreshSession(const String& directory, const String& fileName, std::ist
   if (commandSession != nullptr) commandSession->setScriptMode();
   else if (outermostFile) m.popUpLevel = 4;
   ++st.fileDepth;
+  if (input == nullptr) st.runningFiles.push_back(identity);
   bool ok = false;
   {
     ActiveRun active;
     ok = (input ? session.parseStream(*input) : session.parseFile()) && session.run();
   }
+  if (input == nullptr) st.runningFiles.pop_back();
   --st.fileDepth;
   if (commandSession != nullptr) commandSession->setInteractiveMode();
   else if (outermostFile) m.popUpLevel = savedPopUp;
@@ -246,6 +269,7 @@ void resetScriptState() {
   st.fileDepth = 0;
   st.resetPending = false;
   st.sink = nullptr;
+  st.runningFiles.clear();
   setGlobalSymbolTable(nullptr);
   resetValueCellPool();
   resetStatementSerials();

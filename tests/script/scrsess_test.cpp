@@ -9,9 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "script/journal.h"
 #include "scripttest.h"
+#include "session/edsess.h"
 
 namespace tw::test {
 namespace {
@@ -202,6 +204,40 @@ TEST_F(SessionTest, AScriptRunFromARunningScriptLeavesTheOuterStateAlone) {
   EXPECT_FALSE(run("runInner()\t"));
   EXPECT_EQ(scriptSession(), &session);
   EXPECT_EQ(number("a"), 1.0f);
+}
+
+TEST_F(SessionTest, AScriptThatOpensItselfIsRefusedAndTheOuterGoesOn) {
+  CommandSession session;
+  setEditSession(&session);
+  write("self.qsc", "open(\"self.qsc\"); after = 1;\n");
+  write("a.qsc", "open(\"b.qsc\"); inA = 1;\n");
+  write("b.qsc", "open(\"./a.qsc\"); inB = 1;\n");
+  struct Case {
+    const char* file;
+    const char* refused;
+    const char* lastSet;
+  } cases[] = {{"self.qsc", "self.qsc", "after"}, {"a.qsc", "a.qsc", "inA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    clearReports();
+    EXPECT_TRUE(session.openFile(String(directory_ + "/" + c.file)));
+    std::vector<std::string> refusals = reportTexts(kMsgScriptAlreadyRunning);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find(std::string("Script ") + c.refused + " is already running"),
+              std::string::npos)
+        << refusals[0];
+    for (const test::Report& r : reports()) {
+      if (r.id == kMsgScriptAlreadyRunning) {
+        EXPECT_EQ(r.severity, int(Severity::Error));
+      }
+    }
+    EXPECT_EQ(number(c.lastSet), 1.0f);
+  }
+  // Once it has ended, the same script opens again.
+  clearReports();
+  EXPECT_TRUE(session.openFile(String(directory_ + "/b.qsc")));
+  EXPECT_EQ(reportTexts(kMsgScriptAlreadyRunning).size(), 1u);
+  setEditSession(nullptr);
 }
 
 TEST_F(SessionTest, AResetAskedForDuringARunWaitsForItsEnd) {
