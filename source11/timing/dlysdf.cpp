@@ -265,17 +265,10 @@ bool readWholeFile(const String& path, std::string& text) {
   return true;
 }
 
-// The file name in lower case in the design's directory; a directory the name gives stays
-// as it is.
-String sdfPath(const Layout* layout, const String& fileName) {
-  String name = normalizeSeparators(fileName);
-  std::string text = name.str();
-  std::size_t slash = text.rfind('/');
-  std::string directory = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
-  String base(std::string_view(text).substr(directory.size()));
-  base.toLower();
-  String lowered = String(std::string_view(directory)) + base;
-  if (!directory.empty() && directory[0] == '/') return lowered;
+// The name as written (its file name in lower case), in the design's directory unless it
+// names a directory from the root.
+String sdfPath(const Layout* layout, const String& lowered) {
+  if (lowered.str().rfind('/', 0) == 0) return lowered;
   const Design* design = layout->block()->design();
   return joinPath(design != nullptr ? design->directory() : String(), lowered);
 }
@@ -292,10 +285,12 @@ bool writeSdf(Layout* layout, const String& fileName) {
                   "Cannot proceed with SDF extraction");
     return false;
   }
-  String path = sdfPath(layout, fileName);
+  // Every report names the file as it is written.
+  const String written = lowerCaseFileName(fileName);
+  String path = sdfPath(layout, written);
   std::string existing;
   if (!readWholeFile(path, existing)) {
-    reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
+    reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, written);
     return false;
   }
   if (existing.empty()) {
@@ -306,12 +301,12 @@ bool writeSdf(Layout* layout, const String& fileName) {
   // The run's text replaces the character before the last ")", the ")" and what follows.
   std::size_t close = existing.rfind(')');
   if (close == std::string::npos) {
-    reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
+    reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, written);
     return false;
   }
   AtomicFile file;
   if (!file.open(path)) {
-    reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
+    reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, written);
     return false;
   }
   std::ostream& out = file.stream();
@@ -326,10 +321,10 @@ bool writeSdf(Layout* layout, const String& fileName) {
   tracePoint("After Copy HighTile and inversion compensation");
   writeSdfBody(out, image, routed);
   if (!file.commit()) {
-    reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, fileName);
+    reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, written);
     return false;
   }
-  finishDelayRun(layout, image, fileName);
+  finishDelayRun(layout, image, written);
   return true;
 }
 

@@ -143,7 +143,7 @@ bool writeDelayTable(Layout* layout) {
   // The image comes first: without one the earlier file stays as it was.
   HighTile* image = layout->deviceImage();
   if (image == nullptr) {
-    reportMessage(Severity::Warning, MessageModule::Timing, context, kMsgText,
+    reportMessage(Severity::Info, MessageModule::Timing, context, kMsgText,
                   "Cannot proceed with delay extraction");
     return false;
   }

@@ -3,6 +3,8 @@
 #include "timing/dlywrite.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "design/block.h"
 #include "design/globsig.h"
@@ -17,6 +19,7 @@
 #include "device/phiob.h"
 #include "device/specpin.h"
 #include "foundation/msgids.h"
+#include "foundation/paths.h"
 #include "router/routeopt.h"
 #include "timing/dlyparam.h"
 
@@ -38,6 +41,15 @@ UnitRoles::UnitRoles(const SFu& unit) {
 bool UnitRoles::isOther(const Primitive* p) const {
   ElementType type = p->elementType();
   return type != ElementType::ZERO && type != ElementType::ONE && p != reg && p != logic;
+}
+
+String lowerCaseFileName(const String& path) {
+  std::string text = normalizeSeparators(path).str();
+  std::size_t slash = text.rfind('/');
+  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  String base(std::string_view(text).substr(start));
+  base.toLower();
+  return String(std::string_view(text).substr(0, start)) + base;
 }
 
 ElemDelay zeroDelay() {

@@ -371,6 +371,8 @@ bool SuperSink::buildDetailLines(DetailLineArray& physical, DetailLineArray& log
       best = steps[k].get(i);
     }
   }
+  // The walk back moves its own pair from step to step; the total stays with the pair chosen.
+  int walk = p;
   const int levels = static_cast<int>(sites.size());
   float logicTotal = 0.0f, routingTotal = 0.0f;
   int site = levels - 1, net = static_cast<int>(nets.size()) - 1;
@@ -387,7 +389,7 @@ bool SuperSink::buildDetailLines(DetailLineArray& physical, DetailLineArray& log
   };
   for (int s = k; s > sourceStepIndex; --s) {
     float cumulative = 0.0f;
-    float increment = stepDelay(steps.data(), s, p, cumulative);
+    float increment = stepDelay(steps.data(), s, walk, cumulative);
     if (s % 2 == sourceStepIndex) {
       PhObject* at = site >= 0 ? sites[static_cast<std::size_t>(site)] : nullptr;
       String description = at != nullptr ? at->describe() : String();
@@ -410,7 +412,7 @@ bool SuperSink::buildDetailLines(DetailLineArray& physical, DetailLineArray& log
   }
   if (sourceStepIndex == 1) {
     float cumulative = 0.0f;
-    float increment = stepDelay(steps.data(), 1, p, cumulative);
+    float increment = stepDelay(steps.data(), 1, walk, cumulative);
     PhObject* source = sites.front();
     const char* form = source->constCoord()->isIob() ? "%5.2f\t%5.2f\tin from pad %s"
                                                      : "%5.2f\t%5.2f\tclock to F %s";

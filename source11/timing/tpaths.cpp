@@ -23,6 +23,7 @@
 #include "foundation/progress.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
+#include "timing/dlywrite.h"
 #include "timing/supersnk.h"
 #include "timing/tanalyse.h"
 
@@ -435,8 +436,9 @@ int analyseTiming(Layout* layout) {
 }
 
 bool writeTimingReport(Layout* layout, const String& fileName) {
-  // The name is the user's own: taken as given, letter case included.
-  const String name = normalizeSeparators(fileName);
+  // The file name in lower case, as the program names its other outputs; its directories
+  // as typed.
+  const String name = lowerCaseFileName(fileName);
   const String context = layout->describe();
   AtomicFile file;
   if (!file.open(name)) {

@@ -305,6 +305,9 @@ TEST_F(RoutedDesignTest, SdfMatchesItsGoldenCopyAndASecondRunAppends) {
   std::string first = test::fileText(dir_ + "/top.sdf");
   // The unit without a library cell: one warning per cell header.
   EXPECT_FALSE(reportTexts(49506).empty());
+  // The report names the file written, not the name given.
+  EXPECT_EQ(reportTexts(49154),
+            std::vector<std::string>{"Timing: Block TOP: Layout DEFAULT: top.sdf written"});
 
   writeSdf(layout_, String("top.sdf"));
   std::string second = test::fileText(dir_ + "/top.sdf");

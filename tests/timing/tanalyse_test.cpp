@@ -202,6 +202,27 @@ TEST_F(TimingPathTest, DetailLinesOfARegisterToRegisterPath) {
   EXPECT_EQ(analyser()->detailLineCount(), 0);
 }
 
+// The total line holds the worst pair at the path's end, the one the walk back starts from,
+// whatever pairs the steps before it move through; so does the last step's running total.
+TEST_F(TimingPathTest, EveryPathsTotalIsItsDelay) {
+  ASSERT_EQ(analyseTiming(layout_), kTimingComplete);
+  ASSERT_FALSE(paths().empty());
+  for (SuperSink* path : paths()) {
+    SCOPED_TRACE(path->describe().c_str());
+    int lines = analyser()->buildPathDetail(path);
+    ASSERT_GT(lines, 2);
+    std::string total = analyser()->pathDetailLine(0).c_str();
+    ASSERT_GE(total.size(), 2u);
+    ASSERT_EQ(total.substr(total.size() - 2), "ns");
+    std::size_t blank = total.rfind(' ', total.size() - 3);
+    float stated = std::stof(total.substr(blank + 1));
+    EXPECT_NEAR(stated, path->delay(), 0.006f) << total;
+    std::string last = analyser()->pathDetailLine(lines - 1).c_str();
+    std::size_t tab = last.find('\t');
+    EXPECT_NEAR(std::stof(last.substr(tab + 1)), stated, 0.011f) << last;
+  }
+}
+
 TEST_F(TimingPathTest, TwoRoutesIntoOneCellAndTheSimplifiedSearch) {
   // U1 drives both X2 and X3 of U2.
   analyser()->setRemoveDuplicates(false);
@@ -299,10 +320,11 @@ TEST_F(TimingPathTest, FiltersResolveSiteNames) {
   EXPECT_EQ(layout_->timingPathCount(), 0);
 }
 
-TEST_F(TimingPathTest, ReportFileKeepsTheNameGiven) {
+TEST_F(TimingPathTest, ReportFileNameIsLowerCasedInItsDirectory) {
   ASSERT_EQ(analyseTiming(layout_), kTimingComplete);
   ASSERT_TRUE(writeTimingReport(layout_, String((dir_ + "/Timing.TXT").c_str())));
-  std::string text = test::fileText(dir_ + "/Timing.TXT");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/Timing.TXT"));
+  std::string text = test::fileText(dir_ + "/timing.txt");
   EXPECT_EQ(text.rfind("Delay\tPath Type\tPath Source \tPath Dest\n", 0), 0u);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), layout_->timingPathCount() + 1);
   SuperSink* first = paths().front();
@@ -311,15 +333,16 @@ TEST_F(TimingPathTest, ReportFileKeepsTheNameGiven) {
   EXPECT_EQ(line.substr(line.find('\t') + 1),
             std::string(first->typeName().c_str()) + "\t" + first->sourceLongName().c_str() +
                 "\t" + first->destinationLongName().c_str());
-  EXPECT_TRUE(sawText("Timing.TXT written"));
-  // Neither the directories nor the file's own name change their case.
+  EXPECT_TRUE(sawText("/timing.txt written"));
+  // The directories keep their case: only the file's own name is lower-cased.
   std::filesystem::create_directories(dir_ + "/Reports");
   ASSERT_TRUE(writeTimingReport(layout_, String((dir_ + "/Reports/Slow.Txt").c_str())));
-  EXPECT_TRUE(std::filesystem::exists(dir_ + "/Reports/Slow.Txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/Reports/slow.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/Reports/Slow.Txt"));
 
   layout_->clearTimingWorkingSet();
   ASSERT_TRUE(writeTimingReport(layout_, String((dir_ + "/Empty.txt").c_str())));
-  EXPECT_EQ(test::fileText(dir_ + "/Empty.txt"), "Delay\tPath Type\tPath Source \tPath Dest\n");
+  EXPECT_EQ(test::fileText(dir_ + "/empty.txt"), "Delay\tPath Type\tPath Source \tPath Dest\n");
   EXPECT_FALSE(writeTimingReport(layout_, String((dir_ + "/no/such/dir/r.txt").c_str())));
   EXPECT_TRUE(sawReport(kMsgErrorWriting));
 }

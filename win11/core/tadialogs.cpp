@@ -19,6 +19,7 @@
 #include "foundation/progress.h"
 #include "foundation/util.h"
 #include "session/edsess.h"
+#include "timing/dlywrite.h"
 #include "timing/supersnk.h"
 #include "timing/taexcel.h"
 #include "timing/tanalyse.h"
@@ -227,7 +228,8 @@ bool TimingReportController::exportReport(const std::string& fileName,
                                           : writeTimingReport(layout_, name);
   if (!written) return false;
   if (askUser(kMsgOfferDataExport) == 0) {
-    TimingExcelExport spreadsheet(layout_, name, automation);
+    // The report is written under its file name in lower case.
+    TimingExcelExport spreadsheet(layout_, lowerCaseFileName(name), automation);
     spreadsheet.exportTimingToExcel();
   }
   return true;
