@@ -901,8 +901,10 @@ void convertAdhFile(const String& path) {
   bool ral = ralEnabled();
   setSymEnabled(false);
   setRalEnabled(false);
-  String extension, name;
-  if (!splitFileName(path, extension, name) || !fileExists(path)) {
+  // The extension is looked for in the file's own name: a period in a directory is none.
+  String file, extension, name;
+  baseFileName(path, file);
+  if (!splitFileName(file, extension, name) || !fileExists(path)) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, kConvertContext,
                   kMsgCannotOpenFile, path);
   } else if (writeConfigFiles(name)) {

@@ -128,7 +128,9 @@ TEST_F(AdhConversionTest, BadInputKeepsTheEarlierOutput) {
 TEST_F(AdhConversionTest, InputThatCannotBeRead) {
   std::string dir = enterScratch("adhmissing");
   writeFile("noext", "0x105 1\n");
-  for (const char* path : {"none.adh", "noext"}) {
+  std::filesystem::create_directory("sub.dir");
+  writeFile("sub.dir/noext", "0x105 1\n");
+  for (const char* path : {"none.adh", "noext", "sub.dir/noext"}) {
     SCOPED_TRACE(path);
     convert(path);
     ASSERT_EQ(reports().size(), 1u);
@@ -137,6 +139,9 @@ TEST_F(AdhConversionTest, InputThatCannotBeRead) {
   }
   EXPECT_FALSE(std::filesystem::exists("none.adh"));
   EXPECT_FALSE(std::filesystem::exists("noext.adh"));
+  // Nothing written: the period of a directory is no extension.
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
   EXPECT_TRUE(symEnabled());
 }
 
