@@ -448,6 +448,20 @@ bool PlacementModel::canResize(const Point& size) const {
     auto* io = static_cast<Position*>(t);
     if (io->placed && insideBlock(io->position()) && !below(io->x, io->y)) return false;
   }
+  // A fixed IOB keeps its side and place along it across a resize (a LOC, the clock pin):
+  // a size whose ring does not reach that place cannot hold it.
+  auto onRing = [&](const Point& p) {
+    return (p.x >= 0 && p.x < size.x && (p.y == -1 || p.y == size.y)) ||
+           (p.y >= 0 && p.y < size.y && (p.x == -1 || p.x == size.x));
+  };
+  for (Thing* t : ioItems) {
+    auto* io = static_cast<IoPosition*>(t);
+    if (!io->fixed || io->slot < 0) continue;
+    Point p = io->position();
+    if (p.x == width) p.x = size.x;
+    if (p.y == height) p.y = size.y;
+    if (!onRing(p)) return false;
+  }
   return size.x * size.y >= requiredCells && ioRequirementsFit(*this, size);
 }
 

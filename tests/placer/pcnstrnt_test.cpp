@@ -264,6 +264,47 @@ TEST_F(ConstraintTest, PreplacementFixesWhatTheLayoutHoldsAndSetsAsideWhatCannot
   EXPECT_NE(textOf(49163).find("B"), std::string::npos);
 }
 
+// A block size too small for an IOB fixed beyond it (preplaced, or by a LOC) is refused with
+// the size warning; the run goes on at a size that holds the IOB, which keeps its place.
+struct FixedIobCase {
+  const char* name;
+  int side;
+  int position;
+  bool byLoc;
+};
+void PrintTo(const FixedIobCase& c, std::ostream* out) { *out << c.name; }
+
+class BboxPastAFixedIobTest : public ConstraintTest,
+                              public ::testing::WithParamInterface<FixedIobCase> {};
+
+TEST_P(BboxPastAFixedIobTest, IsRefusedAndTheRunGoesOn) {
+  const FixedIobCase& c = GetParam();
+  SIob* io = iob("IO1");
+  Primitive* in = ibufOf(io, "IN1");
+  for (const char* name : {"U1", "U2", "U3"}) plain(unit(name));
+  Layout* l = top->defaultLayout();
+  if (c.byLoc)
+    attach(new EdgeConstraint(in, kPrim, ConstraintType(ConstraintType::LOC), Side(c.side),
+                              c.position));
+  else
+    ASSERT_TRUE(l->placeObject(io, IobCoord(Side(c.side), c.position), false));
+  attach(new PairConstraint(top, kBlockOwner, ConstraintType(ConstraintType::BBOX), Point(8, 8)));
+  clearReports();
+  EXPECT_TRUE(placeBlock(l, true));
+  EXPECT_EQ(count(49357), 1);
+  EXPECT_EQ(unplacedUnits(l), 0);
+  PhObject* site = nullptr;
+  ASSERT_TRUE(l->findPlacement(io, site));
+  EXPECT_EQ(site->constCoord()->gridPoint(), IobCoord(Side(c.side), c.position).gridPoint());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, BboxPastAFixedIobTest,
+    ::testing::Values(FixedIobCase{"LeftPreplaced", Side::LEFT, 40, false},
+                      FixedIobCase{"TopPreplaced", Side::TOP, 30, false},
+                      FixedIobCase{"RightByLoc", Side::RIGHT, 20, true}),
+    [](const ::testing::TestParamInfo<FixedIobCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ConstraintTest, AnIobWithAPlacedPadTakesTheSlotThatServesThePad) {
   // Pad L7 is served by the IOB site L7, where the package has a pin.
   usePackage({"W7"});
