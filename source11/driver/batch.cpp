@@ -7,8 +7,9 @@
 // error too; the echo of the script text is dropped.
 //
 // Exit code: 0 when everything succeeded; 1 when an open, a script or the final save failed,
-// or a FATAL report ended the run; 2 for a command line it cannot use. quit() in a script
-// ends the run with the code earned so far.
+// an ERROR or FATAL report was made, or an output a script asked for (delay table, SDF file,
+// timing report, configuration data) was not written; 2 for a command line it cannot use.
+// quit() in a script ends the run with the code earned so far.
 
 #include <unistd.h>
 
@@ -117,8 +118,12 @@ int main(int argc, char** argv) {
     }
   }
   tw::installOutOfMemoryHandler();
-  tw::messenger().display = [](int severity, const tw::String& text, int id) {
+  // The code earned so far: a make rule must not take a flow whose step failed, or that
+  // wrote no configuration, for a success.
+  int result = 0;
+  tw::messenger().display = [&result](int severity, const tw::String& text, int id) {
     std::cerr << tw::sessionLogLine(severity, text, id) << "\n";
+    if (severity >= static_cast<int>(tw::Severity::Error)) result |= 1;
   };
   // No one to ask: every question takes its default answer.
   tw::messenger().question = [](const tw::String&, int) { return 0; };
@@ -134,9 +139,9 @@ int main(int argc, char** argv) {
   // (the setting's, else none: nobody chooses one).
   tw::CommandSession session;
   tw::setEditSession(&session);
-  int result = 0;
   // The session's quit ends the run with code 0 when all went well: the code earned so far.
-  tw::setProgramEndHandler([&result](int code, const tw::String&) {
+  tw::setProgramEndHandler([&result, &session](int code, const tw::String&) {
+    if (session.unwrittenOutputs() > 0) result |= 1;
     std::fflush(nullptr);
     std::_Exit(code != 0 ? code : result);
   });

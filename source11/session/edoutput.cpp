@@ -52,7 +52,7 @@ bool CommandSession::writeDelayTable(Layout* layout) {
   layout = outputLayout(layout);
   if (layout == nullptr) {
     reportMessage(Severity::Error, MessageModule::Timing, "Design", kMsgNoDesignLoaded);
-    return false;
+    return countWritten(false);
   }
   journalLayout(journal_id::kDtb, layout);
   markReplayedAsOne();
@@ -61,7 +61,7 @@ bool CommandSession::writeDelayTable(Layout* layout) {
   beginWaitCursor();
   bool ok = tw::writeDelayTable(layout);
   endWaitCursor();
-  return ok;
+  return countWritten(ok);
 }
 
 bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
@@ -70,19 +70,20 @@ bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
   if (layout == nullptr) {
     reportMessage(Severity::Error, MessageModule::Timing, fileName ? *fileName : String(),
                   kMsgNoDesignLoaded);
-    return false;
+    return countWritten(false);
   }
   // The default is a name the program makes: the lower-case top block name, kept in the
   // design's directory.
   String name;
   if (fileName != nullptr) name = *fileName;
-  else if (!blockOutputPath(*design_, *design_->topBlock(), ".sdf", name)) return false;
+  else if (!blockOutputPath(*design_, *design_->topBlock(), ".sdf", name))
+    return countWritten(false);
   journalLayoutString(journal_id::kWriteSDF, layout, name);
   markReplayedAsOne();
   beginWaitCursor();
   bool ok = tw::writeSdf(layout, name);
   endWaitCursor();
-  return ok;
+  return countWritten(ok);
 }
 
 bool CommandSession::writeTimingReport(Layout* layout, const String& fileName) {
@@ -94,14 +95,14 @@ bool CommandSession::writeTimingReport(Layout* layout, const String& fileName) {
   if (layout != nullptr &&
       (layout->timingAnalyser()->isStale() || layout->timingArray() == nullptr))
     analyseTiming(layout);
-  return tw::writeTimingReport(layout, fileName);
+  return countWritten(tw::writeTimingReport(layout, fileName));
 }
 
 bool CommandSession::writeBits(Layout* layout) {
   layout = outputLayout(layout);
   if (layout == nullptr) {
     reportMessage(Severity::Error, MessageModule::Bitweave, "Design", kMsgNoDesignLoaded);
-    return false;
+    return countWritten(false);
   }
   // An explicit output name is part of the line, so that a replay writes the same file.
   String output;
@@ -111,14 +112,14 @@ bool CommandSession::writeBits(Layout* layout) {
   markReplayedAsOne();
   if (!bitweaveOutputName(output)) {
     String path;
-    if (!blockOutputPath(*design_, *layout->block(), ".cfg", path)) return false;
+    if (!blockOutputPath(*design_, *layout->block(), ".cfg", path)) return countWritten(false);
     clearBitweaveOutputName();
     setBitweaveOutputName(path);
   }
   beginWaitCursor();
   bool ok = design_->writeConfiguration(layout);
   endWaitCursor();
-  return ok;
+  return countWritten(ok);
 }
 
 bool CommandSession::chooseBitstreamScope(Layout* layout) {

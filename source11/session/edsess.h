@@ -346,9 +346,18 @@ public:
   // The connections of a route text taken apart again (recorded for undo); false when the
   // text does not parse or a pair of it is not connected.
   bool unrouteByString(Layout* layout, const String& text);
+  // How many of the outputs above (delay table, SDF file, timing report, configuration
+  // data) were asked for and not written during the session: a failure that some of them
+  // only warn of.
+  int unwrittenOutputs() const { return unwrittenOutputs_; }
 
 private:
   Layout* outputLayout(Layout* layout);
+  bool countWritten(bool written) {
+    if (!written) ++unwrittenOutputs_;
+    return written;
+  }
+  int unwrittenOutputs_ = 0;
   void placeAgain(Layout* holding, InstanceRef* reference, const Point& position);
 
 protected:

@@ -203,6 +203,43 @@ TEST_F(BatchTest, ScriptsRunFromFilesAndStandardInput) {
   EXPECT_NE(unknown.log.find("couldn't find function foo\n"), std::string::npos) << unknown.log;
 }
 
+// The exit code is the run's: a step that failed, or an output asked for and not written,
+// fails it, though the script itself ran to its end.
+TEST_F(BatchTest, AFailedStepOrAnOutputNotWrittenExitsWithOne) {
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  const std::string layout = "l = layout(block(\"COUNTER8\"), \"\");\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    int exitCode;
+  } cases[] = {
+      // Warnings only: the layout is not placed, so nothing is written.
+      {"writebits unplaced", layout + "writebits(l, \"out.bit\");\n", 1},
+      {"dtb unplaced", layout + "dtb(l);\n", 1},
+      {"writeSDF unplaced", layout + "writeSDF(l, \"out.sdf\");\n", 1},
+      // An ERROR report.
+      {"writeTA nowhere", layout + "writeTA(l, \"nowhere/out.txt\");\n", 1},
+      {"save nowhere", "save(\"nowhere/x.des\");\n", 1},
+      {"nothing asked", layout + "x = 1;\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("step.qsc", c.script);
+    DriverRun result = run("counter8.des step.qsc");
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.log;
+  }
+  EXPECT_FALSE(fs::exists(directory_ + "/out.adh"));
+  EXPECT_FALSE(fs::exists(directory_ + "/out.sdf"));
+
+  // The whole flow, written: success.
+  write("flow.qsc", layout + "place(l);\nroute(l);\nwritebits(l, \"flow.bit\");\n");
+  DriverRun flow = run("counter8.des flow.qsc");
+  EXPECT_EQ(flow.exitCode, 0) << flow.log;
+  EXPECT_EQ(flow.log.find("ERROR"), std::string::npos) << flow.log;
+  EXPECT_TRUE(fs::exists(directory_ + "/flow.adh"));
+}
+
 TEST_F(BatchTest, WithoutAPartSettingADesignNamingNoneDoesNotOpen) {
   copyExample("latch4.edn");
   // The tests' settings name no part.
