@@ -486,35 +486,33 @@ void EditView::detach() {
   currentPen_ = tw::kColorBackground;
 }
 
-// A window that is not on the screen has nothing to draw on: the drawing waits for its
-// next paint.
-// Until a paint has drawn the picture at the window's size, there is nothing to draw on
-// either.
+// A window that is not on the screen, or whose picture no paint has drawn at its size yet,
+// has nothing to draw on: the drawing waits for its next paint.
 bool EditView::openDrawingContext() {
   if (!IsShownOnScreen() || !picture_.IsOk() || picture_.GetSize() != GetClientSize()) {
     Refresh();
     return false;
   }
   releaseDrawingContext();
-  clientDC_ = std::make_unique<wxMemoryDC>(picture_);
-  clientCanvas_ = std::make_unique<WxCanvas>(*clientDC_);
-  seedFeedback(*clientCanvas_, feedback_);
-  attach(*clientDC_, *clientCanvas_);
+  pictureDC_ = std::make_unique<wxMemoryDC>(picture_);
+  pictureCanvas_ = std::make_unique<WxCanvas>(*pictureDC_);
+  seedFeedback(*pictureCanvas_, feedback_);
+  attach(*pictureDC_, *pictureCanvas_);
   return true;
 }
 
 void EditView::releaseDrawingContext() {
-  if (!clientCanvas_) return;
-  clientCanvas_->flush();
+  if (!pictureCanvas_) return;
+  pictureCanvas_->flush();
   detach();
-  std::map<tw::RecordingCanvas::Segment, int> segments = clientCanvas_->xorSegments();
+  std::map<tw::RecordingCanvas::Segment, int> segments = pictureCanvas_->xorSegments();
   // Feedback lives only while a drag does; what a finished drag leaves the repaint that
   // follows it takes away.
   tw::DrawManager* dm = drawManager();
   if (dm == nullptr || dm->mouseState() != tw::kMouseDragging) segments.clear();
   feedback_ = std::move(segments);
-  clientCanvas_.reset();
-  clientDC_.reset();
+  pictureCanvas_.reset();
+  pictureDC_.reset();
   if (closing_ || !IsShownOnScreen()) return;
   wxClientDC window(this);
   present(window);

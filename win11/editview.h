@@ -145,8 +145,8 @@ private:
   int currentPen_ = 0;
   wxDC* dc_ = nullptr;
   wxBitmap picture_;
-  std::unique_ptr<wxMemoryDC> clientDC_;
-  std::unique_ptr<WxCanvas> clientCanvas_;
+  std::unique_ptr<wxMemoryDC> pictureDC_;
+  std::unique_ptr<WxCanvas> pictureCanvas_;
   std::map<tw::RecordingCanvas::Segment, int> feedback_;
   bool closing_ = false;
   wxCursor savedCursor_;
