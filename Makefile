@@ -2,7 +2,7 @@
 
 JOBS ?= $(shell nproc)
 DEBIAN_PACKAGES := cmake g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev bison flex srecord iverilog \
-  libwxgtk3.2-dev xvfb xauth
+  libwxgtk3.2-dev libx11-dev xvfb xauth
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 RELEASE_DIR := build/release
 TEST_DIR := build/asan

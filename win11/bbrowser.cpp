@@ -149,11 +149,21 @@ HierarchyViewerDialog::HierarchyViewerDialog(wxWindow* parent, DesignDocument& d
   tree_->Bind(wxEVT_TREE_SEL_CHANGED, &HierarchyViewerDialog::onSelChanged, this);
   tree_->Bind(wxEVT_TREE_ITEM_EXPANDING, &HierarchyViewerDialog::onExpanding, this);
   tree_->Bind(wxEVT_TREE_ITEM_COLLAPSING, &HierarchyViewerDialog::onExpanding, this);
+  // The toolkit's tree shows its root selected from the start without telling, and a press
+  // on the item already selected tells nothing either: the press chooses it.
+  tree_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+    int flags = 0;
+    const wxTreeItemId item = tree_->HitTest(e.GetPosition(), flags);
+    if (item.IsOk() && (flags & wxTREE_HITTEST_ONITEM) && item == tree_->GetSelection())
+      choose(item);
+    e.Skip();
+  });
   tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& e) {
     // A double click also folds or unfolds the item; the first such event opens the
     // editor instead.
     doubleClick_ = true;
     tree_->SelectItem(e.GetItem());
+    choose(e.GetItem());
     CallAfter([this] {
       if (doubleClick_) {
         doubleClick_ = false;
@@ -214,8 +224,9 @@ void HierarchyViewerDialog::onExpanding(wxTreeEvent& event) {
   if (event.GetEventType() == wxEVT_TREE_ITEM_EXPANDING) fillChildren(event.GetItem());
 }
 
-void HierarchyViewerDialog::onSelChanged(wxTreeEvent& event) {
-  const wxTreeItemId item = event.GetItem();
+void HierarchyViewerDialog::onSelChanged(wxTreeEvent& event) { choose(event.GetItem()); }
+
+void HierarchyViewerDialog::choose(const wxTreeItemId& item) {
   auto* data = item.IsOk() ? static_cast<ViewerItemData*>(tree_->GetItemData(item)) : nullptr;
   if (!data) return;
   const bool root = !tree_->GetItemParent(item).IsOk();

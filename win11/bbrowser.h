@@ -70,6 +70,8 @@ private:
   void fillInstances(tw::Layout* layout, const wxTreeItemId& parent);
   void fillChildren(const wxTreeItemId& item);
   void onSelChanged(wxTreeEvent& event);
+  // The item becomes the selection the buttons act on.
+  void choose(const wxTreeItemId& item);
   void onExpanding(wxTreeEvent& event);
   void onEditLayout();
   void onNewLayout();

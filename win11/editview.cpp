@@ -265,8 +265,8 @@ void EditView::bindCommands() {
 // The frame is gone by now (its children go last).
 EditView::~EditView() {
   if (HasCapture()) ReleaseMouse();
+  closing_ = true;
   releaseDrawingContext();
-  overlay_.Reset();
 }
 
 // ---- events ------------------------------------------------------------------------------
@@ -276,18 +276,20 @@ void EditView::onPaint(wxPaintEvent&) {
   // The first paint opens the editor: the client size is the real one by then.
   openOnScreen();
   releaseDrawingContext();
-  // What the overlay saved of the window is stale once the window is drawn again.
-  overlay_.Reset();
   if (!opened()) return;
+  const wxSize size = GetClientSize();
+  if (size.x <= 0 || size.y <= 0) return;
+  if (!picture_.IsOk() || picture_.GetSize() != size) picture_.Create(size);
   {
-    WxCanvas canvas(dc);
-    attach(dc, canvas);
+    wxMemoryDC memory(picture_);
+    WxCanvas canvas(memory);
+    attach(memory, canvas);
     controller_.drawAll();
     canvas.flush();
     detach();
   }
   if (drawManager()->mouseState() != tw::kMouseDragging) feedback_.clear();
-  if (!feedback_.empty()) CallAfter([this] { showFeedback(); });
+  present(dc);
   CallAfter([this] { syncActivation(); });
 }
 
@@ -370,10 +372,21 @@ std::optional<tw::ui::AccelKey> accelKey(int code) {
 
 }  // namespace
 
+bool EditView::acceleratorKey(int code, bool control, bool shift) {
+  const std::optional<tw::ui::AccelKey> key = accelKey(code);
+  return key && controller_.commandKey(*key, control, shift);
+}
+
+bool activeEditorAccelerator(wxMDIParentFrame* frame, const wxKeyEvent& event) {
+  auto* editor = dynamic_cast<EditMDIChildWnd*>(frame->GetActiveChild());
+  if (editor == nullptr || editor->view() == nullptr) return false;
+  if (dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) != nullptr) return false;
+  return editor->view()->acceleratorKey(event.GetKeyCode(), event.ControlDown(),
+                                        event.ShiftDown());
+}
+
 void EditView::onKeyDown(wxKeyEvent& event) {
-  if (const std::optional<tw::ui::AccelKey> key = accelKey(event.GetKeyCode());
-      key && controller_.commandKey(*key, event.ControlDown(), event.ShiftDown()))
-    return;
+  if (acceleratorKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown())) return;
   if (controller_.keyDown(event.GetKeyCode())) event.Skip();
 }
 
@@ -473,51 +486,44 @@ void EditView::detach() {
   currentPen_ = tw::kColorBackground;
 }
 
-// A window that is not on the screen has nothing to draw on: the drawing waits for its
-// next paint.
+// A window that is not on the screen, or whose picture no paint has drawn at its size yet,
+// has nothing to draw on: the drawing waits for its next paint.
 bool EditView::openDrawingContext() {
-  if (!IsShownOnScreen()) {
+  if (!IsShownOnScreen() || !picture_.IsOk() || picture_.GetSize() != GetClientSize()) {
     Refresh();
     return false;
   }
   releaseDrawingContext();
-  clientDC_ = std::make_unique<wxClientDC>(this);
-  clientCanvas_ = std::make_unique<WxCanvas>(*clientDC_);
-  seedFeedback(*clientCanvas_, feedback_);
-  attach(*clientDC_, *clientCanvas_);
+  pictureDC_ = std::make_unique<wxMemoryDC>(picture_);
+  pictureCanvas_ = std::make_unique<WxCanvas>(*pictureDC_);
+  seedFeedback(*pictureCanvas_, feedback_);
+  attach(*pictureDC_, *pictureCanvas_);
   return true;
 }
 
 void EditView::releaseDrawingContext() {
-  if (!clientCanvas_) return;
-  clientCanvas_->flush();
+  if (!pictureCanvas_) return;
+  pictureCanvas_->flush();
   detach();
-  std::map<tw::RecordingCanvas::Segment, int> segments = clientCanvas_->xorSegments();
+  std::map<tw::RecordingCanvas::Segment, int> segments = pictureCanvas_->xorSegments();
   // Feedback lives only while a drag does; what a finished drag leaves the repaint that
   // follows it takes away.
   tw::DrawManager* dm = drawManager();
   if (dm == nullptr || dm->mouseState() != tw::kMouseDragging) segments.clear();
-  if (segments != feedback_) {
-    feedback_ = std::move(segments);
-    if (feedback_.empty()) {
-      WxCanvas none(*clientDC_);
-      none.showXorSegments(*this, overlay_);
-      overlay_.Reset();
-    } else {
-      clientCanvas_->showXorSegments(*this, overlay_);
-    }
-  }
-  clientCanvas_.reset();
-  clientDC_.reset();
+  feedback_ = std::move(segments);
+  pictureCanvas_.reset();
+  pictureDC_.reset();
+  if (closing_ || !IsShownOnScreen()) return;
+  wxClientDC window(this);
+  present(window);
 }
 
-void EditView::showFeedback() {
+void EditView::present(wxDC& window) {
+  window.DrawBitmap(picture_, 0, 0);
   if (feedback_.empty()) return;
-  wxBitmap scratch(1, 1);
-  wxMemoryDC dc(scratch);
-  WxCanvas canvas(dc);
-  seedFeedback(canvas, feedback_);
-  canvas.showXorSegments(*this, overlay_);
+  WxCanvas lines(window);
+  seedFeedback(lines, feedback_);
+  lines.drawXorSegments();
 }
 
 void EditView::setScrollPositions(int horizontal, int vertical) {

@@ -3,11 +3,12 @@
 // window the DrawManager draws into. The view turns the toolkit's paint, size, scroll,
 // mouse and key events into the calls of the toolkit-free controller (core/editview) and
 // gives the DrawManager its device context (a WxCanvas on a client or paint DC), its scroll
-// bars, status line and invalidation. XOR drag feedback is kept as a set of segments across
-// handlers and shown on an overlay over the drawing. Printing draws through a second
-// DrawManager on the printer's DC.
+// bars, status line and invalidation. The drawing is kept in a picture of the window's size
+// that every paint and every drawing outside a paint draws into; the window shows the picture
+// with the XOR drag feedback (a set of segments kept across handlers) drawn over it, so each
+// frame of feedback replaces the last and never hides what the drawing changed. Printing
+// draws through a second DrawManager on the printer's DC.
 
-#include <wx/overlay.h>
 #include <wx/print.h>
 #include <wx/wx.h>
 
@@ -68,6 +69,9 @@ public:
   // ---- PaletteDropTarget: palette items dragged over the view and dropped on it ----
   bool paletteDragMove(const tw::ItemRef& item, const wxPoint& point) override;
   void paletteDrop(const tw::ItemRef& item, const wxPoint& point) override;
+  // A paging key or Escape with its modifiers runs the editor's command; false for any
+  // other key.
+  bool acceleratorKey(int code, bool control, bool shift);
   void paletteDragCancel() override {}
 
   // Prints the layout (one page) on the default printer, or previews it.
@@ -127,7 +131,8 @@ private:
   // text background.
   void attach(wxDC& dc, WxCanvas& canvas);
   void detach();
-  void showFeedback();
+  // The picture, then the feedback over it, on the window's DC.
+  void present(wxDC& window);
   void syncActivation();
   // The editor's commands, bound on its frame: menu events reach the active child frame,
   // the context menu's come up from the view.
@@ -139,10 +144,11 @@ private:
   wxFont viewFont_;
   int currentPen_ = 0;
   wxDC* dc_ = nullptr;
-  std::unique_ptr<wxClientDC> clientDC_;
-  std::unique_ptr<WxCanvas> clientCanvas_;
+  wxBitmap picture_;
+  std::unique_ptr<wxMemoryDC> pictureDC_;
+  std::unique_ptr<WxCanvas> pictureCanvas_;
   std::map<tw::RecordingCanvas::Segment, int> feedback_;
-  wxOverlay overlay_;
+  bool closing_ = false;
   wxCursor savedCursor_;
 };
 
@@ -155,6 +161,11 @@ wxMDIChildFrame* openDesignEditor(DesignDocument& document, tw::Layout* layout);
 
 // The editors' zoom steps, installed on the edit session.
 tw::EditorZoom& windowEditorZoom();
+
+// The paging keys and Escape as the main frame's accelerators: they reach the active child
+// when it is a layout editor, wherever the focus is in the frame, except in a text field
+// (the command line keeps its caret keys). False when the key was not taken.
+bool activeEditorAccelerator(wxMDIParentFrame* frame, const wxKeyEvent& event);
 
 // The program-wide pens of the 17 colour roles, remade whenever the colour table changed.
 void createColorPens();

@@ -10,6 +10,7 @@
 #include "core/cmdline.h"
 #include "core/docwin.h"
 #include "core/frametab.h"
+#include "editview.h"
 #include "foundation/msgids.h"
 #include "foundation/tstring.h"
 #include "script/scrsess.h"
@@ -212,6 +213,9 @@ CMainFrame::CMainFrame()
                       int{kCmdPreviousPane}, 32824, 32825, 32820, 32821}) {
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, toolkitId(command));
   }
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (!activeEditorAccelerator(this, e)) e.Skip();
+  });
   Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
     addTipMenuItem();
     e.Skip();

@@ -229,6 +229,16 @@ TimingReportDialog::TimingReportDialog(TimingReportHolder& holder, tw::Layout* l
   child<wxButton>(this, kIdExpand)->Disable();
 
   Bind(wxEVT_LISTBOX, &TimingReportDialog::onSelect, this, kIdReportList);
+  for (const wxEventTypeTag<wxMouseEvent>& press : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN}) {
+    list->Bind(press, [this](wxMouseEvent& e) {
+      userPicks_ = true;
+      e.Skip();
+    });
+  }
+  list->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    userPicks_ = true;
+    e.Skip();
+  });
   Bind(wxEVT_BUTTON, &TimingReportDialog::onExpand, this, kIdExpand);
   Bind(wxEVT_BUTTON, &TimingReportDialog::onExport, this, kIdExport);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { closeWindow(); }, wxID_OK);
@@ -268,6 +278,10 @@ void TimingReportDialog::onSelect(wxCommandEvent&) {
   if (!pathsStillValid()) return;
   const int index = list()->GetSelection();
   if (index == wxNOT_FOUND) return;
+  if (!userPicks_) {
+    list()->SetSelection(wxNOT_FOUND);
+    return;
+  }
   const std::string text = controller_.choose(index);
   child<wxStaticText>(this, kIdDetailsLabel)->SetLabel(wxString::FromUTF8(text));
   child<wxButton>(this, kIdExpand)->Enable();

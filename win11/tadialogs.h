@@ -96,6 +96,10 @@ private:
   tw::ui::TimingReportHolder* holder_;
   tw::ui::TimingReportController controller_;
   int status_ = 0;
+  // Set by the first press of a mouse button or key in the list: the toolkit selects the
+  // first row by itself when the list takes the focus, and no path is chosen before the
+  // user picks one.
+  bool userPicks_ = false;
 };
 
 // Template 200: the steps of one path; its list never keeps a selection.

@@ -25,7 +25,9 @@
 #include "tipdlg.h"
 #include "win11/draw/drawmgr.h"
 
-wxIMPLEMENT_APP_NO_MAIN(ToolApp);
+// The program's entry and the tests make the application object themselves (no static
+// initialiser in this library, whose object files the linker takes only when referenced).
+ToolApp& wxGetApp() { return *static_cast<ToolApp*>(wxApp::GetInstance()); }
 
 namespace {
 

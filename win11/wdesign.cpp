@@ -602,7 +602,7 @@ void DesignDocument::bindCommands(wxWindow* frame) {
   // the editor's own bindings come first in its window.
   for (int command : {57607, 57636, 32788, 32794, 32795, 32796, 32797, int{kCmdRefresh}, 32798,
                       32805, int{kDocContentsPalette}, 32778, 32804, 32852, 32773, 32779, 32784,
-                      32808, 32790, 32813, 32826}) {
+                      32808, 32790, 32813}) {
     frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); },
                 toolkitId(command));
   }
@@ -617,14 +617,11 @@ void DesignDocument::bindApplicationCommands(wxWindow* mainFrame) {
   for (int command : {kDocSave, kDocSaveAs, kDocUndo, kDocRedo, kDocEditLayout, kDocDelayTable,
                       kDocSdfTiming, kDocBitweave, kDocDesignWizard, kDocHierarchyViewer,
                       kDocTimingAnalyzer, kDocConstraintManager}) {
-    const int id = toolkitId(command);
-    mainFrame->Bind(wxEVT_MENU, [command](wxCommandEvent&) {
-      if (DesignDocument* document = wxGetApp().document()) document->runCommand(command);
-    }, id);
-    mainFrame->Bind(wxEVT_UPDATE_UI, [command](wxUpdateUIEvent& e) {
-      if (DesignDocument* document = wxGetApp().document()) document->updateCommand(e, command);
-      else e.Enable(false);
-    }, id);
+    // Reached only when the active window is none of the design's (the Session Log, a
+    // Script window): the design's commands belong to its windows, so nothing here runs
+    // them, not even an accelerator (Ctrl+S).
+    mainFrame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); },
+                    toolkitId(command));
   }
 }
 

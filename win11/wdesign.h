@@ -210,8 +210,8 @@ public:
   // bars come and go. Menu events reach the active child first, so a window binds the
   // commands it answers on itself (bindCommands for the document's).
   static wxMenuBar* makeMenuBar();
-  // The main frame's fallbacks: the document's commands reach the open document whatever
-  // window is active, greyed without one. Bound once.
+  // The main frame's fallbacks, reached while none of the design's windows is active (the
+  // Session Log, a Script window): the document's commands show greyed there. Bound once.
   static void bindApplicationCommands(wxWindow* mainFrame);
   // Binds the document's commands (and their update rules) on a frame of the document.
   void bindCommands(wxWindow* frame);

@@ -1,9 +1,7 @@
 #include "wxcanvas.h"
 
-#include <wx/dcclient.h>
 #include <wx/font.h>
 #include <wx/pen.h>
-#include <wx/window.h>
 
 #include <algorithm>
 
@@ -102,11 +100,4 @@ void WxCanvas::drawXorSegments() {
   strokeRun();
   drawSegments(dc_, xor_);
   dc_.SetPen(wxPen(roleColour(role_), 1));
-}
-
-void WxCanvas::showXorSegments(wxWindow& window, wxOverlay& overlay) const {
-  wxClientDC dc(&window);
-  wxDCOverlay over(overlay, &dc);
-  over.Clear();
-  drawSegments(dc, xor_);
 }

@@ -3,18 +3,15 @@
 // per run of connected segments in one pen and stroked at once; a segment wholly outside
 // the DC is skipped (All Routing Resources draws the whole die's wires at every zoom).
 // GTK3's Cairo has no raster XOR, so lines drawn in XOR mode toggle a set of segments, as
-// the recording canvas does, and the set is shown either on an overlay over a window or
-// as plain lines in a last pass.
+// the recording canvas does, and the set is drawn as plain lines in a last pass, over a
+// picture of the drawing or on a bitmap or printer.
 
 #include <wx/dc.h>
-#include <wx/overlay.h>
 
 #include <map>
 #include <vector>
 
 #include "win11/draw/canvas.h"
-
-class wxWindow;
 
 class WxCanvas : public tw::Canvas {
 public:
@@ -33,11 +30,8 @@ public:
   void flush();
   // The segments the XOR lines leave showing, each with the pen it was last drawn in.
   const std::map<tw::RecordingCanvas::Segment, int>& xorSegments() const { return xor_; }
-  // The XOR segments as plain lines on the DC (for a DC that no overlay can cover: a
-  // bitmap, a printer).
+  // The XOR segments as plain lines on the DC.
   void drawXorSegments();
-  // The XOR segments on the overlay over the window, replacing what the overlay showed.
-  void showXorSegments(wxWindow& window, wxOverlay& overlay) const;
 
 private:
   void strokeRun();

@@ -85,8 +85,8 @@ bool WxMessageBoxes::showReport(const std::string& text, ReportIcon icon, int he
                0, wxALL, 10);
     sizer->Add(options.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
     options.SetSizerAndFit(sizer);
-    options.ShowModal();
-    if (check->GetValue()) silence = true;
+    // Cancel leaves the pop-up level as it was, whatever the box shows.
+    if (options.ShowModal() == wxID_OK && check->GetValue()) silence = true;
     dialog.EndModal(wxID_OK);
   }, kIdOptions);
   dialog.CentreOnScreen();

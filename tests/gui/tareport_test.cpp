@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "guitest.h"
+#include "listclick.h"
+#include "timing/supersnk.h"
 #include "mainfrm.h"
 #include "tadialogs.h"
 #include "wdesign.h"
@@ -73,6 +75,46 @@ TEST_F(TimingReportWindowTest, TheReportGoesWhenACommandBeginsAndWithTheDesign) 
   settle();
   EXPECT_FALSE(closing);
   EXPECT_FALSE(app_->designLoaded());
+}
+
+TEST_F(TimingReportWindowTest, TheReportOpensWithNoPathChosenUntilTheUserPicksOne) {
+  DesignDocument* document = openCounter();
+  ASSERT_NE(document, nullptr);
+  TimingReportDialog* report = runTimingAnalyzer(document);
+  ASSERT_NE(report, nullptr);
+  report->Raise();
+  settle(400);
+  wxListBox* list = report->list();
+  ASSERT_GT(list->GetCount(), 1u);
+  auto* label = dynamic_cast<wxStaticText*>(report->FindWindow(312));
+  wxWindow* expand = report->FindWindow(313);
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(expand, nullptr);
+  // The list takes the focus as the window shows, and again when the user tabs into it.
+  list->SetFocus();
+  settle();
+  pngScreenshot(report, "timing-report-opened");
+  EXPECT_EQ(list->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(label->GetLabel(), "Select a path to see more information about that path");
+  EXPECT_FALSE(expand->IsEnabled());
+  EXPECT_EQ(report->controller().current(), nullptr);
+  for (tw::SuperSink* path : report->controller().paths()) EXPECT_FALSE(path->isSelected());
+
+  // A real click picks a path.
+  clickEntry(list, 1);
+  EXPECT_EQ(list->GetSelection(), 1);
+  EXPECT_EQ(report->controller().current(), report->controller().paths()[1]);
+  EXPECT_TRUE(report->controller().paths()[1]->isSelected());
+  EXPECT_NE(label->GetLabel(), "Select a path to see more information about that path");
+  EXPECT_TRUE(expand->IsEnabled());
+  // The keys go on from there.
+  wxUIActionSimulator sim;
+  sim.Char(WXK_DOWN);
+  settle();
+  EXPECT_EQ(list->GetSelection(), 2);
+  EXPECT_EQ(report->controller().current(), report->controller().paths()[2]);
+  EXPECT_FALSE(report->controller().paths()[1]->isSelected());
+  pngScreenshot(report, "timing-report-picked");
 }
 
 }  // namespace

@@ -89,49 +89,4 @@ TEST_F(WxCanvasTest, LinesTakeTheirPenAndXorLinesDrawnTwiceLeaveNothing) {
   EXPECT_TRUE(image.SaveFile(png.c_str(), wxBITMAP_TYPE_PNG));
 }
 
-TEST_F(WxCanvasTest, TheXorSetShowsOnTheOverlayOverAWindow) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "overlay", wxDefaultPosition, wxSize(120, 100));
-  frame->SetBackgroundColour(roleColour(tw::kColorBackground));
-  frame->Show();
-  auto settle = [] {
-    for (int i = 0; i < 30; ++i) {
-      wxTheApp->Yield(true);
-      wxMilliSleep(10);
-    }
-  };
-  settle();
-  const wxSize size = frame->GetClientSize();
-  auto screenImage = [&] {
-    settle();
-    wxBitmap picture(size);
-    {
-      wxClientDC screen(frame);
-      wxMemoryDC memory(picture);
-      memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    return picture.ConvertToImage();
-  };
-  wxOverlay overlay;
-  wxBitmap scratch(8, 8, 24);
-  wxMemoryDC dc(scratch);
-  WxCanvas canvas(dc);
-  canvas.setPen(tw::kColorSelected);
-  canvas.setXorMode(true);
-  canvas.moveTo(10, 20);
-  canvas.lineTo(70, 20);
-  canvas.showXorSegments(*frame, overlay);
-  wxImage image = screenImage();
-  EXPECT_EQ(pixel(image, 40, 20), roleColour(tw::kColorSelected));
-  EXPECT_EQ(pixel(image, 40, 30), roleColour(tw::kColorBackground));
-  // The same line again takes it back: the overlay gives the window back as it was.
-  canvas.moveTo(70, 20);
-  canvas.lineTo(10, 20);
-  canvas.showXorSegments(*frame, overlay);
-  image = screenImage();
-  EXPECT_EQ(pixel(image, 40, 20), roleColour(tw::kColorBackground));
-  overlay.Reset();
-  frame->Destroy();
-  settle();
-}
-
 }  // namespace

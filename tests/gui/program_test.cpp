@@ -1,0 +1,295 @@
+// The built desktop program `tarnwell` as a user starts it: a process of its own on the test's
+// virtual display, with and without a netlist argument. Its windows are found on the X server
+// by the process id the toolkit puts on them and closed as a window manager closes them when
+// the user presses a window's close box (WM_DELETE_WINDOW); a question is answered with the
+// keyboard once its window has the input focus, as a click on it gives it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would rename what the headers above declare.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Long enough for a start-up under the sanitizers on a busy machine; only a hang reaches it.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct ShownWindow {
+  Window id = 0;
+  std::string title;
+};
+
+// The program as a child process and the X server it shows its windows on.
+class ProgramRun {
+public:
+  ProgramRun() : display_(XOpenDisplay(nullptr)) {}
+  ~ProgramRun() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool hasDisplay() const { return display_ != nullptr; }
+
+  // Starts the program in the directory with its own settings and home.
+  void start(const fs::path& dir, const std::vector<std::string>& arguments) {
+    const fs::path program = fs::path(TW_TEST_BINARY_DIR) / "win11/tarnwell";
+    std::vector<std::string> args{program.string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      setenv("TARNWELL_INI", (dir / "tarnwell.ini").c_str(), 1);
+      setenv("HOME", (dir / "home").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (dir / "home/config").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (dir / "home/cache").c_str(), 1);
+      setenv("XDG_DATA_HOME", (dir / "home/data").c_str(), 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+
+  // The program's windows that are on the screen now.
+  std::vector<ShownWindow> shownWindows() {
+    std::vector<ShownWindow> out;
+    XSync(display_, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+      return out;
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display_, children[i], &attributes) ||
+          attributes.map_state != IsViewable)
+        continue;
+      if (windowPid(children[i], pidAtom) != pid_) continue;
+      out.push_back({children[i], titleOf(children[i])});
+    }
+    if (children != nullptr) XFree(children);
+    return out;
+  }
+
+  // Waits until a window whose title starts with the text is on the screen.
+  std::optional<ShownWindow> waitForWindow(const std::string& title) {
+    for (const auto end = Clock::now() + kPatience; Clock::now() < end && !ended();) {
+      for (const ShownWindow& w : shownWindows())
+        if (w.title.rfind(title, 0) == 0) return w;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+  }
+
+  // What a window manager sends when the user presses the window's close box.
+  void closeWindow(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+  // The input focus on the window, as a window manager gives it on a click, then a real key.
+  void pressKey(Window window, int key) {
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wxUIActionSimulator sim;
+    sim.Char(key);
+    XFlush(display_);
+  }
+
+  // Writes what the window shows as <build>/screenshots/<name>.png for a person to look at.
+  void saveScreenshot(Window window, const std::string& name) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes)) return;
+    XImage* shot = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (shot == nullptr) return;
+    wxImage image(attributes.width, attributes.height);
+    for (int y = 0; y < attributes.height; ++y) {
+      for (int x = 0; x < attributes.width; ++x) {
+        const unsigned long p = XGetPixel(shot, x, y);
+        image.SetRGB(x, y, channel(p, shot->red_mask), channel(p, shot->green_mask),
+                     channel(p, shot->blue_mask));
+      }
+    }
+    XDestroyImage(shot);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    const fs::path dir = fs::path(TW_TEST_BINARY_DIR) / "screenshots";
+    fs::create_directories(dir);
+    image.SaveFile((dir / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
+  }
+
+  bool ended() {
+    if (exited_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = status;
+    }
+    return exited_;
+  }
+
+  // The exit status once the program ended; nullopt when it is still running.
+  std::optional<int> waitForExit() {
+    for (const auto end = Clock::now() + kPatience; Clock::now() < end;) {
+      if (ended()) return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+  }
+
+private:
+  static unsigned char channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long value = (pixel & mask) >> shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<unsigned char>(value * 255 / top);
+  }
+
+  long windowPid(Window window, Atom pidAtom) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data != nullptr && items == 1 && format == 32)
+      pid = *reinterpret_cast<long*>(data);
+    if (data != nullptr) XFree(data);
+    return pid;
+  }
+
+  std::string titleOf(Window window) {
+    XTextProperty text{};
+    std::string title;
+    if (XGetWMName(display_, window, &text) && text.value != nullptr) {
+      title.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+      XFree(text.value);
+    }
+    return title;
+  }
+
+  Display* display_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(TW_TEST_BINARY_DIR) / "scratch" / (std::string("program-") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+    // The settings the build writes, with a part so that a netlist opens without a question.
+    std::string settings = readText(fs::path(TW_TEST_BINARY_DIR) / "tarnwell.ini");
+    settings.insert(settings.find("[Data]\n") + 7, "Part=8410BG576-2\n");
+    std::ofstream(dir_ / "tarnwell.ini") << settings;
+    // The toolkit of this process only sends the keys.
+    wxApp::SetInstance(new wxApp);
+    int argc = 1;
+    char name[] = "test_gui";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+  }
+  void TearDown() override { wxEntryCleanup(); }
+
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, StartsWithoutAFileShowsItsMainWindowAndEndsWhenItIsClosed) {
+  ProgramRun run;
+  ASSERT_TRUE(run.hasDisplay());
+  run.start(dir_, {});
+  // Without a file the tip of the day greets the user over the main window.
+  const std::optional<ShownWindow> tip = run.waitForWindow("Tip of the Day");
+  ASSERT_TRUE(tip) << "no tip of the day; exit " << run.waitForExit().value_or(-1);
+  const std::optional<ShownWindow> main = run.waitForWindow("Quillon Series Nine");
+  ASSERT_TRUE(main);
+  run.closeWindow(tip->id);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  run.saveScreenshot(main->id, "program-started");
+  EXPECT_FALSE(run.ended());
+  run.closeWindow(main->id);
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_NE(readText(dir_ / "session.log"), "") << "the session was journaled";
+}
+
+TEST_F(ProgramTest, ImportsANetlistArgumentAndEndsWhenTheMainWindowIsClosed) {
+  fs::copy_file(fs::path(TW_TEST_SOURCE_DIR) / "data/examples/counter8.edn",
+                dir_ / "counter8.edn");
+  ProgramRun run;
+  ASSERT_TRUE(run.hasDisplay());
+  run.start(dir_, {"counter8.edn"});
+  const std::optional<ShownWindow> main = run.waitForWindow("Quillon Series Nine");
+  ASSERT_TRUE(main) << "no main window; exit " << run.waitForExit().value_or(-1);
+  // The netlist is imported into its design file, and the unplaced design offers the wizard.
+  const std::optional<ShownWindow> wizard = run.waitForWindow("Design Wizard");
+  ASSERT_TRUE(wizard);
+  EXPECT_TRUE(fs::exists(dir_ / "counter8.des"));
+  EXPECT_TRUE(fs::exists(dir_ / "counter8.cfg"));
+  run.closeWindow(wizard->id);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  run.saveScreenshot(main->id, "program-netlist");
+  EXPECT_FALSE(run.ended());
+  // The import left the design changed: closing asks to save it, and Enter saves.
+  run.closeWindow(main->id);
+  std::optional<ShownWindow> question;
+  for (const auto end = Clock::now() + kPatience; !question && Clock::now() < end;) {
+    for (const ShownWindow& w : run.shownWindows())
+      if (w.id != main->id && w.title == "Quillon Series Nine") question = w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(question);
+  run.saveScreenshot(question->id, "program-save-question");
+  run.pressKey(question->id, WXK_RETURN);
+  const std::optional<int> code = run.waitForExit();
+  EXPECT_EQ(code, 0);
+  if (!code) {
+    for (const ShownWindow& w : run.shownWindows()) ADD_FAILURE() << "still shown: " << w.title;
+  }
+}
+
+}  // namespace
