@@ -319,6 +319,33 @@ TEST_F(BitweaveTest, AnInversionLeftInTheImageIsRefusedUnderTheCheck) {
   }
 }
 
+// The reconfiguration list is computed without compensation; every later user of the image
+// (the delay table, SDF, timing) gets it back as the run left it.
+TEST_F(BitweaveTest, TheReconfigurationListLeavesCompensationAsTheRunSetIt) {
+  Layout* layout = addBlock("TOP")->defaultLayout();
+  placeUnit(layout, 4, 4);
+  ConfigRouting routing;
+  routing.isLayoutRouted = [](Layout*) { return true; };
+  routing.checkMagicRouting = [](Layout*) { return true; };
+  setConfigRouting(routing);
+  const std::string dir = test::scratchDirectory("bitweave-ral");
+  setCurrentConfigWriter(nullptr);
+  TopLayout design;
+  design.setName(String("chip"));
+  for (int invComp : {1, 0}) {
+    SCOPED_TRACE(invComp);
+    test::ScopedSettings settings(
+        test::scratchDirectory("bitweave-ral-ini") + "/tarnwell.ini",
+        "[Data]\nChk=314159265358\n[Debug]\nInvComp=" + std::to_string(invComp) + "\n");
+    ASSERT_TRUE(setBitweaveOutputName(String(dir + "/chip.adh")));
+    setRalEnabled(true);
+    ASSERT_TRUE(design.writeConfiguration(layout));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/chip.ral"));
+    EXPECT_EQ(isInversionCompensationDisabled(), invComp == 0);
+    EXPECT_TRUE(layout->isImageStale());
+  }
+}
+
 TEST_F(BitweaveTest, PrologueTiesTheFreeLeftIobsHigh) {
   Layout* layout = addBlock("TOP")->defaultLayout();
   placeUnit(layout, 4, 4);

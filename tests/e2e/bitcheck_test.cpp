@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "testsupport.h"
@@ -81,6 +82,16 @@ const Row kRows[] = {
     {"shiftreg8", kListPart, PR, true, true},
     {"shiftreg8", kListPart, APR, true, true},
 };
+
+// The row as its test is named.
+std::string rowName(const Row& row) {
+  std::string part = row.part;
+  for (char& c : part)
+    if (c == '-') c = '_';
+  return std::string(row.example) + "_" + part + "_" + (row.flow == Flow::Apr ? "apr" : "placeRoute");
+}
+
+void PrintTo(const Row& row, std::ostream* out) { *out << rowName(row); }
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -153,15 +164,9 @@ TEST_P(BitCheckTest, AWrittenConfigurationImplementsTheNetlist) {
       << fileText(dir + "/check.log");
 }
 
-std::string rowName(const ::testing::TestParamInfo<Row>& info) {
-  std::string part = info.param.part;
-  for (char& c : part)
-    if (c == '-') c = '_';
-  return std::string(info.param.example) + "_" + part + "_" +
-         (info.param.flow == Flow::Apr ? "apr" : "placeRoute");
-}
+std::string testName(const ::testing::TestParamInfo<Row>& info) { return rowName(info.param); }
 
-INSTANTIATE_TEST_SUITE_P(Examples, BitCheckTest, ::testing::ValuesIn(kRows), rowName);
+INSTANTIATE_TEST_SUITE_P(Examples, BitCheckTest, ::testing::ValuesIn(kRows), testName);
 
 }  // namespace
 }  // namespace tw::test
