@@ -63,7 +63,8 @@ bool CommandSession::writeDelayTable(Layout* layout) {
   bool ok = tw::writeDelayTable(layout);
   endWaitCursor();
   // The delays of an image that keeps an inversion are still its delays: written, and told.
-  reportUncompensatedInversions(*layout, false, MessageModule::Timing, layout->describe());
+  reportUncompensatedInversions(*layout, false, MessageModule::Timing,
+                                layout->block()->describe());
   return ok;
 }
 
@@ -85,7 +86,8 @@ bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
   beginWaitCursor();
   bool ok = tw::writeSdf(layout, name);
   endWaitCursor();
-  reportUncompensatedInversions(*layout, false, MessageModule::Timing, layout->describe());
+  reportUncompensatedInversions(*layout, false, MessageModule::Timing,
+                                layout->block()->describe());
   return ok;
 }
 

@@ -23,10 +23,11 @@ namespace fs = std::filesystem;
 
 class OutputsTest : public ::testing::Test {
 protected:
+  void SetUp() override { base_ = scratchDirectory("outputs"); }
+
   // A routed counter8 in `base_/design`. The settings write a configuration whatever the
   // router left in it, so that these cases do not depend on the router.
-  void SetUp() override {
-    base_ = scratchDirectory("outputs");
+  void routeDesign() {
     std::string settings = fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini");
     writeTextFile(base_ + "/tarnwell.ini", settings + "\n[Debug]\nPRCheck=0\n");
     const std::string design = base_ + "/design";
@@ -67,6 +68,8 @@ protected:
 };
 
 TEST_F(OutputsTest, WhatIsWrittenDoesNotDependOnHowTheSessionGotThere) {
+  routeDesign();
+  if (HasFatalFailure()) return;
   struct Case {
     const char* what;
     std::function<void(const std::string& dir)> check;
@@ -127,6 +130,52 @@ TEST_F(OutputsTest, WhatIsWrittenDoesNotDependOnHowTheSessionGotThere) {
       if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     c.check(copyOfDesign(name));
   }
+}
+
+// counter8 as the router once routed it (tests/e2e/data): its clear reaches the CLR pin at
+// (0,14) inverted, and no polarity of the rst I/O block serves every CLR pin. Such an
+// image is refused by writebits under the completeness check, naming the pin, and an
+// earlier configuration stays; without the check it is written, with a warning. Its
+// delay table and SDF are written, with the same warning.
+TEST_F(OutputsTest, AnImageThatKeepsAnInversionIsNotWrittenAsAConfiguration) {
+  const std::string dir = base_ + "/inverted";
+  fs::create_directories(dir);
+  for (const char* file : {"counter8.des", "counter8.cfg"})
+    fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/tests/e2e/data/" + file, dir + "/" + file);
+  writeTextFile(dir + "/counter8.adh", "an earlier configuration\n");
+  const std::string pin = "The signal reaching CLR at (0,14) arrives inverted";
+
+  writeTextFile(base_ + "/tarnwell.ini",
+                fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini"));
+  runScript(dir, "writebits(l, \"counter8.adh\");\ndtb(l);\nwriteSDF(l, \"counter8.sdf\");\n");
+  std::string log = fileText(dir + "/stderr.txt");
+  EXPECT_NE(log.find("ERROR: 50540: Bitweave: Block COUNTER8: Cannot make bitstream for layout "
+                     "Block COUNTER8: Layout DEFAULT.  " + pin),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Making bits"), std::string::npos) << log;
+  EXPECT_EQ(fileText(dir + "/counter8.adh"), "an earlier configuration\n");
+  EXPECT_FALSE(fs::exists(dir + "/counter8.sym"));
+  EXPECT_TRUE(fs::exists(dir + "/counter8.dtb")) << log;
+  EXPECT_TRUE(fs::exists(dir + "/counter8.sdf")) << log;
+  EXPECT_NE(log.find("WARNING: 50541: Timing: Block COUNTER8: Layout DEFAULT: the signal reaching CLR at "
+                     "(0,14) arrives inverted"),
+            std::string::npos)
+      << log;
+
+  // Without the check it is written as it stands, and said so.
+  writeTextFile(base_ + "/tarnwell.ini",
+                fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini") +
+                    "\n[Debug]\nPRCheck=0\n");
+  runScript(dir, "writebits(l, \"counter8.adh\");\n");
+  log = fileText(dir + "/stderr.txt");
+  EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
+  EXPECT_NE(log.find("WARNING: 50541: Bitweave: Block COUNTER8: Layout DEFAULT: the signal "
+                     "reaching CLR at (0,14) arrives inverted"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(fileText(dir + "/counter8.adh"), "an earlier configuration\n");
+  EXPECT_TRUE(fs::exists(dir + "/counter8.sym"));
 }
 
 }  // namespace
