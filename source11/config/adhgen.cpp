@@ -336,8 +336,7 @@ bool LayoutBlock::runBitweave(Layout* layout) {
   }
   // An image that still holds an inversion does not implement the netlist: the check refuses
   // it as it refuses an incomplete layout, and without the check it is written as it stands.
-  if (reportUncompensatedInversions(*layout, checked, MessageModule::Bitweave, context) &&
-      checked)
+  if (reportUncompensatedInversions(*layout, checked, MessageModule::Bitweave, context) && checked)
     return false;
   bool written = writeImage(*image, *layout);
   // The run's prologue ties, end-state route and register switching stay in the image: the

@@ -1,12 +1,13 @@
 // A layout's device image: the whole top tile copied into a fresh tile, with the inversions
 // of its routing made up for at the sites, for timing and configuration output.
 
+#include "config/layimage.h"
+
 #include <utility>
 #include <vector>
 
 #include "config/cfgroute.h"
 #include "config/confset.h"
-#include "config/layimage.h"
 #include "design/phlay.h"
 #include "device/hightile.h"
 #include "device/laytrans.h"

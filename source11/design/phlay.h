@@ -223,7 +223,9 @@ public:
   // The inputs (their descriptions) that the last rebuild left receiving an inverted signal
   // it could not make up for: while there are any, the image does not implement the netlist.
   const std::vector<String>& uncompensatedInversions() const { return uncompensated_; }
-  void setUncompensatedInversions(std::vector<String> inputs) { uncompensated_ = std::move(inputs); }
+  void setUncompensatedInversions(std::vector<String> inputs) {
+    uncompensated_ = std::move(inputs);
+  }
   // Marks the block modified and the device image stale: every change of placement or
   // routing does.
   void markModified();

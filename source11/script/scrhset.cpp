@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "config/confset.h"
-#include "script/scrargs.h"
 #include "script/journal.h"
+#include "script/scrargs.h"
 #include "script/scrhand.h"
 #include "session/edsess.h"
 
@@ -52,7 +52,8 @@ ScriptValue* builtinBusWidth(ExprNode* arguments) {
 
 ScriptValue* builtinSerialSpeed(ExprNode* arguments) {
   std::int32_t n = 0;
-  if (settingArgument(arguments, journal_id::kSerialSpeed, n) && n >= 0 && n <= 3) setConfigSerialSpeed(n);
+  if (settingArgument(arguments, journal_id::kSerialSpeed, n) && n >= 0 && n <= 3)
+    setConfigSerialSpeed(n);
   return numberCell(configSerialSpeed());
 }
 

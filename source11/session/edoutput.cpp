@@ -63,8 +63,7 @@ bool CommandSession::writeDelayTable(Layout* layout) {
   bool ok = tw::writeDelayTable(layout);
   endWaitCursor();
   // The delays of an image that keeps an inversion are still its delays: written, and told.
-  reportUncompensatedInversions(*layout, false, MessageModule::Timing,
-                                layout->block()->describe());
+  reportUncompensatedInversions(*layout, false, MessageModule::Timing, layout->block()->describe());
   return ok;
 }
 
@@ -86,8 +85,7 @@ bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
   beginWaitCursor();
   bool ok = tw::writeSdf(layout, name);
   endWaitCursor();
-  reportUncompensatedInversions(*layout, false, MessageModule::Timing,
-                                layout->block()->describe());
+  reportUncompensatedInversions(*layout, false, MessageModule::Timing, layout->block()->describe());
   return ok;
 }
 

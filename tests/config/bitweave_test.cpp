@@ -21,9 +21,9 @@
 #include "design/sprim.h"
 #include "device/phfumux.h"
 #include "device/phiob.h"
-#include "foundation/msgids.h"
 #include "device/routmxcd.h"
 #include "files/toplay.h"
+#include "foundation/msgids.h"
 #include "layouttest.h"
 
 namespace tw {
@@ -306,7 +306,8 @@ TEST_F(BitweaveTest, AnInversionLeftInTheImageIsRefusedUnderTheCheck) {
     std::vector<std::string> texts =
         reportTexts(check != 0 ? kMsgInversionNotCompensated : kMsgInversionLeftInImage);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("reaching CLK at (3,4) arrives inverted"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("reaching CLK at (3,4) arrives inverted"), std::string::npos)
+        << texts[0];
     EXPECT_TRUE(sawReport(kMsgClockInversionConflict));
     if (check != 0) {
       EXPECT_EQ(test::fileText(dir + "/chip.adh"), "earlier\n");

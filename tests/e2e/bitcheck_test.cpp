@@ -88,7 +88,8 @@ std::string rowName(const Row& row) {
   std::string part = row.part;
   for (char& c : part)
     if (c == '-') c = '_';
-  return std::string(row.example) + "_" + part + "_" + (row.flow == Flow::Apr ? "apr" : "placeRoute");
+  return std::string(row.example) + "_" + part + "_" +
+         (row.flow == Flow::Apr ? "apr" : "placeRoute");
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << rowName(row); }
@@ -153,9 +154,8 @@ TEST_P(BitCheckTest, AWrittenConfigurationImplementsTheNetlist) {
                  << " (set TW_VERIFY_DIR): the written configuration is not checked";
   }
   const std::string die = std::string(TW_TEST_SOURCE_DIR) + "/data/8410.die";
-  ASSERT_EQ(run(dir, "python3 '" + verify + "/portsmap.py' --edif " + name + ".edn --des " +
-                         name + ".des --log flow.log --die '" + die +
-                         "' > ports.map 2> ports.log"),
+  ASSERT_EQ(run(dir, "python3 '" + verify + "/portsmap.py' --edif " + name + ".edn --des " + name +
+                         ".des --log flow.log --die '" + die + "' > ports.map 2> ports.log"),
             0)
       << fileText(dir + "/ports.log");
   EXPECT_EQ(run(dir, "python3 '" + verify + "/bitsim.py' check --adh " + name + ".adh --die '" +

@@ -104,8 +104,9 @@ TEST_F(OutputsTest, WhatIsWrittenDoesNotDependOnHowTheSessionGotThere) {
                    "enableSYM(0);\nenableZero(1);\nwildCards(1);\nwritebits(l, \"zero.adh\");\n",
                    "-l j.log ");
          const std::string journal = fileText(dir + "/j.log");
-         for (const char* line : {"busWidth(16);\n", "writebits(layout(\"COUNTER8\",\"DEFAULT\"),"
-                                                     "\"wide.adh\");\n",
+         for (const char* line : {"busWidth(16);\n",
+                                  "writebits(layout(\"COUNTER8\",\"DEFAULT\"),"
+                                  "\"wide.adh\");\n",
                                   "enableZero(1);\n"})
            EXPECT_NE(journal.find(line), std::string::npos) << line << journal;
          const std::string wide = fileText(dir + "/wide.adh");
@@ -150,7 +151,8 @@ TEST_F(OutputsTest, AnImageThatKeepsAnInversionIsNotWrittenAsAConfiguration) {
   runScript(dir, "writebits(l, \"counter8.adh\");\ndtb(l);\nwriteSDF(l, \"counter8.sdf\");\n");
   std::string log = fileText(dir + "/stderr.txt");
   EXPECT_NE(log.find("ERROR: 50540: Bitweave: Block COUNTER8: Cannot make bitstream for layout "
-                     "Block COUNTER8: Layout DEFAULT.  " + pin),
+                     "Block COUNTER8: Layout DEFAULT.  " +
+                     pin),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("Making bits"), std::string::npos) << log;
@@ -158,15 +160,16 @@ TEST_F(OutputsTest, AnImageThatKeepsAnInversionIsNotWrittenAsAConfiguration) {
   EXPECT_FALSE(fs::exists(dir + "/counter8.sym"));
   EXPECT_TRUE(fs::exists(dir + "/counter8.dtb")) << log;
   EXPECT_TRUE(fs::exists(dir + "/counter8.sdf")) << log;
-  EXPECT_NE(log.find("WARNING: 50541: Timing: Block COUNTER8: Layout DEFAULT: the signal reaching CLR at "
-                     "(0,14) arrives inverted"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("WARNING: 50541: Timing: Block COUNTER8: Layout DEFAULT: the signal reaching CLR at "
+               "(0,14) arrives inverted"),
+      std::string::npos)
       << log;
 
   // Without the check it is written as it stands, and said so.
-  writeTextFile(base_ + "/tarnwell.ini",
-                fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini") +
-                    "\n[Debug]\nPRCheck=0\n");
+  writeTextFile(
+      base_ + "/tarnwell.ini",
+      fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini") + "\n[Debug]\nPRCheck=0\n");
   runScript(dir, "writebits(l, \"counter8.adh\");\n");
   log = fileText(dir + "/stderr.txt");
   EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
