@@ -321,7 +321,8 @@ bool LayoutBlock::runBitweave(Layout* layout) {
   int invComp = profileInt("Debug", "InvComp", 1);
   if (invComp == 0) disableInversionCompensation();
   if (invComp == 1) enableInversionCompensation();
-  if (!routed && profileInt("Debug", "PRCheck", 1) != 0) {
+  const bool checked = profileInt("Debug", "PRCheck", 1) != 0;
+  if (!routed && checked) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, context, kMsgCannotMakeBitstream,
                   layout->describe());
     return false;
@@ -333,6 +334,10 @@ bool LayoutBlock::runBitweave(Layout* layout) {
                   "Cannot proceed with bitweave");
     return false;
   }
+  // An image that still holds an inversion does not implement the netlist: the check refuses
+  // it as it refuses an incomplete layout, and without the check it is written as it stands.
+  if (reportUncompensatedInversions(*layout, checked, MessageModule::Bitweave, context) && checked)
+    return false;
   bool written = writeImage(*image, *layout);
   // The run's prologue ties, end-state route and register switching stay in the image: the
   // next user rebuilds it from the layout.

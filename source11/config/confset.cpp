@@ -78,6 +78,7 @@ struct Settings {
   bool compensationOff = false;
   bool nameSet = false;
   String name;
+  String nameAsGiven;
   bool patchSet = false;
   uint32_t patchAddress = 0;
   uint32_t patchValue = 0;
@@ -480,7 +481,14 @@ bool setBitweaveOutputName(const String& path) {
   if (!splitFileName(file, extension, name)) name = file;
   currentFormatExtension(extension);
   set.name = joinPath(directory, name + "." + extension);
+  set.nameAsGiven = path;
   set.nameSet = true;
+  return true;
+}
+
+bool bitweaveOutputNameAsGiven(String& path) {
+  if (!settings().nameSet) return false;
+  path = settings().nameAsGiven;
   return true;
 }
 

@@ -147,6 +147,9 @@ bool bitweaveOutputName(String& name);
 // format in place of its own (added when it has none). False, and no name set, when the
 // path cannot be resolved; with no format flag set it is a fatal report.
 bool setBitweaveOutputName(const String& path);
+// The explicit output name as it was given (relative or not, with its own extension), so
+// that a journal line names it as the user did; false when none is set.
+bool bitweaveOutputNameAsGiven(String& path);
 // Forgets the name (the text is kept but no longer answered).
 void clearBitweaveOutputName();
 

@@ -1,9 +1,13 @@
 // A layout's device image: the whole top tile copied into a fresh tile, with the inversions
 // of its routing made up for at the sites, for timing and configuration output.
 
+#include "config/layimage.h"
+
+#include <utility>
+#include <vector>
+
 #include "config/cfgroute.h"
 #include "config/confset.h"
-#include "config/layimage.h"
 #include "design/phlay.h"
 #include "device/hightile.h"
 #include "device/laytrans.h"
@@ -11,6 +15,7 @@
 #include "device/phfu.h"
 #include "device/phinvert.h"
 #include "device/phiob.h"
+#include "foundation/msgids.h"
 #include "timing/tanalyse.h"
 
 namespace tw {
@@ -42,9 +47,23 @@ bool scanClockAndClearSources(HighTile& image) {
         iobsPass = false;
     }
   bool passes = checkClockClearInversion(image, sources);
-  // What could not be made up for leaves the image wrong for the next use.
-  if ((!passes || !iobsPass) && image.layout() != nullptr) image.layout()->markImageStale();
+  if (Layout* layout = image.layout()) {
+    std::vector<String> inputs;
+    for (PhInput* input : sources.uncompensated()) inputs.push_back(input->describe());
+    layout->setUncompensatedInversions(std::move(inputs));
+    // What could not be made up for leaves the image wrong for the next use.
+    if (!passes || !iobsPass) layout->markImageStale();
+  }
   return passes;
+}
+
+bool reportUncompensatedInversions(const Layout& layout, bool refused, MessageModule module,
+                                   const String& context) {
+  for (const String& input : layout.uncompensatedInversions())
+    reportMessage(refused ? Severity::Error : Severity::Warning, module, context,
+                  refused ? kMsgInversionNotCompensated : kMsgInversionLeftInImage,
+                  refused ? layout.describe() : layout.name(), input);
+  return !layout.uncompensatedInversions().empty();
 }
 
 void Layout::buildTopTile() {
@@ -56,6 +75,7 @@ void Layout::buildTopTile() {
     timingAnalyser_->markStale();
   }
   deviceImage_.reset();
+  uncompensated_.clear();
   bool compensate = !isInversionCompensationDisabled();
   if (compensate && !configMagicRoutingPasses(this)) return;
   deviceImage_ = std::make_unique<HighTile>(this);

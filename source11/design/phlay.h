@@ -31,6 +31,8 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "design/instance.h"
 #include "foundation/box.h"
@@ -218,6 +220,12 @@ public:
   void markImageStale() { imageStale_ = true; }
   // How many times the image was rebuilt: one rebuild per change.
   int imageBuildCount() const { return imageBuildCount_; }
+  // The inputs (their descriptions) that the last rebuild left receiving an inverted signal
+  // it could not make up for: while there are any, the image does not implement the netlist.
+  const std::vector<String>& uncompensatedInversions() const { return uncompensated_; }
+  void setUncompensatedInversions(std::vector<String> inputs) {
+    uncompensated_ = std::move(inputs);
+  }
   // Marks the block modified and the device image stale: every change of placement or
   // routing does.
   void markModified();
@@ -297,6 +305,7 @@ private:
   EnsembleManager* ensemble_ = nullptr;
   std::unique_ptr<HighTile> topTile_;
   std::unique_ptr<HighTile> deviceImage_;
+  std::vector<String> uncompensated_;
   PtrArray* timingArray_ = nullptr;
   AObject* tileObject_ = nullptr;
   int timingCount_ = 0;

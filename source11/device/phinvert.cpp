@@ -87,6 +87,7 @@ bool PhIob::checkInversions(DriverSet& sources) {
                       block != nullptr ? block->describe() : String(), kMsgRoutingContainsInversion,
                       net != nullptr ? net->describe() : String(" "), driver->describe(),
                       input->describe());
+        sources.addUncompensated(input);
         clean = false;
       }
     }
@@ -170,6 +171,9 @@ bool checkInversionGroups(PtrList& groups, DriverSet& sources, bool clock) {
       else name = owner->describe();
       reportMessage(Severity::Warning, MessageModule::Route,
                     layout != nullptr ? layout->describe() : String(), id, name, where.text());
+      // The sinks that see the signal inverted keep it so: the driver's output stays as it is.
+      for (InversionSink* sink = it.first(); sink != nullptr; sink = it.next())
+        if (sink->isInverted()) sources.addUncompensated(sink->input());
       ok = false;
     }
     delete group;

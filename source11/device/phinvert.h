@@ -13,6 +13,7 @@
 // on a full die every data input's driver is looked up in it.
 
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/ptrlist.h"
 #include "foundation/thing.h"
@@ -23,15 +24,20 @@ class HighTile;
 class PhInput;
 class PhOutput;
 
-// The real drivers of data inputs seen so far.
+// The real drivers of data inputs seen so far, and the inputs whose signal still arrives
+// inverted because nothing could make up for it: the image then does not implement the
+// netlist, and the configuration output refuses it.
 class DriverSet {
 public:
   bool contains(const PhOutput* driver) const { return drivers_.count(driver) != 0; }
   void add(const PhOutput* driver) { drivers_.insert(driver); }
   int count() const { return static_cast<int>(drivers_.size()); }
+  void addUncompensated(PhInput* input) { uncompensated_.push_back(input); }
+  const std::vector<PhInput*>& uncompensated() const { return uncompensated_; }
 
 private:
   std::unordered_set<const PhOutput*> drivers_;
+  std::vector<PhInput*> uncompensated_;
 };
 
 // A clock or clear input and whether its signal arrives inverted.

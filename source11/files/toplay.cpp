@@ -107,8 +107,11 @@ bool TopLayout::writeConfiguration(Layout* layout) {
 }
 
 void TopLayout::writeRalList(Layout* layout) {
+  // The list needs an image built without compensation; every other user of the image
+  // (the delay table, SDF, timing) needs it compensated as before, so the setting comes back
+  // and the image is rebuilt on its next use.
+  const bool wasDisabled = isInversionCompensationDisabled();
   disableInversionCompensation();
-  // The list needs an image built without compensation.
   layout->markImageStale();
   String base;
   if (!bitweaveOutputName(base)) {
@@ -116,6 +119,8 @@ void TopLayout::writeRalList(Layout* layout) {
     base.toLower();
   }
   writeReconfigList(layout, base);
+  if (!wasDisabled) enableInversionCompensation();
+  layout->markImageStale();
 }
 
 }  // namespace tw

@@ -213,6 +213,11 @@ void journalStringAsComment(int id, const String& text) {
   JournalLine().text(text).writeAsComment(id);
 }
 
+void journalInt(int id, int value) {
+  if (!journalOpen()) return;
+  JournalLine().number(value).write(id);
+}
+
 void journalLayout(int id, const Layout* layout) {
   if (!journalOpen()) return;
   JournalLine().layout(layout).write(id);

@@ -61,6 +61,8 @@ void journalNoArgsAsComment(int id);
 void journalString(int id, const String* text);
 // The line of journalString as a comment: "// open(\"x.qsc\");".
 void journalStringAsComment(int id, const String& text);
+// One number: a settings command that changed (or was asked to change) its setting.
+void journalInt(int id, int value);
 void journalLayout(int id, const Layout* layout);
 void journalLayoutInt(int id, const Layout* layout, int value);
 void journalLayoutString(int id, const Layout* layout, const String& text);
@@ -161,6 +163,15 @@ constexpr int kWriteSDF = 79;
 constexpr int kCreateConstraint = 86;
 constexpr int kGetPreference = 87;
 constexpr int kSetPreference = 88;
+// The configuration-output settings.
+constexpr int kWildCards = 65;
+constexpr int kEnableRAL = 66;
+constexpr int kEnableZero = 67;
+constexpr int kEnableGCLK = 68;
+constexpr int kEnableSYM = 69;
+constexpr int kSerialSpeed = 71;
+constexpr int kBusWidth = 72;
+constexpr int kUseTTL = 73;
 }  // namespace journal_id
 
 }  // namespace tw

@@ -383,10 +383,13 @@ ScriptValue* builtinWritebits(ExprNode* arguments) {
     return result;
   }
   String name;
-  if (findFirstStringArg(args, name)) s->assignBitweaveOutputName(name);
+  const bool named = findFirstStringArg(args, name);
   Layout* layout = layoutArgument(args);
-  if (!layout) return result;
-  return numberResult(result, s->writeBits(layout));
+  if (!layout) {
+    if (named) s->assignBitweaveOutputName(name);
+    return result;
+  }
+  return numberResult(result, s->writeBits(layout, named ? &name : nullptr));
 }
 
 // Showing the selected symbols' configuration data: no behaviour of its own.

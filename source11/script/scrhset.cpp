@@ -1,10 +1,12 @@
 // The built-in commands of the configuration-output settings and the preferences. None
 // needs a design or refuses a call: a settings command changes its setting with its first
-// number, when there is one, and always answers the setting's value.
+// number, when there is one, and always answers the setting's value. A change is journaled:
+// the files a replay writes depend on the settings as much as on the layout.
 
 #include <cstdint>
 
 #include "config/confset.h"
+#include "script/journal.h"
 #include "script/scrargs.h"
 #include "script/scrhand.h"
 #include "session/edsess.h"
@@ -15,11 +17,14 @@ using namespace handler;
 
 namespace {
 
-// The first number argument; false when there is none.
-bool settingArgument(ExprNode* arguments, std::int32_t& n) {
+// The first number argument, journaled as the command's line; false when there is none
+// (a query, which is not journaled).
+bool settingArgument(ExprNode* arguments, int id, std::int32_t& n) {
   ScriptValue args;
   commandArgs(arguments, args);
-  return findFirstNumberArg(args, n);
+  if (!findFirstNumberArg(args, n)) return false;
+  journalInt(id, n);
+  return true;
 }
 
 ScriptValue* numberCell(int value) {
@@ -27,9 +32,9 @@ ScriptValue* numberCell(int value) {
 }
 
 // The on/off options are set from the low 8 bits of the number and answered as 0 or 1.
-ScriptValue* flagSetting(ExprNode* arguments, bool (*get)(), void (*set)(bool)) {
+ScriptValue* flagSetting(ExprNode* arguments, int id, bool (*get)(), void (*set)(bool)) {
   std::int32_t n = 0;
-  if (settingArgument(arguments, n)) set((n & 0xFF) != 0);
+  if (settingArgument(arguments, id, n)) set((n & 0xFF) != 0);
   return numberCell(get() ? 1 : 0);
 }
 
@@ -37,7 +42,7 @@ ScriptValue* flagSetting(ExprNode* arguments, bool (*get)(), void (*set)(bool)) 
 
 ScriptValue* builtinBusWidth(ExprNode* arguments) {
   std::int32_t n = 0;
-  if (settingArgument(arguments, n)) {
+  if (settingArgument(arguments, journal_id::kBusWidth, n)) {
     if (n == 8) setBusWidthCode(0);
     else if (n == 16) setBusWidthCode(4);
     else if (n == 32) setBusWidthCode(8);
@@ -47,36 +52,37 @@ ScriptValue* builtinBusWidth(ExprNode* arguments) {
 
 ScriptValue* builtinSerialSpeed(ExprNode* arguments) {
   std::int32_t n = 0;
-  if (settingArgument(arguments, n) && n >= 0 && n <= 3) setConfigSerialSpeed(n);
+  if (settingArgument(arguments, journal_id::kSerialSpeed, n) && n >= 0 && n <= 3)
+    setConfigSerialSpeed(n);
   return numberCell(configSerialSpeed());
 }
 
 ScriptValue* builtinUseTTL(ExprNode* arguments) {
-  return flagSetting(arguments, bitweaveUseTtl, bitweaveSetUseTtl);
+  return flagSetting(arguments, journal_id::kUseTTL, bitweaveUseTtl, bitweaveSetUseTtl);
 }
 
 // The global clock runs when n is not 0. The generator sets the flag afresh from its
 // "during configuration" setting at the start of every run.
 ScriptValue* builtinEnableGCLK(ExprNode* arguments) {
   std::int32_t n = 0;
-  if (settingArgument(arguments, n)) setGclkEnabled(n != 0);
+  if (settingArgument(arguments, journal_id::kEnableGCLK, n)) setGclkEnabled(n != 0);
   return numberCell(gclkEnabled() ? 1 : 0);
 }
 
 ScriptValue* builtinEnableSYM(ExprNode* arguments) {
-  return flagSetting(arguments, symEnabled, setSymEnabled);
+  return flagSetting(arguments, journal_id::kEnableSYM, symEnabled, setSymEnabled);
 }
 
 ScriptValue* builtinEnableRAL(ExprNode* arguments) {
-  return flagSetting(arguments, ralEnabled, setRalEnabled);
+  return flagSetting(arguments, journal_id::kEnableRAL, ralEnabled, setRalEnabled);
 }
 
 ScriptValue* builtinEnableZero(ExprNode* arguments) {
-  return flagSetting(arguments, writeZeroData, setWriteZeroData);
+  return flagSetting(arguments, journal_id::kEnableZero, writeZeroData, setWriteZeroData);
 }
 
 ScriptValue* builtinWildCards(ExprNode* arguments) {
-  return flagSetting(arguments, wildcardsEnabled, setWildcardsEnabled);
+  return flagSetting(arguments, journal_id::kWildCards, wildcardsEnabled, setWildcardsEnabled);
 }
 
 namespace {

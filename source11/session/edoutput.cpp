@@ -2,6 +2,7 @@
 // data and its scope), New Layout, and unrouting by route text.
 
 #include "config/confset.h"
+#include "config/layimage.h"
 #include "design/block.h"
 #include "design/design.h"
 #include "design/instance.h"
@@ -61,6 +62,8 @@ bool CommandSession::writeDelayTable(Layout* layout) {
   beginWaitCursor();
   bool ok = tw::writeDelayTable(layout);
   endWaitCursor();
+  // The delays of an image that keeps an inversion are still its delays: written, and told.
+  reportUncompensatedInversions(*layout, false, MessageModule::Timing, layout->block()->describe());
   return countWritten(ok);
 }
 
@@ -83,6 +86,7 @@ bool CommandSession::writeSdf(Layout* layout, const String* fileName) {
   beginWaitCursor();
   bool ok = tw::writeSdf(layout, name);
   endWaitCursor();
+  reportUncompensatedInversions(*layout, false, MessageModule::Timing, layout->block()->describe());
   return countWritten(ok);
 }
 
@@ -98,27 +102,40 @@ bool CommandSession::writeTimingReport(Layout* layout, const String& fileName) {
   return countWritten(tw::writeTimingReport(layout, fileName));
 }
 
-bool CommandSession::writeBits(Layout* layout) {
+bool CommandSession::writeBits(Layout* layout, const String* fileName) {
   layout = outputLayout(layout);
   if (layout == nullptr) {
     reportMessage(Severity::Error, MessageModule::Bitweave, "Design", kMsgNoDesignLoaded);
     return countWritten(false);
   }
-  // An explicit output name is part of the line, so that a replay writes the same file.
-  String output;
-  if (bitweaveOutputName(output)) journalLayoutString(journal_id::kWritebits, layout, output);
+  // The line names the output as the user gave it, so that a replay in another directory
+  // writes its own file there, not the original's.
+  String given;
+  if (fileName != nullptr) journalLayoutString(journal_id::kWritebits, layout, *fileName);
+  else if (bitweaveOutputNameAsGiven(given))
+    journalLayoutString(journal_id::kWritebits, layout, given);
   else journalLayout(journal_id::kWritebits, layout);
   beginCommand(String());
   markReplayedAsOne();
-  if (!bitweaveOutputName(output)) {
+  // A name that cannot be taken writes nothing: not even under the default name.
+  if (fileName != nullptr && !assignBitweaveOutputName(*fileName)) {
+    reportMessage(Severity::Error, MessageModule::Bitweave, design_->name(), kMsgOutputNameRefused,
+                  *fileName);
+    return countWritten(false);
+  }
+  // Without one the files are named after the layout's block for this run only: the next
+  // layout's output is named after its own block.
+  String output;
+  const bool ownName = !bitweaveOutputName(output);
+  if (ownName) {
     String path;
     if (!blockOutputPath(*design_, *layout->block(), ".cfg", path)) return countWritten(false);
-    clearBitweaveOutputName();
     setBitweaveOutputName(path);
   }
   beginWaitCursor();
   bool ok = design_->writeConfiguration(layout);
   endWaitCursor();
+  if (ownName) clearBitweaveOutputName();
   return countWritten(ok);
 }
 

@@ -329,9 +329,10 @@ public:
   // The found timing paths as a tab-separated table; no command begun.
   bool writeTimingReport(Layout* layout, const String& fileName);
   // The configuration files of the layout (null: the top block's default layout); without
-  // an explicit output name they are named after the layout's block file. The generator's
-  // outcome.
-  bool writeBits(Layout* layout);
+  // an explicit output name they are named after the layout's block file. A given file name
+  // becomes the explicit name first; one that cannot be taken fails the command. The
+  // generator's outcome.
+  bool writeBits(Layout* layout, const String* fileName = nullptr);
   // Whether the next configuration output covers the selection only: asked interactively
   // when something is selected (Cancel: false). Not journaled.
   bool chooseBitstreamScope(Layout* layout);

@@ -4,6 +4,7 @@
 // back by the device's published byte layout and checks them against the device image.
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,8 +21,9 @@
 #include "design/sprim.h"
 #include "device/phfumux.h"
 #include "device/phiob.h"
-#include "foundation/msgids.h"
 #include "device/routmxcd.h"
+#include "files/toplay.h"
+#include "foundation/msgids.h"
 #include "layouttest.h"
 
 namespace tw {
@@ -250,6 +252,99 @@ TEST_F(BitweaveTest, RunRefusesWhatCannotBeConfigured) {
   EXPECT_FALSE(run(layout));
   EXPECT_TRUE(sawReport(kMsgCannotMakeBitstream));
   EXPECT_TRUE(writer.words.empty());
+}
+
+// A unit's output clocks two units of neighbouring columns, one through an inverting path:
+// no polarity of the driver serves both, so the image keeps the inversion at one clock pin.
+// Under the completeness check that configuration is refused, naming the pin, and an earlier
+// output stays; without the check it is written, with the same pin in a warning.
+TEST_F(BitweaveTest, AnInversionLeftInTheImageIsRefusedUnderTheCheck) {
+  Layout* layout = addBlock("TOP")->defaultLayout();
+  placeUnit(layout, 3, 3);
+  placeUnit(layout, 3, 4);
+  placeUnit(layout, 4, 4);
+  HighTile* tile = layout->topTile();
+  auto chain = [&](PhOutput* from, std::initializer_list<CoordPtr> coords, PhInput* to) {
+    for (const CoordPtr& c : coords) {
+      PhConn* mux = tile->objectCreate(*c);
+      layout->attachDriver(mux->inputAt(0), from, false);
+      from = mux->outputAt(0);
+    }
+    layout->attachDriver(to, from, false);
+  };
+  auto near = [](int x, int y, Direction d) { return CoordPtr(new NearMuxCoord(Point(x, y), d)); };
+  auto out = [](int x, int y, Direction d) { return CoordPtr(new OutMuxCoord(Point(x, y), d)); };
+  auto clock = [](int x, int y) {
+    return CoordPtr(new RouteMuxCoord(Point(x, y), Level::LEVEL1, Direction::N_CLOCK));
+  };
+  PhOutput* source = site(layout, 3, 3)->outputAt(0);
+  chain(source, {near(3, 3, Direction::NORTH), out(3, 3, Direction::NORTH), clock(3, 3)},
+        site(layout, 3, 4)->inputAt(PhFu::CLK));
+  chain(source,
+        {near(3, 3, Direction::EAST), out(3, 3, Direction::EAST), near(4, 3, Direction::NORTH),
+         out(4, 3, Direction::NORTH), clock(4, 3)},
+        site(layout, 4, 4)->inputAt(PhFu::CLK));
+  ConfigRouting routing;
+  routing.isLayoutRouted = [](Layout*) { return true; };
+  routing.checkMagicRouting = [](Layout*) { return true; };
+  setConfigRouting(routing);
+
+  const std::string dir = test::scratchDirectory("bitweave-inversion");
+  test::writeTextFile(dir + "/chip.adh", "earlier\n");
+  ASSERT_TRUE(setBitweaveOutputName(String(dir + "/chip.adh")));
+  setCurrentConfigWriter(nullptr);
+  TopLayout design;
+  design.setName(String("chip"));
+  for (int check : {1, 0}) {
+    SCOPED_TRACE(check);
+    test::ScopedSettings settings(
+        test::scratchDirectory("bitweave-inversion-ini") + "/tarnwell.ini",
+        "[Data]\nChk=314159265358\n[Debug]\nInvComp=1\nPRCheck=" + std::to_string(check) + "\n");
+    clearReports();
+    EXPECT_EQ(design.writeConfiguration(layout), check == 0);
+    EXPECT_EQ(layout->uncompensatedInversions().size(), 1u);
+    std::vector<std::string> texts =
+        reportTexts(check != 0 ? kMsgInversionNotCompensated : kMsgInversionLeftInImage);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("reaching CLK at (3,4) arrives inverted"), std::string::npos)
+        << texts[0];
+    EXPECT_TRUE(sawReport(kMsgClockInversionConflict));
+    if (check != 0) {
+      EXPECT_EQ(test::fileText(dir + "/chip.adh"), "earlier\n");
+      EXPECT_FALSE(sawReport(kMsgMakingBits));
+    } else {
+      EXPECT_NE(test::fileText(dir + "/chip.adh"), "earlier\n");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      EXPECT_NE(entry.path().extension(), ".tmp~") << entry.path();
+  }
+}
+
+// The reconfiguration list is computed without compensation; every later user of the image
+// (the delay table, SDF, timing) gets it back as the run left it.
+TEST_F(BitweaveTest, TheReconfigurationListLeavesCompensationAsTheRunSetIt) {
+  Layout* layout = addBlock("TOP")->defaultLayout();
+  placeUnit(layout, 4, 4);
+  ConfigRouting routing;
+  routing.isLayoutRouted = [](Layout*) { return true; };
+  routing.checkMagicRouting = [](Layout*) { return true; };
+  setConfigRouting(routing);
+  const std::string dir = test::scratchDirectory("bitweave-ral");
+  setCurrentConfigWriter(nullptr);
+  TopLayout design;
+  design.setName(String("chip"));
+  for (int invComp : {1, 0}) {
+    SCOPED_TRACE(invComp);
+    test::ScopedSettings settings(
+        test::scratchDirectory("bitweave-ral-ini") + "/tarnwell.ini",
+        "[Data]\nChk=314159265358\n[Debug]\nInvComp=" + std::to_string(invComp) + "\n");
+    ASSERT_TRUE(setBitweaveOutputName(String(dir + "/chip.adh")));
+    setRalEnabled(true);
+    ASSERT_TRUE(design.writeConfiguration(layout));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/chip.ral"));
+    EXPECT_EQ(isInversionCompensationDisabled(), invComp == 0);
+    EXPECT_TRUE(layout->isImageStale());
+  }
 }
 
 TEST_F(BitweaveTest, PrologueTiesTheFreeLeftIobsHigh) {

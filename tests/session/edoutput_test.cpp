@@ -68,22 +68,22 @@ TEST_F(OutputCommandTest, TheOutputsAnswerTheirWritersOutcome) {
   EXPECT_TRUE(journaled("dtb(" + l + ");"));
   EXPECT_TRUE(fs::exists(dir_ + "/cpu.dtb"));
 
-  // Without an explicit name the configuration is named after the block file.
+  // Without an explicit name the configuration is named after the block file, for this
+  // run only.
   clearBitweaveOutputName();
   EXPECT_TRUE(session_.writeBits(nullptr));
   EXPECT_TRUE(journaled("writebits(" + l + ");"));
   String name;
-  ASSERT_TRUE(bitweaveOutputName(name));
-  EXPECT_EQ(name.str().rfind(dir_ + "/cpu.", 0), 0u) << name.str();
-  EXPECT_TRUE(fs::exists(name.str()));
+  EXPECT_FALSE(bitweaveOutputName(name));
+  EXPECT_TRUE(fs::exists(dir_ + "/cpu.adh"));
 
   // An output that cannot be put in place (a directory holds its name) is answered false,
-  // and the line names it for a replay.
+  // and the line names it as it was given, for a replay.
   ASSERT_TRUE(session_.assignBitweaveOutputName(String(dir_ + "/blocked.bit")));
   ASSERT_TRUE(bitweaveOutputName(name));
   fs::create_directory(name.str());
   EXPECT_FALSE(session_.writeBits(top()));
-  EXPECT_TRUE(journaled("writebits(" + l + ",\"" + name.str() + "\");")) << journalText();
+  EXPECT_TRUE(journaled("writebits(" + l + ",\"" + dir_ + "/blocked.bit\");")) << journalText();
   EXPECT_TRUE(fs::is_directory(name.str()));
 }
 

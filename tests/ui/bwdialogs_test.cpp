@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -182,6 +183,11 @@ TEST_F(BitweaveTest, ApplyStoresTheOptionsOffersTheBlockFileAndKeepsTheDirectory
   ConfigRouting routing;
   routing.isLayoutRouted = [](Layout*) { return true; };
   setConfigRouting(routing);
+  // Its image also keeps an inversion the router left: only without the completeness check
+  // is such a configuration written.
+  test::ScopedSettings unchecked(dir_ + "/unchecked.ini",
+                                 test::fileText(std::getenv("TARNWELL_INI")) +
+                                     "\n[Debug]\nPRCheck=0\n");
   BitweaveOptionsController adh(layout);
   adh.attach(&buttons);
   adh.load();
