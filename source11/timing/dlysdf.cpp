@@ -268,14 +268,8 @@ bool readWholeFile(const String& path, std::string& text) {
 // The file name in lower case in the design's directory; a directory the name gives stays
 // as it is.
 String sdfPath(const Layout* layout, const String& fileName) {
-  String name = normalizeSeparators(fileName);
-  std::string text = name.str();
-  std::size_t slash = text.rfind('/');
-  std::string directory = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
-  String base(std::string_view(text).substr(directory.size()));
-  base.toLower();
-  String lowered = String(std::string_view(directory)) + base;
-  if (!directory.empty() && directory[0] == '/') return lowered;
+  String lowered = lowerCaseFileName(normalizeSeparators(fileName));
+  if (lowered.view().substr(0, 1) == "/") return lowered;
   const Design* design = layout->block()->design();
   return joinPath(design != nullptr ? design->directory() : String(), lowered);
 }
