@@ -51,6 +51,8 @@ void runTipDialog(wxWindow* parent, tw::ui::TipFile& tips) {
     if (tips.trouble()) troubleBox(&dialog);
   }, kIdNextTip);
   if (tips.trouble()) troubleBox(parent);
+  // Above the splash window, which comes to the top once start-up is done.
+  dialog.CallAfter([&dialog] { dialog.Raise(); });
   if (dialog.ShowModal() == wxID_OK) {
     tips.setShowAtStartup(check->GetValue());
     tips.close();
