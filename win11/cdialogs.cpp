@@ -72,7 +72,7 @@ ConstraintManagerDialog::ConstraintManagerDialog(wxWindow* parent, tw::Layout* l
     right->Add(button, 0, wxEXPAND | wxBOTTOM, 5);
   right->Add(new wxButton(this, wxID_HELP, "&Help"), 0, wxEXPAND);
   top->Add(right, 0, wxALL, 10);
-  SetSizerAndFit(top);
+  SetSizer(top);
   SetEscapeId(wxID_OK);
 
   controller_.open();
@@ -81,6 +81,9 @@ ConstraintManagerDialog::ConstraintManagerDialog(wxWindow* parent, tw::Layout* l
   layouts_->Set(names);
   layouts_->SetSelection(controller_.chosenLayout());
   showConstraints();
+  // Sized once filled: the chosen layout and the heading take their room first, so the
+  // list ends inside the window.
+  top->SetSizeHints(this);
   Centre();
 
   layouts_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -216,6 +219,7 @@ ImportChoicesDialog::ImportChoicesDialog(wxWindow* parent,
   selected_ = new PlainRadioButton(applyBox, kSelected, "&Selected..");
   list_ = new CheckListBox(applyBox, kList, wxDefaultPosition, wxSize(-1, 110));
   for (tw::DesignEntry* entry : controller_.entries()) list_->addDesignEntry(entry);
+  list_->updateHorizontalExtent();
   apply->Add(allBlocks_, 0, wxALL, 3);
   apply->Add(selected_, 0, wxALL, 3);
   apply->Add(list_, 1, wxEXPAND | wxALL, 3);

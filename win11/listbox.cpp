@@ -3,6 +3,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <map>
 
 #include "design/instance.h"
@@ -110,9 +111,19 @@ CheckListBox::CheckListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos,
 
 CheckListBox::CheckListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                            const wxSize& size, std::unique_ptr<tw::ui::ItemList> items)
-    : wxVListBox(parent, id, pos, size, wxLB_MULTIPLE), items_(std::move(items)) {
+    : wxVListBox(parent, id, pos, size, wxLB_MULTIPLE | wxHSCROLL), items_(std::move(items)) {
   SetBackgroundColour(*wxWHITE);
   Bind(wxEVT_LISTBOX, &CheckListBox::onSelectionChanged, this);
+  // The rows scroll up and down through the list's own scrolling; sideways is ours.
+  for (const wxEventTypeTag<wxScrollWinEvent>& type :
+       {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+        wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+        wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+    Bind(type, &CheckListBox::onScroll, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    updateHorizontalScrollbar();
+  });
 }
 
 CheckListBox::~CheckListBox() = default;
@@ -151,6 +162,55 @@ int CheckListBox::addDesignEntry(tw::DesignEntry* entry) {
   return added(items_->addDesignEntry(entry));
 }
 
+void CheckListBox::updateHorizontalExtent() {
+  wxClientDC dc(this);
+  dc.SetFont(GetFont());
+  int widest = 0;
+  for (int i = 0; i < items_->count(); ++i) {
+    const int width = dc.GetTextExtent(textOf(i)).x +
+                      kDisplayStep * items_->item(i).displayWord() + kTextIndent;
+    widest = std::max(widest, width);
+  }
+  if (widest <= 0) return;
+  extent_ = widest;
+  updateHorizontalScrollbar();
+  Refresh();
+}
+
+void CheckListBox::updateHorizontalScrollbar() {
+  const int width = GetClientSize().x;
+  if (extent_ <= width || width <= 0) {
+    offset_ = 0;
+    SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+    return;
+  }
+  offset_ = std::clamp(offset_, 0, extent_ - width);
+  SetScrollbar(wxHORIZONTAL, offset_, width, extent_);
+}
+
+void CheckListBox::onScroll(wxScrollWinEvent& event) {
+  if (event.GetOrientation() != wxHORIZONTAL) {
+    event.Skip();
+    return;
+  }
+  const int width = GetClientSize().x;
+  const int last = std::max(0, extent_ - width);
+  const wxEventType type = event.GetEventType();
+  int to = offset_;
+  if (type == wxEVT_SCROLLWIN_TOP) to = 0;
+  else if (type == wxEVT_SCROLLWIN_BOTTOM) to = last;
+  else if (type == wxEVT_SCROLLWIN_LINEUP) to -= kRowHeight;
+  else if (type == wxEVT_SCROLLWIN_LINEDOWN) to += kRowHeight;
+  else if (type == wxEVT_SCROLLWIN_PAGEUP) to -= width;
+  else if (type == wxEVT_SCROLLWIN_PAGEDOWN) to += width;
+  else to = event.GetPosition();
+  to = std::clamp(to, 0, last);
+  if (to == offset_) return;
+  offset_ = to;
+  SetScrollPos(wxHORIZONTAL, offset_);
+  Refresh();
+}
+
 void CheckListBox::setEntrySelected(int index, bool on) {
   items_->setSelected(index, on);
   Select(static_cast<size_t>(index), on);
@@ -184,7 +244,7 @@ void CheckListBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t) const 
 void CheckListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
   const int index = static_cast<int>(n);
   if (index < 0 || index >= items_->count()) return;
-  const int x = rect.x + kDisplayStep * items_->item(index).displayWord();
+  const int x = rect.x - offset_ + kDisplayStep * items_->item(index).displayWord();
   const wxBitmap picture = listPicture(pictureOf(index));
   if (picture.IsOk()) dc.DrawBitmap(picture, x, rect.y, true);
   const wxColour oldText = dc.GetTextForeground();
@@ -234,6 +294,7 @@ void PaletteListBox::refill(tw::Layout* layout) {
   DeselectAll();
   model().refill(layout);
   entriesChanged();
+  updateHorizontalExtent();
 }
 
 void PaletteListBox::syncSelection(int kind, const tw::Thing* object) {

@@ -69,6 +69,13 @@ public:
   int addPad(tw::SPad* pad, tw::Layout* layout);
   int addDesignEntry(tw::DesignEntry* entry);
 
+  // Makes the list as wide as its widest entry (picture, indentation and text), so that a
+  // long name scrolls sideways instead of being cut; an empty list keeps its width.
+  void updateHorizontalExtent();
+  // The width the list scrolls over (0: no more than the window) and how far it is scrolled.
+  int horizontalExtent() const { return extent_; }
+  int horizontalOffset() const { return offset_; }
+
   // Sets the list selection of an entry (the list and its entries agree).
   void setEntrySelected(int index, bool on);
   // The picture and text the entry is drawn with now.
@@ -90,8 +97,13 @@ private:
   int added(int index);
   // The user changed the selection: the entries take the list's.
   void onSelectionChanged(wxCommandEvent& event);
+  // The sideways scroll bar: shown while the extent is wider than the window.
+  void updateHorizontalScrollbar();
+  void onScroll(wxScrollWinEvent& event);
 
   std::unique_ptr<tw::ui::ItemList> items_;
+  int extent_ = 0;
+  int offset_ = 0;
 };
 
 class PaletteListBox : public CheckListBox {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "bwdialogs.h"
 #include "core/cmdline.h"
@@ -13,6 +14,7 @@
 #include "editview.h"
 #include "foundation/msgids.h"
 #include "foundation/tstring.h"
+#include "foundation/util.h"
 #include "script/scrsess.h"
 #include "tipdlg.h"
 #include "toolapp.h"
@@ -158,6 +160,9 @@ CMainFrame::CMainFrame()
   SetSizer(sizer);
 
   Bind(wxEVT_TEXT, &CMainFrame::onCommandLineChange, this, kIdCommandLine);
+  // Files dropped on the window open as File/Open opens them.
+  DragAcceptFiles(true);
+  Bind(wxEVT_DROP_FILES, &CMainFrame::onDropFiles, this);
   const int viewCommandLine = toolkitId(kCmdViewCommandLine);
   Bind(wxEVT_MENU, &CMainFrame::onViewCommandLine, this, viewCommandLine);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(commandLine_->IsShown()); },
@@ -289,7 +294,43 @@ void CMainFrame::onCommandLineChange(wxCommandEvent&) {
   emptying_ = true;
   commandLine_->ChangeValue("");
   emptying_ = false;
-  tw::runScriptText(tw::String(statement->c_str()));
+  runTypedLine(*statement);
+}
+
+void CMainFrame::runTypedLine(const std::string& statement) {
+  // The messages of a typed line (a syntax error, an unknown function, a refused command)
+  // go to the Script window as a script's do, and to the Session Log as well: without a
+  // Script window open they would be seen nowhere. Logged only: a slip of the keyboard
+  // opens no report box.
+  const tw::ScriptOutputSink outer = tw::scriptOutputSink();
+  std::vector<std::string> messages;
+  std::string pending;
+  tw::setScriptOutputSink([&](int channel, const tw::String& text, bool lineBreak) {
+    if (outer) outer(channel, text, lineBreak);
+    if (channel != tw::kScriptMessageChannel) return;
+    pending += text.str();
+    if (!lineBreak) return;
+    messages.push_back(pending);
+    pending.clear();
+  });
+  tw::runScriptText(tw::String(statement.c_str()));
+  // A line that ended the program has taken the output away.
+  if (tw::scriptOutputSink()) tw::setScriptOutputSink(outer);
+  if (!pending.empty()) messages.push_back(pending);
+  for (const std::string& message : messages) {
+    tw::reportMessage(tw::Severity::Info, tw::MessageModule::Script, tw::String("Command Line"),
+                      tw::kMsgText, message.c_str());
+  }
+}
+
+void CMainFrame::onDropFiles(wxDropFilesEvent& event) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+    paths.push_back(event.GetFiles()[i].utf8_string());
+  // Opened once the drop is over: opening asks questions and shows windows.
+  CallAfter([paths] {
+    for (const std::string& path : paths) wxGetApp().openDocument(path);
+  });
 }
 
 void CMainFrame::onHelp(wxCommandEvent&) {

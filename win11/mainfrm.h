@@ -22,6 +22,9 @@ public:
 
 private:
   void onCommandLineChange(wxCommandEvent& event);
+  // Runs a typed line (its text and the ending tab) as script text.
+  void runTypedLine(const std::string& statement);
+  void onDropFiles(wxDropFilesEvent& event);
   void onViewCommandLine(wxCommandEvent& event);
   void onHelp(wxCommandEvent& event);
   void onEditCommand(wxCommandEvent& event);

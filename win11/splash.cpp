@@ -40,6 +40,15 @@ void SplashWindow::showSplashScreen(wxWindow* parent) {
   if (!enabled_ || instance_) return;
   instance_ = new SplashWindow(splashBitmap(), parent);
   instance_->Update();
+  // The main window is shown after the splash: without a window manager to keep the splash
+  // floating above it, it would lie hidden behind. Once the main window is up, it comes
+  // back on top and paints.
+  instance_->CallAfter([] {
+    if (!instance_) return;
+    instance_->Raise();
+    instance_->Refresh();
+    instance_->Update();
+  });
 }
 
 void SplashWindow::hide() {

@@ -277,7 +277,7 @@ bool DesignDocument::open(const std::string& path) {
     return false;
   }
   opened_ = true;
-  currentLayout_ = s->findLayout(tw::String());
+  setCurrentLayout(s->findLayout(tw::String()));
   showDesignMenus();
   designFrame_ = new DesignFrame(mainFrame_, *this);
   designFrame_->view()->rebuild();
@@ -301,6 +301,7 @@ void DesignDocument::updateTitle() {
 
 void DesignDocument::setCurrentLayout(tw::Layout* layout) {
   if (layout == currentLayout_) return;
+  wxGetApp().crossProbe().probeLayout(layout);
   currentLayout_ = layout;
   if (designFrame_) designFrame_->view()->selectCurrentLayoutItem();
   refreshPalette();

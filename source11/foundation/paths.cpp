@@ -94,6 +94,17 @@ String joinPath(const String& directory, const String& name) {
   return directory + "/" + name;
 }
 
+String lowerCaseFileName(const String& path) {
+  const String normal = normalizeSeparators(path);
+  std::string_view text = normal.view();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (isPathSeparator(text[i])) start = i + 1;
+  String name(text.substr(start));
+  name.toLower();
+  return String(text.substr(0, start)) + name;
+}
+
 DirectoryGuard::DirectoryGuard() { ok_ = currentDirectory(saved_); }
 
 DirectoryGuard::~DirectoryGuard() {

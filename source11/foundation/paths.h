@@ -24,6 +24,9 @@ bool fileExists(const String& path);
 String normalizeSeparators(const String& path);
 // directory + "/" + name (just the name when the directory is empty).
 String joinPath(const String& directory, const String& name);
+// The path with "/" between its parts and its file name (what follows the last separator) in
+// lower case; the directory stays as typed: written files take lower-case names.
+String lowerCaseFileName(const String& path);
 
 // Restores the current directory when it goes out of scope.
 class DirectoryGuard {

@@ -247,6 +247,8 @@ ExprNode* makeCompletedCall(ExprNode* expression) {
 
 void setScriptOutputSink(ScriptOutputSink sink) { state().sink = std::move(sink); }
 
+ScriptOutputSink scriptOutputSink() { return state().sink; }
+
 void writeScriptOutput(int channel, const String& text, bool lineBreak) {
   SessionState& st = state();
   if (st.sink) st.sink(channel, text, lineBreak);

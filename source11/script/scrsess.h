@@ -79,6 +79,8 @@ constexpr int kScriptMessageChannel = 1;
 using ScriptOutputSink = std::function<void(int channel, const String& text, bool lineBreak)>;
 // Empty: output is dropped (no Script window open).
 void setScriptOutputSink(ScriptOutputSink sink);
+// The sink installed now (empty when none is).
+ScriptOutputSink scriptOutputSink();
 void writeScriptOutput(int channel, const String& text, bool lineBreak);
 
 // A built-in command's refusal: code 1 "Error in parameter list for %s", 5 "Error in %s, no

@@ -14,6 +14,7 @@
 #include "design/netobj.h"
 #include "design/phlay.h"
 #include "design/sobject.h"
+#include "design/sglobal.h"
 #include "design/sprim.h"
 #include "device/ensmngr.h"
 #include "device/phconn.h"
@@ -36,6 +37,18 @@ namespace {
 EditorApplication noApplication;
 SchematicProbe noProbe;
 EditorZoom noZoom;
+
+// The constant nets are made afresh, under new automatic names, each time the design opens
+// (the zero that ties unconnected clears and enables low): a ROUTE constraint naming one is
+// read back before its net exists, so it could never be applied again.
+bool isConstantNet(const Net* net) {
+  const NetSource* source = net != nullptr ? net->source() : nullptr;
+  const auto* global =
+      source != nullptr ? dynamic_cast<const GlobalBlock*>(source->sobject()) : nullptr;
+  if (global == nullptr) return false;
+  const GlobalSignal signal = global->signal();
+  return signal == GlobalSignal::GLOBAL_ZERO || signal == GlobalSignal::GLOBAL_ONE;
+}
 
 }  // namespace
 
@@ -321,7 +334,7 @@ bool EditSession::generatePass(Layout* layout, bool rloc, bool route, bool selec
       if (selection && !layout->isSinkSelected(sink)) continue;
       any = true;
       if (sink->physicalSource() == nullptr || sink->physicalSink() == nullptr ||
-          !sink->hasRoutedSegment())
+          !sink->hasRoutedSegment() || isConstantNet(sink->net()))
         continue;
       String name = sink->netPathName();
       auto [it, fresh] = index.emplace(name.str(), groups.size());

@@ -249,9 +249,10 @@ bool CommandSession::listConstraints(Layout* layout) {
   return any;
 }
 
-bool CommandSession::reportEditorConstraints(const String& fileName) {
+bool CommandSession::reportEditorConstraints(const String& typedName) {
   if (!design_) return false;
   const String& designName = design_->name();
+  const String fileName = lowerCaseFileName(typedName);
   AtomicFile file;
   if (!file.open(fileName)) {
     reportMessage(Severity::Error, MessageModule::Constraints, designName, kMsgErrorWriting,

@@ -316,7 +316,8 @@ public:
   int getPreferenceInt(const String& section, const String& key, int fallback);
   String getPreferenceString(const String& section, const String& key, const String& fallback);
   // The summary of every editor-added (WORKBENCH) constraint of every layout of the design,
-  // written under a temporary name and renamed on success; the name is taken as given.
+  // written under a temporary name and renamed on success; the file name in lower case, its
+  // directory as given.
   bool reportEditorConstraints(const String& fileName);
 
   // ---- outputs and New Layout (edoutput.cpp) -----------------------------------------------

@@ -43,15 +43,6 @@ bool UnitRoles::isOther(const Primitive* p) const {
   return type != ElementType::ZERO && type != ElementType::ONE && p != reg && p != logic;
 }
 
-String lowerCaseFileName(const String& path) {
-  std::string text = normalizeSeparators(path).str();
-  std::size_t slash = text.rfind('/');
-  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  String base(std::string_view(text).substr(start));
-  base.toLower();
-  return String(std::string_view(text).substr(0, start)) + base;
-}
-
 ElemDelay zeroDelay() {
   ElemDelay z;
   z.setZeroNonInverting();

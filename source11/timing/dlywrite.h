@@ -65,10 +65,6 @@ PhInput* imageInput(PhFu& fu, int k, int& index);
 // The site's instance path and the primitive's name ("U1\U2\G7" with "\" as separator).
 String delayCellName(const PhObject& site, const String& name, const char* separator);
 
-// The path with its file name in lower case: the directories stay as typed, so that a path
-// on a file system that tells letter cases apart still leads where it was meant to.
-String lowerCaseFileName(const String& path);
-
 // After the file is written: tidies the image, lists the parameters the delay file lacks
 // and reports the file written.
 void finishDelayRun(Layout* layout, HighTile* image, const String& fileName);

@@ -99,11 +99,29 @@ TEST_F(GuiTest, TheCommandLineIsHiddenAndATypedLineRunsOnce) {
   line->SetFocus();
   settle();
   wxUIActionSimulator sim;
+  // A call ends the typed line: it runs, once.
+  sim.Text("setPreference(\"Typed\", \"Line\", \"five\")");
+  sim.Char(WXK_RETURN);
+  settle(400);
+  EXPECT_EQ(line->GetValue(), "");
+  EXPECT_EQ(tw::profileString("Typed", "Line", "").str(), "five");
+  const std::size_t before = logLines().size();
+  // A statement with its semicolon is no typed line: its syntax error shows in the Session
+  // Log, and the line is emptied all the same.
   sim.Text("x = 1;");
   sim.Char(WXK_RETURN);
   settle(400);
   EXPECT_EQ(line->GetValue(), "");
-  for (const std::string& l : logLines()) EXPECT_EQ(l.find("ERROR"), std::string::npos) << l;
+  std::vector<std::string> log = logLines();
+  ASSERT_EQ(log.size(), before + 1);
+  EXPECT_EQ(log.back(), "INFO: 49411: Script: Command Line: syntax error");
+  // A command name alone runs the command, whose refusal shows there too.
+  sim.Text("blocklist");
+  sim.Char(WXK_RETURN);
+  settle(400);
+  log = logLines();
+  ASSERT_EQ(log.size(), before + 2);
+  EXPECT_EQ(log.back(), "INFO: 49411: Script: Command Line: Error in blocklist, no design is loaded");
 }
 
 TEST_F(GuiTest, ProgressWithoutADialogPutsLineThreeInTheStatusBar) {

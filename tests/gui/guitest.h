@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <unistd.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -169,6 +170,29 @@ inline void saveFrameScreenshot(wxWindow* frame, const std::string& name) {
     memory.Blit(0, 0, box.width, box.height, &screen, box.x, box.y);
   }
   saveBitmap(bitmap, name);
+}
+
+// Saves the whole display as <build>/screenshots/<name>.png: what the X server shows, menus
+// and every top-level window included. The toolkit's screen device context reads back what
+// it drew itself, which is not what is on the screen; the display's own picture comes from
+// the toolkit's drawing layer, already loaded by the program.
+inline void saveDisplay(const std::string& name) {
+  using RootWindow = void* (*)();
+  using FromWindow = void* (*)(void*, int, int, int, int);
+  using Save = int (*)(void*, const char*, const char*, void**, ...);
+  using Unref = void (*)(void*);
+  const auto root = reinterpret_cast<RootWindow>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+  const auto grab = reinterpret_cast<FromWindow>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
+  const auto save = reinterpret_cast<Save>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_save"));
+  const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+  ASSERT_TRUE(root && grab && save && unref);
+  const wxSize size = wxGetDisplaySize();
+  void* picture = grab(root(), 0, 0, size.x, size.y);
+  ASSERT_NE(picture, nullptr);
+  const std::filesystem::path png = std::filesystem::path(TW_TEST_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(png);
+  EXPECT_NE(save(picture, (png / (name + ".png")).c_str(), "png", nullptr, nullptr), 0);
+  unref(picture);
 }
 
 // Puts the process under a German locale, which writes a decimal comma, made with localedef

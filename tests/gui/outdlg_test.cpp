@@ -319,7 +319,7 @@ TEST_F(OutputDialogGuiTest, TimingAnalyzerRunsItsFourDialogsAndTheReportOutlives
   EXPECT_EQ(reports.report(), nullptr);
 }
 
-TEST_F(OutputDialogGuiTest, PathDetailsListNothingSelectedAndExportUnderTheNameChosen) {
+TEST_F(OutputDialogGuiTest, PathDetailsListNothingSelectedAndExportTheChosenNameInLowerCase) {
   tw::Layout* layout = startWithCounter();
   tw::ui::TimingReportController analysis(layout);
   ASSERT_EQ(analysis.analyse(), tw::kTimingComplete);
@@ -342,7 +342,9 @@ TEST_F(OutputDialogGuiTest, PathDetailsListNothingSelectedAndExportUnderTheNameC
     details.ShowModal();
   }
   EXPECT_TRUE(dialogs_.done());
-  const std::string text = readFile(target);
+  // The file name in lower case, in the directory chosen.
+  EXPECT_FALSE(std::filesystem::exists(target));
+  const std::string text = readFile(dir_ / "path details.txt");
   EXPECT_NE(text.find("\n\nDelay\tTotal\tPath Component\n"), std::string::npos) << text;
   EXPECT_NE(logLines().back().find("written"), std::string::npos);
 }

@@ -3,13 +3,17 @@
 // windows.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../script/designtest.h"
 #include "blocktest.h"
 #include "design/sfu.h"
+#include "design/conman.h"
+#include "design/constrnt.h"
 #include "design/sprim.h"
+#include "router/layapr.h"
 #include "recview.h"
 #include "session/edhooks.h"
 #include "win11/draw/drawmgr.h"
@@ -144,6 +148,51 @@ TEST_F(EditSessionTest, WithDocumentsOpeningAndClosingGoThroughThem) {
   EXPECT_FALSE(session_.quit());
   EXPECT_EQ(app.closeRequests, 1);
   EXPECT_NE(journalText().find("quit();\n"), std::string::npos);
+}
+
+// The nets that carry a ROUTE constraint made in the editor.
+std::set<std::string> routedNets(Block* block) {
+  std::set<std::string> out;
+  const ConstraintManager& all = block->constraints();
+  for (Constraint* c = all.first(nullptr); c != nullptr; c = all.next(c, nullptr))
+    if (c->isFromWorkbench() && c->kind() == ConstraintType::ROUTE)
+      out.insert(c->owner()->describe().str());
+  return out;
+}
+
+// Keeps the editor constraints of every earlier block that has some.
+struct KeepingImport : EditorApplication {
+  int asked = 0;
+  std::optional<bool> confirmImportChoices(PtrList& entries) override {
+    ++asked;
+    TypedListIterator<DesignEntry> it(entries);
+    for (DesignEntry* e = it.first(); e != nullptr; e = it.next())
+      if (e->kind() == 2) e->setState(1);
+    return true;
+  }
+};
+
+TEST_F(EditSessionTest, GeneratedRouteConstraintsApplyAgainAfterAReimportKeepingThem) {
+  ASSERT_TRUE(openExample("counter8"));
+  Layout* layout = static_cast<LayoutBlock*>(design()->topBlock())->defaultLayout();
+  script("l = layout(\"" + design()->topBlock()->name().str() + "\", \"DEFAULT\"); place(l); route(l);");
+  ASSERT_TRUE(isLayoutRouted(layout));
+  ASSERT_TRUE(session_.generateConstraints(layout, false, false, true, false));
+  const std::set<std::string> nets = routedNets(layout->block());
+  ASSERT_FALSE(nets.empty());
+  ASSERT_TRUE(session_.save(true, nullptr));
+  ASSERT_TRUE(session_.closeDesign());
+
+  KeepingImport keep;
+  session_.setApplication(&keep);
+  clearReports();
+  ASSERT_TRUE(session_.openFile(String(dir_ + "/counter8.edn")));
+  EXPECT_EQ(keep.asked, 1);
+  for (const test::Report& r : reports())
+    EXPECT_LT(r.severity, static_cast<int>(Severity::Warning)) << r.text;
+  // Every kept ROUTE constraint is back on its net.
+  EXPECT_EQ(routedNets(design()->topBlock()), nets);
+  session_.setApplication(nullptr);
 }
 
 TEST_F(EditSessionTest, ProbesNameWhatTheSchematicKnows) {

@@ -187,9 +187,13 @@ TEST_F(OutputCommandTest, TheSummaryOfEditorConstraintsIsWrittenWhole) {
   Instance* u1 = layout->instanceIterator().first()->instance();
   ASSERT_TRUE(session_.addInstancePairConstraint(layout, ConstraintType(ConstraintType::RLOC),
                                                  Point(2, 3), u1));
-  // The given name stays as given.
-  std::string path = dir_ + "/Summary.TXT";
-  EXPECT_TRUE(session_.reportEditorConstraints(String(path)));
+  // The file name is written in lower case; the directory stays as typed.
+  fs::create_directories(dir_ + "/Out");
+  EXPECT_TRUE(session_.reportEditorConstraints(String(dir_ + "/Out/Summary.TXT")));
+  const std::string path = dir_ + "/Out/summary.txt";
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(dir_ + "/Out/Summary.TXT"));
+  EXPECT_EQ(reportTexts(49154).back(), "Constraints: twolevel: " + path + " written");
   std::string text = test::fileText(path);
   EXPECT_EQ(text.rfind("Summary of editor added constraints for design twolevel\n\nBlock\tConstraint\n\n", 0), 0u)
       << text;
@@ -197,7 +201,6 @@ TEST_F(OutputCommandTest, TheSummaryOfEditorConstraintsIsWrittenWhole) {
                       "(LAYOUT DEFAULT) (PAIR 2 3))\n"),
             std::string::npos)
       << text;
-  EXPECT_TRUE(sawReport(49154));
 
   std::string missing = dir_ + "/no/such/dir/s.txt";
   EXPECT_FALSE(session_.reportEditorConstraints(String(missing)));

@@ -222,7 +222,7 @@ TEST_F(ConstraintDialogTest, ARefusedRemovalIsReportedAndStays) {
   delete held;
 }
 
-TEST_F(ConstraintDialogTest, TheSummaryKeepsTheNameAsChosen) {
+TEST_F(ConstraintDialogTest, TheSummaryLowersItsFileNameAndKeepsItsDirectory) {
   ASSERT_TRUE(session_.addStringConstraint(sub, ConstraintType(ConstraintType::OVERLAP), 2));
   ConstraintManagerController manager(layout);
   manager.open();
@@ -230,9 +230,9 @@ TEST_F(ConstraintDialogTest, TheSummaryKeepsTheNameAsChosen) {
   std::filesystem::create_directories(dir_ + "/Mixed Case");
   clearReports();
   ASSERT_TRUE(manager.exportSummary(path));
-  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/mixed case/summary.txt"));
-  std::ifstream in(path);
+  std::ifstream in(dir_ + "/Mixed Case/summary.txt");
   std::ostringstream text;
   text << in.rdbuf();
   const std::string head =

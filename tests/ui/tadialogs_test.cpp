@@ -172,7 +172,9 @@ TEST_F(TimingDialogTest, TheReportListsSlowestFirstOutlivesNoPathsAndExports) {
   std::ostringstream expected;
   expected << details.summary << "\n\nDelay\tTotal\tPath Component\n";
   for (const std::string& step : details.steps) expected << step << "\n";
-  EXPECT_EQ(test::fileText(detailsFile), expected.str());
+  // The file name in lower case, the chosen directory as it was.
+  EXPECT_FALSE(fs::exists(detailsFile));
+  EXPECT_EQ(test::fileText(dir_ + "/Reports/path one.txt"), expected.str());
   EXPECT_TRUE(sawReport(kMsgFileWritten));
   EXPECT_FALSE(exportTimingPathDetails(layout_, path, dir_ + "/missing/x.txt"));
   EXPECT_TRUE(sawReport(kMsgErrorWriting));

@@ -249,7 +249,7 @@ TimingPathDetails timingPathDetails(Layout* layout, SuperSink* path) {
 }
 
 bool exportTimingPathDetails(Layout* layout, SuperSink* path, const std::string& fileName) {
-  const String name(fileName.c_str());
+  const String name = lowerCaseFileName(String(fileName.c_str()));
   AtomicFile file;
   if (!file.open(name)) {
     reportMessage(Severity::Error, MessageModule::Timing, layout->describe(), kMsgErrorWriting,

@@ -132,8 +132,8 @@ struct TimingPathDetails {
   std::vector<std::string> steps;   // list 314
 };
 TimingPathDetails timingPathDetails(Layout* layout, SuperSink* path);
-// The summary, an empty line, "Delay\tTotal\tPath Component", the steps; the name is taken
-// as chosen. 49153 when it cannot be written, 49154 after.
+// The summary, an empty line, "Delay\tTotal\tPath Component", the steps; the file name in
+// lower case, its directory as chosen. 49153 when it cannot be written, 49154 after.
 bool exportTimingPathDetails(Layout* layout, SuperSink* path, const std::string& fileName);
 
 // The save request of both exports.

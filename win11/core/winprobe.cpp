@@ -53,6 +53,11 @@ CrossProbe::CrossProbe(Automation* automation, KeystrokeTarget* keys)
 
 CrossProbe::~CrossProbe() { release(); }
 
+void CrossProbe::setAutomation(Automation* automation) {
+  release();
+  automation_ = automation != nullptr ? automation : &noAutomation_;
+}
+
 void CrossProbe::release() {
   if (application_ != 0) automation_->release(application_);
   application_ = 0;

@@ -55,6 +55,9 @@ public:
   CrossProbe(const CrossProbe&) = delete;
   CrossProbe& operator=(const CrossProbe&) = delete;
 
+  // Another automation partner (null: this platform's); the connection goes first.
+  void setAutomation(Automation* automation);
+
   // 0 none, 1 the capture tool, 2 the schematic editor; set at once by the options dialog.
   int kind() const { return kind_; }
   void setKind(int kind) { kind_ = kind; }
