@@ -282,10 +282,13 @@ void readSettingsInput(std::string_view input) {
   setEditSession(nullptr);
 }
 
-// An ADH file converted into each of the other formats, beside it.
+// An ADH file converted into each of the other formats, in its directory (the conversion
+// writes into the current one).
 void readAdhInput(std::string_view input) {
   FreshState fresh;
   const std::string dir = sub("adh");
+  DirectoryGuard back;
+  if (!changeDirectory(String(dir))) return;
   for (int format : {0, 1}) {
     writeFile(dir + "/t.adh", input);
     setOutputFormat(format);
