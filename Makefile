@@ -9,7 +9,7 @@ TEST_DIR := build/asan
 OPT_TEST_DIR := build/opt-test
 
 FUZZ_DIR := build/fuzz
-FUZZ_READERS := edif design block partlist die package delay designator check
+FUZZ_READERS := edif design block partlist die package delay designator check script settings adh
 # Seeds of each reader: the fixtures and the shipped data, and a few small hand-made inputs.
 FUZZ_SEEDS_edif := data/examples/*.edn
 FUZZ_SEEDS_design := tests/files/data/*/*.des tests/files/golden/*.des
@@ -20,6 +20,9 @@ FUZZ_SEEDS_package := data/*.pkg
 FUZZ_SEEDS_delay := data/*.dly
 FUZZ_SEEDS_designator := tests/fuzz/seeds/designator/*
 FUZZ_SEEDS_check := tests/files/data/*/* tests/files/golden/*
+FUZZ_SEEDS_script := data/examples/*.qsc tests/fuzz/seeds/script/*
+FUZZ_SEEDS_settings := data/tarnwell.ini.in tests/fuzz/seeds/settings/*
+FUZZ_SEEDS_adh := tests/fuzz/seeds/adh/*
 # The regression inputs are seeds too.
 FUZZ_TIME ?= 1800
 # Fork mode keeps fuzzing past a finding (each is saved under build/fuzz/artifacts/<reader>):
@@ -28,7 +31,7 @@ FUZZ_TIME ?= 1800
 FUZZ_FLAGS ?= -timeout=2 -rss_limit_mb=2048 -max_len=65536 -fork=1 -ignore_crashes=1 \
   -ignore_timeouts=1 -ignore_ooms=1
 
-.PHONY: all deps fuzz-deps test demo release bench fuzz fuzz-run clean
+.PHONY: all deps fuzz-deps test demo release bench fuzz fuzz-corpus fuzz-run clean
 
 all: release
 
@@ -80,9 +83,14 @@ fuzz: deps fuzz-deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTW_FUZZ=ON -DTW_TESTS=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-corpus
+
+# Each seed is named after its whole path: seeds of one file name in different folders (the
+# fixtures' adder.des and the golden one) are different inputs.
+fuzz-corpus:
 	@$(foreach r,$(FUZZ_READERS),mkdir -p $(FUZZ_DIR)/corpus/$(r) && \
 	  for f in $(FUZZ_SEEDS_$(r)) tests/fuzz/regress/$(r)/*; do \
-	    if [ -f "$$f" ]; then cp "$$f" $(FUZZ_DIR)/corpus/$(r)/seed-$$(basename "$$f"); fi; \
+	    if [ -f "$$f" ]; then cp "$$f" "$(FUZZ_DIR)/corpus/$(r)/seed-$$(echo "$$f" | tr / _)"; fi; \
 	  done;)
 
 fuzz-run:

@@ -563,8 +563,9 @@ void McsFileWriter::appendBits(uint32_t value, int count) {
 }
 
 void McsFileWriter::writeRecord(const uint8_t* bytes, int count) {
-  // Above 64 KB the record addresses need their upper half first; a record that starts
-  // below a boundary stays whole and is read on across it.
+  // Above 64 KB the record addresses need their upper half first (an extended-address
+  // record): with 16-bit addresses alone the later data would wrap over the first 64 KB.
+  // A record that starts below a boundary stays whole and is read on across it.
   uint32_t upper = recordAddress_ >> 16;
   if (upper != upperAddress_) {
     uint8_t sum = static_cast<uint8_t>(2 + 4 + (upper >> 8) + (upper & 0xff));
@@ -925,6 +926,7 @@ void convertAdhFile(const String& path) {
                     kMsgCannotOpenFile, path);
       discardConfigFiles();
     } else if (!copyAdhWords(in, path)) {
+      // A file cut short at the bad word would program part of the device: none is left.
       discardConfigFiles();
     } else if (closeConfigFiles()) {
       reportMessage(Severity::Info, MessageModule::Bitweave, kConvertContext, kMsgFileWritten,

@@ -209,6 +209,7 @@ bool writeDesignFileAs(Design* design, int& status, const char* extension) {
     raiseStatus(status, kStatusError);
     return false;
   }
+  backupFileBeside(file);   // a backup that cannot be made does not stop the save
   std::ostringstream text;
   design->writeThing(status, text, 0);
   if (!writeFileAtomically(file, text.str())) {

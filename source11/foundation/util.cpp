@@ -303,20 +303,30 @@ bool stripExtension(const String& name, String& out) {
   return true;
 }
 
+namespace {
+
+bool copyToBackup(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << in.rdbuf();
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
 bool backupDesignFile(const String& cfgName) {
   std::string_view n = cfgName.view();
   std::string base = (n.size() >= 4 && n.substr(n.size() - 4) == ".cfg")
                          ? std::string(n.substr(0, n.size() - 4))
                          : std::string(n);
-  std::string cfg = base + ".cfg";
-  std::string bak = base + ".bak";
-  std::ifstream in(cfg, std::ios::binary);
-  if (!in) return false;
-  std::ofstream out(bak, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << in.rdbuf();
-  out.flush();
-  return static_cast<bool>(out);
+  return copyToBackup(base + ".cfg", base + ".bak");
+}
+
+bool backupFileBeside(const String& fileName) {
+  return copyToBackup(fileName.str(), fileName.str() + ".bak");
 }
 
 bool designFileName(const String& directory, const String& name, const char* extension,

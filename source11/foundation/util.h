@@ -120,6 +120,9 @@ String changeExtension(const String& name, const char* extension);
 bool stripExtension(const String& name, String& out);
 // Copies an existing ".cfg" file to its ".bak" (only the final ".cfg" is replaced).
 bool backupDesignFile(const String& cfgName);
+// Copies an existing file to its name with ".bak" appended ("adder.des.bak"): the design
+// file's backup, which the top block's "adder.bak" beside it must not overwrite.
+bool backupFileBeside(const String& fileName);
 // The name of a file made from a design name in `directory`: refused with an ERROR when the
 // name would leave that directory (a separator or "..").
 bool designFileName(const String& directory, const String& name, const char* extension,

@@ -495,6 +495,8 @@ namespace {
 
 bool Annealer::pickMove(AnnealMove& move) {
   for (int attempt = 0; attempt < moveCount; ++attempt) {
+    // Every draw takes a number of its own: one number for the entry and for its cell, slot
+    // or transform would tie the n-th entry to the n-th free cell.
     // The draws are positive ints: x mod d as the % operator gives it.
     const Entry& entry = moves[moveModulus.of(static_cast<std::uint32_t>(random.next()))];
     move.kind = entry.kind;

@@ -453,6 +453,8 @@ TrialCost::TrialCost(const PlacementModel& model, Position* item)
   nets_.reserve(static_cast<std::size_t>(userCount(item)));
   for (int i = 0; i < userCount(item); ++i) {
     PlacementNet* net = userOf(item, i);
+    // Left out as the full cost leaves it out: a move would otherwise be charged for a net
+    // that no placement's cost counts.
     if (net->isGlobal()) continue;
     PointBox others;
     NetPart part{};

@@ -9,7 +9,6 @@
 #include "design/phlay.h"
 #include "device/phconn.h"
 #include "foundation/msgids.h"
-#include "foundation/profile.h"
 #include "foundation/progress.h"
 #include "foundation/util.h"
 #include "placer/pcalls.h"
@@ -29,8 +28,6 @@ int unplacedTotal(const Layout* layout) {
 }
 
 int aprUnplacedNow() { return gAprTopLayout == nullptr ? 0 : unplacedTotal(gAprTopLayout); }
-
-bool routeAfterPlace() { return profileInt("Place and Route", "RouteAfterPlace", 1) != 0; }
 
 int routeAction(Layout* layout, int mode, int& failed, int& blocked) {
   RiseFallPair delay;
@@ -77,7 +74,7 @@ void reportRouteFailures(const Layout* layout, int failed, int blocked) {
 
 // The sub-layouts of the layout's instances, each once; false when one failed (the run
 // over the instances ends there).
-bool placeAndRouteInstances(Layout* layout, int& result) {
+bool placeAndRouteInstances(Layout* layout, bool routeAfterPlace, int& result) {
   PtrList visited;
   auto refs = layout->instanceIterator();
   for (InstanceRef* r = refs.first(); r != nullptr; r = refs.next()) {
@@ -86,7 +83,7 @@ bool placeAndRouteInstances(Layout* layout, int& result) {
       if (sub != nullptr && visited.findNode(sub) == nullptr) {
         visited.prepend(sub);
         if (!(layoutState(sub) == 3 && isLayoutRouted(sub))) {
-          const int r0 = placeAndRouteLayout(sub);
+          const int r0 = placeAndRouteLayout(sub, routeAfterPlace);
           if (r0 == 2 || result == 2) {
             result = 2;
             return false;
@@ -102,7 +99,7 @@ bool placeAndRouteInstances(Layout* layout, int& result) {
         Layout* boxed = r->resolveLayout(layout);
         if (boxed == nullptr) continue;
         attachInstanceBbox(boxed, size, aspect);
-        result = std::max(result, placeAndRouteLayout(boxed));
+        result = std::max(result, placeAndRouteLayout(boxed, routeAfterPlace));
         if (result == 2) return false;
       }
     }
@@ -119,10 +116,10 @@ bool isLayoutRouted(Layout* layout) {
   return routeAction(layout, kModeCheck, failed, blocked) <= 2;
 }
 
-int placeAndRouteLayout(Layout* layout) {
+int placeAndRouteLayout(Layout* layout, bool routeAfterPlace) {
   if (layoutState(layout) == 3) {
     if (isLayoutRouted(layout)) return 0;
-    if (!routeAfterPlace()) {
+    if (!routeAfterPlace) {
       reportMessage(Severity::Info, MessageModule::Route, layout->describe(),
                     kMsgNotRoutedAfterPlace);
       return 0;
@@ -138,7 +135,7 @@ int placeAndRouteLayout(Layout* layout) {
   if (layout->isPrepared()) layout->uninstantiate();
 
   int result = 0;
-  if (!placeAndRouteInstances(layout, result)) {
+  if (!placeAndRouteInstances(layout, routeAfterPlace, result)) {
     if (startsRun) gAprTopLayout = nullptr;
     return result;
   }
@@ -152,9 +149,8 @@ int placeAndRouteLayout(Layout* layout) {
     if (!placeBlock(layout, true)) result = 2;
     setProgressPosition(gAprTotal - (before + aprUnplacedNow()) / 2);
   }
-  const bool routeOn = routeAfterPlace();
   stopped = stopped || checkAbort() != 0;
-  if (!stopped && routeOn && result != 2) {
+  if (!stopped && routeAfterPlace && result != 2) {
     showProgressText(progressTitle(layout), 1);
     showProgressText(String("Route..."), 2);
     showProgressText(String(""), 3);
@@ -172,7 +168,7 @@ int placeAndRouteLayout(Layout* layout) {
       }
     }
   }
-  if (!routeOn) {
+  if (!routeAfterPlace) {
     reportMessage(Severity::Info, MessageModule::Route, layout->describe(),
                   kMsgNotRoutedAfterPlace);
     if (result != 2) result = 1;

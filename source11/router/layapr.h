@@ -12,8 +12,9 @@ class Layout;
 // Placed completely, prepared, and every connection checks as routed.
 bool isLayoutRouted(Layout* layout);
 // 0 placed and routed as far as asked, 1 placed but not every connection routed (or routing
-// not asked for), 2 failed.
-int placeAndRouteLayout(Layout* layout);
+// not asked for), 2 failed. `routeAfterPlace` is the caller's Route After Place setting (the
+// session's), read once for the whole run.
+int placeAndRouteLayout(Layout* layout, bool routeAfterPlace);
 // Ends any run.
 void resetAprState();
 

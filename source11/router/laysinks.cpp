@@ -15,6 +15,8 @@
 #include "design/sglobal.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
+#include "router/edprop.h"
+#include "router/layacts.h"
 #include "router/routeopt.h"
 
 namespace tw {
@@ -159,14 +161,6 @@ void forEachSink(Layout* layout, Action action) {
   for (RouteSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) action(sink);
 }
 
-// The check of one connection as far as the router's pieces stand: 2 without a physical
-// source, 1 when a route would skip it, else 0 routed or 3 not.
-int checkSinkEnds(Layout* layout, const RouteSink* sink) {
-  if (sink->physicalSource() == nullptr) return 2;
-  if (sink->isDeferred() || (sink->isRouteAtTop() && !layout->block()->isTop())) return 1;
-  return sink->isRouted() ? 0 : 3;
-}
-
 }  // namespace
 
 // ---- LayoutSinkIterator ------------------------------------------------------------------------
@@ -281,9 +275,11 @@ bool isLayoutUnrouted(Layout* layout) {
   bool unrouted = false;
   LayoutSinkIterator sinks(layout);
   for (RouteSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
-    int status = checkSinkEnds(layout, sink);
-    if (status == 0) return false;
-    unrouted = unrouted || status == 3 || status == 5;
+    // The router's own check: a connection with a source and no pin to reach checks as
+    // routed, deferred or not.
+    int status = routeSinkByMode(layout, kModeCheck, sink);
+    if (status == kRouteDone) return false;
+    unrouted = unrouted || status == kRouteFailed || status == kRouteBlocked;
   }
   return unrouted;
 }

@@ -175,7 +175,8 @@ void applyNetRouteConstraints(Layout* layout);
 void rebindInstanceNodes(Layout* layout, InstanceRef* reference);
 // Sets the route-at-top flag of every net of the layout's block.
 void markAllNetsRouteAtTop(Layout* layout);
-// No connection checks as routed and at least one as unrouted.
+// No connection checks as routed (the router's check) and at least one as unrouted or in
+// conflict.
 bool isLayoutUnrouted(Layout* layout);
 // Whether some connection of the layout runs from the physical source to the input among
 // its pins. While a RouteEndsScope of the layout is open the answer comes from an index of

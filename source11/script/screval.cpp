@@ -96,6 +96,11 @@ bool checkAll(std::initializer_list<ExprNode*> nodes) {
   return ok;
 }
 
+// The identifiers of each expression of a chain, in order.
+void collectChainSymbols(const ExprNode* first, ScriptArray& list) {
+  for (const ExprNode* n = first; n; n = n->next()) n->collectSymbols(list);
+}
+
 }  // namespace
 
 void ScriptNode::print(int, std::ostream& out) const { out << "no print method\n"; }
@@ -112,6 +117,8 @@ ExprNode::~ExprNode() {
     n = after;
   }
 }
+
+void ExprNode::collectSymbols(ScriptArray&) const {}
 
 void ExprNode::append(ExprNode* node) {
   ExprNode* last = this;
@@ -174,6 +181,10 @@ ScriptValue* IdentifierExpr::nameOf() {
   return undefCell();
 }
 
+void IdentifierExpr::collectSymbols(ScriptArray& list) const {
+  list.insertOrFind(list.count()).setSymbolWords(symbol_.bucket(), symbol_.depth());
+}
+
 // ---- BinaryExpr and AssignExpr --------------------------------------------------------------
 
 BinaryExpr::BinaryExpr(ExprNode* left, int op, ExprNode* right)
@@ -193,6 +204,11 @@ void BinaryExpr::print(int, std::ostream& out) const {
 }
 
 bool BinaryExpr::check() { return checkAll({left_, right_}); }
+
+void BinaryExpr::collectSymbols(ScriptArray& list) const {
+  collectChainSymbols(left_, list);
+  collectChainSymbols(right_, list);
+}
 
 ScriptValue* BinaryExpr::value() {
   ScriptValue* right = right_ ? right_->value() : undefCell();
@@ -249,6 +265,10 @@ void ConditionalExpr::print(int, std::ostream& out) const {
 
 bool ConditionalExpr::check() { return checkAll({condition_, then_, else_}); }
 
+void ConditionalExpr::collectSymbols(ScriptArray& list) const {
+  for (const ExprNode* n : {condition_, then_, else_}) collectChainSymbols(n, list);
+}
+
 ScriptValue* ConditionalExpr::value() {
   ScriptValue k = *condition_->value();
   std::int32_t i = 0;
@@ -276,6 +296,8 @@ void PrefixExpr::print(int, std::ostream& out) const {
 }
 
 bool PrefixExpr::check() { return checkAll({operand_}); }
+
+void PrefixExpr::collectSymbols(ScriptArray& list) const { collectChainSymbols(operand_, list); }
 
 ScriptValue* PrefixExpr::value() {
   if (!operand_) return undefCell();
@@ -330,6 +352,11 @@ void IndexExpr::print(int, std::ostream& out) const {
 }
 
 bool IndexExpr::check() { return checkAll({base_, index_}); }
+
+void IndexExpr::collectSymbols(ScriptArray& list) const {
+  collectChainSymbols(base_, list);
+  collectChainSymbols(index_, list);
+}
 
 ScriptValue* IndexExpr::value() {
   ScriptValue* index = index_->value();
@@ -386,6 +413,11 @@ ScriptValue* CallExpr::value() {
 }
 
 ScriptValue* CallExpr::storage() { return undefCell(); }
+
+void CallExpr::collectSymbols(ScriptArray& list) const {
+  collectChainSymbols(callee_, list);
+  collectChainSymbols(arguments_, list);
+}
 
 ScriptValue* CallExpr::nameOf() { return callee_->nameOf(); }
 

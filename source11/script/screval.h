@@ -13,6 +13,8 @@
 
 namespace tw {
 
+class ScriptArray;
+
 // The root of every syntax-tree node.
 class ScriptNode {
 public:
@@ -36,6 +38,10 @@ public:
   virtual ScriptValue* value() = 0;
   virtual ScriptValue* storage() = 0;
   virtual ScriptValue* nameOf() = 0;
+  // Appends, for every identifier in the expression (its operands, argument lists included,
+  // left first; not the chain behind its own next link), one element keyed by the list's
+  // count that holds the identifier's symbol words and stays UNDEF.
+  virtual void collectSymbols(ScriptArray& list) const;
 
   ExprNode* next() const { return next_; }
   void append(ExprNode* node);
@@ -63,6 +69,7 @@ public:
   ScriptValue* value() override;
   ScriptValue* storage() override;
   ScriptValue* nameOf() override;
+  void collectSymbols(ScriptArray& list) const override;
   const ScriptValue& symbol() const { return symbol_; }
 
 private:
@@ -78,6 +85,7 @@ public:
   ScriptValue* value() override;
   ScriptValue* storage() override;
   ScriptValue* nameOf() override;
+  void collectSymbols(ScriptArray& list) const override;
   int op() const { return op_; }
 
 protected:
@@ -103,6 +111,7 @@ public:
   ScriptValue* value() override;
   ScriptValue* storage() override;
   ScriptValue* nameOf() override;
+  void collectSymbols(ScriptArray& list) const override;
 
 private:
   ExprNode* condition_;
@@ -119,6 +128,7 @@ public:
   ScriptValue* value() override;
   ScriptValue* storage() override;
   ScriptValue* nameOf() override;
+  void collectSymbols(ScriptArray& list) const override;
 
 protected:
   int op_;
@@ -142,6 +152,7 @@ public:
   ScriptValue* value() override;
   ScriptValue* storage() override { return value(); }
   ScriptValue* nameOf() override;
+  void collectSymbols(ScriptArray& list) const override;
 
 private:
   ExprNode* base_;
@@ -158,6 +169,7 @@ public:
   ScriptValue* value() override;
   ScriptValue* storage() override;
   ScriptValue* nameOf() override;
+  void collectSymbols(ScriptArray& list) const override;
 
 private:
   ExprNode* callee_;

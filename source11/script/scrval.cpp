@@ -161,6 +161,12 @@ void ScriptValue::setSymbol(std::uint32_t bucket, std::uint32_t depth) {
   second_.depth = depth;
 }
 
+void ScriptValue::setSymbolWords(std::uint32_t bucket, std::uint32_t depth) {
+  clear();
+  first_.bucket = bucket;
+  second_.depth = depth;
+}
+
 void ScriptValue::releaseList() {
   if (kind_ != Kind::LIST || !first_.list) return;
   ScriptArray* list = first_.list;

@@ -82,6 +82,9 @@ public:
   static ScriptValue makeSymbol(std::uint32_t bucket, std::uint32_t depth);
   // Clears the value and makes it that reference (assignment would store the deref).
   void setSymbol(std::uint32_t bucket, std::uint32_t depth);
+  // Clears the value and gives it a reference's two words while it stays UNDEF: a record of
+  // which entry was named that no read resolves (a name list, not the names' values).
+  void setSymbolWords(std::uint32_t bucket, std::uint32_t depth);
 
   void clear();
   void releaseList();

@@ -181,7 +181,7 @@ bool CommandSession::apr(Layout* layout, int& status) {
   int savedPopUp = m.popUpLevel;
   m.popUpLevel = 4;
   beginWaitCursor();
-  status = placeAndRouteLayout(layout);
+  status = placeAndRouteLayout(layout, routeAfterPlace_);
   updateDesignViews();
   refreshViews();
   endWaitCursor();
@@ -328,8 +328,9 @@ bool CommandSession::checkNets(Layout* layout) {
   if (failed == 0) {
     reportMessage(Severity::Info, MessageModule::Route, layout->block()->name(),
                   kMsgNoUnroutedConnections);
+  } else {
+    reportRouteFailures(layout, Severity::Warning, failed, blocked);
   }
-  reportRouteFailures(layout, Severity::Warning, failed, blocked);
   refreshViews();
   endWaitCursor();
   return true;

@@ -224,7 +224,7 @@ void CommandSession::newLayoutFromInstanceCopy(InstanceRef* reference, const Str
   auto* block = dynamic_cast<LayoutBlock*>(reference->instance()->block());
   if (sourceName != nullptr && block != nullptr && fresh != nullptr) {
     Layout* source = block->findOrCreateLayout(*sourceName);
-    if (source != fresh) transferLayout(fresh, source, transform, true);
+    if (source != fresh) transferLayout(fresh, source, transform, routeAfterPlace());
   }
   rebindInstanceNodes(holding, reference);
   if (placed) placeAgain(holding, reference, at);

@@ -53,8 +53,7 @@ void setEditSession(CommandSession* session) {
   // The placer's turned instances are filled by the layout transfer, routed when there is
   // no session or its Route After Place setting is on.
   setLayoutTransferHook([](Layout* dest, Layout* source, Transform t) {
-    const bool route =
-        getEditSession() == nullptr || profileInt("Place and Route", "RouteAfterPlace", 1) != 0;
+    const bool route = getEditSession() == nullptr || getEditSession()->routeAfterPlace();
     return transferLayout(dest, source, t, route).x != kUndefinedCoord;
   });
   if (session == nullptr) {
@@ -388,6 +387,9 @@ bool CommandSession::redo() { return applyRecords(false); }
 bool CommandSession::applyRecords(bool backwards) {
   const int id = backwards ? journal_id::kUndo : journal_id::kRedo;
   const bool possible = backwards ? canUndo() : canRedo();
+  // "undo();" is journaled only where a replay holds the same records. After an edit whose
+  // line replays with other records or none, it would take back something else in the
+  // replay and the files written would differ: the edits it applies are journaled instead.
   const bool asEdits = !undoReplays_;
   if (!asEdits) journalNoArgs(id);
   else if (!possible) journalNoArgsAsComment(id);

@@ -180,6 +180,21 @@ TEST_F(DesignFileTest, SavingWritesTheDesignThenTheModifiedBlocks) {
   EXPECT_TRUE(sawReport(49154));
 }
 
+// adder.des and its top block's adder.cfg share a base name: each old file keeps its own
+// backup.
+TEST_F(DesignFileTest, TheDesignFileAndItsTopBlockKeepTheirOwnBackups) {
+  std::string dir = test::scratchDirectory("desbackup");
+  Design design;
+  buildAdder(design);
+  design.setDirectory(String(dir));
+  test::writeTextFile(dir + "/adder.des", "old design\n");
+  test::writeTextFile(dir + "/adder.cfg", "old block\n");
+  EXPECT_TRUE(saveDesign(&design, true));
+  EXPECT_EQ(fileText(dir + "/adder.des.bak"), "old design\n");
+  EXPECT_EQ(fileText(dir + "/adder.bak"), "old block\n");
+  EXPECT_EQ(fileText(dir + "/adder.des"), golden("adder.des"));
+}
+
 TEST_F(DesignFileTest, AFailedDesignWriteKeepsEverythingAsItWas) {
   std::string dir = test::scratchDirectory("desatomic");
   Design design;

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "config/confset.h"
+#include "device/ensmngr.h"
 #include "design/sobject.h"
 #include "device/die.h"
-#include "device/ensmngr.h"
 #include "device/pkgmap.h"
 #include "device/sdparse.h"
 #include "device/sdtoken.h"
@@ -23,7 +23,11 @@
 #include "foundation/sexpr.h"
 #include "foundation/tstring.h"
 #include "foundation/util.h"
+#include "foundation/paths.h"
+#include "foundation/profile.h"
 #include "script/progstat.h"
+#include "script/scrsess.h"
+#include "script/scrsym.h"
 #include "session/edsess.h"
 #include "timing/dlyparam.h"
 
@@ -204,6 +208,94 @@ void readKeywordRecordsInput(std::string_view input) {
   readKeywordRecords(in, status);
 }
 
+// A script's text: scanned, parsed and checked as a script file is, and when it checks, run
+// against the headless session with the adder design open, in the scratch directory. The
+// commands that reach the file system beyond it (opening, saving, closing, writing outputs,
+// changing directory, ending the program) are taken out of the run's symbol table: what a
+// script may do to files is the user's to ask. Loops are stopped after a bounded number of
+// turns, as the user's Stop would.
+void readScriptInput(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("script");
+  Settings settings(dir + "/tarnwell.ini", kData);
+  designFiles(dir, "", "");
+  DirectoryGuard back;
+  if (!changeDirectory(String(dir))) return;
+  int turns = 0;
+  messenger().abortCheck = [&turns] { return ++turns > 20000 ? 1 : 0; };
+  EditSession session;
+  setEditSession(&session);
+  {
+    ScriptSession script;
+    for (const char* name : {"open", "writebits", "save", "files", "close", "dtb", "fit", "quit",
+                             "chdir", "writeSDF", "writeTA"}) {
+      ScriptValue symbol;
+      if (script.symbolTable()->find(name, symbol)) *script.symbolTable()->valueOf(symbol) = ScriptValue();
+    }
+    if (session.openDesignFile(String(dir), String("adder"))) {
+      std::istringstream in{std::string(input)};
+      if (script.parseStream(in)) script.run();
+    }
+  }
+  setEditSession(nullptr);
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The settings file: the session made on it (which reads its own settings), the data
+// settings, then the preference commands on it. A value written through them reads back as written (trimmed).
+void readSettingsInput(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("settings");
+  const std::string ini = dir + "/tarnwell.ini";
+  Settings settings(ini, kData);
+  writeFile(ini, input);
+  EditSession session;
+  setEditSession(&session);
+  profileMarkerValid();
+  dataDirectory();
+  partListFileName();
+  struct Preference {
+    const char* section;
+    const char* key;
+    const char* text;
+  };
+  static const Preference preferences[] = {
+      {"Place and Route", "RouteAfterPlace", "0"}, {"Data", "Chk", "314159265358"},
+      {"Router", "MaxRipCount", "7"},               {"data", "path", " x y "},
+      {"Log Files", "Log", "a=b"},                  {"New Section", "Key", ""},
+  };
+  for (const Preference& p : preferences) {
+    const String section(p.section), key(p.key), text(p.text);
+    session.getPreferenceInt(section, key, -1);
+    session.getPreferenceString(section, key, String("none"));
+    if (session.setPreferenceString(section, key, text) &&
+        session.getPreferenceString(section, key, String("none")).view() != trimmed(p.text))
+      std::abort();
+    session.setPreferenceInt(section, key, 12);
+    if (session.getPreferenceInt(section, key, -1) != 12) std::abort();
+  }
+  setEditSession(nullptr);
+}
+
+// An ADH file converted into each of the other formats, in its directory (the conversion
+// writes into the current one).
+void readAdhInput(std::string_view input) {
+  FreshState fresh;
+  const std::string dir = sub("adh");
+  DirectoryGuard back;
+  if (!changeDirectory(String(dir))) return;
+  for (int format : {0, 1}) {
+    writeFile(dir + "/t.adh", input);
+    setOutputFormat(format);
+    convertAdhFile(String(dir + "/t.adh"));
+  }
+}
+
 }  // namespace
 
 const std::vector<Reader>& readers() {
@@ -217,6 +309,9 @@ const std::vector<Reader>& readers() {
       {"delay", readDelayInput},
       {"designator", readDesignatorInput},
       {"check", readKeywordRecordsInput},
+      {"script", readScriptInput},
+      {"settings", readSettingsInput},
+      {"adh", readAdhInput},
   };
   return all;
 }

@@ -33,7 +33,7 @@ TEST_F(AprExampleTest, EveryExampleIsPlacedAndRoutedWithEachSubLayoutOnce) {
     ASSERT_NE(top, nullptr) << name;
     const int total = top->unplacedCount() + top->unplacedInsideCount();
     test::RecordingProgress progress;
-    EXPECT_EQ(placeAndRouteLayout(top), partial ? 1 : 0) << name;
+    EXPECT_EQ(placeAndRouteLayout(top, true), partial ? 1 : 0) << name;
     if (!partial) {
       for (const test::Report& r : reports())
         EXPECT_LT(r.severity, 3) << name << ": " << r.id << " " << r.text;
@@ -57,20 +57,18 @@ TEST_F(AprExampleTest, EveryExampleIsPlacedAndRoutedWithEachSubLayoutOnce) {
 }
 
 TEST_F(AprTest, RouteAfterPlaceOffLeavesRoutingOut) {
-  test::ScopedSettings settings(test::scratchDirectory("apr") + "/tarnwell.ini",
-                                "[Place and Route]\nRouteAfterPlace=0\n");
   LayoutBlock* block = addBlock("A");
   SFu* a = unitOf(block);
   SFu* b = unitOf(block);
   netFrom(block, "N", a)->addSinkPin(b, SFu::X2);
   Layout* layout = block->defaultLayout();
   ASSERT_EQ(layout->unplacedCount(), 2);
-  EXPECT_EQ(placeAndRouteLayout(layout), 1);
+  EXPECT_EQ(placeAndRouteLayout(layout, false), 1);
   EXPECT_TRUE(isLayoutComplete(layout));
   EXPECT_EQ(reportTexts(kMsgNotRoutedAfterPlace).size(), 1u);
   // Placed, not routed: reported again, and done.
   clearReports();
-  EXPECT_EQ(placeAndRouteLayout(layout), 0);
+  EXPECT_EQ(placeAndRouteLayout(layout, false), 0);
   EXPECT_EQ(reportTexts(kMsgNotRoutedAfterPlace).size(), 1u);
 }
 
@@ -87,7 +85,7 @@ TEST_F(AprTest, ProgressFollowsTheUnplacedTotals) {
   // One instance and the three units inside it.
   ASSERT_EQ(layout->unplacedCount() + layout->unplacedInsideCount(), 4);
   test::RecordingProgress progress;
-  EXPECT_EQ(placeAndRouteLayout(layout), 0);
+  EXPECT_EQ(placeAndRouteLayout(layout, true), 0);
   std::vector<int> positions;
   for (const auto& e : progress.events)
     if (e.call == "position") positions.push_back(e.a);

@@ -212,5 +212,25 @@ TEST_F(SinkCacheTest, RebindingFollowsAReplacedReference) {
   delete old;
 }
 
+// A connection with a source and no pin to reach (an output port) checks as routed even
+// when it is deferred: the layout is then not unrouted, though another connection is.
+TEST_F(SinkCacheTest, ADeferredConnectionWithoutAPinIsNoUnroutedOne) {
+  LayoutBlock* top = addBlock("TOP");
+  Layout* layout = top->defaultLayout();
+  SFu* a = placedUnit(top, layout, 2, 2);
+  netFrom(top, "N", a)->addSinkPin(placedUnit(top, layout, 2, 4), SFu::CLK);
+  Net* q = netFrom(top, "Q", placedUnit(top, layout, 4, 4));
+  top->getOrCreatePort(Port::kOut, String("Q"), q);
+  std::vector<RouteSink*> sinks = collect(layout);
+  ASSERT_EQ(sinks.size(), 2u);
+  for (RouteSink* sink : sinks) {
+    if (sink->net() != q) continue;
+    ASSERT_EQ(sink->physicalSink(), nullptr);
+    ASSERT_NE(sink->physicalSource(), nullptr);
+    sink->setDeferred(true);
+  }
+  EXPECT_FALSE(isLayoutUnrouted(layout));
+}
+
 }  // namespace
 }  // namespace tw

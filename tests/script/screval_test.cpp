@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "script/scrarray.h"
+#include "script/screval.h"
 #include "script/scrparse.h"
 #include "script/scrstmt.h"
+#include "script/scrsym.h"
+#include "script/scrtoken.h"
 #include "scripttest.h"
 
 namespace tw::test {
@@ -164,6 +169,36 @@ TEST_F(EvalTest, SerialNumbersRiseInCreationOrder) {
   Statement* first = scriptSession()->firstStatement();
   ASSERT_NE(first, nullptr);
   for (Statement* s = first; s->next(); s = s->next()) EXPECT_LT(s->serial(), s->next()->serial());
+}
+
+// Every identifier of an expression, left operand first and through the argument list, one
+// element each behind what the list holds: the symbol's words, the kind left UNDEF.
+TEST_F(EvalTest, CollectedSymbolsNameEveryIdentifierInOrder) {
+  namespace T = ScriptToken;
+  // a + f(b, c[a] ? -d : 1), followed by e, which is another expression.
+  ExprNode* arguments = new IdentifierExpr("b");
+  arguments->append(new ConditionalExpr(
+      new IndexExpr(new IdentifierExpr("c"), new IdentifierExpr("a")),
+      new PrefixExpr(T::MINUS, new IdentifierExpr("d")), new ConstantExpr(ScriptValue(1.0f))));
+  std::unique_ptr<ExprNode> expression(new BinaryExpr(
+      new IdentifierExpr("a"), T::PLUS, new CallExpr(new IdentifierExpr("f"), arguments)));
+  expression->append(new IdentifierExpr("e"));
+  ScriptArray list;
+  list.insertOrFind(0) = ScriptValue(7.0f);
+  expression->collectSymbols(list);
+  const std::vector<const char*> names{"a", "f", "b", "c", "a", "d"};
+  ASSERT_EQ(list.count(), 1 + static_cast<int>(names.size()));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    ScriptValue symbol;
+    ASSERT_TRUE(globalSymbolTable()->find(names[i], symbol));
+    const ScriptValue& element = list.find(static_cast<std::int32_t>(i + 1));
+    EXPECT_FALSE(element.isDefined());
+    EXPECT_EQ(element.bucket(), symbol.bucket());
+    EXPECT_EQ(element.depth(), symbol.depth());
+  }
+  ConstantExpr(ScriptValue(2.0f)).collectSymbols(list);
+  EXPECT_EQ(list.count(), 1 + static_cast<int>(names.size()));
 }
 
 }  // namespace

@@ -92,6 +92,20 @@ TEST_F(SessionCommandTest, RouteCheckAndUnplaceAPlacedLayout) {
   EXPECT_EQ(routedCount(), 3);
 }
 
+// A connection whose pin another driver holds is selected, and counted apart from the
+// failed ones: with none failed the check says only that nothing is unrouted.
+TEST_F(SessionCommandTest, CheckRoutingWithAConflictAndNoFailureReportsNoFailure) {
+  SFu* b = placedUnit(top, layout, 2, 4);
+  netFrom(top, "N", placedUnit(top, layout, 2, 2))->addSinkPin(b, SFu::CLK);
+  RouteSink* sink = collect(layout)[0];
+  sink->physicalSink()->attachDriver(layout->placedObjectOf(b)->outputAt(0));
+  EXPECT_TRUE(session_.checkNets(layout));
+  EXPECT_TRUE(layout->isSinkSelected(sink));
+  EXPECT_EQ(reportTexts(49207),
+            std::vector<std::string>{"Route: TOP: There are no unrouted connections"});
+  EXPECT_TRUE(reportTexts(49293).empty());
+}
+
 TEST_F(SessionCommandTest, RoutingSelectedConnectionsReportsTheDeferredOnes) {
   Net* n = netFrom(top, "N", placedUnit(top, layout, 2, 2));
   for (int i = 0; i < 4; ++i) n->addSinkPin(placedUnit(top, layout, 10 + 3 * i, 7), SFu::X1);
@@ -157,6 +171,26 @@ TEST_F(SessionCommandTest, PlaceRoutesAfterwardsOnlyWhenAskedAndNotStopped) {
   EXPECT_TRUE(session_.place(layout));
   EXPECT_EQ(progress.lines[2], "Route...");
   EXPECT_EQ(routedCount(), 3);
+}
+
+// The automatic place and route follows the session's Route After Place, as Place does,
+// whatever the settings file says by now.
+TEST_F(SessionCommandTest, AprFollowsTheSessionsRouteAfterPlace) {
+  test::ScopedSettings settings(test::scratchDirectory("ecommand-apr") + "/tarnwell.ini",
+                                "[Place and Route]\nRouteAfterPlace=1\n");
+  chain(4);
+  for (bool routeAfterPlace : {true, false}) {
+    SCOPED_TRACE(routeAfterPlace);
+    session_.setRouteAfterPlace(routeAfterPlace);
+    session_.setPreferenceInt(String("Place and Route"), String("RouteAfterPlace"),
+                              routeAfterPlace ? 0 : 1);
+    int status = -1;
+    EXPECT_TRUE(session_.apr(layout, status));
+    EXPECT_EQ(status, routeAfterPlace ? 0 : 1);
+    EXPECT_EQ(layout->unplacedCount(), 0);
+    EXPECT_EQ(routedCount(), routeAfterPlace ? 3 : 0);
+    ASSERT_TRUE(session_.unplace(layout));
+  }
 }
 
 TEST_F(SessionCommandTest, MoreThanOneUnplacedLayoutGoesToTheAutomaticPlaceAndRoute) {

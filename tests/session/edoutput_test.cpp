@@ -12,6 +12,8 @@
 #include "design/instance.h"
 #include "design/phlay.h"
 #include "foundation/util.h"
+#include "router/layapr.h"
+#include "router/routeopt.h"
 
 namespace tw {
 namespace {
@@ -179,6 +181,38 @@ TEST_F(OutputCommandTest, NewLayoutOnAnUnplacedReferenceOnlyRebindsIt) {
   session_.newLayoutFromInstanceCopy(reference, alt, &alt, Transform(Transform::NONE));
   EXPECT_EQ(reference->layout()->name(), "ALT");
   EXPECT_FALSE(reference->isPlaced());
+}
+
+// The copy of a placed reference's layout is routed only when the session routes after
+// placing.
+TEST_F(OutputCommandTest, NewLayoutCopyRoutesAsRouteAfterPlaceSays) {
+  // SUB with a connection of its own: its inverter also drives a second one, whose output
+  // leaves by a port of its own.
+  std::string text = test::kTwoLevelNetlist;
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"(port Y (direction OUTPUT))", "(port Y (direction OUTPUT)) (port W (direction OUTPUT))"},
+           {"(net Y (joined (portRef Y) (portRef O (instanceRef N1))))",
+            "(instance N2 (viewRef V (cellRef INV (libraryRef LIB))))"
+            "(net Y (joined (portRef Y) (portRef O (instanceRef N1)) (portRef I (instanceRef N2))))"
+            "(net W (joined (portRef W) (portRef O (instanceRef N2))))"}}) {
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text.replace(text.find(from), from.size(), to);
+  }
+  test::writeTextFile(dir_ + "/chain.edn", text);
+  ASSERT_TRUE(session_.openFile(String(dir_ + "/chain.edn")));
+  ASSERT_TRUE(placeAndRoute());
+  InstanceRef* reference = top()->instanceIterator().first();
+  ASSERT_TRUE(reference->isPlaced());
+  const String source = reference->layoutName();
+  for (bool routeAfterPlace : {false, true}) {
+    SCOPED_TRACE(routeAfterPlace);
+    session_.setRouteAfterPlace(routeAfterPlace);
+    const String name(routeAfterPlace ? "ROUTED" : "PLAIN");
+    session_.newLayoutFromInstanceCopy(reference, name, &source, Transform(Transform::NONE));
+    ASSERT_EQ(reference->layout()->name(), name);
+    EXPECT_TRUE(isLayoutComplete(reference->layout()));
+    EXPECT_EQ(isLayoutRouted(reference->layout()), routeAfterPlace);
+  }
 }
 
 TEST_F(OutputCommandTest, TheSummaryOfEditorConstraintsIsWrittenWhole) {

@@ -28,6 +28,9 @@ std::string decimal(int value) {
 
 }  // namespace
 
+// A text that is not a whole number is refused (the dialog then says "Please enter an
+// integer."), never read as its leading digits or as 0: "12x" or "abc" would place or box
+// with a value the user did not type.
 bool parseFieldInteger(const std::string& text, int& value) {
   std::size_t begin = 0;
   std::size_t end = text.size();
