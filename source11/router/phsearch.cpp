@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -132,12 +133,19 @@ std::pair<int, int> hopsToBlockEnd(int a, int m) {
 int endHop(int b) { return (b + 1) % 4 >= 2 ? 1 : 0; }
 
 // A near or far multiplexer's grid point as one key; other inputs have none.
-int64_t pairKey(const PhInput* input) {
-  const Point p = input->owner()->constCoord()->gridPoint();
-  return static_cast<int64_t>(p.x) << 32 | static_cast<uint32_t>(p.y);
-}
+int64_t pairKey(const Point& p) { return static_cast<int64_t>(p.x) << 32 | static_cast<uint32_t>(p.y); }
 
 bool isPairInput(const PhInput* input) { return input->owner()->constCoord()->isFarOrNear(); }
+
+// How far from an input the near and far multiplexers of a chain count when the thorough
+// search compares two chains into it: a chain comes back to a grid point it passed within a
+// Length 4 wire or two, and counting every point of a long chain would let the chains into
+// one input multiply beyond what the device's size allows.
+constexpr int kPairReach = 8;
+
+bool withinPairReach(const Point& a, const Point& b) {
+  return std::abs(a.x - b.x) <= kPairReach && std::abs(a.y - b.y) <= kPairReach;
+}
 
 // One search: its heap, its target and the nodes it has made.
 //
@@ -145,25 +153,27 @@ bool isPairInput(const PhInput* input) { return input->owner()->constCoord()->is
 // that the first chain to enter an input with a parity shuts out every later one. That is
 // fast, but it can miss a path: the table fills up on a large die, and a chain that the
 // near/far rule later stops (it holds a multiplexer at the grid point of one it needs) can
-// shut out another chain that would pass. The thorough form, run where the quick one found
-// nothing, takes as many nodes as the device's size allows, and lets a chain into a marked
+// shut out another chain that would pass. Where the quick form found nothing, the large
+// form runs it again with as many nodes as the device's size allows; where that runs out of
+// candidates, the thorough form keeps that size and lets a chain into a marked
 // input unless an earlier chain entered it with the same parity through near and far
-// multiplexers at no grid point this one avoids: whatever continues the earlier chain then
-// continues this one too.
+// multiplexers at no grid point near the input that this one avoids: whatever continues the
+// earlier chain there then continues this one too.
 class PathSearch {
 public:
-  PathSearch(HighTile* tile, PhInput* target, uint8_t required, bool record, bool thorough)
+  enum Form { kQuick, kLarge, kThorough };
+  PathSearch(HighTile* tile, PhInput* target, uint8_t required, bool record, Form form)
       : tile_(tile), target_(target), targetPoint_(pathTargetPoint(target)),
-        required_(required), record_(record), thorough_(thorough),
-        limit_(thorough ? thoroughNodeLimit() : kPathNodeLimit) {
+        required_(required), record_(record), large_(form != kQuick),
+        thorough_(form == kThorough), limit_(large_ ? thoroughNodeLimit() : kPathNodeLimit) {
     visitedInputs().clear();
   }
   ~PathSearch() {
     for (PhInput* input : visitedInputs()) input->clearFlags(kParityMark[0] | kParityMark[1]);
     visitedInputs().clear();
-    if (thorough_) {
+    if (large_) {
       growingNodes().clear();
-      gLastStats.thoroughNodes = count_;
+      gLastStats.thoroughNodes += count_;
     } else {
       gLastStats.nodes = count_;
       gLastStats.thoroughNodes = 0;
@@ -172,6 +182,8 @@ public:
   }
 
   int run(PhOutput* source);
+  // Whether the search left out a candidate because its node table was full.
+  bool filledTable() const { return filled_; }
 
 private:
   bool isTargetReached(PhInput* d, PhOutput* out, const PathNode* parent) const {
@@ -184,7 +196,7 @@ private:
   static bool isOnPathChain(const PathNode* n, PhInput* d);
   bool isShutOut(const PathNode* n, PhInput* d, uint8_t parity);
   bool mayEnterTarget() const;
-  PathNode& node(int i) { return thorough_ ? growingNodes().at(i) : gNodes[i]; }
+  PathNode& node(int i) { return large_ ? growingNodes().at(i) : gNodes[i]; }
   void addPathNode(PhOutput* out, PhInput* d, PathNode* parent);
   void commitPath(PhOutput* out, PathNode* n);
   void attachPathChain(PathNode* n);
@@ -194,9 +206,11 @@ private:
   Point targetPoint_;
   uint8_t required_;
   bool record_;
+  bool large_;
   bool thorough_;
   int limit_;
   int count_ = 0;
+  bool filled_ = false;
   PathNodeHeap heap_;
   // The thorough form: the nodes that entered each marked input, and a scratch set of the
   // near/far grid points of the chain on offer.
@@ -208,17 +222,24 @@ private:
 bool PathSearch::isShutOut(const PathNode* n, PhInput* d, uint8_t parity) {
   if (!d->hasFlags(kParityMark[parity])) return false;
   if (!thorough_) return true;
+  const Point at = d->owner()->constCoord()->gridPoint();
   chainPairs_.clear();
-  if (isPairInput(d)) chainPairs_.push_back(pairKey(d));
-  for (const PathNode* m = n; m != nullptr; m = m->parent)
-    if (isPairInput(m->input)) chainPairs_.push_back(pairKey(m->input));
+  if (isPairInput(d)) chainPairs_.push_back(pairKey(at));
+  for (const PathNode* m = n; m != nullptr; m = m->parent) {
+    if (!isPairInput(m->input)) continue;
+    const Point p = m->input->owner()->constCoord()->gridPoint();
+    if (withinPairReach(p, at)) chainPairs_.push_back(pairKey(p));
+  }
   std::sort(chainPairs_.begin(), chainPairs_.end());
   for (const PathNode* e : entries_[d]) {
     if (e->parity != parity) continue;
     bool covered = true;
-    for (const PathNode* m = e; m != nullptr && covered; m = m->parent)
-      if (isPairInput(m->input))
-        covered = std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(m->input));
+    for (const PathNode* m = e; m != nullptr && covered; m = m->parent) {
+      if (!isPairInput(m->input)) continue;
+      const Point p = m->input->owner()->constCoord()->gridPoint();
+      if (withinPairReach(p, at))
+        covered = std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(p));
+    }
     if (covered) return true;
   }
   return false;
@@ -311,7 +332,7 @@ void PathSearch::commitPath(PhOutput* out, PathNode* n) {
 
 int PathSearch::run(PhOutput* source) {
   // The thorough form would walk the whole device for a target nothing can reach.
-  if (thorough_ && !mayEnterTarget()) return 3;
+  if (large_ && !mayEnterTarget()) return 3;
   // The first ring: neither the node limit nor the marks are tested.
   const bool sourceListed = source->hasDestinationList();
   for (PhInput* d : source->destinations()) {
@@ -341,11 +362,14 @@ int PathSearch::run(PhOutput* source) {
       // different cells; which one came last depends on the order of the whole search, so
       // the thorough form leaves that out.
       const PhCoord& dc = *d->owner()->constCoord();
-      if (!thorough_ && dc.isPfuMux() && count_ > 0) {
+      if (!large_ && dc.isPfuMux() && count_ > 0) {
         const PhCoord& lc = *gNodes[count_ - 1].input->owner()->constCoord();
         if (lc.isPfuMux() && lc.point() == dc.point()) continue;
       }
-      if (count_ >= limit_) continue;
+      if (count_ >= limit_) {
+        filled_ = true;
+        continue;
+      }
       if (isShutOut(n, d, parity)) continue;
       addPathNode(out, d, n);
     }
@@ -521,10 +545,18 @@ int thoroughNodeLimit() {
 
 int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record) {
   {
-    PathSearch quick(tile, target, required, record, false);
+    PathSearch quick(tile, target, required, record, PathSearch::kQuick);
     if (quick.run(source) == 0) return 0;
   }
-  PathSearch thorough(tile, target, required, record, true);
+  // A larger table first: where only the quick table was too small, that takes about as
+  // many nodes as the path needs. Only when it runs out of candidates do the marks get the
+  // blame, and the thorough marks, which cost more nodes, get their turn.
+  {
+    PathSearch large(tile, target, required, record, PathSearch::kLarge);
+    if (large.run(source) == 0) return 0;
+    if (large.filledTable()) return 3;
+  }
+  PathSearch thorough(tile, target, required, record, PathSearch::kThorough);
   return thorough.run(source);
 }
 
