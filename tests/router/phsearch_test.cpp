@@ -141,7 +141,7 @@ TEST_F(PathSearchTest, FailedRerouteRestoresTheOldRoute) {
 // follows finds a path of the required parity.
 TEST_F(PathSearchTest, AFullNodeTableIsFollowedByTheThoroughSearch) {
   readDie(test::completeDieLines(8));
-  for (uint8_t parity : {1}) {
+  for (uint8_t parity : {0}) {
     twoUnits(Point(10, 10), Point(25, 50));
     ASSERT_EQ(findPath(tile(), source(), pin(1), parity, false), 0) << int(parity);
     EXPECT_EQ(lastPathSearchStats().nodes, kPathNodeLimit);
