@@ -15,6 +15,7 @@
 #include "device/hightile.h"
 #include "device/phconn.h"
 #include "device/phcoord.h"
+#include "device/phiob.h"
 
 namespace tw {
 
@@ -248,8 +249,12 @@ bool PathSearch::isShutOut(const PathNode* n, PhInput* d, uint8_t parity) {
 // Whether anything the search may take drives the target: the source itself, or a
 // multiplexer other than an X1 input multiplexer, which the search never enters.
 bool PathSearch::mayEnterTarget() const {
+  PhConn* site = target_->owner();
+  Level level;
+  // An I/O block's input from its pad has no sources to list.
+  if (site->constCoord()->isIob() && !iobFeederLevel(site->inputIndex(target_), level)) return false;
   PtrList drivers;
-  target_->owner()->sources(drivers, target_);
+  site->sources(drivers, target_);
   TypedListIterator<PhOutput> it(drivers);
   for (PhOutput* o = it.first(); o != nullptr; o = it.next()) {
     PhConn* owner = o->owner();
