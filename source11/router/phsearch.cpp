@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -134,19 +133,12 @@ std::pair<int, int> hopsToBlockEnd(int a, int m) {
 int endHop(int b) { return (b + 1) % 4 >= 2 ? 1 : 0; }
 
 // A near or far multiplexer's grid point as one key; other inputs have none.
-int64_t pairKey(const Point& p) { return static_cast<int64_t>(p.x) << 32 | static_cast<uint32_t>(p.y); }
+int64_t pairKey(const PhInput* input) {
+  const Point p = input->owner()->constCoord()->gridPoint();
+  return static_cast<int64_t>(p.x) << 32 | static_cast<uint32_t>(p.y);
+}
 
 bool isPairInput(const PhInput* input) { return input->owner()->constCoord()->isFarOrNear(); }
-
-// How far from an input the near and far multiplexers of a chain count when the thorough
-// search compares two chains into it: a chain comes back to a grid point it passed within a
-// Length 4 wire or two, and counting every point of a long chain would let the chains into
-// one input multiply beyond what the device's size allows.
-constexpr int kPairReach = 8;
-
-bool withinPairReach(const Point& a, const Point& b) {
-  return std::abs(a.x - b.x) <= kPairReach && std::abs(a.y - b.y) <= kPairReach;
-}
 
 // One search: its heap, its target and the nodes it has made.
 //
@@ -158,8 +150,8 @@ bool withinPairReach(const Point& a, const Point& b) {
 // form runs it again with as many nodes as the device's size allows; where that runs out of
 // candidates, the thorough form keeps that size and lets a chain into a marked
 // input unless an earlier chain entered it with the same parity through near and far
-// multiplexers at no grid point near the input that this one avoids: whatever continues the
-// earlier chain there then continues this one too.
+// multiplexers at no grid point that this one avoids: whatever continues the earlier chain
+// then continues this one too.
 class PathSearch {
 public:
   enum Form { kQuick, kLarge, kThorough };
@@ -223,24 +215,17 @@ private:
 bool PathSearch::isShutOut(const PathNode* n, PhInput* d, uint8_t parity) {
   if (!d->hasFlags(kParityMark[parity])) return false;
   if (!thorough_) return true;
-  const Point at = d->owner()->constCoord()->gridPoint();
   chainPairs_.clear();
-  if (isPairInput(d)) chainPairs_.push_back(pairKey(at));
-  for (const PathNode* m = n; m != nullptr; m = m->parent) {
-    if (!isPairInput(m->input)) continue;
-    const Point p = m->input->owner()->constCoord()->gridPoint();
-    if (withinPairReach(p, at)) chainPairs_.push_back(pairKey(p));
-  }
+  if (isPairInput(d)) chainPairs_.push_back(pairKey(d));
+  for (const PathNode* m = n; m != nullptr; m = m->parent)
+    if (isPairInput(m->input)) chainPairs_.push_back(pairKey(m->input));
   std::sort(chainPairs_.begin(), chainPairs_.end());
   for (const PathNode* e : entries_[d]) {
     if (e->parity != parity) continue;
     bool covered = true;
-    for (const PathNode* m = e; m != nullptr && covered; m = m->parent) {
-      if (!isPairInput(m->input)) continue;
-      const Point p = m->input->owner()->constCoord()->gridPoint();
-      if (withinPairReach(p, at))
-        covered = std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(p));
-    }
+    for (const PathNode* m = e; m != nullptr && covered; m = m->parent)
+      if (isPairInput(m->input))
+        covered = std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(m->input));
     if (covered) return true;
   }
   return false;

@@ -1,7 +1,7 @@
 // Every example netlist, imported, opened and placed bottom up, routes: each layout's
 // connections check as routed afterwards, except clock and clear loads and connections from
-// global lines, which the pre-routing of global signals is to serve, and every clock and
-// clear arrives uninverted.
+// global lines, which the pre-routing of global signals is to serve, and every connection
+// whose polarity matters arrives uninverted.
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,10 +72,10 @@ TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
         if (status == kRouteFailed && (known || waitsForPreRouting(s))) continue;
         EXPECT_TRUE(status == kRouteDone || status == kRouteNothing || status == kRouteSkipped)
             << name << ": " << s->describe().c_str() << " " << status;
-        // Every clock and clear arrives uninverted, also down a clear line that several
-        // cells share.
+        // Every connection whose polarity matters arrives uninverted: clears down a clear
+        // line that several cells share, registers to their own pads.
         PhInput* pin = s->physicalSink();
-        if (status == kRouteDone && s->needsPhaseCheck() && pin != nullptr && pin->owner()->isOnPfu()) {
+        if (status == kRouteDone && s->needsPhaseCheck() && pin != nullptr) {
           EXPECT_FALSE(pin->isInverted()) << name << ": " << s->describe().c_str();
         }
       }
