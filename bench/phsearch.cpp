@@ -1,8 +1,9 @@
 // The phase-aware path search on the 128 x 128 die: one search of each parity from a cell's
 // output to the input of a cell a few cells away (the search reroutes the last hops of a
-// connection) and to a far cell, whose search uses up the node table; the nodes it makes, and the heap allocations per node once the resources it
-// meets exist (nodes come from the fixed table; only the open list's array is allocated and
-// grown, so that figure should be near 0).
+// connection) and to a far cell, which the quick search's fixed node table does not reach,
+// so that the thorough search follows it; the nodes each makes, and the heap allocations
+// per node once the resources they meet exist (the quick search's nodes come from the fixed
+// table, the thorough one's from blocks of the same size).
 
 #include <benchmark/benchmark.h>
 
@@ -37,29 +38,34 @@ void BM_FindPath(benchmark::State& state) {
   tw::PhInput* target = top->cellCreate(to)->fuCreate()->inputAt(1);
   const auto parity = static_cast<uint8_t>(state.range(0));
   // A first search makes the resources and inputs it meets. The far target lies beyond what
-  // the 45000 nodes reach (existing routing costs nothing, a new wire 1 to 4, while the
-  // estimate counts hops), so that search ends without a path: it times a search that
-  // uses up the node table.
-  const bool found = tw::findPath(top.get(), source, target, parity, false) == 0;
-  if (found != (state.range(1) == 0)) {
-    state.SkipWithError(found ? "far target found" : "no path");
+  // the quick search's 45000 nodes reach (existing routing costs nothing, a new wire 1 to 4,
+  // while the estimate counts hops): the thorough search finds it.
+  if (tw::findPath(top.get(), source, target, parity, false) != 0) {
+    state.SkipWithError("no path");
+    return;
+  }
+  if ((tw::lastPathSearchStats().thoroughNodes > 0) != (state.range(1) != 0)) {
+    state.SkipWithError("the quick search decided the far target");
     return;
   }
   unroute(target);
   long allocations = 0;
   long nodes = 0;
+  long thorough = 0;
   for (auto _ : state) {
     long start = tw::bench::heapAllocations.load();
     benchmark::DoNotOptimize(tw::findPath(top.get(), source, target, parity, false));
     allocations += tw::bench::heapAllocations.load() - start;
     nodes += tw::lastPathSearchStats().nodes;
+    thorough += tw::lastPathSearchStats().thoroughNodes;
     state.PauseTiming();
     unroute(target);
     state.ResumeTiming();
   }
   state.counters["nodes"] = double(nodes) / double(state.iterations());
-  state.counters["allocs/node"] = double(allocations) / double(nodes);
-  state.SetItemsProcessed(nodes);
+  state.counters["thorough_nodes"] = double(thorough) / double(state.iterations());
+  state.counters["allocs/node"] = double(allocations) / double(nodes + thorough);
+  state.SetItemsProcessed(nodes + thorough);
 }
 BENCHMARK(BM_FindPath)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 

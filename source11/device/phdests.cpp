@@ -258,8 +258,9 @@ void PhMux::chipWireDestinations(DestinationBuilder& list) {
 
 // ---- the multiplexer kinds ---------------------------------------------------------------
 
-// Facing off the chip a routing multiplexer drives the I/O block there: level 1 its enable,
-// level 2 its data input where the block has one. The chains end at the chip edge.
+// Facing off the chip a routing multiplexer drives the input of the I/O block there that its
+// level feeds (iobInputFedAtLevel), where the block has that input. The chains end at the
+// chip edge.
 void PhRouteMux::destinations(DestinationBuilder& list, PhOutput*) {
   if (!coord_.isOnChipEdge()) {
     wireDestinations(list);
@@ -269,13 +270,9 @@ void PhRouteMux::destinations(DestinationBuilder& list, PhOutput*) {
   if (isChain(d)) return;
   Reach reach(*siteTile(), list);
   IobCoord iob(sideFaced(d), coord_.position());
-  switch (coord_.level()) {
-    case Level::LEVEL1: reach.add(iob, PhIob::ENTOPADA); return;
-    case Level::LEVEL2:
-      if (reach.tile().siteCreate(iob)->inputCount() > 2) reach.add(iob, PhIob::DFORPADB);
-      return;
-  }
-  TW_FATAL();
+  const int input = iobInputFedAtLevel(coord_.level());
+  if (input < 0) TW_FATAL();
+  if (reach.tile().siteCreate(iob)->inputCount() > input) reach.add(iob, input);
 }
 
 void PhOutMux::destinations(DestinationBuilder& list, PhOutput*) {
@@ -283,7 +280,7 @@ void PhOutMux::destinations(DestinationBuilder& list, PhOutput*) {
   Point p = coord_.point();
   Direction d = coord_.direction();
   if (coord_.isOnChipEdge()) {
-    reach.add(IobCoord(sideFaced(d), coord_.position()), PhIob::DTOPADA);
+    reach.add(IobCoord(sideFaced(d), coord_.position()), iobInputFedAtLevel(Level::LEVEL0));
     return;
   }
   neighbourWireDestinations(list);

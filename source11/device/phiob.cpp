@@ -1,6 +1,7 @@
 #include "device/phiob.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <istream>
 #include <ostream>
 
@@ -140,6 +141,31 @@ Direction outwardDirection(Side side) {
   }
   TW_FATAL();
 }
+
+// Indexed by the input: ENTOPADA, DTOPADA, DFORPADB.
+constexpr Level::Code kIobFeederLevels[] = {Level::LEVEL1, Level::LEVEL0, Level::LEVEL2};
+
+}  // namespace
+
+int iobInputFedAtLevel(Level level) {
+  for (int i = 0; i < static_cast<int>(std::size(kIobFeederLevels)); ++i)
+    if (kIobFeederLevels[i] == level) return i;
+  return -1;
+}
+
+bool iobFeederLevel(int input, Level& level) {
+  if (input < 0 || input >= static_cast<int>(std::size(kIobFeederLevels))) return false;
+  level = kIobFeederLevels[input];
+  return true;
+}
+
+CoordPtr iobFeederCoord(const PhCoord& iob, int input) {
+  Level level = Level::LEVEL0;
+  if (!iobFeederLevel(input, level)) return nullptr;
+  return iob.muxCoordAt(level, outwardDirection(iob.side()));
+}
+
+namespace {
 
 const DieIobRecord& recordOf(const PhCoord& coord) {
   return dieIobRecord(coord.side(), coord.position());
@@ -299,8 +325,8 @@ bool PhIob::isInvertingFrom(PhOutput* driver) {
   }
   const PhCoord* from = driver->owner()->constCoord();
   if (from->isRouteMux()) {
-    if (from->level() == Level::LEVEL0) return invertsThrough(DTOPADA);
-    if (from->level() == Level::LEVEL2) return invertsThrough(DFORPADB);
+    const int fed = iobInputFedAtLevel(from->level());
+    if (fed >= 0) return invertsThrough(fed);
   }
   return false;
 }
@@ -416,15 +442,12 @@ void PhIob::connectFromConfig() {
   bool enable = (configByte(e.byte) >> e.bit) & 1;
   bool padB = (configByte(d.byte) >> d.bit) & 1;
 
-  const Direction out = outwardDirection(side());
-  CoordPtr enableSource = coord_.muxCoordAt(Level::LEVEL1, out);
-  inputAt(ENTOPADA)->attach(0, muxCreate(*enableSource)->outputAt(0));
+  inputAt(ENTOPADA)->attach(0, muxCreate(*iobFeederCoord(coord_, ENTOPADA))->outputAt(0));
   setEnableInverted(side() == Side::LEFT ? enable : !enable);
   // The inverse of computeConfig: the pad-B bit is set exactly when DFORPADB is driven,
   // and its one source is the level-2 multiplexer of the edge cell facing out of the chip.
   if (padB) {
-    CoordPtr padBSource = coord_.muxCoordAt(Level::LEVEL2, out);
-    inputAt(DFORPADB)->attach(0, muxCreate(*padBSource)->outputAt(0));
+    inputAt(DFORPADB)->attach(0, muxCreate(*iobFeederCoord(coord_, DFORPADB))->outputAt(0));
   } else {
     PhInput* forPadB = nullptr;
     if (peekInput(forPadB, DFORPADB) && forPadB != nullptr) forPadB->detach();

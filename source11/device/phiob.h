@@ -46,6 +46,19 @@ public:
 // fatal report.
 bool canMoveAlongSide(Side side, int position, const Point& offset);
 
+// The one answer to which I/O-block input the edge cell's multiplexers facing off the chip
+// feed, for the search's rules, the destination and source lists, the inversion, the
+// read-back and the pre-routing alike: the output multiplexer (level 0) drives the data
+// DTOPADA, the length-4 wire the enable ENTOPADA, the length-16 wire DFORPADB. -1 for the
+// chip-length level, which feeds none.
+int iobInputFedAtLevel(Level level);
+// The level of the multiplexer that feeds an I/O-block input; false for DFROMPAD and any
+// other input that no multiplexer feeds.
+bool iobFeederLevel(int input, Level& level);
+// The multiplexer that feeds the input of the site: the edge cell's at that level, facing
+// the site; null for an input that no multiplexer feeds.
+CoordPtr iobFeederCoord(const PhCoord& iob, int input);
+
 class DriverSet;
 class PhPad;
 class SIob;

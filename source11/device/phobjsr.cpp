@@ -46,22 +46,14 @@ void PhFu::sources(PtrList& list, PhInput* input) {
   TW_FATAL();
 }
 
-// The edge cell's multiplexers that face off the chip there: the length-4 wire drives the
-// enable, the output multiplexer the data, the length-16 wire the second data input.
+// The edge cell's multiplexer that faces off the chip there and feeds the input.
 void PhIob::sources(PtrList& list, PhInput* input) {
   int index;
   if (!findInput(input, index)) return;
   if (side() < Side::BOTTOM || side() > Side::RIGHT) TW_FATAL();
-  AObject& tile = *siteTile();
-  IobCoord here(side(), position());
-  Point cell = EdgeMuxCoord(Level::LEVEL0, side(), position()).edgeCell();
-  Direction out = EdgeMuxCoord(Level::LEVEL0, side(), position()).direction().opposite();
-  switch (index) {
-    case ENTOPADA: appendSource(list, tile, RouteMuxCoord(cell, Level::LEVEL1, out)); return;
-    case DTOPADA: appendSource(list, tile, OutMuxCoord(cell, out)); return;
-    case DFORPADB: appendSource(list, tile, RouteMuxCoord(cell, Level::LEVEL2, out)); return;
-  }
-  TW_FATAL();
+  CoordPtr feeder = iobFeederCoord(coord_, index);
+  if (feeder == nullptr) TW_FATAL();
+  appendSource(list, *siteTile(), *feeder);
 }
 
 void PhPad::sources(PtrList&, PhInput*) {}

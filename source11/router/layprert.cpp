@@ -9,6 +9,7 @@
 #include "device/phconn.h"
 #include "device/phcoord.h"
 #include "device/phfumux.h"
+#include "device/phiob.h"
 #include "device/routmxcd.h"
 #include "router/laysinks.h"
 #include "router/routeopt.h"
@@ -64,18 +65,17 @@ void iobInnerCell(const PhCoord& iob, Point& q, Direction& toward) {
 
 // The multiplexer at the inner cell that serves an IOB input pin; an IOB input that no
 // multiplexer serves is null.
-PhConn* iobPinMux(Layout* layout, const Point& q, Direction d, int pin) {
-  switch (pin) {
-    case kDToPadA: return muxAt(layout, OutMuxCoord(q, d));
-    case kEnToPadA: return muxAt(layout, RouteMuxCoord(q, Level::LEVEL1, d));
-    case kDForPadB: return muxAt(layout, RouteMuxCoord(q, Level::LEVEL2, d));
-    default: return nullptr;
-  }
+PhConn* iobPinMux(Layout* layout, const PhCoord& iob, int pin) {
+  CoordPtr feeder = iobFeederCoord(iob, pin);
+  return feeder != nullptr ? muxAt(layout, *feeder) : nullptr;
 }
 
-void prerouteGlobalToIob(Layout* layout, const Point& q, Direction d, PhOutput* source,
-                         PhInput* sink, int pin) {
+void prerouteGlobalToIob(Layout* layout, const PhCoord& iob, PhOutput* source, PhInput* sink,
+                         int pin) {
   if (pin == kDToPadA) {
+    Point q;
+    Direction d;
+    iobInnerCell(iob, q, d);
     PhConn* far = muxAt(layout, FarMuxCoord(q, d));
     PhConn* out = muxAt(layout, OutMuxCoord(q, d));
     if (!isUndriven(far) || !isUndriven(out)) return;
@@ -85,7 +85,7 @@ void prerouteGlobalToIob(Layout* layout, const Point& q, Direction d, PhOutput* 
     return;
   }
   // An IOB input that no multiplexer serves (fed from its pad) is left to the search.
-  PhConn* mux = iobPinMux(layout, q, d, pin);
+  PhConn* mux = iobPinMux(layout, iob, pin);
   if (mux == nullptr || !isUndriven(mux)) return;
   attach(layout, mux->inputAt(0), source);
   attach(layout, sink, mux->outputAt(0));
@@ -161,13 +161,10 @@ void prerouteGlobals(Layout* layout) {
     if (at.isPfu()) {
       prerouteCellPin(layout, signal, source, sink, at.point(), pin);
     } else if (at.isIob()) {
-      Point q;
-      Direction toward;
-      iobInnerCell(at, q, toward);
       if (signal.index() == GlobalSignal::GLOBAL_ZERO) {
-        prerouteGlobalToIob(layout, q, toward, source, sink, pin);
+        prerouteGlobalToIob(layout, at, source, sink, pin);
       } else if (signal.index() == GlobalSignal::GLOBAL_ONE && pin == kEnToPadA) {
-        PhConn* mux = muxAt(layout, RouteMuxCoord(q, Level::LEVEL1, toward));
+        PhConn* mux = iobPinMux(layout, at, pin);
         if (isUndriven(mux)) applyChain(layout, source, {mux}, sink);
       }
     }
@@ -206,11 +203,8 @@ void preconnectInputMuxes(Layout* layout) {
       if (at.isPfu()) {
         if (pin <= 2) mux = muxAt(layout, PfuMuxCoord(at.point(), pin));
       } else if (at.isIob()) {
-        Point q;
-        Direction toward;
-        iobInnerCell(at, q, toward);
         // An IOB input that no multiplexer serves (fed from its pad) is left to the search.
-        mux = iobPinMux(layout, q, toward, pin);
+        mux = iobPinMux(layout, at, pin);
       }
       if (mux != nullptr && isUndriven(mux)) attach(layout, p, mux->outputAt(0));
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "device/hightile.h"
 #include "device/phconn.h"
 #include "device/phcoord.h"
+#include "device/phiob.h"
 
 namespace tw {
 
@@ -23,6 +26,26 @@ constexpr int kInitialHeap = 1000;
 // The one node table every search fills from its first entry up.
 PathNode gNodes[kPathNodeLimit];
 PathSearchStats gLastStats;
+
+// The thorough search's nodes: blocks of the table's size, added as the search needs them
+// and given back when it ends, so that a node never moves while the search holds it.
+class GrowingNodeTable {
+public:
+  PathNode& at(int i) {
+    const auto block = static_cast<std::size_t>(i / kPathNodeLimit);
+    if (block == blocks_.size()) blocks_.push_back(std::make_unique<PathNode[]>(kPathNodeLimit));
+    return blocks_[block][static_cast<std::size_t>(i % kPathNodeLimit)];
+  }
+  void clear() { blocks_.clear(); }
+
+private:
+  std::vector<std::unique_ptr<PathNode[]>> blocks_;
+};
+
+GrowingNodeTable& growingNodes() {
+  static GrowingNodeTable table;
+  return table;
+}
 
 // The inputs a search marked; kept between searches only for its capacity.
 std::vector<PhInput*>& visitedInputs() {
@@ -109,22 +132,51 @@ std::pair<int, int> hopsToBlockEnd(int a, int m) {
 
 int endHop(int b) { return (b + 1) % 4 >= 2 ? 1 : 0; }
 
+// A near or far multiplexer's grid point as one key; other inputs have none.
+int64_t pairKey(const PhInput* input) {
+  const Point p = input->owner()->constCoord()->gridPoint();
+  return static_cast<int64_t>(p.x) << 32 | static_cast<uint32_t>(p.y);
+}
+
+bool isPairInput(const PhInput* input) { return input->owner()->constCoord()->isFarOrNear(); }
+
 // One search: its heap, its target and the nodes it has made.
+//
+// The quick form keeps its nodes in the fixed table and marks an input once per parity, so
+// that the first chain to enter an input with a parity shuts out every later one. That is
+// fast, but it can miss a path: the table fills up on a large die, and a chain that the
+// near/far rule later stops (it holds a multiplexer at the grid point of one it needs) can
+// shut out another chain that would pass. Where the quick form found nothing, the large
+// form runs it again with as many nodes as the device's size allows; where that runs out of
+// candidates, the thorough form keeps that size and lets a chain into a marked
+// input unless an earlier chain entered it with the same parity through near and far
+// multiplexers at no grid point that this one avoids: whatever continues the earlier chain
+// then continues this one too.
 class PathSearch {
 public:
-  PathSearch(HighTile* tile, PhInput* target, uint8_t required, bool record)
+  enum Form { kQuick, kLarge, kThorough };
+  PathSearch(HighTile* tile, PhInput* target, uint8_t required, bool record, Form form)
       : tile_(tile), target_(target), targetPoint_(pathTargetPoint(target)),
-        required_(required), record_(record) {
+        required_(required), record_(record), large_(form != kQuick),
+        thorough_(form == kThorough), limit_(large_ ? thoroughNodeLimit() : kPathNodeLimit) {
     visitedInputs().clear();
   }
   ~PathSearch() {
     for (PhInput* input : visitedInputs()) input->clearFlags(kParityMark[0] | kParityMark[1]);
     visitedInputs().clear();
-    gLastStats.nodes = count_;
+    if (large_) {
+      growingNodes().clear();
+      gLastStats.thoroughNodes += count_;
+    } else {
+      gLastStats.nodes = count_;
+      gLastStats.thoroughNodes = 0;
+    }
     gLastStats.heapCapacity = heap_.capacity();
   }
 
   int run(PhOutput* source);
+  // Whether the search left out a candidate because its node table was full.
+  bool filledTable() const { return filled_; }
 
 private:
   bool isTargetReached(PhInput* d, PhOutput* out, const PathNode* parent) const {
@@ -135,6 +187,9 @@ private:
   }
   bool isUsablePathInput(PhInput* d, PhOutput* out) const;
   static bool isOnPathChain(const PathNode* n, PhInput* d);
+  bool isShutOut(const PathNode* n, PhInput* d, uint8_t parity);
+  bool mayEnterTarget() const;
+  PathNode& node(int i) { return large_ ? growingNodes().at(i) : gNodes[i]; }
   void addPathNode(PhOutput* out, PhInput* d, PathNode* parent);
   void commitPath(PhOutput* out, PathNode* n);
   void attachPathChain(PathNode* n);
@@ -144,9 +199,56 @@ private:
   Point targetPoint_;
   uint8_t required_;
   bool record_;
+  bool large_;
+  bool thorough_;
+  int limit_;
   int count_ = 0;
+  bool filled_ = false;
   PathNodeHeap heap_;
+  // The thorough form: the nodes that entered each marked input, and a scratch set of the
+  // near/far grid points of the chain on offer.
+  std::unordered_map<PhInput*, std::vector<const PathNode*>> entries_;
+  std::vector<int64_t> chainPairs_;
 };
+
+// Whether an earlier chain that entered d with the parity rules out the chain n + d.
+bool PathSearch::isShutOut(const PathNode* n, PhInput* d, uint8_t parity) {
+  if (!d->hasFlags(kParityMark[parity])) return false;
+  if (!thorough_) return true;
+  chainPairs_.clear();
+  if (isPairInput(d)) chainPairs_.push_back(pairKey(d));
+  for (const PathNode* m = n; m != nullptr; m = m->parent)
+    if (isPairInput(m->input)) chainPairs_.push_back(pairKey(m->input));
+  std::sort(chainPairs_.begin(), chainPairs_.end());
+  for (const PathNode* e : entries_[d]) {
+    if (e->parity != parity) continue;
+    bool covered = true;
+    for (const PathNode* m = e; m != nullptr && covered; m = m->parent)
+      if (isPairInput(m->input))
+        covered = std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(m->input));
+    if (covered) return true;
+  }
+  return false;
+}
+
+// Whether anything the search may take drives the target: the source itself, or a
+// multiplexer other than an X1 input multiplexer, which the search never enters.
+bool PathSearch::mayEnterTarget() const {
+  PhConn* site = target_->owner();
+  Level level;
+  // An I/O block's input from its pad has no sources to list.
+  if (site->constCoord()->isIob() && !iobFeederLevel(site->inputIndex(target_), level)) return false;
+  PtrList drivers;
+  site->sources(drivers, target_);
+  TypedListIterator<PhOutput> it(drivers);
+  for (PhOutput* o = it.first(); o != nullptr; o = it.next()) {
+    PhConn* owner = o->owner();
+    if (!owner->isOnMux()) return true;
+    const PhCoord& c = *owner->constCoord();
+    if (!(c.isPfuMux() && c.inputIndex() == 0)) return true;
+  }
+  return false;
+}
 
 bool PathSearch::isUsablePathInput(PhInput* d, PhOutput* out) const {
   if (d->isDriven() && d->driver() != out) return false;
@@ -188,7 +290,7 @@ bool PathSearch::isOnPathChain(const PathNode* n, PhInput* d) {
 }
 
 void PathSearch::addPathNode(PhOutput* out, PhInput* d, PathNode* parent) {
-  PathNode& node = gNodes[count_];
+  PathNode& node = this->node(count_);
   node.output = out;
   node.input = d;
   node.parent = parent;
@@ -203,6 +305,7 @@ void PathSearch::addPathNode(PhOutput* out, PhInput* d, PathNode* parent) {
   ++count_;
   if (!d->hasFlags(kParityMark[0] | kParityMark[1])) visitedInputs().push_back(d);
   d->setFlags(kParityMark[node.parity]);
+  if (thorough_) entries_[d].push_back(&node);
   heap_.push(&node);
 }
 
@@ -218,6 +321,8 @@ void PathSearch::commitPath(PhOutput* out, PathNode* n) {
 }
 
 int PathSearch::run(PhOutput* source) {
+  // The thorough form would walk the whole device for a target nothing can reach.
+  if (large_ && !mayEnterTarget()) return 3;
   // The first ring: neither the node limit nor the marks are tested.
   const bool sourceListed = source->hasDestinationList();
   for (PhInput* d : source->destinations()) {
@@ -243,13 +348,19 @@ int PathSearch::run(PhOutput* source) {
       if (d->driver() != out && !d->partnerMuxAccepts(out)) continue;
       if (!isUsablePathInput(d, out)) continue;
       const uint8_t parity = (invertsFrom(d, out) ? 1 : 0) ^ n->parity;
+      // The quick form takes one input multiplexer of a cell after another only from
+      // different cells; which one came last depends on the order of the whole search, so
+      // the thorough form leaves that out.
       const PhCoord& dc = *d->owner()->constCoord();
-      if (dc.isPfuMux() && count_ > 0) {
+      if (!large_ && dc.isPfuMux() && count_ > 0) {
         const PhCoord& lc = *gNodes[count_ - 1].input->owner()->constCoord();
         if (lc.isPfuMux() && lc.point() == dc.point()) continue;
       }
-      if (count_ >= kPathNodeLimit) continue;
-      if (d->hasFlags(static_cast<uint8_t>(kParityMark[parity]))) continue;
+      if (count_ >= limit_) {
+        filled_ = true;
+        continue;
+      }
+      if (isShutOut(n, d, parity)) continue;
       addPathNode(out, d, n);
     }
     if (!listed) out->release(0);
@@ -417,14 +528,54 @@ void resetPathSearch() { gLastStats = PathSearchStats(); }
 
 // ---- the search and the reroute -------------------------------------------------------
 
-int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record) {
-  PathSearch search(tile, target, required, record);
-  return search.run(source);
+int thoroughNodeLimit() {
+  const int n = Die::cellsPerSide();
+  return std::max(kPathNodeLimit, n * n * kThoroughNodesPerCell);
 }
 
-bool phaseAwareRoute(HighTile* tile, PhOutput* source, PhInput* sink, bool record,
-                     uint8_t required) {
+int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record) {
+  {
+    PathSearch quick(tile, target, required, record, PathSearch::kQuick);
+    if (quick.run(source) == 0) return 0;
+  }
+  // A larger table first: where only the quick table was too small, that takes about as
+  // many nodes as the path needs. Only when it runs out of candidates do the marks get the
+  // blame, and the thorough marks, which cost more nodes, get their turn.
+  {
+    PathSearch large(tile, target, required, record, PathSearch::kLarge);
+    if (large.run(source) == 0) return 0;
+    if (large.filledTable()) return 3;
+  }
+  PathSearch thorough(tile, target, required, record, PathSearch::kThorough);
+  return thorough.run(source);
+}
+
+namespace {
+
+// The clock or clear line that drives the pin together with other pins, when every pin on
+// it has the other parity than the one required: the line's output; else null. The pins
+// take their parity from the line, so only a new route into the line can change them, and
+// it changes them all at once.
+PhOutput* sharedLineToTurn(PhInput* sink, uint8_t required) {
+  PhOutput* line = sink->driver();
+  if (line == nullptr || line->useCount() < 2) return nullptr;
+  const PhCoord& c = *line->owner()->constCoord();
+  if (!(c.isRouteMux() || c.isEdgeMux()) || !isClockOrClear(c.direction())) return nullptr;
+  for (PhInput* pin : line->destinations())
+    if (pin->driver() == line && (pin->isInverted() ? 1 : 0) == required) return nullptr;
+  return line;
+}
+
+bool rerouteEnd(HighTile* tile, PhOutput* source, PhInput* sink, bool record, uint8_t required,
+                bool mayTurnLine) {
   if (sink->hasTag()) return false;
+  if (mayTurnLine) {
+    if (PhOutput* line = sharedLineToTurn(sink, required)) {
+      PhInput* in = nullptr;
+      if (!line->owner()->peekInput(in, 0) || in == nullptr || !in->isDriven()) return false;
+      return rerouteEnd(tile, source, in, record, in->isInverted() ? 0 : 1, false);
+    }
+  }
   // The end of the old route, at most three hops, while it drives nothing else.
   std::vector<std::pair<PhInput*, PhOutput*>> removed;
   PhInput* cur = sink;
@@ -454,6 +605,13 @@ bool phaseAwareRoute(HighTile* tile, PhOutput* source, PhInput* sink, bool recor
     cur = next;
   }
   return true;
+}
+
+}  // namespace
+
+bool phaseAwareRoute(HighTile* tile, PhOutput* source, PhInput* sink, bool record,
+                     uint8_t required) {
+  return rerouteEnd(tile, source, sink, record, required, true);
 }
 
 bool routeWithPhase(PhOutput* source, PhInput* sink, bool record) {

@@ -6,7 +6,10 @@
 //
 // One search at a time: the nodes live in one table of kPathNodeLimit entries shared by
 // every search. Search marks are the input flag values 2 (entered with parity 0) and 4
-// (parity 1); none is left set when a search returns.
+// (parity 1); none is left set when a search returns. Where that quick search finds
+// nothing, a thorough one follows, whose node table grows with the die (up to
+// kThoroughNodesPerCell nodes per cell) and whose marks never shut out a chain that the
+// near/far rule lets through.
 
 #include <cstdint>
 
@@ -19,6 +22,9 @@ class PhInput;
 class PhOutput;
 
 constexpr int kPathNodeLimit = 45000;
+constexpr int kThoroughNodesPerCell = 32;
+// The thorough search's node limit on the current die: never below the quick one's.
+int thoroughNodeLimit();
 
 struct PathNode {
   PhOutput* output;   // the output the input is entered from
@@ -57,8 +63,9 @@ private:
 
 // What the last search did, for tests and the benchmark.
 struct PathSearchStats {
-  int nodes = 0;          // nodes created
-  int heapCapacity = 0;   // the heap's capacity when the search ended
+  int nodes = 0;          // nodes the quick search created
+  int thoroughNodes = 0;  // nodes the thorough search created; 0 when it did not run
+  int heapCapacity = 0;   // the heap's capacity when the last search ended
 };
 PathSearchStats lastPathSearchStats();
 // Forgets the last search's figures.
@@ -67,12 +74,14 @@ void resetPathSearch();
 // Searches a path from the source to the target whose parity is `required` (0 or 1) and
 // attaches it: through the tile's layout with undo records when `record` is set, else
 // through the inputs themselves. 0 when a path was found and attached; 3 when none was
-// (nothing attached).
+// (nothing attached). The quick search's path where it finds one; else the thorough one's.
 int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record);
 // Removes the last hops of the routed connection (up to three, while they drive nothing
 // else), searches a path of the required parity, and on success clears what is left
 // dangling of the old route; on failure the removed hops go back. True when rerouted. A
-// walk ends at an undriven input.
+// walk ends at an undriven input. A pin on a clock or clear line that drives other pins
+// too, all of them with the wrong parity, has the line's own route replaced instead (once
+// for all of them).
 bool phaseAwareRoute(HighTile* tile, PhOutput* source, PhInput* sink, bool record,
                      uint8_t required);
 // phaseAwareRoute on the source's top tile with an even number of inverting hops.

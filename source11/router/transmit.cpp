@@ -279,9 +279,8 @@ int genericRule(PhMux* mux, const MuxFacts& facts, PhInput* target, Net* net, bo
       TW_FATAL();
   }
   if (facts.compassOnChipEdge) {
-    int pin = -1;
-    if (level == Level::LEVEL0 && !facts.farMux) pin = 0;
-    if (level == Level::LEVEL2) pin = 2;
+    // The far multiplexer's own rule has looked at the block's data input already.
+    const int pin = facts.farMux ? -1 : iobInputFedAtLevel(level);
     PhObject* iob = pin >= 0 ? iobBeyondEdge(mux) : nullptr;
     Net* used = siteInputNet(iob, pin);
     if (used != nullptr && used != net) return kRouteFailed;

@@ -15,6 +15,7 @@
 #include "design/phlay.h"
 #include "design/siob.h"
 #include "design/sprim.h"
+#include "device/die.h"
 #include "device/edgemxcd.h"
 #include "device/phiob.h"
 #include "device/phpad.h"
@@ -388,6 +389,44 @@ TEST_F(PhIobTest, InversionThroughTheInputs) {
   // A driver that is no routing multiplexer inverts nothing it does not drive.
   PhObject* pad = chip->siteCreate(PadCoord(B, 7));
   EXPECT_FALSE(b7.isInvertingFrom(pad->outputAt(0)));
+}
+
+// Each input that a multiplexer feeds has one, at the level the table gives: the input's
+// source list names it alone, its destination list reaches the input, and the inversion
+// through it is the same before the input is attached to it as after.
+TEST_F(PhIobTest, EachInputIsFedByTheMultiplexerTheTableNames) {
+  usePartnerDie();
+  const int last = Die::cellsPerSide() - 1;
+  for (Side side : {B, T, L, R})
+    for (int position : {0, 5, 6, 7, last}) {
+      PhIob& site = iob(side, position);
+      for (int input : {PhIob::ENTOPADA, PhIob::DTOPADA, PhIob::DFORPADB}) {
+        SCOPED_TRACE(testing::Message() << site.describe().c_str() << " input " << input);
+        Level level;
+        ASSERT_TRUE(iobFeederLevel(input, level));
+        EXPECT_EQ(iobInputFedAtLevel(level), input);
+        CoordPtr feeder = iobFeederCoord(*site.constCoord(), input);
+        ASSERT_NE(feeder, nullptr);
+        EXPECT_EQ(feeder->level(), level);
+        PhOutput* out = chip->muxObjectCreate(*feeder)->outputAt(0);
+        PhInput* in = site.inputAt(input);
+        PtrList sources;
+        site.sources(sources, in);
+        ASSERT_EQ(sources.count(), 1);
+        EXPECT_EQ(sources.lastItem(), out);
+        bool reaches = false;
+        for (PhInput* d : out->destinations()) reaches = reaches || d == in;
+        EXPECT_TRUE(reaches);
+        const bool loose = site.isInvertingFrom(out);
+        in->attachDriver(out);
+        EXPECT_EQ(site.isInvertingFrom(out), loose);
+        in->detach();
+      }
+    }
+  EXPECT_EQ(iobInputFedAtLevel(Level::LEVEL3), -1);
+  Level level;
+  EXPECT_FALSE(iobFeederLevel(PhIob::DFROMPAD, level));
+  EXPECT_EQ(iobFeederCoord(IobCoord(B, 5), PhIob::DFROMPAD), nullptr);
 }
 
 // ---- names and classes -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Every example netlist, imported, opened and placed bottom up, routes: each layout's
 // connections check as routed afterwards, except clock and clear loads and connections from
-// global lines, which the pre-routing of global signals is to serve.
+// global lines, which the pre-routing of global signals is to serve, and every connection
+// whose polarity matters arrives uninverted.
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,6 +72,12 @@ TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
         if (status == kRouteFailed && (known || waitsForPreRouting(s))) continue;
         EXPECT_TRUE(status == kRouteDone || status == kRouteNothing || status == kRouteSkipped)
             << name << ": " << s->describe().c_str() << " " << status;
+        // Every connection whose polarity matters arrives uninverted: clears down a clear
+        // line that several cells share, registers to their own pads.
+        PhInput* pin = s->physicalSink();
+        if (status == kRouteDone && s->needsPhaseCheck() && pin != nullptr) {
+          EXPECT_FALSE(pin->isInverted()) << name << ": " << s->describe().c_str();
+        }
       }
     }
   }
@@ -78,7 +85,8 @@ TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
 
 // The demo's counter: a connection whose routed path inverts is rerouted by the phase-aware
 // search again in every rip-up round, but announced (49470) and, when the reroute fails,
-// warned about (49425) once per route action.
+// warned about (49425) once per route action. The connection is one that the first route
+// had to reroute.
 TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
   std::string dir = test::scratchDirectory("router-inversion");
   // The program's settings, with two rip-up rounds whatever the share of failures.
@@ -97,14 +105,19 @@ TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
   test::RecordingProgress progress;
   ASSERT_TRUE(placeBlock(layout, true));
   prepareLayout(layout);
+  clearReports();
   LayoutActionRecord first(LayoutActionRecord::kRoute);
   runLayoutAction(layout, first);
-  // A connection left inverted: its reroute failed.
+  const std::vector<std::string> announced = reportTexts(kMsgPhaseAwareRouting);
   RouteSink* inverted = nullptr;
   LayoutSinkIterator it(layout);
-  for (RouteSink* s = it.first(); s != nullptr && inverted == nullptr; s = it.next())
-    if (s->needsPhaseCheck() && s->physicalSink() != nullptr && s->physicalSink()->isInverted())
-      inverted = s;
+  for (RouteSink* s = it.first(); s != nullptr && inverted == nullptr; s = it.next()) {
+    if (!s->needsPhaseCheck() || s->physicalSink() == nullptr) continue;
+    const std::string to = std::string(" to ") + s->physicalSink()->describe().c_str();
+    for (const std::string& text : announced)
+      if (text.size() >= to.size() && text.compare(text.size() - to.size(), to.size(), to) == 0)
+        inverted = s;
+  }
   ASSERT_NE(inverted, nullptr);
   LayoutActionRecord unroute(LayoutActionRecord::kUnroute);
   runLayoutAction(layout, unroute);

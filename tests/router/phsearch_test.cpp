@@ -2,6 +2,7 @@
 // paths it attaches, its node limit, and the reroute of a routed connection.
 
 #include "device/phfumux.h"
+#include "device/routmxcd.h"
 #include "router/phsearch.h"
 #include "routertest.h"
 
@@ -134,6 +135,50 @@ TEST_F(PathSearchTest, FailedRerouteRestoresTheOldRoute) {
   EXPECT_FALSE(phaseAwareRoute(tile(), source(), pin(0), true, 1));
   EXPECT_EQ(pin(0)->driver(), mux->outputAt(0));
   EXPECT_EQ(mux->inputAt(0)->driver(), source());
+}
+
+// A target beyond what the quick search's fixed node table reaches: the thorough search that
+// follows finds a path of the required parity.
+TEST_F(PathSearchTest, AFullNodeTableIsFollowedByTheThoroughSearch) {
+  readDie(test::completeDieLines(8));
+  for (uint8_t parity : {0}) {
+    twoUnits(Point(10, 10), Point(25, 50));
+    ASSERT_EQ(findPath(tile(), source(), pin(1), parity, false), 0) << int(parity);
+    EXPECT_EQ(lastPathSearchStats().nodes, kPathNodeLimit);
+    EXPECT_GT(lastPathSearchStats().thoroughNodes, 0);
+    EXPECT_LE(lastPathSearchStats().thoroughNodes, thoroughNodeLimit());
+    std::vector<PhInput*> path = pathOf(pin(1));
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.back()->driver(), source());
+    EXPECT_EQ(pin(1)->isInverted(), parity == 1);
+    EXPECT_FALSE(anySearchMark(path));
+  }
+}
+
+// Two clears hang on one clear line whose route inverts: the second pin's reroute gives the
+// line itself a new route, which rights both pins; the pins stay on the line.
+TEST_F(PathSearchTest, ASharedClearLineIsReroutedForAllItsPins) {
+  twoUnits(Point(9, 30), Point(3, 14));
+  SFu* second = placedUnit(block_, layout_, 3, 15);
+  PhInput* pins[2] = {pin(4), siteOf(second)->inputAt(4)};
+  PhConn* line = tile()->muxObjectCreate(RouteMuxCoord(Point(3, 16), Level::LEVEL2, Direction::S_CLEAR));
+  for (uint8_t parity : {0, 1}) {
+    ASSERT_EQ(findPath(tile(), source(), line->inputAt(0), parity, false), 0);
+    for (PhInput* p : pins) p->attachDriver(line->outputAt(0));
+    if (pins[0]->isInverted()) break;
+    for (PhInput* p : pins) p->detachDriver();
+    for (PhInput* in : pathOf(line->inputAt(0))) in->detachDriver();
+  }
+  ASSERT_TRUE(pins[0]->isInverted());
+  ASSERT_TRUE(pins[1]->isInverted());
+  EXPECT_TRUE(routeWithPhase(source(), pins[1], true));
+  for (PhInput* p : pins) {
+    EXPECT_FALSE(p->isInverted());
+    EXPECT_EQ(p->driver(), line->outputAt(0));
+  }
+  std::vector<PhInput*> path = pathOf(pins[0]);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.back()->driver(), source());
 }
 
 }  // namespace

@@ -298,6 +298,39 @@ TEST_F(TransmitTest, AnInputKeepsItsMultiplexersOutputUntilTheOutputGoes) {
   EXPECT_EQ(in->searchOutput(), again);
 }
 
+// At the chip edge each multiplexer facing an I/O block keeps off the one input it feeds
+// when that input carries another net: the Local wire the data DTOPADA (the near
+// multiplexer's own look back), the Length 4 wire the enable ENTOPADA, the Length 16 wire
+// DFORPADB. An input of another net that a multiplexer does not feed leaves it free.
+TEST_F(TransmitTest, AtTheChipEdgeEachMultiplexerKeepsOffOnlyTheInputItFeeds) {
+  const int last = Die::cellsPerSide() - 1;
+  for (int l = 0; l < 4; ++l) {
+    options_->setAllowsX(Level(l), true);
+    options_->setAllowsY(Level(l), true);
+  }
+  setBoxes(Box(0, 0, last, last));
+  Net* other = netFrom(top_, "OTHER", placedUnit(top_, layout_, 1, 1));
+  struct Case {
+    int position;
+    int otherInput;
+    bool local, length4, length16;   // whether each expands
+  } cases[] = {
+      {11, PhIob::ENTOPADA, true, false, true},
+      {19, PhIob::DTOPADA, false, true, true},
+      {27, PhIob::DFORPADB, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input " << c.otherInput);
+    SIob* iob = top_->createAutoNamedIob();
+    ASSERT_TRUE(layout_->placeObject(iob, IobCoord(Side::LEFT, c.position), false));
+    join(other, iob, c.otherInput);
+    const Point edge(0, c.position);
+    EXPECT_EQ(expands(at(NearMuxCoord(edge, Direction::WEST))), c.local);
+    EXPECT_EQ(expands(at(RouteMuxCoord(edge, Level::LEVEL1, Direction::WEST))), c.length4);
+    EXPECT_EQ(expands(at(RouteMuxCoord(edge, Level::LEVEL2, Direction::WEST))), c.length16);
+  }
+}
+
 // The search's offer decides the common kinds from what the input keeps of its owner: every
 // answer (status, expansion, mark) is the owner's rule's, at the first offer (which learns
 // the kind) and at later ones, from two drivers, inside and outside the boxes, at the chip
