@@ -23,7 +23,7 @@ inline void pause() {
 // Spins before a helper sleeps (between generations the gap is one try), and before the
 // annealer's thread computes a chunk that a helper took but has not finished (a helper that
 // lost its core).
-constexpr int kIdleSpins = 20000;
+constexpr int kIdleSpins = 2000;
 constexpr int kWaitSpins = 4000;
 
 enum class Outcome { kRejected, kOther };
@@ -100,10 +100,23 @@ TriesAhead::~TriesAhead() {
   for (auto& helper : helpers_) helper->thread.join();
 }
 
-bool TriesAhead::takes(const Annealer& annealer) const {
-  if (annealer.model.referenceMode || annealer.tried < minTries || annealer.tried == 0)
-    return false;
-  return static_cast<double>(annealer.tried - annealer.accepted) >= minRejected * annealer.tried;
+bool TriesAhead::takes(const Annealer& annealer) {
+  qualified_ = !annealer.model.referenceMode && annealer.tried >= minTries &&
+               annealer.tried > 0 &&
+               static_cast<double>(annealer.tried - annealer.accepted) >=
+                   minRejected * annealer.tried;
+  if (!qualified_) return false;
+  if (aheadRate_ == 0) return true;
+  if (aloneRate_ == 0) return false;
+  // Now and then the other way, whose rate may have changed.
+  if (++sinceProbe_ % kProbeEvery == 0) return aheadRate_ <= aloneRate_;
+  return aheadRate_ > aloneRate_;
+}
+
+void TriesAhead::measured(bool ranAhead, int tries, double seconds) {
+  // Short temperatures measure the clock more than the tries.
+  if (!qualified_ || tries < kMeasuredTries || seconds <= 0) return;
+  (ranAhead ? aheadRate_ : aloneRate_) = tries / seconds;
 }
 
 void TriesAhead::helperLoop(Helper& helper) {

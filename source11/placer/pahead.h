@@ -42,8 +42,15 @@ public:
   double minRejected = 0.9;
   int minTries = 20000;
 
-  // Whether the annealer's next temperature runs ahead, from its last one's counts.
-  bool takes(const Annealer& annealer) const;
+  // Whether the annealer's next temperature runs ahead: from its last one's counts, and from
+  // the tries per second that the last temperatures gave on this thread alone and ahead (on
+  // a machine whose cores are busy with other work the helpers may cost more than they
+  // give; every kProbeEvery temperatures that would run ahead one does, to measure again).
+  bool takes(const Annealer& annealer);
+  // A temperature's tries and time, on this thread alone or ahead.
+  void measured(bool ranAhead, int tries, double seconds);
+  static constexpr int kProbeEvery = 8;
+  static constexpr int kMeasuredTries = 20000;
   // Annealer::runTemperature with the tries run ahead: the same outcome.
   void runTemperature(Annealer& annealer, double t);
 
@@ -89,6 +96,10 @@ private:
   int stride_ = 0;
   std::vector<std::uint32_t> chunkMultipliers_;   // skip c chunks of clean tries
   std::vector<int> pending_;   // attempts per move entry, given to the objects at the end
+  bool qualified_ = false;   // the last temperature rejected enough tries
+  double aloneRate_ = 0;    // tries per second, 0 until measured
+  double aheadRate_ = 0;
+  int sinceProbe_ = 0;
 };
 
 }  // namespace tw

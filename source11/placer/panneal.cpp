@@ -1,5 +1,6 @@
 #include "placer/panneal.h"
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -524,9 +525,21 @@ bool Annealer::tryMove(double t) {
 }
 
 void Annealer::runTemperature(double t) {
-  // tried and accepted still hold the last temperature's counts, which decide.
-  if (ahead != nullptr && ahead->takes(*this)) {
-    ahead->runTemperature(*this, t);
+  if (ahead != nullptr) {
+    // tried and accepted still hold the last temperature's counts, which decide.
+    const bool runAhead = ahead->takes(*this);
+    const auto start = std::chrono::steady_clock::now();
+    if (runAhead) {
+      ahead->runTemperature(*this, t);
+    } else {
+      inBand = outOfBand = accepted = tried = 0;
+      model.cost->startStatistics();
+      AnnealMove move;
+      while (tryOnce(*this, move, t)) {
+      }
+    }
+    ahead->measured(runAhead, tried,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return;
   }
   inBand = outOfBand = accepted = tried = 0;
