@@ -84,8 +84,13 @@ struct TriesAhead::Helper {
 };
 
 TriesAhead::TriesAhead(int threads)
-    : chunks_(new Chunk[kChunks]), own_(new Chunk), chunkMultipliers_(kChunks) {
-  for (int k = 1; k < threads && k < kMaxThreads; ++k) helpers_.push_back(std::make_unique<Helper>());
+    : chunks_(new Chunk[kChunks]), own_(new Chunk), threads_(threads), chunkMultipliers_(kChunks) {}
+
+// At the first temperature run ahead: most blocks are placed before any is.
+void TriesAhead::startHelpers() {
+  if (!helpers_.empty()) return;
+  for (int k = 1; k < threads_ && k < kMaxThreads; ++k)
+    helpers_.push_back(std::make_unique<Helper>());
   for (auto& helper : helpers_) {
     Helper* h = helper.get();
     h->thread = std::thread([this, h] { helperLoop(*h); });
@@ -235,6 +240,7 @@ TriesAhead::Run TriesAhead::runAhead(Annealer& a, double t) {
 }
 
 void TriesAhead::runTemperature(Annealer& a, double t) {
+  startHelpers();
   a.inBand = a.outOfBand = a.accepted = a.tried = 0;
   a.model.cost->startStatistics();
   const int perTry = t > 0 ? 3 : 2;

@@ -72,6 +72,7 @@ private:
   Run runAhead(Annealer& annealer, double t);
   // The chunk c of the running generation: computed by a helper, or here.
   const Chunk& take(int c);
+  void startHelpers();
   // Stops the helpers and waits until none reads the model.
   void stopHelpers();
   void helperLoop(Helper& helper);
@@ -83,6 +84,7 @@ private:
   std::unique_ptr<Chunk[]> chunks_;
   std::unique_ptr<Chunk> own_;
   Context context_;
+  int threads_;
   // The running generation (0: none); helpers claim chunks through next_.
   alignas(64) std::atomic<std::uint32_t> live_{0};
   alignas(64) std::atomic<int> next_{0};
