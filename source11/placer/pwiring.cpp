@@ -748,17 +748,49 @@ bool PlacementCost::keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& 
   return count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0;
 }
 
+// keptBoxAfter over the cost model's own moved points, written out: the annealer's thread
+// runs it at nearly every try, and the generic form costs it some instructions.
 bool PlacementCost::movedKeptBox(const NetBlock* net, Box& box) const {
-  return keptBoxAfter(
-      net,
-      [&](auto visit) {
-        for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
-          const MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
-          if (!visit(*moved.point, moved.to)) return false;
-        }
-        return true;
-      },
-      box);
+  const KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+  box = kept.box;
+  if (box.empty) return false;
+  int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2], kept.edgeCounts[3]};
+  for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
+    const Point from = *moved_[static_cast<std::size_t>(m)].point;
+    if (from.isUndefined()) return false;
+    count[0] -= from.x == box.x1;
+    count[1] -= from.x == box.x2;
+    count[2] -= from.y == box.y1;
+    count[3] -= from.y == box.y2;
+  }
+  for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
+    const Point to = moved_[static_cast<std::size_t>(m)].to;
+    if (to.x < box.x1) {
+      box.x1 = to.x;
+      count[0] = 1;
+    } else if (to.x == box.x1) {
+      ++count[0];
+    }
+    if (to.x > box.x2) {
+      box.x2 = to.x;
+      count[1] = 1;
+    } else if (to.x == box.x2) {
+      ++count[1];
+    }
+    if (to.y < box.y1) {
+      box.y1 = to.y;
+      count[2] = 1;
+    } else if (to.y == box.y1) {
+      ++count[2];
+    }
+    if (to.y > box.y2) {
+      box.y2 = to.y;
+      count[3] = 1;
+    } else if (to.y == box.y2) {
+      ++count[3];
+    }
+  }
+  return count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0;
 }
 
 double PlacementCost::netDelta(NetBlock* net) const {

@@ -276,7 +276,7 @@ private:
   // moved point leaves an edge empty (the points must be scanned).
   bool movedKeptBox(const NetBlock* net, Box& box) const;
   // movedKeptBox over the moved points that eachMoved (f) hands to f (from, to) until f
-  // answers false.
+  // answers false (for the threads that price ahead).
   template <class EachMoved>
   bool keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box) const;
   // netDelta over the scratch's moved points from `first`, reading only.
