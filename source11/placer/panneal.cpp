@@ -635,12 +635,12 @@ bool Annealer::pickMove(AnnealMove& move) {
     // The draws are positive ints: x mod d as the % operator gives it.
     const Entry& entry = moves[moveModulus.of(static_cast<std::uint32_t>(random.next()))];
     move.kind = entry.kind;
+    // The cell, slot or transform takes a number of its own, not the entry's: one number for
+    // both would tie entry i to cell i (mod the counts).
     switch (entry.kind) {
       case kGroupMove: {
         if (freeCells.empty()) continue;
         move.item = static_cast<Placeable*>(entry.object);
-        // A number of its own, not the entry's: with one number entry i would always aim at
-        // cell i (mod the counts).
         move.target = freeCells[cellModulus.of(static_cast<std::uint32_t>(random.next()))];
         prefetchMoveParts(model, move.item, move.target);
         if (prepareGroupMove(model, move.item, move.target)) {
