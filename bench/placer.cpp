@@ -3,8 +3,9 @@
 // before, input ports into the first bank and output ports from the last. Measures the
 // annealing tries per second (a try: a picked move priced by its delta) and a whole-block
 // placeBlock; and one whole annealing schedule with the rejection rate at each temperature
-// (printed as a table), the figure that decides whether later tries could be priced on other
-// cores while the earlier ones are assumed rejected.
+// (printed as a table), the figure that decides whether later tries are run ahead on other
+// threads. The whole-placement cases run on one thread and on every core ("_all": [Place and
+// Route] "PlacerThreads" at the machine's cores), and print the score, which must not differ.
 //
 // The die is one of the shipped dies (data/): 8404 (64 x 64 cells) or 8410 (128 x 128).
 //
@@ -22,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -43,7 +45,10 @@
 #include "design/instance.h"
 #include "files/edifdes.h"
 #include "files/toplay.h"
+#include "foundation/profile.h"
+#include "foundation/progress.h"
 #include "foundation/util.h"
+#include "placer/pahead.h"
 #include "placer/panneal.h"
 #include "placer/pcalls.h"
 #include "placer/pmodel.h"
@@ -148,11 +153,18 @@ void measureTries(benchmark::State& state, PlacerRun& run) {
   state.counters["moves"] = annealer.moveCount;
 }
 
+int placerThreadsOfMachine() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return cores > 0 ? cores : 1;
+}
+
 // The annealing phase as the run schedules it, on the initial placement: every try of the
 // walk and of every temperature counts; the table gives each temperature's rejected share.
-void measureSchedule(benchmark::State& state, PlacerRun& run, const char* name) {
+void measureSchedule(benchmark::State& state, PlacerRun& run, const char* name, int threads) {
   const auto start = std::chrono::steady_clock::now();
   Annealer annealer(*run.model);
+  if (threads == 0) threads = placerThreadsOfMachine();
+  annealer.useThreads(threads);
   double t = annealer.initialTemperature();
   annealer.freezeStuckObjects();
   std::printf("%s: %d units, T0 %.1f after %lld walk tries\n  %10s %10s %10s %8s\n", name,
@@ -170,12 +182,16 @@ void measureSchedule(benchmark::State& state, PlacerRun& run, const char* name) 
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%s: %lld tries in %.1f s, score %.4f\n", name, annealer.tries, seconds,
-              run.model->cost->score());
+  std::printf("%s on %d threads: %lld tries in %.1f s, score %.4f\n", name, threads,
+              annealer.tries, seconds, run.model->cost->score());
+  if (annealer.ahead != nullptr)
+    std::printf("  %lld tries taken from ahead in %lld runs\n", annealer.ahead->triesTaken,
+                annealer.ahead->runsStarted);
   state.counters["tries"] = static_cast<double>(annealer.tries);
   state.counters["tries_per_s"] = static_cast<double>(annealer.tries) / seconds;
   state.counters["temperatures"] = temperatures;
   state.counters["seconds"] = seconds;
+  state.counters["threads"] = threads;
 }
 
 void BM_AnnealTries(benchmark::State& state, const char* device, int units) {
@@ -188,7 +204,7 @@ void BM_AnnealTries(benchmark::State& state, const char* device, int units) {
   measureTries(state, run);
 }
 
-void BM_AnnealSchedule(benchmark::State& state, const char* device, int units) {
+void BM_AnnealSchedule(benchmark::State& state, const char* device, int units, int threads) {
   resetMessenger();
   useDie(device);
   for (auto _ : state) {
@@ -198,7 +214,7 @@ void BM_AnnealSchedule(benchmark::State& state, const char* device, int units) {
     PlacerRun run(block->defaultLayout());
     placeInitially(run);
     state.ResumeTiming();
-    measureSchedule(state, run, device);
+    measureSchedule(state, run, device, threads);
   }
 }
 
@@ -216,7 +232,8 @@ void BM_RealAnnealTries(benchmark::State& state, const char* name, const char* p
   measureTries(state, run);
 }
 
-void BM_RealAnnealSchedule(benchmark::State& state, const char* name, const char* part) {
+void BM_RealAnnealSchedule(benchmark::State& state, const char* name, const char* part,
+                           int threads) {
   resetMessenger();
   bench::RealCircuit circuit(name, part, "placer");
   if (circuit.top() == nullptr) {
@@ -228,19 +245,47 @@ void BM_RealAnnealSchedule(benchmark::State& state, const char* name, const char
     PlacerRun run(circuit.top());
     placeInitially(run);
     state.ResumeTiming();
-    measureSchedule(state, run, name);
+    measureSchedule(state, run, name, threads);
   }
 }
 
-void BM_PlaceBlock(benchmark::State& state, const char* device, int units) {
+// Keeps the run's closing "Score = " line, which the run shows as its last progress text.
+class ScoreLine : public ProgressDisplay {
+public:
+  ScoreLine() { previous_ = setProgressDisplay(this); }
+  ~ScoreLine() override { setProgressDisplay(previous_); }
+  void begin(bool) override {}
+  void end() override {}
+  void showText(const String& text, int) override {
+    if (std::string(text.c_str()).rfind("Score = ", 0) == 0) score = text.c_str();
+  }
+  void setRange(int, int) override {}
+  void setPosition(int) override {}
+  std::string score;
+
+private:
+  ProgressDisplay* previous_;
+};
+
+// threads 0: the machine's cores.
+void BM_PlaceBlock(benchmark::State& state, const char* device, int units, int threads) {
   resetMessenger();
   useDie(device);
+  if (threads == 0) threads = placerThreadsOfMachine();
+  setProfileInt("Place and Route", "PlacerThreads", threads);
+  state.counters["threads"] = threads;
   for (auto _ : state) {
     state.PauseTiming();
     Design design;
     LayoutBlock* block = makeBlock(design, units);
+    ScoreLine score;
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     if (!placeBlock(block->defaultLayout(), false)) std::abort();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s %d units on %d threads: placed in %.1f s, %s\n", device, units, threads,
+                seconds, score.score.c_str());
   }
 }
 
@@ -253,21 +298,25 @@ BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000, "8410", 8000)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000_fixed, "8410", 8000)->Iterations(200);
 // The whole schedule takes (free cells + free slots) x moves / 2 tries at each of some 250
 // temperatures: on 2,500 units hundreds of millions of tries, so these cases stay at 1,000.
-BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_PlaceBlock, die64_250, "8404", 250)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_PlaceBlock, die64_1000, "8404", 1000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_1000, "8404", 1000, 1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die64_250, "8404", 250, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die64_1000, "8404", 1000, 1)->Unit(benchmark::kSecond)->Iterations(1);
 // The two generated sizes whole (minutes, the 8,000 units the better part of an hour): run them
 // by name with --benchmark_filter.
-BENCHMARK_CAPTURE(BM_PlaceBlock, die64_2500, "8404", 2500)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_PlaceBlock, die128_8000, "8410", 8000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die64_2500, "8404", 2500, 1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die64_2500_all, "8404", 2500, 0)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die128_8000, "8410", 8000, 1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PlaceBlock, die128_8000_all, "8410", 8000, 0)->Unit(benchmark::kSecond)->Iterations(1);
 // Real circuits: the largest of the 64 x 64 die and the largest of all on the 128 x 128 die.
 BENCHMARK_CAPTURE(BM_RealAnnealTries, apex2, "apex2", "8404PQ160-2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417, "s38417", "8410BG576-2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RealAnnealTries, frisc, "frisc", "8410BG576-2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417_fixed, "s38417", "8410BG576-2")->Iterations(200);
 // One whole schedule of a real circuit (minutes): run it by name with --benchmark_filter.
-BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p, "ex5p", "8404PQ160-2")->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_RealAnnealSchedule, tseng, "tseng", "8410PQ208-2")->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_RealAnnealSchedule, s38417, "s38417", "8410BG576-2")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p, "ex5p", "8404PQ160-2", 1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p_all, "ex5p", "8404PQ160-2", 0)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealSchedule, tseng, "tseng", "8410PQ208-2", 1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealSchedule, s38417, "s38417", "8410BG576-2", 1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealSchedule, s38417_all, "s38417", "8410BG576-2", 0)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -13,4 +13,14 @@ void RandomGenerator::setSeed(int seed) {
   fatalError("random", 43);
 }
 
+std::uint32_t RandomGenerator::multiplierFor(std::uint64_t draws) {
+  std::uint64_t result = 1;
+  std::uint64_t power = 16807;
+  for (; draws != 0; draws >>= 1) {
+    if (draws & 1) result = result * power % 0x7fffffffu;
+    power = power * power % 0x7fffffffu;
+  }
+  return static_cast<std::uint32_t>(result);
+}
+
 }  // namespace tw

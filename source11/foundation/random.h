@@ -24,6 +24,18 @@ public:
     return state_;
   }
   int state() const { return state_; }
+  // Takes up the sequence where another generator stands (a state that generator reached).
+  void setState(int state) { state_ = state; }
+  // Moves the generator `draws` numbers on without drawing them: each draw multiplies the
+  // state by 16807, so `draws` of them multiply it by 16807^draws (mod 2^31 - 1).
+  void skip(std::uint64_t draws) { state_ = static_cast<int>(times(multiplierFor(draws))); }
+  // The multiplier that skips `draws` numbers, for skipping the same distance many times.
+  static std::uint32_t multiplierFor(std::uint64_t draws);
+  // The state times the multiplier, as the generator stands after skipping by it.
+  std::uint32_t times(std::uint32_t multiplier) const {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(state_)) *
+                                      multiplier % 0x7fffffffu);
+  }
 
 private:
   int state_ = 314159;

@@ -1,10 +1,14 @@
 #include "placer/panneal.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "foundation/prefetch.h"
+#include "foundation/profile.h"
 #include "foundation/progress.h"
 #include "foundation/util.h"
+#include "placer/pahead.h"
 #include "placer/pioorder.h"
 #include "placer/pioslots.h"
 #include "placer/pmodel.h"
@@ -62,24 +66,37 @@ Point slotPointAt(const PlacementModel& model, int slot) {
   prefetchItemLines(static_cast<const Placeable*>(held));
 }
 
-void markForSwap(PlacementModel& model, Placeable* item) {
-  prefetchNetSlots(item);
-  item->moveMark = 1;
-  model.annealData->addMember(item);
-}
-
 void emptyScratch(PlacementModel& model) {
   PlacementGroup* scratch = model.annealData;
   for (int i = 0; i < scratch->memberCount(); ++i) scratch->member(i)->moveMark = 0;
   scratch->members.clear();
 }
 
+// The items that a group move displaces, kept the annealer's way: marked on the items and
+// gathered in the model's scratch group.
+struct ScratchMarks {
+  PlacementModel& model;
+  bool marked(const Placeable* item) const { return item->moveMark != 0; }
+  void mark(Placeable* item) const {
+    prefetchNetSlots(item);
+    item->moveMark = 1;
+    model.annealData->addMember(item);
+  }
+  int count() const { return model.annealData->memberCount(); }
+  Placeable* at(int i) const { return model.annealData->member(i); }
+};
+
+}  // namespace
+
+namespace {
+
 // Every member of the occupant's group moved by -offset stays in the block, aligned, on
 // cells that the moving group holds now, with its columns agreeing.
-bool displaceGroup(PlacementModel& model, Placeable* occupant, const Point& offset,
-                   const PlacementGroup* moving) {
+template <class Marks>
+bool displaceGroup(const PlacementModel& model, Placeable* occupant, const Point& offset,
+                   const PlacementGroup* moving, Marks& marks) {
   auto check = [&](Placeable* other) {
-    if (other->moveMark) return true;
+    if (marks.marked(other)) return true;
     const Point q = other->position() - offset;
     if (!model.insideBlock(q) || !model.insideBlock(other->farCornerAt(q))) return false;
     if (!other->alignedAt(q)) return false;
@@ -92,7 +109,7 @@ bool displaceGroup(PlacementModel& model, Placeable* occupant, const Point& offs
           return false;
       }
     if (!columnsAgree(model, other, q)) return false;
-    markForSwap(model, other);
+    marks.mark(other);
     return true;
   };
   if (occupant->group == nullptr) return check(occupant);
@@ -101,7 +118,123 @@ bool displaceGroup(PlacementModel& model, Placeable* occupant, const Point& offs
   return true;
 }
 
+template <class Marks>
+bool memberMoves(const PlacementModel& model, Placeable* member, const Point& offset,
+                 Marks& marks) {
+  const Point p = member->position() + offset;
+  const bool unit = member->kind == kUnitPlaceable;   // one cell, asked without a call
+  if (!model.insideBlock(p) || (!unit && !model.insideBlock(member->farCornerAt(p)))) return false;
+  if (!member->alignedAt(p) || !columnsAgree(model, member, p)) return false;
+  PlacementGroup* moving = member->group;
+  if (unit || member->cellCount() == 1) {
+    Thing* held = model.cell(p.x, p.y);
+    if (held == nullptr) return true;
+    if (held == model.reservedMarker) return false;
+    auto* occupant = static_cast<Placeable*>(held);
+    if (marks.marked(occupant)) return true;
+    if (occupant->fixed || inFixedGroup(occupant)) return false;
+    if (!occupant->alignedAt(member->position())) return false;
+    if (occupant->cellCount() != 1 || !alone(occupant)) return false;
+    if (!columnsAgree(model, occupant, member->position())) return false;
+    marks.mark(occupant);
+    return true;
+  }
+  const Point far = member->farCornerAt(p);
+  for (int cx = p.x; cx <= far.x; ++cx)
+    for (int cy = p.y; cy <= far.y; ++cy) {
+      Thing* held = model.cell(cx, cy);
+      if (held == nullptr) {
+        Thing* old = model.cell(cx - offset.x, cy - offset.y);
+        if (old != nullptr &&
+            (old == model.reservedMarker || !inGroup(static_cast<Placeable*>(old), moving)))
+          return false;
+        continue;
+      }
+      if (held == model.reservedMarker) return false;
+      auto* occupant = static_cast<Placeable*>(held);
+      if (occupant->fixed || inGroup(occupant, moving) || inFixedGroup(occupant)) return false;
+      if (!marks.marked(occupant) && !displaceGroup(model, occupant, offset, moving, marks))
+        return false;
+    }
+  return true;
+}
+
+bool covers(const Placeable* item, const Point& at, int cx, int cy) {
+  const Point far = item->farCornerAt(at);
+  return cx >= at.x && cx <= far.x && cy >= at.y && cy <= far.y;
+}
+
+// Each member is checked against the grid as it stands, so members of one group, or the
+// items they displace, may land together in a column segment that none of them holds now:
+// every segment that a moved item reaches must carry one net of each kind in the grid as
+// the move leaves it. (One unit trading cells with one other cannot meet anything
+// unchecked: it skips this.)
+template <class Marks>
+bool segmentsAgreeAfter(const PlacementModel& model, const PlacementGroup* group,
+                        const Point& offset, const Marks& marks) {
+  // The item covering the cell after the move, with the position it has then.
+  auto after = [&](int cx, int cy, Point& at) -> const Placeable* {
+    for (int i = 0; i < group->memberCount(); ++i) {
+      const Placeable* m = group->member(i);
+      at = m->position() + offset;
+      if (covers(m, at, cx, cy)) return m;
+    }
+    for (int i = 0; i < marks.count(); ++i) {
+      const Placeable* d = marks.at(i);
+      at = d->position() - offset;
+      if (covers(d, at, cx, cy)) return d;
+    }
+    const Thing* held = model.cell(cx, cy);
+    if (held == nullptr || held == model.reservedMarker) return nullptr;
+    const auto* item = static_cast<const Placeable*>(held);
+    if (inGroup(item, group) || marks.marked(item)) return nullptr;   // it moves away
+    at = item->position();
+    return item;
+  };
+  auto agree = [&](const Placeable* moved, const Point& q, int rows, bool clear) {
+    if (!(clear ? moved->usesClear() : moved->usesClock())) return true;
+    const Point far = moved->farCornerAt(q);
+    for (int cx = q.x; cx <= far.x; ++cx)
+      for (int start = q.y - q.y % rows; start <= far.y; start += rows) {
+        const PlacementNet* segment = nullptr;
+        for (int cy = start; cy < start + rows && cy < model.height; ++cy) {
+          Point at;
+          const Placeable* item = after(cx, cy, at);
+          if (item == nullptr || !(clear ? item->usesClear() : item->usesClock())) continue;
+          const PlacementNet* net = clear ? item->clearNetAt(cx - at.x, cy - at.y)
+                                          : item->clockNetAt(cx - at.x, cy - at.y);
+          if (net == nullptr) continue;
+          if (segment != nullptr && net != segment) return false;
+          segment = net;
+        }
+      }
+    return true;
+  };
+  auto lands = [&](const Placeable* moved, const Point& q) {
+    return agree(moved, q, 4, false) && agree(moved, q, 16, true);
+  };
+  for (int i = 0; i < group->memberCount(); ++i)
+    if (!lands(group->member(i), group->member(i)->position() + offset)) return false;
+  for (int i = 0; i < marks.count(); ++i)
+    if (!lands(marks.at(i), marks.at(i)->position() - offset)) return false;
+  return true;
+}
+
 }  // namespace
+
+template <class Marks>
+bool groupMoveFits(const PlacementModel& model, Placeable* item, const Point& target,
+                   Marks& marks) {
+  const PlacementGroup* group = item->group;
+  const Point offset = target - item->position();
+  for (int i = 0; i < group->memberCount(); ++i)
+    if (!memberMoves(model, group->member(i), offset, marks)) return false;
+  if (group->memberCount() == 1 && marks.count() <= 1) return true;
+  return segmentsAgreeAfter(model, group, offset, marks);
+}
+
+template bool groupMoveFits<AheadMarks>(const PlacementModel&, Placeable*, const Point&,
+                                        AheadMarks&);
 
 bool mayTransform(const Placeable* item) {
   return item->transformAllowed && !item->transformFixed && item->cellCount() > 1;
@@ -120,41 +253,8 @@ void recacheNets(const PlacementModel& model, Position* item) {
 // ---- group moves ----------------------------------------------------------------------------
 
 bool checkMemberMove(PlacementModel& model, Placeable* member, const Point& offset) {
-  const Point p = member->position() + offset;
-  const bool unit = member->kind == kUnitPlaceable;   // one cell, asked without a call
-  if (!model.insideBlock(p) || (!unit && !model.insideBlock(member->farCornerAt(p)))) return false;
-  if (!member->alignedAt(p) || !columnsAgree(model, member, p)) return false;
-  PlacementGroup* moving = member->group;
-  if (unit || member->cellCount() == 1) {
-    Thing* held = model.cell(p.x, p.y);
-    if (held == nullptr) return true;
-    if (held == model.reservedMarker) return false;
-    auto* occupant = static_cast<Placeable*>(held);
-    if (occupant->moveMark) return true;
-    if (occupant->fixed || inFixedGroup(occupant)) return false;
-    if (!occupant->alignedAt(member->position())) return false;
-    if (occupant->cellCount() != 1 || !alone(occupant)) return false;
-    if (!columnsAgree(model, occupant, member->position())) return false;
-    markForSwap(model, occupant);
-    return true;
-  }
-  const Point far = member->farCornerAt(p);
-  for (int cx = p.x; cx <= far.x; ++cx)
-    for (int cy = p.y; cy <= far.y; ++cy) {
-      Thing* held = model.cell(cx, cy);
-      if (held == nullptr) {
-        Thing* old = model.cell(cx - offset.x, cy - offset.y);
-        if (old != nullptr &&
-            (old == model.reservedMarker || !inGroup(static_cast<Placeable*>(old), moving)))
-          return false;
-        continue;
-      }
-      if (held == model.reservedMarker) return false;
-      auto* occupant = static_cast<Placeable*>(held);
-      if (occupant->fixed || inGroup(occupant, moving) || inFixedGroup(occupant)) return false;
-      if (!occupant->moveMark && !displaceGroup(model, occupant, offset, moving)) return false;
-    }
-  return true;
+  ScratchMarks marks{model};
+  return memberMoves(model, member, offset, marks);
 }
 
 bool prepareGroupMove(PlacementModel& model, Placeable* item, const Point& target) {
@@ -162,10 +262,8 @@ bool prepareGroupMove(PlacementModel& model, Placeable* item, const Point& targe
   ++group->movesTried;
   if (target == item->position()) return false;
   emptyScratch(model);
-  const Point offset = target - item->position();
-  for (int i = 0; i < group->memberCount(); ++i)
-    if (!checkMemberMove(model, group->member(i), offset)) return false;
-  return true;
+  ScratchMarks marks{model};
+  return groupMoveFits(model, item, target, marks);
 }
 
 double groupMoveDelta(PlacementModel& model, Placeable* item, const Point& target) {
@@ -228,9 +326,13 @@ void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target)
 
 bool canMoveIo(PlacementModel& model, IoPosition* item, int slot) {
   ++item->movesTried;
+  return ioMoveFits(model, item, slot);
+}
+
+bool ioMoveFits(const PlacementModel& model, const IoPosition* item, int slot) {
   if (slot == item->slot) return false;
   if (!accepts((*model.slotTypes)[slot], item->ioType)) return false;
-  IoPosition* occupant = model.ioSlots[slot];
+  const IoPosition* occupant = model.ioSlots[slot];
   if (occupant == nullptr) return true;
   return item->slot >= 0 && accepts((*model.slotTypes)[item->slot], occupant->ioType);
 }
@@ -397,24 +499,59 @@ double Annealer::initialTemperature() {
   return 20.0 * model.cost->deviation();
 }
 
+namespace {
+
+// In line: the loop of a temperature is this try over and over.
+[[gnu::always_inline]] inline bool tryOnce(Annealer& a, AnnealMove& move, double t) {
+  if (!a.pickMove(move)) return false;
+  const double delta = a.moveDelta(move);
+  ++a.tried;
+  bool accept = delta < 0;
+  if (!accept && t > 0) accept = a.random.next() * kRandomReciprocal < std::exp(-delta / t);
+  if (accept) {
+    ++a.accepted;
+    a.applyMove(move);
+    a.model.cost->record(delta);
+    a.updateEquilibrium();
+  }
+  return !a.equilibriumReached();
+}
+
+}  // namespace
+
+bool Annealer::tryMove(double t) {
+  AnnealMove move;
+  return tryOnce(*this, move, t);
+}
+
 void Annealer::runTemperature(double t) {
+  if (ahead != nullptr) {
+    // tried and accepted still hold the last temperature's counts, which decide.
+    const bool runAhead = ahead->takes(*this);
+    const auto start = std::chrono::steady_clock::now();
+    if (runAhead) {
+      ahead->runTemperature(*this, t);
+    } else {
+      inBand = outOfBand = accepted = tried = 0;
+      model.cost->startStatistics();
+      AnnealMove move;
+      while (tryOnce(*this, move, t)) {
+      }
+    }
+    ahead->measured(runAhead, tried,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return;
+  }
   inBand = outOfBand = accepted = tried = 0;
   model.cost->startStatistics();
   AnnealMove move;
-  for (;;) {
-    if (!pickMove(move)) return;
-    const double delta = moveDelta(move);
-    ++tried;
-    bool accept = delta < 0;
-    if (!accept && t > 0) accept = random.next() * kRandomReciprocal < std::exp(-delta / t);
-    if (accept) {
-      ++accepted;
-      applyMove(move);
-      model.cost->record(delta);
-      updateEquilibrium();
-    }
-    if (equilibriumReached()) return;
+  while (tryOnce(*this, move, t)) {
   }
+}
+
+void Annealer::useThreads(int threads) {
+  ahead.reset();
+  if (threads > 1) ahead = std::make_unique<TriesAhead>(threads);
 }
 
 bool Annealer::equilibriumReached() const {
@@ -500,6 +637,8 @@ bool Annealer::pickMove(AnnealMove& move) {
     // The draws are positive ints: x mod d as the % operator gives it.
     const Entry& entry = moves[moveModulus.of(static_cast<std::uint32_t>(random.next()))];
     move.kind = entry.kind;
+    // The cell, slot or transform takes a number of its own, not the entry's: one number for
+    // both would tie entry i to cell i (mod the counts).
     switch (entry.kind) {
       case kGroupMove: {
         if (freeCells.empty()) continue;
@@ -533,6 +672,8 @@ bool Annealer::pickMove(AnnealMove& move) {
   return false;
 }
 
+// Global nets are left out of every move's cost, as the full cost leaves them out: a move
+// cannot change what a global line costs.
 double Annealer::moveDelta(const AnnealMove& move) {
   ++tries;
   switch (move.kind) {
@@ -552,11 +693,18 @@ void Annealer::applyMove(const AnnealMove& move) {
   }
 }
 
+int placerThreads() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int threads = profileInt("Place and Route", "PlacerThreads", cores > 0 ? cores : 1);
+  return threads < 1 ? 1 : (threads > TriesAhead::kMaxThreads ? TriesAhead::kMaxThreads : threads);
+}
+
 int runAnnealing(PlacerRun& run) {
   PlacementModel& model = *run.model;
   int result = PHASE_DONE;
   {
     Annealer annealer(model);
+    annealer.useThreads(placerThreads());
     if (annealer.hasMoves()) {
       double t = annealer.initialTemperature();
       annealer.showScore();

@@ -10,6 +10,7 @@
 // placement.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/box.h"
@@ -25,6 +26,7 @@ class PlacementModel;
 class PlacerRun;
 class Position;
 class Thing;
+class TriesAhead;
 
 // x mod d for a divisor fixed over many draws, by one multiplication into the fraction
 // 1/d and one back (exact for every 32-bit x and d >= 1): the remainders of the % operator
@@ -90,6 +92,13 @@ public:
   RandomGenerator random;
   // Every move picked and priced, in the walk and at every temperature (for measurements).
   long long tries = 0;
+  // The threads that price later tries while the earlier ones are taken (null: this thread
+  // alone); see pahead.h.
+  std::unique_ptr<TriesAhead> ahead;
+
+  // With more than one thread the temperatures that reject most tries run them ahead on
+  // the other threads; one runs every try on this thread, as before.
+  void useThreads(int threads);
 
   // Some entry is not an IO move.
   bool hasMoves() const;
@@ -97,6 +106,9 @@ public:
   double initialTemperature();
   void setLimits();
   void runTemperature(double t);
+  // One try at the temperature: pick, price, take or leave. False when the temperature ends
+  // (no move is found, or equilibrium is reached).
+  bool tryMove(double t);
   double nextTemperature(double t) const;
   bool isDone() const;
   void showScore() const;
@@ -110,16 +122,43 @@ public:
   void collectFreePlaces();
 };
 
+// The threads the placer's annealing runs on: [Place and Route] "PlacerThreads", by default
+// the machine's cores.
+int placerThreads();
+
 // The phase; PHASE_FAILED when the IO placement pass fails.
 int runAnnealing(PlacerRun& run);
 
 // ---- moves on the model ----
 bool prepareGroupMove(PlacementModel& model, Placeable* item, const Point& target);
 bool checkMemberMove(PlacementModel& model, Placeable* member, const Point& offset);
+// The items that a group move displaces, as a thread other than the annealer's checks a move:
+// in a list of its own instead of marks on the items and the model's scratch group.
+struct AheadMarks {
+  std::vector<Placeable*> items;
+  bool marked(const Placeable* item) const {
+    for (const Placeable* p : items)
+      if (p == item) return true;
+    return false;
+  }
+  void mark(Placeable* item) { items.push_back(item); }
+  int count() const { return static_cast<int>(items.size()); }
+  Placeable* at(int i) const { return items[static_cast<std::size_t>(i)]; }
+};
+// Whether every member of the item's group may move by target - its position, the items it
+// lands on gathered in `marks` (prepareGroupMove without counting an attempt; the caller
+// empties the marks and excludes the item's own position).
+template <class Marks>
+bool groupMoveFits(const PlacementModel& model, Placeable* item, const Point& target,
+                   Marks& marks);
+extern template bool groupMoveFits<AheadMarks>(const PlacementModel&, Placeable*, const Point&,
+                                               AheadMarks&);
 double groupMoveDelta(PlacementModel& model, Placeable* item, const Point& target);
 void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target);
 void moveInGrid(PlacementModel& model, Placeable* member, const Point& offset);
 bool canMoveIo(PlacementModel& model, IoPosition* item, int slot);
+// canMoveIo without counting an attempt.
+bool ioMoveFits(const PlacementModel& model, const IoPosition* item, int slot);
 double ioMoveDelta(PlacementModel& model, IoPosition* item, int slot);
 void applyIoMove(PlacementModel& model, IoPosition* item, int slot);
 Transform randomTransform(RandomGenerator& random);

@@ -705,6 +705,53 @@ void PlacementCost::recacheNet(PlacementNet* net) const {
 
 // Takes each moved point off the edges it lies on, then puts each where it goes: an edge
 // left with no point and not reached again would need every point to find its place.
+template <class EachMoved>
+bool PlacementCost::keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box) const {
+  const KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+  box = kept.box;
+  if (box.empty) return false;
+  int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2], kept.edgeCounts[3]};
+  const bool defined = eachMoved([&](const Point& from, const Point&) {
+    if (from.isUndefined()) return false;
+    count[0] -= from.x == box.x1;
+    count[1] -= from.x == box.x2;
+    count[2] -= from.y == box.y1;
+    count[3] -= from.y == box.y2;
+    return true;
+  });
+  if (!defined) return false;
+  eachMoved([&](const Point&, const Point& to) {
+    if (to.x < box.x1) {
+      box.x1 = to.x;
+      count[0] = 1;
+    } else if (to.x == box.x1) {
+      ++count[0];
+    }
+    if (to.x > box.x2) {
+      box.x2 = to.x;
+      count[1] = 1;
+    } else if (to.x == box.x2) {
+      ++count[1];
+    }
+    if (to.y < box.y1) {
+      box.y1 = to.y;
+      count[2] = 1;
+    } else if (to.y == box.y1) {
+      ++count[2];
+    }
+    if (to.y > box.y2) {
+      box.y2 = to.y;
+      count[3] = 1;
+    } else if (to.y == box.y2) {
+      ++count[3];
+    }
+    return true;
+  });
+  return count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0;
+}
+
+// keptBoxAfter over the cost model's own moved points, written out: the annealer's thread
+// runs it at nearly every try, and the generic form costs it some instructions.
 bool PlacementCost::movedKeptBox(const NetBlock* net, Box& box) const {
   const KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
   box = kept.box;
@@ -913,6 +960,133 @@ double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) 
     net->firstMoved = static_cast<int>(moved_.size()) - 1;
     delta += netDelta(net);
   }
+  return delta;
+}
+
+// ---- pricing on other threads ----------------------------------------------------------------
+
+double PlacementCost::aheadNetDelta(const AheadScratch& scratch, const NetBlock* net,
+                                    int first) const {
+  const auto& moved = scratch.moved;
+  Box kept;
+  if (net->boxKept && keptBoxAfter(
+                          net,
+                          [&](auto visit) {
+                            for (int m = first; m >= 0; m = moved[static_cast<std::size_t>(m)].next)
+                              if (!visit(*moved[static_cast<std::size_t>(m)].point,
+                                         moved[static_cast<std::size_t>(m)].to))
+                                return false;
+                            return true;
+                          },
+                          kept))
+    return static_cast<double>(boxCost(net->axis, kept) - net->cachedCost) * net->weight;
+  PointBox box;
+  for (int k = 0; k < net->count; ++k) {
+    const Point* at = net->points + k;
+    Point p = *at;
+    for (int m = first; m >= 0; m = moved[static_cast<std::size_t>(m)].next)
+      if (moved[static_cast<std::size_t>(m)].point == at) {
+        p = moved[static_cast<std::size_t>(m)].to;
+        break;
+      }
+    box.add(p);
+  }
+  return static_cast<double>(boxCost(net->axis, box.box()) - net->cachedCost) * net->weight;
+}
+
+double PlacementCost::aheadGroupMoveDelta(AheadScratch& scratch, const PlacementGroup* group,
+                                          const Point& offset, Placeable* const* displaced,
+                                          int displacedCount) const {
+  auto find = [&](const NetBlock* net) -> AheadScratch::Taken* {
+    for (AheadScratch::Taken& t : scratch.taken)
+      if (t.net == net) return &t;
+    return nullptr;
+  };
+  // Each moved point, as groupMoveDelta's; `open` takes a net not taken yet.
+  auto move = [&](Placeable* item, const Point& shift, bool open) {
+    forEachTerminal(item, [&](PlacerTerminal* t) {
+      const Point p = t->position();
+      for (const PlacerTerminal::NetSlot& slot : t->netSlots) {
+        AheadScratch::Taken* taken = find(slot.net);
+        if (taken == nullptr) {
+          if (!open) continue;
+          scratch.taken.push_back({slot.net, -1, false});
+          taken = &scratch.taken.back();
+        } else if (taken->leftOut) {
+          continue;
+        }
+        if (p.isUndefined()) continue;
+        scratch.moved.push_back({slot.point, p + shift, taken->firstMoved});
+        taken->firstMoved = static_cast<int>(scratch.moved.size()) - 1;
+      }
+    });
+  };
+  auto misaligned = [&](const Placeable* item, const Point& shift) {
+    if (item->cellCount() != 1 || !item->position().isDefined()) return 0;
+    const int span = item->span >= 0 ? item->span : spanOf(const_cast<Placeable*>(item));
+    return misalignment(item->position() + shift, span) - misalignment(item->position(), span);
+  };
+  auto priced = [&] {
+    double delta = 0;
+    for (const AheadScratch::Taken& t : scratch.taken)
+      if (!t.leftOut) delta += aheadNetDelta(scratch, t.net, t.firstMoved);
+    return delta;
+  };
+  // The group with the displaced items moving back on the nets it reaches.
+  scratch.moved.clear();
+  scratch.taken.clear();
+  for (int m = 0; m < group->memberCount(); ++m) move(group->member(m), offset, true);
+  const Point back = Point(0, 0) - offset;
+  for (int d = 0; d < displacedCount; ++d) move(displaced[d], back, false);
+  double delta = priced();
+  for (int m = 0; m < group->memberCount(); ++m) delta += misaligned(group->member(m), offset);
+  if (displacedCount == 0) return delta;
+  // The displaced items on their other nets: those reaching a placed point of the group are
+  // counted above.
+  scratch.moved.clear();
+  scratch.taken.clear();
+  for (int m = 0; m < group->memberCount(); ++m)
+    forEachTerminal(group->member(m), [&](PlacerTerminal* t) {
+      if (t->position().isUndefined()) return;
+      for (const PlacerTerminal::NetSlot& slot : t->netSlots)
+        if (find(slot.net) == nullptr) scratch.taken.push_back({slot.net, -1, true});
+    });
+  for (int d = 0; d < displacedCount; ++d) move(displaced[d], back, true);
+  delta += priced();
+  for (int d = 0; d < displacedCount; ++d) delta += misaligned(displaced[d], back);
+  return delta;
+}
+
+double PlacementCost::aheadIoPart(AheadScratch& scratch, const IoPosition* item, int slot,
+                                  bool countShared) const {
+  if (item->terminal == nullptr)
+    return plainIoMoveDelta(const_cast<IoPosition*>(item), slot, countShared);
+  const ShortPoint& sp = model_->slotPoints[slot];
+  const Point target(sp.x, sp.y);
+  const IoPosition* other = model_->ioSlots[slot];
+  if (other == item) other = nullptr;
+  double delta = 0;
+  for (const PlacerTerminal::NetSlot& own : item->terminal->netSlots) {
+    scratch.moved.clear();
+    scratch.moved.push_back({own.point, target, -1});
+    bool touchesOther = false;
+    if (other != nullptr && other->terminal != nullptr)
+      for (const PlacerTerminal::NetSlot& theirs : other->terminal->netSlots)
+        if (theirs.net == own.net) {
+          scratch.moved.push_back({theirs.point, item->position(), 0});
+          touchesOther = true;
+        }
+    if (touchesOther && !countShared) continue;
+    delta += aheadNetDelta(scratch, own.net, static_cast<int>(scratch.moved.size()) - 1);
+  }
+  return delta;
+}
+
+double PlacementCost::aheadIoMoveDelta(AheadScratch& scratch, const IoPosition* item,
+                                       int slot) const {
+  double delta = aheadIoPart(scratch, item, slot, true);
+  if (const IoPosition* occupant = model_->ioSlots[slot])
+    delta += aheadIoPart(scratch, occupant, item->slot, false);
   return delta;
 }
 

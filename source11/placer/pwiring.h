@@ -210,6 +210,31 @@ public:
   // group followed by groupMoveDelta for the scratch group holding the other, in one pass.
   double unitMoveDelta(PlaceableObject* unit, PlaceableObject* other, const Point& offset) const;
 
+  // What a delta priced on another thread keeps of its own: the moved points and the nets
+  // taken (the cost model's own, and the stamps on the nets, are the annealer's).
+  struct AheadScratch {
+    struct Moved {
+      const Point* point;
+      Point to;
+      int next;
+    };
+    struct Taken {
+      NetBlock* net;
+      int firstMoved;
+      bool leftOut;
+    };
+    std::vector<Moved> moved;
+    std::vector<Taken> taken;
+  };
+  // The annealer's price of a group move (groupMoveDelta of the group by the offset with the
+  // displaced items as the scratch group, plus the scratch group's by minus the offset) and
+  // of an IO move with its occupant (ioMoveDelta counting shared nets, plus the occupant's
+  // not counting them): the same values, while nothing the model holds is written.
+  double aheadGroupMoveDelta(AheadScratch& scratch, const PlacementGroup* group,
+                             const Point& offset, Placeable* const* displaced,
+                             int displacedCount) const;
+  double aheadIoMoveDelta(AheadScratch& scratch, const IoPosition* item, int slot) const;
+
   // The total sink count of the nets that the item drives.
   int spanOf(Position* item) const;
 
@@ -250,6 +275,14 @@ private:
   // The box of a kept net with its moved points in place, from the kept edges; false when a
   // moved point leaves an edge empty (the points must be scanned).
   bool movedKeptBox(const NetBlock* net, Box& box) const;
+  // movedKeptBox over the moved points that eachMoved (f) hands to f (from, to) until f
+  // answers false (for the threads that price ahead).
+  template <class EachMoved>
+  bool keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box) const;
+  // netDelta over the scratch's moved points from `first`, reading only.
+  double aheadNetDelta(const AheadScratch& scratch, const NetBlock* net, int first) const;
+  double aheadIoPart(AheadScratch& scratch, const IoPosition* item, int slot,
+                     bool countShared) const;
   double plainGroupMoveDelta(PlacementGroup* group, const Point& offset,
                              PlacementGroup* partner) const;
   double plainIoMoveDelta(IoPosition* item, int slot, bool countShared) const;

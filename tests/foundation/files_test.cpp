@@ -1,5 +1,6 @@
 // Paths, extensions, backups, settings and the random generator.
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,34 @@ TEST_F(FilesTest, RandomGeneratorRepeatsItsSequence) {
     EXPECT_THROW(r.setSeed(seed), ProgramEnded);
     EXPECT_EQ(r.state(), 314159);
   }
+}
+
+// Skipping n draws leaves the generator where n draws would, for every distance from none
+// to past one period's worth of bits, and from the largest state.
+TEST_F(FilesTest, RandomGeneratorSkipsAsDrawingDoes) {
+  for (int seed : {314159, 1, 2147483646}) {
+    RandomGenerator drawn;
+    drawn.setSeed(seed);
+    for (std::uint64_t n = 0; n <= 3000; ++n) {
+      RandomGenerator skipped;
+      skipped.setSeed(seed);
+      skipped.skip(n);
+      ASSERT_EQ(skipped.state(), drawn.state()) << "seed " << seed << " after " << n;
+      RandomGenerator stepped;
+      stepped.setState(seed);
+      stepped.setState(static_cast<int>(stepped.times(RandomGenerator::multiplierFor(n))));
+      ASSERT_EQ(stepped.state(), drawn.state());
+      drawn.next();
+    }
+  }
+  // The period is 2^31 - 2: skipping it returns to the start.
+  RandomGenerator r;
+  r.skip(2147483646u);
+  EXPECT_EQ(r.state(), 314159);
+  r.skip(2147483646ull * 5 + 3);
+  RandomGenerator three;
+  for (int k = 0; k < 3; ++k) three.next();
+  EXPECT_EQ(r.state(), three.state());
 }
 
 }  // namespace

@@ -16,11 +16,14 @@
 #include "foundation/util.h"
 #include "placer/panneal.h"
 #include "placer/pcalls.h"
+#include "placer/pahead.h"
 #include "placer/pclustbx.h"
 #include "placer/pfinish.h"
 #include "placer/pioorder.h"
 #include "placer/pquench.h"
+#include "foundation/profile.h"
 #include "phasetest.h"
+#include "placertest.h"
 #include "progressfake.h"
 
 namespace tw {
@@ -598,6 +601,137 @@ TEST_F(MixedBlockTest, AnnealerTriesPriceAsThePlainFormsDo) {
   EXPECT_GT(kinds[kTransformMove], 0);
   EXPECT_GT(swaps, 0);
   checkPlacementModel(model);
+}
+
+// The annealing of the mixed block (group moves with swaps and displaced groups, IO moves,
+// transforms) on 1, 2 and 8 threads, every temperature after the first run ahead on the
+// threads: each temperature ends with the same counts, statistics and random state, and the
+// phase with the same positions, transforms, slots, attempt counts and score.
+TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
+  LayoutBlock* sub = turnableSub();
+  ASSERT_NE(sub, nullptr);
+  std::string records[3];
+  const int threadCounts[3] = {1, 2, 8};
+  for (int k = 0; k < 3; ++k) {
+    LayoutBlock* block = addBlock(("THREADS" + std::to_string(threadCounts[k])).c_str());
+    mixedBlock(block, sub);
+    PlacerRun run(block->defaultLayout());
+    run.collectItems();
+    for (int i = 0; i < run.model->items.count(); ++i)
+      if (run.model->item(i)->instanceRef() != nullptr) run.model->item(i)->transformAllowed = 1;
+    placeFixedItems(run);
+    run.model->computeRequiredCells();
+    ASSERT_TRUE(run.setBlockSizeChecked(chooseBlockSize(run)));
+    createAllTerminals(run.model);
+    ASSERT_TRUE(buildPlacementNets(run.model, run.layout));
+    ASSERT_EQ(run.runInitialPhase(true), PHASE_DONE);
+    PlacementModel& model = *run.model;
+    std::ostringstream out;
+    {
+      Annealer annealer(model);
+      annealer.useThreads(threadCounts[k]);
+      if (annealer.ahead != nullptr) {
+        annealer.ahead->minRejected = 0;
+        annealer.ahead->minTries = 0;
+      }
+      double t = annealer.initialTemperature();
+      annealer.freezeStuckObjects();
+      int kinds[3] = {0, 0, 0};
+      int grouped = 0;
+      for (const Annealer::Entry& e : annealer.moves) {
+        ++kinds[e.kind];
+        if (e.kind == kGroupMove)
+          grouped += static_cast<Placeable*>(e.object)->group->memberCount() > 1 ? 1 : 0;
+      }
+      EXPECT_GT(kinds[kIoMove], 0);
+      EXPECT_GT(kinds[kTransformMove], 0);
+      EXPECT_GT(grouped, 0);
+      out << "T0 " << t << " walk " << annealer.tries << " random " << annealer.random.state() << "\n";
+      for (bool last = false; !last;) {
+        last = annealer.isDone();
+        annealer.runTemperature(last ? 0 : t);
+        out << "T " << t << " tried " << annealer.tried << " accepted " << annealer.accepted
+            << " band " << annealer.inBand << "/" << annealer.outOfBand << " random "
+            << annealer.random.state() << " cost " << model.cost->current() << " deviation "
+            << model.cost->deviation() << "\n";
+        t = annealer.nextTemperature(t);
+      }
+      if (annealer.ahead != nullptr) {
+        EXPECT_GT(annealer.ahead->triesTaken, 0);
+        EXPECT_LT(annealer.ahead->triesTaken, annealer.tries);   // transforms run alone
+      }
+      out << "tries " << annealer.tries << "\n";
+      checkPlacementModel(model);
+    }
+    for (Thing* g : *model.groups) {
+      auto* group = static_cast<PlacementGroup*>(g);
+      out << group->member(0)->name().c_str() << " moves " << group->movesApplied << "/"
+          << group->movesTried << "\n";
+    }
+    for (int i = 0; i < model.items.count(); ++i)
+      out << model.item(i)->name().c_str() << " transforms " << model.item(i)->transformsApplied
+          << "/" << model.item(i)->transformsTried << "\n";
+    for (int i = 0; i < model.ioItems.count(); ++i)
+      out << ioItemAt(model, i)->name().c_str() << " moves " << ioItemAt(model, i)->movesApplied
+          << "/" << ioItemAt(model, i)->movesTried << "\n";
+    records[k] = out.str() + runRecord(run, true);
+  }
+  EXPECT_EQ(records[0], records[1]);
+  EXPECT_EQ(records[0], records[2]);
+}
+
+// The whole placement as the user runs it, with [Place and Route] "PlacerThreads" at 1 and 8.
+TEST_F(MixedBlockTest, ThePlacerThreadsSettingChangesNoPlacement) {
+  LayoutBlock* sub = turnableSub();
+  ASSERT_NE(sub, nullptr);
+  std::string records[2];
+  for (int k = 0; k < 2; ++k) {
+    setProfileInt("Place and Route", "PlacerThreads", k == 0 ? 1 : 8);
+    EXPECT_EQ(placerThreads(), k == 0 ? 1 : 8);
+    LayoutBlock* block = addBlock(k == 0 ? "ONE" : "EIGHT");
+    mixedBlock(block, sub);
+    PlacerRun run(block->defaultLayout());
+    run.collectItems();
+    placeFixedItems(run);
+    const bool ok = run.run(chooseBlockSize(run), false);
+    records[k] = runRecord(run, ok);
+  }
+  EXPECT_EQ(records[0], records[1]);
+  setProfileInt("Place and Route", "PlacerThreads", 0);
+  EXPECT_EQ(placerThreads(), 1);
+}
+
+// Members of one group are each checked against the grid as it stands; where the move would
+// bring two of them into one column segment (4 rows for clocks, 16 for clears) that neither
+// holds now, their nets must agree there too.
+class GroupMoveTest : public test::ModelTest {};
+
+TEST_F(GroupMoveTest, MembersLandingInOneSegmentShareItsClockAndClear) {
+  const struct {
+    bool clear;
+    int rows[2];     // the members' rows, in two segments
+    int apart;       // a target row for the first member that takes both into another segment
+    int together;    // one that takes both into one segment
+  } cases[] = {{false, {2, 5}, 9, 8}, {true, {14, 17}, 45, 32}};
+  for (const auto& c : cases) {
+    makeModel(4, 64);
+    model->annealData = new PlacementGroup(8);
+    PlaceableObject* members[2];
+    auto* group = new PlacementGroup(2);
+    for (int m = 0; m < 2; ++m) {
+      members[m] = addCell();
+      (c.clear ? members[m]->clearNet : members[m]->clockNet) = test::fakeNet(m);
+      model->putItem(members[m], Point(1, c.rows[m]));
+      group->addMember(members[m]);
+      members[m]->group = group;
+    }
+    EXPECT_TRUE(prepareGroupMove(*model, members[0], Point(1, c.apart))) << c.clear;
+    EXPECT_FALSE(prepareGroupMove(*model, members[0], Point(1, c.together))) << c.clear;
+    (c.clear ? members[1]->clearNet : members[1]->clockNet) = test::fakeNet(0);
+    EXPECT_TRUE(prepareGroupMove(*model, members[0], Point(1, c.together))) << c.clear;
+    for (PlaceableObject* member : members) member->group = nullptr;
+    delete group;
+  }
 }
 
 }  // namespace
