@@ -36,8 +36,8 @@ struct Row {
   Flow flow;
   // Every connection routes under the default settings, so a configuration can be written.
   bool routes;
-  // The written configuration implements the netlist. False: writebits refuses it today,
-  // since its image keeps an inversion that cannot be made up for.
+  // The written configuration implements the netlist. False: writebits refuses it, since
+  // its image keeps an inversion that cannot be made up for.
   bool expectAgree;
 };
 
@@ -49,26 +49,24 @@ const Row kRows[] = {
     {"adder16", kShippedPart, APR, true, true},
     {"adder16", kListPart, PR, true, true},
     {"adder16", kListPart, APR, true, true},
-    // The router leaves the clear from rst reaching the CLR pins with mixed polarities
-    // (an inversion conflict on the clear net).
-    {"counter8", kShippedPart, PR, true, false},
-    // One route action leaves one connection unrouted: its rip-up search needs a second.
-    {"counter8", kShippedPart, APR, false, false},
-    // q[2] reaches its output pad through an inverting path from a register's output.
-    {"counter8", kListPart, PR, true, false},
-    {"counter8", kListPart, APR, true, false},
-    // Six connections into the latches' relative placement find no free path on this
-    // package's pin assignment.
-    {"latch4", kShippedPart, PR, false, false},
-    {"latch4", kShippedPart, APR, false, false},
+    {"counter8", kShippedPart, PR, true, true},
+    // apr's one route action leaves one connection unrouted: the rip-up order needs a
+    // second, which place then route runs (the row above or below routes completely).
+    {"counter8", kShippedPart, APR, false, true},
+    {"counter8", kListPart, PR, true, true},
+    {"counter8", kListPart, APR, true, true},
+    {"latch4", kShippedPart, PR, true, true},
+    {"latch4", kShippedPart, APR, true, true},
     {"latch4", kListPart, PR, true, true},
     {"latch4", kListPart, APR, true, true},
-    // r[0] reaches its output pad through an inverting path from a register's output.
-    {"lfsr16", kShippedPart, PR, true, false},
-    {"lfsr16", kShippedPart, APR, true, false},
+    {"lfsr16", kShippedPart, PR, true, true},
+    // apr's one route action leaves one connection unrouted: the rip-up order needs a
+    // second, which place then route runs (the row above or below routes completely).
+    {"lfsr16", kShippedPart, APR, false, true},
     {"lfsr16", kListPart, PR, true, true},
-    // One connection is left unrouted by apr's single route action.
-    {"lfsr16", kListPart, APR, false, false},
+    // apr's one route action leaves one connection unrouted: the rip-up order needs a
+    // second, which place then route runs (the row above or below routes completely).
+    {"lfsr16", kListPart, APR, false, true},
     {"mult4x4", kShippedPart, PR, true, true},
     {"mult4x4", kShippedPart, APR, true, true},
     {"mult4x4", kListPart, PR, true, true},

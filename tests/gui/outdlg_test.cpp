@@ -303,7 +303,8 @@ TEST_F(OutputDialogGuiTest, TimingAnalyzerRunsItsFourDialogsAndTheReportOutlives
   clickOn(report->FindWindow(304));
   settle();
   EXPECT_TRUE(dialogs_.done());
-  EXPECT_TRUE(fs::exists(dir_ / "Out/Report.txt"));
+  // Written under its file name in lower case, in the directory as typed.
+  EXPECT_TRUE(fs::exists(dir_ / "Out/report.txt"));
   bool oleReported = false;
   for (const std::string& line : logLines()) oleReported |= line.find("49433") != std::string::npos;
   EXPECT_TRUE(oleReported);
