@@ -293,13 +293,8 @@ TEST_F(MenuWalkTest, AUserWalksThroughTheMenus) {
     screen("cross-probe-options");
     closeBy(d, wxID_CANCEL);
   });
-  if (offered(32826)) {
-    menu('t', "tools-cross-probe", 'p');
-  } else {
-    // Greyed while its enabling is mended elsewhere; the walk goes on by the command itself.
-    std::fprintf(stderr, "note: Tools / Cross Probe... is greyed\n");
-    app_->onCrossProbe();
-  }
+  ASSERT_TRUE(offered(32826)) << "Tools / Cross Probe... is greyed";
+  menu('t', "tools-cross-probe", 'p');
   EXPECT_TRUE(dialogs_.done());
   screen("end");
 }
