@@ -36,6 +36,7 @@
 #include "router/layacts.h"
 #include "router/layprert.h"
 #include "router/laysinks.h"
+#include "router/phsearch.h"
 #include "router/routeopt.h"
 #include "session/actrec.h"
 
@@ -223,7 +224,8 @@ std::vector<RouteSink*> everySink(const std::vector<Layout*>& layouts) {
 
 // A real circuit placed by the placer (once: later runs reopen the placed design from the
 // scratch folder), then routed by the routing action layout by layout, bottom up, timed
-// whole.
+// whole; with the phase-aware searches the routing ran (how many, which form found each
+// path, their nodes by form and their time).
 void BM_RouteRealCircuit(benchmark::State& state, const char* name, const char* part) {
   resetMessenger();
   bench::RealCircuit circuit(name, part, "router", true);
@@ -233,6 +235,7 @@ void BM_RouteRealCircuit(benchmark::State& state, const char* name, const char* 
   }
   for (auto _ : state) {
     int connections = 0, failed = 0;
+    resetPathSearch();
     auto t0 = std::chrono::steady_clock::now();
     for (Layout* layout : circuit.layoutsBottomUp()) {
       LayoutActionRecord record(LayoutActionRecord::kRoute);
@@ -246,6 +249,16 @@ void BM_RouteRealCircuit(benchmark::State& state, const char* name, const char* 
         std::chrono::duration<double, std::micro>(t1 - t0).count() / std::max(connections, 1);
     state.counters["failed"] = failed;
     state.counters["peak_rss_mb"] = peakResidentMb();
+    const PathSearchTotals phase = pathSearchTotals();
+    state.counters["phase_searches"] = static_cast<double>(phase.searches);
+    state.counters["phase_by_quick"] = static_cast<double>(phase.byQuick);
+    state.counters["phase_by_large"] = static_cast<double>(phase.byLarge);
+    state.counters["phase_by_thorough"] = static_cast<double>(phase.byThorough);
+    state.counters["phase_failed"] = static_cast<double>(phase.failed);
+    state.counters["phase_quick_nodes"] = static_cast<double>(phase.quickNodes);
+    state.counters["phase_large_nodes"] = static_cast<double>(phase.largeNodes);
+    state.counters["phase_thorough_nodes"] = static_cast<double>(phase.thoroughNodes);
+    state.counters["phase_ms"] = phase.micros / 1000.0;
     state.PauseTiming();
     state.counters["routes_hash"] = routesHash(everySink(circuit.layoutsBottomUp()));
     state.ResumeTiming();

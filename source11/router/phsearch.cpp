@@ -1,6 +1,7 @@
 #include "router/phsearch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,7 @@ constexpr int kInitialHeap = 1000;
 // The one node table every search fills from its first entry up.
 PathNode gNodes[kPathNodeLimit];
 PathSearchStats gLastStats;
+PathSearchTotals gTotals;
 
 // The thorough search's nodes: blocks of the table's size, added as the search needs them
 // and given back when it ends, so that a node never moves while the search holds it.
@@ -167,7 +169,9 @@ public:
     if (large_) {
       growingNodes().clear();
       gLastStats.thoroughNodes += count_;
+      (thorough_ ? gTotals.thoroughNodes : gTotals.largeNodes) += count_;
     } else {
+      gTotals.quickNodes += count_;
       gLastStats.nodes = count_;
       gLastStats.thoroughNodes = 0;
     }
@@ -524,7 +528,12 @@ int nodeDistance(PhInput* input, PhInput* target, const Point& targetPoint) {
 
 PathSearchStats lastPathSearchStats() { return gLastStats; }
 
-void resetPathSearch() { gLastStats = PathSearchStats(); }
+PathSearchTotals pathSearchTotals() { return gTotals; }
+
+void resetPathSearch() {
+  gLastStats = PathSearchStats();
+  gTotals = PathSearchTotals();
+}
 
 // ---- the search and the reroute -------------------------------------------------------
 
@@ -533,21 +542,44 @@ int thoroughNodeLimit() {
   return std::max(kPathNodeLimit, n * n * kThoroughNodesPerCell);
 }
 
-int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record) {
+namespace {
+
+int searchInForms(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required,
+                  bool record) {
   {
     PathSearch quick(tile, target, required, record, PathSearch::kQuick);
-    if (quick.run(source) == 0) return 0;
+    if (quick.run(source) == 0) {
+      ++gTotals.byQuick;
+      return 0;
+    }
   }
   // A larger table first: where only the quick table was too small, that takes about as
   // many nodes as the path needs. Only when it runs out of candidates do the marks get the
   // blame, and the thorough marks, which cost more nodes, get their turn.
   {
     PathSearch large(tile, target, required, record, PathSearch::kLarge);
-    if (large.run(source) == 0) return 0;
+    if (large.run(source) == 0) {
+      ++gTotals.byLarge;
+      return 0;
+    }
     if (large.filledTable()) return 3;
   }
   PathSearch thorough(tile, target, required, record, PathSearch::kThorough);
-  return thorough.run(source);
+  if (thorough.run(source) != 0) return 3;
+  ++gTotals.byThorough;
+  return 0;
+}
+
+}  // namespace
+
+int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record) {
+  const auto start = std::chrono::steady_clock::now();
+  const int status = searchInForms(tile, source, target, required, record);
+  ++gTotals.searches;
+  if (status != 0) ++gTotals.failed;
+  gTotals.micros +=
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  return status;
 }
 
 namespace {

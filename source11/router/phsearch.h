@@ -68,7 +68,21 @@ struct PathSearchStats {
   int heapCapacity = 0;   // the heap's capacity when the last search ended
 };
 PathSearchStats lastPathSearchStats();
-// Forgets the last search's figures.
+// What every search since the last reset did, for the benchmark: how many ran, by the form
+// that ended them, the nodes of each form and the time they took.
+struct PathSearchTotals {
+  long searches = 0;
+  long byQuick = 0;     // found by the quick search
+  long byLarge = 0;     // found by the search with the larger table
+  long byThorough = 0;  // found by the thorough search
+  long failed = 0;      // no path
+  long quickNodes = 0;
+  long largeNodes = 0;
+  long thoroughNodes = 0;
+  double micros = 0.0;
+};
+PathSearchTotals pathSearchTotals();
+// Forgets the last search's figures and the totals.
 void resetPathSearch();
 
 // Searches a path from the source to the target whose parity is `required` (0 or 1) and
