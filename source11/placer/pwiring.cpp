@@ -703,6 +703,46 @@ void PlacementCost::recacheNet(PlacementNet* net) const {
   }
 }
 
+namespace {
+
+// A moved point leaves the kept box's edges it lay on: each edge's count of points on it.
+inline void leaveEdges(const Box& box, const Point& from, int count[4]) {
+  count[0] -= from.x == box.x1;
+  count[1] -= from.x == box.x2;
+  count[2] -= from.y == box.y1;
+  count[3] -= from.y == box.y2;
+}
+
+// A moved point arrives: an edge it passes moves out to it with the point alone on it.
+inline void reachEdges(Box& box, const Point& to, int count[4]) {
+  if (to.x < box.x1) {
+    box.x1 = to.x;
+    count[0] = 1;
+  } else if (to.x == box.x1) {
+    ++count[0];
+  }
+  if (to.x > box.x2) {
+    box.x2 = to.x;
+    count[1] = 1;
+  } else if (to.x == box.x2) {
+    ++count[1];
+  }
+  if (to.y < box.y1) {
+    box.y1 = to.y;
+    count[2] = 1;
+  } else if (to.y == box.y1) {
+    ++count[2];
+  }
+  if (to.y > box.y2) {
+    box.y2 = to.y;
+    count[3] = 1;
+  } else if (to.y == box.y2) {
+    ++count[3];
+  }
+}
+
+}  // namespace
+
 // Takes each moved point off the edges it lies on, then puts each where it goes: an edge
 // left with no point and not reached again would need every point to find its place.
 template <class EachMoved>
@@ -713,38 +753,12 @@ bool PlacementCost::keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& 
   int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2], kept.edgeCounts[3]};
   const bool defined = eachMoved([&](const Point& from, const Point&) {
     if (from.isUndefined()) return false;
-    count[0] -= from.x == box.x1;
-    count[1] -= from.x == box.x2;
-    count[2] -= from.y == box.y1;
-    count[3] -= from.y == box.y2;
+    leaveEdges(box, from, count);
     return true;
   });
   if (!defined) return false;
   eachMoved([&](const Point&, const Point& to) {
-    if (to.x < box.x1) {
-      box.x1 = to.x;
-      count[0] = 1;
-    } else if (to.x == box.x1) {
-      ++count[0];
-    }
-    if (to.x > box.x2) {
-      box.x2 = to.x;
-      count[1] = 1;
-    } else if (to.x == box.x2) {
-      ++count[1];
-    }
-    if (to.y < box.y1) {
-      box.y1 = to.y;
-      count[2] = 1;
-    } else if (to.y == box.y1) {
-      ++count[2];
-    }
-    if (to.y > box.y2) {
-      box.y2 = to.y;
-      count[3] = 1;
-    } else if (to.y == box.y2) {
-      ++count[3];
-    }
+    reachEdges(box, to, count);
     return true;
   });
   return count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0;
@@ -760,37 +774,11 @@ bool PlacementCost::movedKeptBox(const NetBlock* net, Box& box) const {
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     const Point from = *moved_[static_cast<std::size_t>(m)].point;
     if (from.isUndefined()) return false;
-    count[0] -= from.x == box.x1;
-    count[1] -= from.x == box.x2;
-    count[2] -= from.y == box.y1;
-    count[3] -= from.y == box.y2;
+    leaveEdges(box, from, count);
   }
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     const Point to = moved_[static_cast<std::size_t>(m)].to;
-    if (to.x < box.x1) {
-      box.x1 = to.x;
-      count[0] = 1;
-    } else if (to.x == box.x1) {
-      ++count[0];
-    }
-    if (to.x > box.x2) {
-      box.x2 = to.x;
-      count[1] = 1;
-    } else if (to.x == box.x2) {
-      ++count[1];
-    }
-    if (to.y < box.y1) {
-      box.y1 = to.y;
-      count[2] = 1;
-    } else if (to.y == box.y1) {
-      ++count[2];
-    }
-    if (to.y > box.y2) {
-      box.y2 = to.y;
-      count[3] = 1;
-    } else if (to.y == box.y2) {
-      ++count[3];
-    }
+    reachEdges(box, to, count);
   }
   return count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0;
 }

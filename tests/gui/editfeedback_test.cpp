@@ -16,6 +16,7 @@
 #include "design/sfu.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
+#include "editcell.h"
 #include "editview.h"
 #include "guitest.h"
 #include "mainfrm.h"
@@ -47,18 +48,6 @@ protected:
     app_->document()->showPalette(false);
     settle();
     return frame->view();
-  }
-
-  static wxPoint screenPointOf(EditView* view, const tw::Point& cell) {
-    const tw::Point w = view->drawManager()->drawingToWindow(tw::cellToDrawing(cell) +
-                                                             tw::Point(48, 48));
-    return view->ClientToScreen(wxPoint(w.x, view->GetClientSize().y - w.y));
-  }
-
-  static tw::Point cellOf(tw::Layout* layout, tw::SObject* object) {
-    tw::PhObject* site = nullptr;
-    EXPECT_TRUE(layout->findPlacement(object, site));
-    return site != nullptr ? site->constCoord()->point() : tw::Point();
   }
 
   // A placed unit whose two right-hand neighbour cells are free, and not on the edge rows.

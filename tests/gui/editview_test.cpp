@@ -17,6 +17,7 @@
 #include "device/phcoord.h"
 #include "device/phobject.h"
 #include "core/edcmds.h"
+#include "editcell.h"
 #include "editview.h"
 #include "files/toplay.h"
 #include "../support/netlists.h"
@@ -103,19 +104,6 @@ protected:
     EditMDIChildWnd* frame = openLayoutEditor(app_->mainFrame(), document, layout);
     settle(400);
     return frame->view();
-  }
-
-  // The screen point over the middle of a cell of the editor.
-  static wxPoint screenPointOf(EditView* view, const tw::Point& cell) {
-    const tw::Point w = view->drawManager()->drawingToWindow(tw::cellToDrawing(cell) +
-                                                             tw::Point(48, 48));
-    return view->ClientToScreen(wxPoint(w.x, view->GetClientSize().y - w.y));
-  }
-
-  static tw::Point cellOf(tw::Layout* layout, tw::SObject* object) {
-    tw::PhObject* site = nullptr;
-    EXPECT_TRUE(layout->findPlacement(object, site));
-    return site != nullptr ? site->constCoord()->point() : tw::Point();
   }
 
   // A placed function unit whose two right-hand neighbour cells are free.

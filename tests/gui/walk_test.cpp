@@ -19,6 +19,7 @@
 #include "design/sfu.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
+#include "editcell.h"
 #include "editview.h"
 #include "foundation/paths.h"
 #include "foundation/ptrlist.h"
@@ -92,13 +93,6 @@ protected:
       if (auto* frame = dynamic_cast<EditMDIChildWnd*>(w); frame && frame->IsShown())
         return frame->view();
     return nullptr;
-  }
-
-  // The screen point over the middle of a cell of the editor.
-  static wxPoint screenPointOf(EditView* view, const tw::Point& cell) {
-    const tw::Point w = view->drawManager()->drawingToWindow(tw::cellToDrawing(cell) +
-                                                             tw::Point(48, 48));
-    return view->ClientToScreen(wxPoint(w.x, view->GetClientSize().y - w.y));
   }
 
   // A placed function unit shown in the editor's window.

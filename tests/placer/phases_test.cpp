@@ -514,6 +514,20 @@ protected:
     }
     return sub;
   }
+
+  // The run's items collected, its instances free to turn, the fixed ones placed, the block
+  // sized, its terminals and nets built and the initial phase done: what annealing starts from.
+  static void readyToAnneal(PlacerRun& run) {
+    run.collectItems();
+    for (int i = 0; i < run.model->items.count(); ++i)
+      if (run.model->item(i)->instanceRef() != nullptr) run.model->item(i)->transformAllowed = 1;
+    placeFixedItems(run);
+    run.model->computeRequiredCells();
+    ASSERT_TRUE(run.setBlockSizeChecked(chooseBlockSize(run)));
+    createAllTerminals(run.model);
+    ASSERT_TRUE(buildPlacementNets(run.model, run.layout));
+    ASSERT_EQ(run.runInitialPhase(true), PHASE_DONE);
+  }
 };
 
 TEST_F(MixedBlockTest, FastStructuresPlaceAsThePlainFormsDo) {
@@ -569,15 +583,7 @@ TEST_F(MixedBlockTest, AnnealerTriesPriceAsThePlainFormsDo) {
   LayoutBlock* block = addBlock("TRIES");
   mixedBlock(block, sub);
   PlacerRun run(block->defaultLayout());
-  run.collectItems();
-  for (int i = 0; i < run.model->items.count(); ++i)
-    if (run.model->item(i)->instanceRef() != nullptr) run.model->item(i)->transformAllowed = 1;
-  placeFixedItems(run);
-  run.model->computeRequiredCells();
-  ASSERT_TRUE(run.setBlockSizeChecked(chooseBlockSize(run)));
-  createAllTerminals(run.model);
-  ASSERT_TRUE(buildPlacementNets(run.model, run.layout));
-  ASSERT_EQ(run.runInitialPhase(true), PHASE_DONE);
+  ASSERT_NO_FATAL_FAILURE(readyToAnneal(run));
   PlacementModel& model = *run.model;
   Annealer annealer(model);
   annealer.setLimits();
@@ -616,15 +622,7 @@ TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
     LayoutBlock* block = addBlock(("THREADS" + std::to_string(threadCounts[k])).c_str());
     mixedBlock(block, sub);
     PlacerRun run(block->defaultLayout());
-    run.collectItems();
-    for (int i = 0; i < run.model->items.count(); ++i)
-      if (run.model->item(i)->instanceRef() != nullptr) run.model->item(i)->transformAllowed = 1;
-    placeFixedItems(run);
-    run.model->computeRequiredCells();
-    ASSERT_TRUE(run.setBlockSizeChecked(chooseBlockSize(run)));
-    createAllTerminals(run.model);
-    ASSERT_TRUE(buildPlacementNets(run.model, run.layout));
-    ASSERT_EQ(run.runInitialPhase(true), PHASE_DONE);
+    ASSERT_NO_FATAL_FAILURE(readyToAnneal(run));
     PlacementModel& model = *run.model;
     std::ostringstream out;
     {
