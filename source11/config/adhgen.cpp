@@ -1,7 +1,7 @@
-// The emission of configuration words and the configuration generator. Every resource of a
-// layout's device image passes its words through the top tile's writeConfigWord, which
-// writes each word once; the generator prepares the image and adds the words the resources
-// do not produce.
+// The emission of configuration words, the configuration generator and the top layout's
+// writing of its files around it. Every resource of a layout's device image passes its words
+// through the top tile's writeConfigWord, which writes each word once; the generator
+// prepares the image and adds the words the resources do not produce.
 
 #include "config/adhgen.h"
 
@@ -10,6 +10,7 @@
 #include "config/cfgroute.h"
 #include "config/confset.h"
 #include "config/layimage.h"
+#include "config/reconfig.h"
 #include "config/symgen.h"
 #include "design/block.h"
 #include "design/design.h"
@@ -25,7 +26,9 @@
 #include "device/phglob.h"
 #include "device/phiob.h"
 #include "device/routemux.h"
+#include "files/toplay.h"
 #include "foundation/msgids.h"
+#include "foundation/paths.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
@@ -397,6 +400,59 @@ bool LayoutBlock::generateBitstream(Layout* layout) {
   if (!runBitweave(layout)) return false;
   writeSymbolTable(layout);
   return true;
+}
+
+// ---- the top layout's files -----------------------------------------------------------------
+
+bool TopLayout::writeConfiguration(Layout* layout) {
+  String remembered;
+  if (!currentDirectory(remembered)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
+                  "(current)");
+    return false;
+  }
+  String output;
+  if (!bitweaveOutputName(output)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgNoOutputFileName);
+    return false;
+  }
+  bool ok = false;
+  String directory, file, extension, stem;
+  if (!fullDirectoryName(output, directory) || !changeDirectory(directory)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
+                  directory.isEmpty() ? output : directory);
+  } else if (!baseFileName(output, file) || !splitFileName(file, extension, stem)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
+  } else if (!writeConfigFiles(stem)) {
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
+  } else if (layout->block()->generateBitstream(layout)) {
+    if (ralEnabled()) writeRalList(layout);
+    ok = closeConfigFiles();
+  } else {
+    // A failed run leaves the earlier output, list and symbol table as they were.
+    discardConfigFiles();
+  }
+  if (!changeDirectory(remembered))
+    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
+                  remembered);
+  return ok;
+}
+
+void TopLayout::writeRalList(Layout* layout) {
+  // The list needs an image built without compensation; every other user of the image
+  // (the delay table, SDF, timing) needs it compensated as before, so the setting comes back
+  // and the image is rebuilt on its next use.
+  const bool wasDisabled = isInversionCompensationDisabled();
+  disableInversionCompensation();
+  layout->markImageStale();
+  String base;
+  if (!bitweaveOutputName(base)) {
+    base = name();
+    base.toLower();
+  }
+  writeReconfigList(layout, base);
+  if (!wasDisabled) enableInversionCompensation();
+  layout->markImageStale();
 }
 
 }  // namespace tw

@@ -3,7 +3,6 @@
 // name), then one table row per kind and class on the owner's kind and the value's range on
 // the current die.
 
-#include "config/confset.h"
 #include "design/block.h"
 #include "design/constrnt.h"
 #include "design/design.h"
@@ -14,6 +13,7 @@
 #include "design/siob.h"
 #include "design/spad.h"
 #include "design/sprim.h"
+#include "device/cfgaddr.h"
 #include "device/die.h"
 #include "device/ensmngr.h"
 #include "device/specpin.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "config/confset.h"
+#include "device/cfgaddr.h"
 #include "device/ensmngr.h"
 #include "device/specpin.h"
 #include "foundation/msgids.h"

@@ -1,7 +1,7 @@
 #include "device/hightile.h"
 
-#include "config/confset.h"
 #include "design/phlay.h"
+#include "device/cfgaddr.h"
 #include "device/die.h"
 #include "device/lowtile.h"
 #include "device/midtile.h"

@@ -10,7 +10,7 @@
 // the level, 4 for the clock and clear chains) and their position p: entry
 // (group x N + p) x 5 + index.
 //
-// Configuration bytes by address kind (config/confset.h): a cell address is one of the
+// Configuration bytes by address kind (device/cfgaddr.h): a cell address is one of the
 // cell's fields; a 4 x 4 tile-edge address is an edge byte of the cell's 4 x 4 tile (the
 // N_CLOCK kind: the cell's field 4); an I/O address at the first or last block of a side is
 // one of the chip-edge bytes kept here (3 per side position); a control address is a

@@ -1,6 +1,6 @@
 #include "device/lowtile.h"
 
-#include "config/confset.h"
+#include "device/cfgaddr.h"
 #include "device/hightile.h"
 #include "device/magicmux.h"
 #include "device/mux.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <ostream>
 
-#include "config/confset.h"
+#include "device/cfgaddr.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"
 #include "device/phcoord.h"

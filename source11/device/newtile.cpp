@@ -1,6 +1,6 @@
 #include "device/newtile.h"
 
-#include "config/confset.h"
+#include "device/cfgaddr.h"
 #include "device/die.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"

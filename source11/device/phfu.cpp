@@ -4,7 +4,6 @@
 #include <memory>
 #include <ostream>
 
-#include "config/confset.h"
 #include "design/block.h"
 #include "design/combcfg.h"
 #include "design/constrnt.h"
@@ -14,6 +13,7 @@
 #include "design/sfu.h"
 #include "design/sprim.h"
 #include "device/aobject.h"
+#include "device/cfgaddr.h"
 #include "device/die.h"
 #include "device/edgemxcd.h"
 #include "device/hightile.h"

@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "config/confset.h"
+#include "device/cfgaddr.h"
 #include "device/die.h"
 #include "device/edgemxcd.h"
 #include "device/hightile.h"

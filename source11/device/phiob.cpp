@@ -5,13 +5,13 @@
 #include <istream>
 #include <ostream>
 
-#include "config/confset.h"
 #include "design/block.h"
 #include "design/phlay.h"
 #include "design/primtype.h"
 #include "design/siob.h"
 #include "design/sprim.h"
 #include "device/aobject.h"
+#include "device/cfgaddr.h"
 #include "device/die.h"
 #include "device/edgemxcd.h"
 #include "device/hightile.h"

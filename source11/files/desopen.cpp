@@ -6,7 +6,6 @@
 
 #include <fstream>
 
-#include "config/confset.h"
 #include "design/block.h"
 #include "design/conman.h"
 #include "design/constrnt.h"
@@ -14,6 +13,7 @@
 #include "design/instance.h"
 #include "design/phlay.h"
 #include "design/spad.h"
+#include "device/cfgaddr.h"
 #include "device/die.h"
 #include "device/ensmngr.h"
 #include "device/pkgmap.h"

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <istream>
 
-#include "config/confset.h"
-#include "config/reconfig.h"
 #include "design/block.h"
 #include "design/instance.h"
 #include "design/phlay.h"
-#include "foundation/msgids.h"
-#include "foundation/paths.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"
 
@@ -70,57 +66,6 @@ bool TopLayout::releasePreparedLayouts() {
     }
   }
   return worst == 0;
-}
-
-bool TopLayout::writeConfiguration(Layout* layout) {
-  String remembered;
-  if (!currentDirectory(remembered)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
-                  "(current)");
-    return false;
-  }
-  String output;
-  if (!bitweaveOutputName(output)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgNoOutputFileName);
-    return false;
-  }
-  bool ok = false;
-  String directory, file, extension, stem;
-  if (!fullDirectoryName(output, directory) || !changeDirectory(directory)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
-                  directory.isEmpty() ? output : directory);
-  } else if (!baseFileName(output, file) || !splitFileName(file, extension, stem)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
-  } else if (!writeConfigFiles(stem)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
-  } else if (layout->block()->generateBitstream(layout)) {
-    if (ralEnabled()) writeRalList(layout);
-    ok = closeConfigFiles();
-  } else {
-    // A failed run leaves the earlier output, list and symbol table as they were.
-    discardConfigFiles();
-  }
-  if (!changeDirectory(remembered))
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgErrorOpeningDirectory,
-                  remembered);
-  return ok;
-}
-
-void TopLayout::writeRalList(Layout* layout) {
-  // The list needs an image built without compensation; every other user of the image
-  // (the delay table, SDF, timing) needs it compensated as before, so the setting comes back
-  // and the image is rebuilt on its next use.
-  const bool wasDisabled = isInversionCompensationDisabled();
-  disableInversionCompensation();
-  layout->markImageStale();
-  String base;
-  if (!bitweaveOutputName(base)) {
-    base = name();
-    base.toLower();
-  }
-  writeReconfigList(layout, base);
-  if (!wasDisabled) enableInversionCompensation();
-  layout->markImageStale();
 }
 
 }  // namespace tw

@@ -38,6 +38,8 @@ public:
   // Takes the copies of placed sub-layouts out of every prepared layout and clears its
   // prepared flag. False when one of them answered a status above 0.
   bool releasePreparedLayouts();
+  // writeConfiguration and writeRalList are defined with the configuration generator
+  // (config/adhgen.cpp): they run it under its settings and writers.
   // Writes the configuration files of the layout under the explicit output name of the
   // configuration settings, in that name's directory. Without an output name nothing is
   // written and that is reported. True when the output file was put in place.

@@ -3,10 +3,10 @@
 // ADDRESS (the cell of a register's configuration address). A constraint that succeeds
 // leaves its item positioned and fixed.
 
-#include "config/confset.h"
 #include "design/constrnt.h"
 #include "design/netobj.h"
 #include "design/sprim.h"
+#include "device/cfgaddr.h"
 #include "device/pkgmap.h"
 #include "foundation/msgids.h"
 #include "foundation/transfrm.h"

@@ -1,5 +1,5 @@
-// Configuration settings: the device configuration byte, the identification area, the
-// control-register words, the output file name and the format flags.
+// Configuration settings: the identification area, the output file name, the format flags
+// and the defaults a fresh start brings back.
 
 #include <cstring>
 
@@ -10,34 +10,6 @@ namespace tw {
 namespace {
 
 class ConfigSettingsTest : public test::ConfigTest {};
-
-TEST_F(ConfigSettingsTest, DeviceConfigurationByte) {
-  struct Case {
-    bool ttl, gclk;
-    int busCode, speed;
-    uint8_t byte;
-  } cases[] = {
-      {true, false, 0, 0, 0x00},   // the defaults
-      {false, false, 0, 0, 0x10},
-      {true, true, 8, 3, 0x4b},
-      {false, true, 4, 1, 0x55},
-  };
-  setDeviceSize(0);
-  EXPECT_EQ(buildControlByte(), 0x00);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << int(c.byte));
-    bitweaveSetUseTtl(c.ttl);
-    setGclkEnabled(c.gclk);
-    setBusWidthCode(c.busCode);
-    setConfigSerialSpeed(c.speed);
-    EXPECT_EQ(buildControlByte(), c.byte);
-    // The device model reads it at the register, built afresh from the settings.
-    setControlRegisterByte(0xc000, 0xee);
-    EXPECT_EQ(controlRegisterByte(0xc000), c.byte);
-    // Alone, whatever the bus width, as the word at the register.
-    EXPECT_EQ(controlRegisterWord(0xc000), c.byte);
-  }
-}
 
 TEST_F(ConfigSettingsTest, IdentificationArea) {
   const uint8_t kSizeCode[4] = {2, 1, 4, 3};
@@ -54,22 +26,6 @@ TEST_F(ConfigSettingsTest, IdentificationArea) {
     EXPECT_EQ(text, "Morvel Sarnac  ");
     EXPECT_EQ(controlRegisterByte(base + 63), kSizeCode[size]);
   }
-}
-
-TEST_F(ConfigSettingsTest, ControlRegisterWordsFollowTheBusWidth) {
-  setDeviceSize(2);
-  for (uint32_t i = 0; i < 4; ++i) setControlRegisterByte(0x30010 + i, uint8_t(0x11 * (i + 1)));
-  struct Case {
-    int code;
-    uint32_t word;
-  } cases[] = {{0, 0x11}, {4, 0x2211}, {8, 0x44332211}};
-  for (const Case& c : cases) {
-    setBusWidthCode(c.code);
-    EXPECT_EQ(controlRegisterWord(0x30010), c.word);
-  }
-  // A word reaching past the image, or an address outside it, is no control word.
-  EXPECT_THROW(controlRegisterWord(0x3003e), test::ProgramEnded);
-  EXPECT_THROW(controlRegisterWord(0x30040), test::ProgramEnded);
 }
 
 TEST_F(ConfigSettingsTest, FormatsAndTheirFlags) {

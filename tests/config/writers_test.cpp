@@ -1,16 +1,29 @@
 // The configuration output writers: every format's bytes, the opening and closing of the
-// files beside the output, and the rule that an output takes its target's place only when
-// it is closed.
+// files beside the output, the rule that an output takes its target's place only when it is
+// closed, and what the output alone asks of an address (its ADH comment line, whether it is
+// written even with zero data).
 
 #include "configtest.h"
+#include "design/block.h"
+#include "design/phlay.h"
+#include "devicetest.h"
+#include "files/toplay.h"
 
 namespace tw {
 namespace {
+
+using test::packedAddress;
 
 class ConfigWriterTest : public test::ConfigTest {
 protected:
   static std::string ones(int n) { return std::string(n, '1'); }
   static std::string zeros(int n) { return std::string(n, '0'); }
+
+  static std::string described(uint32_t a) {
+    std::ostringstream out;
+    describeConfigAddress(out, a);
+    return out.str();
+  }
 };
 
 // A cell byte of device size 0: column 1, row 5, column offset 0.
@@ -191,6 +204,129 @@ TEST_F(ConfigWriterTest, AFailedRunLeavesTheEarlierFiles) {
   EXPECT_EQ(readFile("a%sb.sym"), "# table\n");
   EXPECT_TRUE(temporaries().empty());
   EXPECT_TRUE(reports().empty());
+}
+
+// The top layout writes a layout's files in its output's directory and comes back to the
+// current one; without an output name, or with a directory gone, nothing is written.
+TEST_F(ConfigWriterTest, WritingTheTopLayoutsConfiguration) {
+  TopLayout design;
+  design.setName(String("CHIP"));
+  for (const char* name : {"CHIP", "SUB"}) {
+    Block* block = design.newBlock();
+    block->setName(String(name));
+    design.addBlock(block);
+  }
+  // An instance that no layout places: the layout is incomplete.
+  Block* chip = design.findBlock(String("CHIP"));
+  chip->getOrCreateInstance(String("SUB"), String("U1"));
+  Layout* layout = static_cast<LayoutBlock*>(chip)->findOrCreateLayout(String("MAIN"));
+  String before;
+  ASSERT_TRUE(currentDirectory(before));
+
+  // No output name: reported, nothing written.
+  design.writeConfiguration(layout);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].text, "Bitweave: CHIP: No output file name is set for the configuration");
+
+  // The writers are opened in the output's directory; one that is gone by then is said.
+  std::string dir = test::scratchDirectory("toplayconfig");
+  std::string gone = dir + "/gone";
+  struct Case {
+    std::string output;
+    int id;   // 0: nothing reported
+  };
+  const Case cases[] = {
+      // No router says the layout is routed: refused, and the earlier output stays.
+      {dir + "/chip.adh", 49327},
+      {gone + "/chip.adh", 49230},
+  };
+  for (const char* name : {"/chip.adh", "/chip.sym"}) std::ofstream(dir + name) << "earlier";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    clearReports();
+    std::filesystem::create_directory(gone);
+    ASSERT_TRUE(setBitweaveOutputName(String(c.output)));
+    std::filesystem::remove(gone);
+    design.writeConfiguration(layout);
+    if (c.id == 0) {
+      EXPECT_TRUE(reports().empty());
+    } else {
+      ASSERT_EQ(reports().size(), 1u);
+      EXPECT_EQ(reports()[0].id, c.id);
+      EXPECT_EQ(reports()[0].severity, 2);
+    }
+    String after;
+    ASSERT_TRUE(currentDirectory(after));
+    EXPECT_EQ(after, before);
+  }
+  for (const char* name : {"/chip.adh", "/chip.sym"}) {
+    std::ifstream in(dir + name);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "earlier") << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/chip.adh.tmp~"));
+}
+
+// ---- addresses ---------------------------------------------------------------------------
+
+TEST_F(ConfigWriterTest, AlwaysWrittenAddresses) {
+  setDeviceSize(0);
+  uint32_t north = 0;
+  setAddressMode(north, 2);
+  setAddressRowLow(north, 3);
+  EXPECT_TRUE(isAlwaysWrittenAddress(north));
+  setAddressColumnOffset(north, 1);
+  EXPECT_FALSE(isAlwaysWrittenAddress(north));
+  uint32_t bottom = 0;
+  setAddressMode(bottom, 2);
+  setAddressRowLow(bottom, 1);
+  setAddressColumnOffset(bottom, 1);
+  EXPECT_TRUE(isAlwaysWrittenAddress(bottom));
+  uint32_t top = bottom;
+  setAddressRowLow(top, 2);
+  setAddressRowHigh(top, static_cast<uint32_t>(maxBlockIndex()));
+  EXPECT_FALSE(isAlwaysWrittenAddress(top));
+}
+
+TEST_F(ConfigWriterTest, DescriptionsOfEveryKind) {
+  setDeviceSize(0);
+  uint32_t max = static_cast<uint32_t>(maxBlockIndex());
+  uint32_t mux = packedAddress(2, 0x12, 1, 0);
+  setAddressRowLow(mux, 3);
+  setAddressRowHigh(mux, 2);
+  uint32_t iob = packedAddress(2, 0x1a, 2, 0);
+  setAddressRowLow(iob, 2);
+  setAddressRowHigh(iob, max);
+  uint32_t between = packedAddress(2, 5, 0, 0);
+  setAddressRowLow(between, 1);
+  setAddressRowHigh(between, 3);
+  struct Case {
+    uint32_t address;
+    const char* text;
+  } cases[] = {
+      {mux, "# mux NORTH at 0x12 0xb, byte 0x1\n"},
+      {packedAddress(0, 0x21, 3, 5), "# fu registers in column 0x21\n"},
+      {packedAddress(0, 0x21, 2, 0x2f), "# fu 0x21,0x2f, byte 0x2\n"},
+      {iob, "# iob TOP 0x1a, byte 0x2\n"},
+      {0xc000, "# control device config\n"},
+      {0xc004, "# control row wildcard\n"},
+      {0xc005, "# control column wildcard\n"},
+      {0xc00a, "# control mask byte 0x2\n"},
+      {0xc01f, "# control map byte 0xf\n"},
+      {0xc03a, "# control id byte 0xa\n"},
+      {0xc02c, "# control\n"},
+      // Neither a multiplexer nor an IOB byte, but its word starts with a mux byte.
+      {between, "# inbetween address - wildcarding in use\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(described(c.address), c.text);
+  EXPECT_FALSE(isMuxConfigAddress(between));
+  EXPECT_FALSE(isIobEdgeAddress(between));
+
+  uint32_t nothing = packedAddress(1, 0, 0, 0);
+  setAddressColumnLow(nothing, 1);
+  setAddressColumnHigh(nothing, 5);
+  EXPECT_THROW(described(nothing), test::ProgramEnded);
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
-// The top layout: layouts by name and by the instance reference they hold, the release of
-// prepared layouts, and the entry that writes a layout's configuration files.
+// The top layout: layouts by name and by the instance reference they hold, and the release
+// of prepared layouts. Its writing of a layout's configuration files is tested with the
+// configuration output (tests/config/writers_test.cpp).
 
 #include "files/toplay.h"
 
-#include <filesystem>
-#include <fstream>
-
-#include "config/confset.h"
 #include "design/phlay.h"
 #include "filestest.h"
-#include "foundation/paths.h"
 
 namespace tw {
 namespace {
@@ -60,56 +56,6 @@ TEST_F(TopLayoutTest, TheLayoutHoldingAReference) {
 TEST_F(TopLayoutTest, NothingPreparedNothingReleased) {
   chip()->findOrCreateLayout(String("MAIN"));
   EXPECT_TRUE(design.releasePreparedLayouts());
-}
-
-TEST_F(TopLayoutTest, WritingTheConfiguration) {
-  Layout* layout = chip()->findOrCreateLayout(String("MAIN"));
-  String before;
-  ASSERT_TRUE(currentDirectory(before));
-
-  // No output name: reported, nothing written.
-  design.writeConfiguration(layout);
-  ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0].text, "Bitweave: CHIP: No output file name is set for the configuration");
-
-  // The writers are opened in the output's directory; one that is gone by then is said.
-  std::string dir = test::scratchDirectory("toplayconfig");
-  std::string gone = dir + "/gone";
-  struct Case {
-    std::string output;
-    int id;   // 0: nothing reported
-  };
-  const Case cases[] = {
-      // No router says the layout is routed: refused, and the earlier output stays.
-      {dir + "/chip.adh", 49327},
-      {gone + "/chip.adh", 49230},
-  };
-  for (const char* name : {"/chip.adh", "/chip.sym"}) std::ofstream(dir + name) << "earlier";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.output);
-    clearReports();
-    std::filesystem::create_directory(gone);
-    ASSERT_TRUE(setBitweaveOutputName(String(c.output)));
-    std::filesystem::remove(gone);
-    design.writeConfiguration(layout);
-    if (c.id == 0) {
-      EXPECT_TRUE(reports().empty());
-    } else {
-      ASSERT_EQ(reports().size(), 1u);
-      EXPECT_EQ(reports()[0].id, c.id);
-      EXPECT_EQ(reports()[0].severity, 2);
-    }
-    String after;
-    ASSERT_TRUE(currentDirectory(after));
-    EXPECT_EQ(after, before);
-  }
-  for (const char* name : {"/chip.adh", "/chip.sym"}) {
-    std::ifstream in(dir + name);
-    std::string text;
-    std::getline(in, text);
-    EXPECT_EQ(text, "earlier") << name;
-  }
-  EXPECT_FALSE(std::filesystem::exists(dir + "/chip.adh.tmp~"));
 }
 
 }  // namespace

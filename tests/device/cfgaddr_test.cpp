@@ -1,43 +1,28 @@
 // Configuration addresses: the packing of mode, column, column offset and row for the four
-// device sizes, the address kinds and their descriptions, and the bus width.
+// device sizes, the address kinds, the bus width, and the control registers' image with the
+// device configuration byte.
 
 #include <set>
-#include <sstream>
 
-#include "config/confset.h"
-#include "testsupport.h"
+#include "devicetest.h"
 
 namespace tw {
 namespace {
 
-class ConfigAddressTest : public test::EngineTest {
-protected:
-  static uint32_t address(uint32_t mode, uint32_t column, uint32_t offset, uint32_t row) {
-    uint32_t a = 0;
-    setAddressMode(a, mode);
-    setAddressColumn(a, column);
-    setAddressColumnOffset(a, offset);
-    setAddressRow(a, row);
-    return a;
-  }
+using test::packedAddress;
 
-  static std::string described(uint32_t a) {
-    std::ostringstream out;
-    describeConfigAddress(out, a);
-    return out.str();
-  }
-};
+class ConfigAddressTest : public test::DeviceTest {};
 
 // The cells per side of the die that selects each device size (die sizes 3, 4, 6, 8).
 constexpr int kCellsOfDeviceSize[4] = {48, 64, 96, 128};
 
 TEST_F(ConfigAddressTest, ControlSpaceStartsWhereTheModeFieldSays) {
   setDeviceSize(0);
-  EXPECT_EQ(address(3, 0, 0, 0), 0xc000u);
+  EXPECT_EQ(packedAddress(3, 0, 0, 0), 0xc000u);
   EXPECT_EQ(controlRegisterAddress(ControlEntry::DeviceConfig), 0xc000u);
   EXPECT_EQ(controlRegisterAddress(ControlEntry::MapLength), 6u);
   setDeviceSize(2);
-  EXPECT_EQ(address(3, 0, 0, 0), 0x30000u);
+  EXPECT_EQ(packedAddress(3, 0, 0, 0), 0x30000u);
   EXPECT_EQ(controlRegisterAddress(ControlEntry::DeviceConfig), 0x30000u);
   EXPECT_EQ(controlRegisterAddress(ControlEntry::Closing), 0x3002cu);
   EXPECT_EQ(controlRegisterAddress(ControlEntry::MapLength), 12u);
@@ -45,14 +30,14 @@ TEST_F(ConfigAddressTest, ControlSpaceStartsWhereTheModeFieldSays) {
 
 TEST_F(ConfigAddressTest, ColumnHalvesCombineIntoTheColumn) {
   setDeviceSize(1);
-  uint32_t a = address(0, 17, 0, 0);
+  uint32_t a = packedAddress(0, 17, 0, 0);
   EXPECT_EQ(addressColumnLow(a), 1u);
   EXPECT_EQ(addressColumnHigh(a), 4u);
-  uint32_t b = address(0, 1, 0, 0);
+  uint32_t b = packedAddress(0, 1, 0, 0);
   setAddressColumnHigh(b, 4);
   EXPECT_EQ(addressColumn(b), 17u);
   // A value wider than its field is masked, not spilled into the next field.
-  uint32_t c = address(2, 5, 1, 9);
+  uint32_t c = packedAddress(2, 5, 1, 9);
   setAddressRow(c, 0xffff);
   EXPECT_EQ(addressRow(c), 0x3fu);
   EXPECT_EQ(addressColumnOffset(c), 1u);
@@ -73,7 +58,7 @@ TEST_F(ConfigAddressTest, EveryDieSizePacksEveryCellByteApart) {
     for (int x = 0; x < n; ++x) {
       for (int y = 0; y < n; ++y) {
         for (int k = 0; k < 4; ++k) {
-          uint32_t a = address(0, x, k, y);
+          uint32_t a = packedAddress(0, x, k, y);
           ASSERT_LT(a, 1u << addressWidth());
           ASSERT_LT(a, controlRegisterAddress(ControlEntry::DeviceConfig));
           ASSERT_EQ(addressColumn(a), uint32_t(x));
@@ -84,7 +69,7 @@ TEST_F(ConfigAddressTest, EveryDieSizePacksEveryCellByteApart) {
         }
       }
     }
-    uint32_t last = address(0, n - 1, 0, n - 1);
+    uint32_t last = packedAddress(0, n - 1, 0, n - 1);
     EXPECT_EQ(addressColumnHigh(last), uint32_t(maxBlockIndex()));
     EXPECT_EQ(addressRowHigh(last), uint32_t(maxBlockIndex()));
   }
@@ -152,65 +137,6 @@ TEST_F(ConfigAddressTest, MultiplexerAddressesNameTheirDirection) {
   }
 }
 
-TEST_F(ConfigAddressTest, AlwaysWrittenAddresses) {
-  setDeviceSize(0);
-  uint32_t north = 0;
-  setAddressMode(north, 2);
-  setAddressRowLow(north, 3);
-  EXPECT_TRUE(isAlwaysWrittenAddress(north));
-  setAddressColumnOffset(north, 1);
-  EXPECT_FALSE(isAlwaysWrittenAddress(north));
-  uint32_t bottom = 0;
-  setAddressMode(bottom, 2);
-  setAddressRowLow(bottom, 1);
-  setAddressColumnOffset(bottom, 1);
-  EXPECT_TRUE(isAlwaysWrittenAddress(bottom));
-  uint32_t top = bottom;
-  setAddressRowLow(top, 2);
-  setAddressRowHigh(top, static_cast<uint32_t>(maxBlockIndex()));
-  EXPECT_FALSE(isAlwaysWrittenAddress(top));
-}
-
-TEST_F(ConfigAddressTest, DescriptionsOfEveryKind) {
-  setDeviceSize(0);
-  uint32_t max = static_cast<uint32_t>(maxBlockIndex());
-  uint32_t mux = address(2, 0x12, 1, 0);
-  setAddressRowLow(mux, 3);
-  setAddressRowHigh(mux, 2);
-  uint32_t iob = address(2, 0x1a, 2, 0);
-  setAddressRowLow(iob, 2);
-  setAddressRowHigh(iob, max);
-  uint32_t between = address(2, 5, 0, 0);
-  setAddressRowLow(between, 1);
-  setAddressRowHigh(between, 3);
-  struct Case {
-    uint32_t address;
-    const char* text;
-  } cases[] = {
-      {mux, "# mux NORTH at 0x12 0xb, byte 0x1\n"},
-      {address(0, 0x21, 3, 5), "# fu registers in column 0x21\n"},
-      {address(0, 0x21, 2, 0x2f), "# fu 0x21,0x2f, byte 0x2\n"},
-      {iob, "# iob TOP 0x1a, byte 0x2\n"},
-      {0xc000, "# control device config\n"},
-      {0xc004, "# control row wildcard\n"},
-      {0xc005, "# control column wildcard\n"},
-      {0xc00a, "# control mask byte 0x2\n"},
-      {0xc01f, "# control map byte 0xf\n"},
-      {0xc03a, "# control id byte 0xa\n"},
-      {0xc02c, "# control\n"},
-      // Neither a multiplexer nor an IOB byte, but its word starts with a mux byte.
-      {between, "# inbetween address - wildcarding in use\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(described(c.address), c.text);
-  EXPECT_FALSE(isMuxConfigAddress(between));
-  EXPECT_FALSE(isIobEdgeAddress(between));
-
-  uint32_t nothing = address(1, 0, 0, 0);
-  setAddressColumnLow(nothing, 1);
-  setAddressColumnHigh(nothing, 5);
-  EXPECT_THROW(described(nothing), test::ProgramEnded);
-}
-
 TEST_F(ConfigAddressTest, BusWordMaskFollowsTheBusWidth) {
   struct Case {
     int code, bits;
@@ -224,6 +150,50 @@ TEST_F(ConfigAddressTest, BusWordMaskFollowsTheBusWidth) {
   }
   EXPECT_THROW(setBusWidthCode(2), test::ProgramEnded);
   EXPECT_THROW(setDeviceSize(4), test::ProgramEnded);
+}
+
+TEST_F(ConfigAddressTest, DeviceConfigurationByte) {
+  struct Case {
+    bool ttl, gclk;
+    int busCode, speed;
+    uint8_t byte;
+  } cases[] = {
+      {true, false, 0, 0, 0x00},   // the defaults
+      {false, false, 0, 0, 0x10},
+      {true, true, 8, 3, 0x4b},
+      {false, true, 4, 1, 0x55},
+  };
+  setDeviceSize(0);
+  EXPECT_EQ(buildControlByte(), 0x00);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.byte));
+    bitweaveSetUseTtl(c.ttl);
+    setGclkEnabled(c.gclk);
+    setBusWidthCode(c.busCode);
+    setConfigSerialSpeed(c.speed);
+    EXPECT_EQ(buildControlByte(), c.byte);
+    // The device model reads it at the register, built afresh from the settings.
+    setControlRegisterByte(0xc000, 0xee);
+    EXPECT_EQ(controlRegisterByte(0xc000), c.byte);
+    // Alone, whatever the bus width, as the word at the register.
+    EXPECT_EQ(controlRegisterWord(0xc000), c.byte);
+  }
+}
+
+TEST_F(ConfigAddressTest, ControlRegisterWordsFollowTheBusWidth) {
+  setDeviceSize(2);
+  for (uint32_t i = 0; i < 4; ++i) setControlRegisterByte(0x30010 + i, uint8_t(0x11 * (i + 1)));
+  struct Case {
+    int code;
+    uint32_t word;
+  } cases[] = {{0, 0x11}, {4, 0x2211}, {8, 0x44332211}};
+  for (const Case& c : cases) {
+    setBusWidthCode(c.code);
+    EXPECT_EQ(controlRegisterWord(0x30010), c.word);
+  }
+  // A word reaching past the image, or an address outside it, is no control word.
+  EXPECT_THROW(controlRegisterWord(0x3003e), test::ProgramEnded);
+  EXPECT_THROW(controlRegisterWord(0x30040), test::ProgramEnded);
 }
 
 }  // namespace
