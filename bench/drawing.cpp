@@ -18,13 +18,13 @@
 #include "design/sfu.h"
 #include "device/die.h"
 #include "device/phfu.h"
+#include "draw/canvas.h"
+#include "draw/drawmgr.h"
+#include "draw/phdraw.h"
 #include "foundation/util.h"
 #include "router/layacts.h"
 #include "router/laysinks.h"
 #include "session/actrec.h"
-#include "win11/draw/canvas.h"
-#include "win11/draw/drawmgr.h"
-#include "win11/draw/phdraw.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "design/phlay.h"
 #include "design/sfu.h"
 #include "device/die.h"
+#include "device/dpoint.h"
 #include "device/phfu.h"
+#include "draw/drawmgr.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawmgr.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "core/find.h"
 #include "design/design.h"
 #include "device/die.h"
+#include "draw/canvas.h"
+#include "draw/drawmgr.h"
 #include "foundation/util.h"
 #include "recview.h"
 #include "session/edhooks.h"
 #include "session/edsess.h"
-#include "win11/draw/canvas.h"
-#include "win11/draw/drawmgr.h"
 
 namespace {
 

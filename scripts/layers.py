@@ -5,16 +5,20 @@ Every `#include "folder/..."` under source11/ is an edge from the including file
 the named folder. A folder may include its own level and the levels below it:
 
     foundation < design = device < files < placer, router, timing, config
-               < session < script < driver; the desktop program win11/ on top
+               < session = draw < script < driver; the desktop program win11/ on top
 
 An edge upward is accepted only when source11/layers.txt lists it with its reason, one line
 per including file and header:
 
     design/phlay.cpp -> timing/tanalyse.h: a layout owns its timing analyser
 
-Two rules take no listing: no engine file includes a wx header, and none includes win11/
-other than its toolkit-free drawing core win11/draw/, which itself includes no wx header and
-nothing else of win11/.
+The list's first line states its ceiling, the most entries it may hold:
+
+    # ceiling: 36
+
+and the check fails when the entries exceed it (or the line is missing): a new upward include
+needs an old one mended, and the ceiling only comes down. Two rules take no listing: no engine
+file includes a wx header, and none includes the desktop program win11/.
 
     python3 scripts/layers.py            # check; exit 1 on any problem
     python3 scripts/layers.py --print    # also print the unlisted upward edges in the list's
@@ -35,7 +39,7 @@ LEVELS = {
     "design": 1, "device": 1,
     "files": 2,
     "placer": 3, "router": 3, "timing": 3, "config": 3,
-    "session": 4,
+    "session": 4, "draw": 4,
     "script": 5,
     "driver": 6,
 }
@@ -43,6 +47,7 @@ LEVELS = {
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc", ".ipp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 ENTRY = re.compile(r"^(\S+)\s*->\s*(\S+?):(.*)$")
+CEILING = re.compile(r"^#\s*ceiling:\s*(\d+)\s*$")
 LIST_NAME = "layers.txt"
 
 
@@ -115,9 +120,8 @@ def collect(engine):
                     continue    # a file of the same folder, or a system header
                 target = header.split("/")[0]
                 if target == "win11":
-                    if not header.startswith("win11/draw/"):
-                        problems.append(f"{where}: includes {header}: the engine reaches the "
-                                        f"desktop program only through win11/draw/")
+                    problems.append(f"{where}: includes {header}: the engine does not include "
+                                    f"the desktop program")
                     continue
                 if target not in LEVELS:
                     if quoted:
@@ -128,44 +132,28 @@ def collect(engine):
     return edges, problems
 
 
-def check_drawing_core(root):
-    """win11/draw/ is the part of the desktop program that the engine may include: it stays
-    free of the toolkit and of the rest of win11/."""
-    problems = []
-    core = os.path.join(root, "win11", "draw")
-    if not os.path.isdir(core):
-        return problems
-    for name in source_files(core):
-        with open(os.path.join(core, name), encoding="utf-8", errors="replace") as f:
-            for number, text in enumerate(f, 1):
-                match = INCLUDE.match(text)
-                if not match:
-                    continue
-                written = match.group(2).strip().replace("\\", "/")
-                where = f"win11/draw/{name}:{number}"
-                if written.startswith("wx/"):
-                    problems.append(f"{where}: includes the toolkit header {written}: the "
-                                    f"drawing core stays toolkit-free")
-                elif written.startswith("win11/") and not written.startswith("win11/draw/"):
-                    problems.append(f"{where}: includes {written}: the drawing core includes "
-                                    f"nothing else of win11/")
-    return problems
-
-
 def is_upward(edge):
     source, target = edge.folders()
     return LEVELS[target] > LEVELS[source]
 
 
 def read_list(path, shown):
-    """Answers (entries, problems); entries maps (source, header) to the entry's line. `shown`
-    names the list in reports."""
-    entries, problems = {}, []
+    """Answers (entries, ceiling, problems); entries maps (source, header) to the entry's line,
+    ceiling is the number the first line states (None when it states none). `shown` names the
+    list in reports."""
+    entries, ceiling, problems = {}, None, []
     if not os.path.exists(path):
-        return entries, problems
+        return entries, ceiling, problems
     with open(path, encoding="utf-8") as f:
         for number, text in enumerate(f, 1):
             text = text.strip()
+            if number == 1:
+                match = CEILING.match(text)
+                if match:
+                    ceiling = int(match.group(1))
+                else:
+                    problems.append(f"{shown}:1: the first line does not state the list's "
+                                    f"ceiling, as in '# ceiling: 36'")
             if not text or text.startswith("#"):
                 continue
             where = f"{shown}:{number}"
@@ -181,7 +169,7 @@ def read_list(path, shown):
                                 f"(first on line {entries[key]})")
                 continue
             entries[key] = number
-    return entries, problems
+    return entries, ceiling, problems
 
 
 def entry_text(edge, reason=""):
@@ -198,9 +186,12 @@ def check(root, list_path=None, print_unlisted=False, out=sys.stdout, err=sys.st
     if name.startswith(".."):
         name = list_path
     edges, problems = collect(engine)
-    problems += check_drawing_core(root)
-    entries, list_problems = read_list(list_path, name)
+    entries, ceiling, list_problems = read_list(list_path, name)
     problems += list_problems
+    if ceiling is not None and len(entries) > ceiling:
+        problems.append(f"{name}:1: {len(entries)} entries, over the list's ceiling of "
+                        f"{ceiling}: mend an upward include rather than list it (the ceiling "
+                        f"only comes down)")
 
     upward = [e for e in edges if is_upward(e)]
     unlisted = [e for e in upward if e.key not in entries]
@@ -232,6 +223,9 @@ def check(root, list_path=None, print_unlisted=False, out=sys.stdout, err=sys.st
     if not print_unlisted:
         print(f"layers: {len(edges)} includes name a folder; the {len(upward)} that go up "
               f"the order are listed", file=out)
+        if ceiling is not None and len(entries) < ceiling:
+            print(f"layers: the list's ceiling can come down from {ceiling} to "
+                  f"{len(entries)}", file=out)
     return 0
 
 

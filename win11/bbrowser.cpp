@@ -4,11 +4,11 @@
 #include "core/listord.h"
 #include "design/instance.h"
 #include "design/phlay.h"
+#include "draw/drawmgr.h"
 #include "foundation/util.h"
 #include "listbox.h"
 #include "session/edsess.h"
 #include "wdesign.h"
-#include "win11/draw/drawmgr.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "cdialogs.h"
 #include "design/phlay.h"
 #include "dialogs.h"
+#include "draw/drawmgr.h"
 #include "find.h"
 #include "ldialogs.h"
 #include "mainfrm.h"
@@ -11,7 +12,6 @@
 #include "tadialogs.h"
 #include "toolapp.h"
 #include "wdesign.h"
-#include "win11/draw/drawmgr.h"
 #include "wizards.h"
 
 namespace {

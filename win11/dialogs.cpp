@@ -3,11 +3,11 @@
 #include <wx/dcclient.h>
 #include <wx/statbox.h>
 
+#include "draw/drawmgr.h"
 #include "foundation/msgids.h"
 #include "router/routeopt.h"
 #include "session/edsess.h"
 #include "toolapp.h"
-#include "win11/draw/drawmgr.h"
 #include "wxserv.h"
 
 using namespace tw::ui;

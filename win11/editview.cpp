@@ -8,6 +8,7 @@
 
 #include "core/edcmds.h"
 #include "design/phlay.h"
+#include "draw/colors.h"
 #include "foundation/msgids.h"
 #include "ldialogs.h"
 #include "mainfrm.h"
@@ -17,7 +18,6 @@
 #include "toolapp.h"
 #include "wdesign.h"
 #include "win11/core/itemref.h"
-#include "win11/draw/colors.h"
 #include "wxcanvas.h"
 #include "wxserv.h"
 

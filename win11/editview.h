@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "core/editview.h"
+#include "draw/canvas.h"
+#include "draw/drawmgr.h"
 #include "listbox.h"
-#include "win11/draw/canvas.h"
-#include "win11/draw/drawmgr.h"
 
 class DesignDocument;
 class WxCanvas;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cdialogs.h"
+#include "draw/drawmgr.h"
 #include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
@@ -23,7 +24,6 @@
 #include "session/edsess.h"
 #include "splash.h"
 #include "tipdlg.h"
-#include "win11/draw/drawmgr.h"
 
 // The program's entry and the tests make the application object themselves (no static
 // initialiser in this library, whose object files the linker takes only when referenced).

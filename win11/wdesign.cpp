@@ -11,13 +11,13 @@
 #include "core/frametab.h"
 #include "core/wdesign.h"
 #include "design/phlay.h"
+#include "draw/drawmgr.h"
 #include "files/toplay.h"
 #include "foundation/util.h"
 #include "mainfrm.h"
 #include "session/edsess.h"
 #include "tadialogs.h"
 #include "toolapp.h"
-#include "win11/draw/drawmgr.h"
 
 namespace {
 

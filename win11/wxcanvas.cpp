@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "win11/draw/colors.h"
+#include "draw/colors.h"
 
 namespace {
 

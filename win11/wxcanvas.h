@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "win11/draw/canvas.h"
+#include "draw/canvas.h"
 
 class WxCanvas : public tw::Canvas {
 public:

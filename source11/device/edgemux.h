@@ -15,7 +15,7 @@ namespace tw {
 
 class PhEdgeMux : public CoordMux<PhMux, EdgeMuxCoord> {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   PhEdgeMux(Level level, Direction d, int position, AObject* siteTile);
 

@@ -67,7 +67,7 @@ bool isExpectedWireSource(Direction d, uint16_t user, uint16_t source);
 
 class PhFarMux : public CoordMux<PhBlockEndMux, FarMuxCoord> {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   // The router's maze search (router/transmit): the far rule, then the generic one.
   int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
@@ -110,7 +110,7 @@ public:
 
 class PhNearMux : public CoordMux<PhBlockEndMux, NearMuxCoord> {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   // The router's maze search (router/transmit): the near rule, then the generic one.
   int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;
@@ -149,7 +149,7 @@ public:
 
 class PhOutMux : public CoordMux<PhMux, OutMuxCoord> {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   // The router's maze search (router/transmit): always expands.
   int transmit(PhOutput* output, PhInput* target, Net* net, bool& expand) override;

@@ -50,7 +50,7 @@ private:
 
 class HighTile : public NewTile {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   // The chip of the current die; the layout is not owned.
   explicit HighTile(Layout* layout);

@@ -27,7 +27,7 @@ extern const Point oneCellMargin;
 
 class LowTile : public NewTile {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   // The number of multiplexer slots of the cell at (x, y).
   static int slotCount(int x, int y);

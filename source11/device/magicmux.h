@@ -54,7 +54,7 @@ public:
 // X3) is bit 7 of the cell's byte 2.
 class PhMagicMux : public PhMux {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;   // nothing: drawn from its ends
   // The router's maze search (router/transmit): only with magic and Length 4 wires,
   // inside the boxes, and not over a RECONFIG cell.

@@ -76,7 +76,7 @@ uint32_t cellConfigAddress(const Point& cell, int offset);
 
 class PhMux : public PhConn {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;   // a fatal report: each kind draws itself
   // The router's maze search (router/transmit): the generic rule of the wire levels,
   // the chip edge, the clock and clear columns and the boxes.

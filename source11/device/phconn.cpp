@@ -54,7 +54,7 @@ bool PhInput::release(int mode) {
   return mode == 0 && driver_ == nullptr;
 }
 
-// The drawing of connections is defined with the layout drawing (win11/draw/phdraw.cpp).
+// The drawing of connections is defined with the layout drawing (draw/phdraw.cpp).
 
 PhOutput* PhInput::attach(uint32_t tag, PhOutput* driver) {
   if (driver_ != nullptr) detach();
@@ -494,7 +494,7 @@ bool PhConn::throughOutput(PhInput*, PhOutput*&) { return false; }
 int PhConn::transmit(PhOutput*, PhInput*, Net*, bool&) { TW_FATAL(); }
 
 // draw, drawInputs and drawOutputTo are defined with the layout drawing
-// (win11/draw/phdraw.cpp).
+// (draw/phdraw.cpp).
 Point PhConn::outputPinPoint(PhOutput*) { TW_FATAL(); }
 Point PhConn::inputPinPoint(PhInput*) { TW_FATAL(); }
 

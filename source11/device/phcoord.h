@@ -261,7 +261,7 @@ public:
   void step(Direction d) override;
   String text() const override { return point().text(); }
   // The base point, moved into the gap next to the 4 x 4 block for the multiplexers drawn
-  // there (win11/draw/dpoint).
+  // there (device/dpoint).
   Point drawPoint() const override;
 
   int x() const { return a_; }

@@ -72,7 +72,7 @@ class SFu;
 // y2Select follows input X2 and y3Select input X3.
 class PhFu : public PhObject {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   void drawInputs(DrawManager& dm) override;
   void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;

@@ -50,7 +50,7 @@ private:
 //   X3: field 1 bits 0-1, field 2 bit 1.
 class PhFuMux : public PhMux {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   // The router's maze search (router/transmit): X1 always expands; X2 and X3 not
   // into a cell input that another net uses.

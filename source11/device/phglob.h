@@ -48,7 +48,7 @@ public:
 // None of them counts its input, and all but the register-access lines count one output.
 class PhGlobal : public PhObject {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void drawInputs(DrawManager& dm) override;
   void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;
   // A signal outside 0..9 is a fatal report.

@@ -70,7 +70,7 @@ class SIob;
 // a site without an own pad has its bits set through its partner.
 class PhIob : public PhObject {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   void drawInputs(DrawManager& dm) override;
   void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;

@@ -33,7 +33,7 @@ public:
 // configuration of its own: computing or writing it is a fatal report.
 class PhPad : public PhObject {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   void drawInputs(DrawManager& dm) override;   // a fatal report
   void drawOutputTo(DrawManager& dm, PhOutput* output, PhInput* input) override;   // a fatal report

@@ -2,12 +2,12 @@
 // editor's pick logic and the drawing of connections ask of a site.
 
 #include "device/die.h"
+#include "device/dpoint.h"
 #include "device/phfu.h"
 #include "device/phglob.h"
 #include "device/phiob.h"
 #include "device/phpad.h"
 #include "foundation/util.h"
-#include "win11/draw/dpoint.h"
 
 namespace tw {
 

@@ -24,7 +24,7 @@ namespace tw {
 
 class PhRouteMux : public CoordMux<PhMux, RouteMuxCoord> {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;
   PhRouteMux(const Point& p, Level level, Direction d, AObject* siteTile);
 

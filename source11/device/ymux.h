@@ -9,7 +9,7 @@ namespace tw {
 
 class PhYMux : public PhMux {
 public:
-  // Drawing in a layout editor (win11/draw/phdraw.cpp).
+  // Drawing in a layout editor (draw/phdraw.cpp).
   void draw(DrawManager& dm) override;   // a fatal report
   PhYMux(AObject* cell, int x, int y) : PhMux(cell), x_(x), y_(y) {}
 

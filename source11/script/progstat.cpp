@@ -6,6 +6,8 @@
 #include "device/ensmngr.h"
 #include "device/pkgmap.h"
 #include "device/sdtoken.h"
+#include "draw/colors.h"
+#include "draw/drawmgr.h"
 #include "files/edifdes.h"
 #include "foundation/progress.h"
 #include "foundation/sexpr.h"
@@ -22,8 +24,6 @@
 #include "timing/dlyconn.h"
 #include "timing/dlyparam.h"
 #include "timing/dlytrace.h"
-#include "win11/draw/colors.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw {
 
@@ -66,7 +66,7 @@ void resetProgramState() {
   resetConfigSettings();
   // design database: the serial numbers of logical objects
   resetSerialNumbers();
-  // desktop program's drawing core: the colour tables
+  // layout editors' drawing: the colour tables
   resetColorTables();
   // foundation: the automatic names, the tokenizer, the progress display, the Messenger
   symbolNameGenerator().reset();

@@ -20,6 +20,7 @@
 #include "device/phconn.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
+#include "draw/drawmgr.h"
 #include "files/toplay.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
@@ -27,7 +28,6 @@
 #include "script/journal.h"
 #include "session/edhooks.h"
 #include "session/edsess.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw {
 

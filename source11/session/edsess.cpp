@@ -16,6 +16,7 @@
 #include "device/ensmngr.h"
 #include "device/phconn.h"
 #include "device/sdstring.h"
+#include "draw/drawmgr.h"
 #include "files/blkcomp.h"
 #include "files/edifdes.h"
 #include "files/reader.h"
@@ -32,7 +33,6 @@
 #include "router/laysinks.h"
 #include "script/scrsess.h"
 #include "session/edtrans.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw {
 

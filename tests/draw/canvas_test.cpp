@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "draw/canvas.h"
+#include "draw/colors.h"
 #include "testsupport.h"
-#include "win11/draw/canvas.h"
-#include "win11/draw/colors.h"
 
 namespace tw {
 namespace {

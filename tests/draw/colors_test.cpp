@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "draw/colors.h"
 #include "foundation/profile.h"
 #include "testsupport.h"
-#include "win11/draw/colors.h"
 
 namespace tw {
 namespace {

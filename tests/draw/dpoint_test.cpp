@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "device/die.h"
+#include "device/dpoint.h"
 #include "device/edgemxcd.h"
 #include "device/magicmux.h"
 #include "device/phfu.h"
@@ -12,7 +13,6 @@
 #include "device/phpad.h"
 #include "device/routmxcd.h"
 #include "testsupport.h"
-#include "win11/draw/dpoint.h"
 
 namespace tw {
 namespace {

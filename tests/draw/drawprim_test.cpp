@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "draw/drawprim.h"
 #include "testsupport.h"
-#include "win11/draw/drawprim.h"
 
 namespace tw {
 namespace {

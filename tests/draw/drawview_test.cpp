@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "device/die.h"
+#include "device/dpoint.h"
+#include "draw/drawmgr.h"
 #include "layouttest.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw {
 namespace {

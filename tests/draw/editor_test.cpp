@@ -14,11 +14,11 @@
 #include "design/constrnt.h"
 #include "design/contype.h"
 #include "device/die.h"
+#include "device/dpoint.h"
+#include "draw/drawmgr.h"
 #include "foundation/msgids.h"
 #include "recview.h"
 #include "session/edhooks.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw {
 namespace {

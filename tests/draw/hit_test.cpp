@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "../router/routertest.h"
+#include "device/dpoint.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"
 #include "device/phglob.h"
 #include "device/phiob.h"
 #include "device/phpad.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawhit.h"
-#include "win11/draw/drawmgr.h"
+#include "draw/drawhit.h"
+#include "draw/drawmgr.h"
 
 namespace tw {
 namespace {

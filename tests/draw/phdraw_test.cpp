@@ -11,16 +11,16 @@
 #include "../router/routertest.h"
 #include "design/constrnt.h"
 #include "design/sglobal.h"
+#include "device/dpoint.h"
 #include "device/lowtile.h"
 #include "device/newtile.h"
 #include "device/phiob.h"
 #include "device/phfumux.h"
 #include "device/routmxcd.h"
+#include "draw/canvas.h"
+#include "draw/drawmgr.h"
+#include "draw/phdraw.h"
 #include "foundation/msgids.h"
-#include "win11/draw/canvas.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawmgr.h"
-#include "win11/draw/phdraw.h"
 
 namespace tw {
 namespace {

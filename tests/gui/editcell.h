@@ -6,10 +6,10 @@
 #include <wx/wx.h>
 
 #include "design/phlay.h"
+#include "device/dpoint.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
 #include "editview.h"
-#include "win11/draw/dpoint.h"
 
 namespace tw::guitest {
 

@@ -14,16 +14,16 @@
 #include "design/block.h"
 #include "design/phlay.h"
 #include "design/sfu.h"
+#include "device/dpoint.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
+#include "draw/colors.h"
 #include "editcell.h"
 #include "editview.h"
 #include "guitest.h"
 #include "mainfrm.h"
 #include "session/edsess.h"
 #include "wdesign.h"
-#include "win11/draw/colors.h"
-#include "win11/draw/dpoint.h"
 
 namespace tw::guitest {
 namespace {

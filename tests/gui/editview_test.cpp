@@ -14,6 +14,7 @@
 #include "design/design.h"
 #include "design/phlay.h"
 #include "design/sfu.h"
+#include "device/dpoint.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
 #include "core/edcmds.h"
@@ -29,7 +30,6 @@
 #include "session/edsess.h"
 #include "wdesign.h"
 #include "win11/core/itemref.h"
-#include "win11/draw/dpoint.h"
 
 namespace {
 

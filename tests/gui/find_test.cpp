@@ -2,11 +2,11 @@
 
 #include "design/phlay.h"
 #include "design/sfu.h"
+#include "draw/drawmgr.h"
 #include "find.h"
 #include "guitest.h"
 #include "listclick.h"
 #include "session/edsess.h"
-#include "win11/draw/drawmgr.h"
 
 namespace {
 

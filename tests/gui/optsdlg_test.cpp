@@ -16,12 +16,12 @@
 #include "design/phlay.h"
 #include "device/die.h"
 #include "dialogs.h"
+#include "draw/colors.h"
+#include "draw/drawmgr.h"
 #include "foundation/msgids.h"
 #include "guitest.h"
 #include "router/routeopt.h"
 #include "session/edsess.h"
-#include "win11/draw/colors.h"
-#include "win11/draw/drawmgr.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "design/sfu.h"
 #include "device/phconn.h"
 #include "device/phobject.h"
+#include "draw/drawmgr.h"
 #include "foundation/ptrlist.h"
 #include "guitest.h"
 #include "listclick.h"
 #include "router/laysinks.h"
 #include "rwizard.h"
 #include "session/edsess.h"
-#include "win11/draw/drawmgr.h"
 
 namespace {
 

@@ -17,8 +17,10 @@
 #include "design/block.h"
 #include "design/phlay.h"
 #include "design/sfu.h"
+#include "device/dpoint.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
+#include "draw/drawmgr.h"
 #include "editcell.h"
 #include "editview.h"
 #include "foundation/paths.h"
@@ -30,8 +32,6 @@
 #include "session/edsess.h"
 #include "splash.h"
 #include "tadialogs.h"
-#include "win11/draw/drawmgr.h"
-#include "win11/draw/dpoint.h"
 
 namespace {
 

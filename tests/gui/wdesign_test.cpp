@@ -9,11 +9,11 @@
 #include "design/block.h"
 #include "design/instance.h"
 #include "design/phlay.h"
+#include "draw/drawmgr.h"
 #include "guitest.h"
 #include "listbox.h"
 #include "session/edsess.h"
 #include "wdesign.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::guitest {
 namespace {

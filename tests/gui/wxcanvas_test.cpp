@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
+#include "draw/colors.h"
 #include "script/progstat.h"
-#include "win11/draw/colors.h"
 #include "wxcanvas.h"
 
 namespace {

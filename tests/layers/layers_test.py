@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layer checker (scripts/layers.py) on a small tree: data/layers-fixture holds one listed
-upward include, one new upward include that is not listed and two stale list entries."""
+upward include, one new upward include that is not listed and two stale list entries, under a
+ceiling of three entries."""
 
 import io
 import os
@@ -72,10 +73,54 @@ class RefreshedTreeTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.root)
 
+    def listed(self):
+        return os.path.join(self.root, "source11", "layers.txt")
+
     def test_refreshed_list_passes(self):
         code, out, err = run(self.root)
         self.assertEqual((code, err), (0, ""))
         self.assertIn("the 2 that go up the order are listed", out)
+        self.assertIn("the list's ceiling can come down from 3 to 2", out)
+
+    def test_list_grown_past_its_ceiling_fails(self):
+        # Two new upward includes, each listed with its reason: the third entry reaches the
+        # ceiling, the fourth goes over it.
+        write(self.root, "design/layinst.cpp", '#include "session/edsess.h"\n')
+        write(self.root, "layers.txt", "design/layinst.cpp -> session/edsess.h: a reason\n",
+              append=True)
+        code, out, err = run(self.root)
+        self.assertEqual((code, err), (0, ""))
+        self.assertNotIn("can come down", out)
+        write(self.root, "design/layinst.cpp", '#include "script/journal.h"\n', append=True)
+        write(self.root, "layers.txt", "design/layinst.cpp -> script/journal.h: a reason\n",
+              append=True)
+        code, _, err = run(self.root)
+        self.assertEqual(code, 1)
+        self.assertEqual(err.splitlines()[0], "source11/layers.txt:1: 4 entries, over the "
+                         "list's ceiling of 3: mend an upward include rather than list it (the "
+                         "ceiling only comes down)")
+        self.assertEqual(len(err.splitlines()), 2, err)   # and the summary line
+
+    def test_first_line_states_the_ceiling(self):
+        with open(self.listed(), encoding="utf-8") as f:
+            lines = f.readlines()
+        cases = [
+            # (first line, passes)
+            ("# ceiling: 3\n", True),
+            ("#ceiling:2  \n", True),
+            ("# ceiling: 1\n", False),
+            ("# ceiling: three\n", False),
+            ("# The accepted upward includes.\n", False),
+            ("\n", False),
+        ]
+        for first, passes in cases:
+            with self.subTest(first=first):
+                with open(self.listed(), "w", encoding="utf-8") as f:
+                    f.writelines([first] + lines[1:])
+                code, _, err = run(self.root)
+                self.assertEqual(code, 0 if passes else 1, err)
+                if not passes:
+                    self.assertIn("source11/layers.txt:1: ", err)
 
     def test_cases(self):
         cases = [
@@ -94,14 +139,17 @@ class RefreshedTreeTest(unittest.TestCase):
              "session is below script"),
             ("device/gui.cpp", "#include <wx/window.h>\n", False, "toolkit header wx/window.h"),
             ("device/frame.cpp", '#include "win11/wframe.h"\n', False,
-             "only through win11/draw/"),
-            ("device/drawpt.cpp", '#include "win11/draw/drawman.h"\n', True, ""),
-            ("../win11/draw/drawman.cpp", "#include <wx/dc.h>\n", False,
-             "win11/draw/drawman.cpp:1: includes the toolkit header wx/dc.h"),
-            ("../win11/draw/drawman.cpp", '#include "win11/wframe.h"\n', False,
-             "the drawing core includes nothing else of win11/"),
-            ("../win11/draw/drawman.cpp", '#include "win11/draw/drawman.h"\n'
-             '#include "device/phcoord.h"\n', True, ""),
+             "the engine does not include the desktop program"),
+            ("session/edsess.cpp", '#include "win11/draw/drawman.h"\n', False,
+             "the engine does not include the desktop program"),
+            ("draw/drawman.cpp", "#include <wx/dc.h>\n", False,
+             "source11/draw/drawman.cpp:1: includes the toolkit header wx/dc.h"),
+            ("draw/drawman.cpp", '#include "session/edsess.h"\n#include "device/phcoord.h"\n',
+             True, ""),
+            ("session/edsess.cpp", '#include "draw/drawman.h"\n', True, ""),
+            ("device/drawpt.cpp", '#include "draw/drawman.h"\n', False, "device is below draw"),
+            ("draw/drawman.cpp", '#include "script/journal.h"\n', False,
+             "draw is below script"),
             ("gizmo/gizmo.cpp", '#include "foundation/util.h"\n', False,
              "'gizmo' has no place in the layer order"),
             ("design/layinst.cpp", '#include "gizmo/gizmo.h"\n', False,

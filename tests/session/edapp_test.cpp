@@ -13,10 +13,10 @@
 #include "design/conman.h"
 #include "design/constrnt.h"
 #include "design/sprim.h"
+#include "draw/drawmgr.h"
 #include "router/layapr.h"
 #include "recview.h"
 #include "session/edhooks.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw {
 namespace {

@@ -11,14 +11,14 @@
 #include "design/sfu.h"
 #include "design/siob.h"
 #include "design/spad.h"
+#include "device/dpoint.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
+#include "draw/drawmgr.h"
+#include "draw/drawsel.h"
 #include "netlists.h"
 #include "recview.h"
 #include "replaytest.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawmgr.h"
-#include "win11/draw/drawsel.h"
 
 namespace tw {
 namespace {

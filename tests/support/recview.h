@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "draw/drawmgr.h"
 #include "foundation/tstring.h"
 #include "session/edhooks.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::test {
 

@@ -15,11 +15,11 @@
 #include "design/constrnt.h"
 #include "design/contype.h"
 #include "device/die.h"
+#include "draw/colors.h"
+#include "draw/drawmgr.h"
 #include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "recview.h"
-#include "win11/draw/colors.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::ui {
 namespace {

@@ -13,13 +13,13 @@
 #include "core/edcmds.h"
 #include "core/editview.h"
 #include "device/die.h"
+#include "device/dpoint.h"
+#include "draw/canvas.h"
+#include "draw/drawmgr.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "progressfake.h"
 #include "recview.h"
-#include "win11/draw/canvas.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::ui {
 namespace {

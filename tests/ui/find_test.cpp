@@ -13,10 +13,10 @@
 #include "design/instance.h"
 #include "design/siob.h"
 #include "design/spad.h"
+#include "draw/canvas.h"
+#include "draw/colors.h"
+#include "draw/drawmgr.h"
 #include "recview.h"
-#include "win11/draw/canvas.h"
-#include "win11/draw/colors.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::ui {
 namespace {

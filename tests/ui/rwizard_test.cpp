@@ -10,10 +10,10 @@
 
 #include "../router/routertest.h"
 #include "core/rwizard.h"
+#include "draw/canvas.h"
+#include "draw/drawmgr.h"
 #include "foundation/ptrlist.h"
 #include "recview.h"
-#include "win11/draw/canvas.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::ui {
 namespace {

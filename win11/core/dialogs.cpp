@@ -9,12 +9,12 @@
 #include "design/contype.h"
 #include "design/instance.h"
 #include "design/phlay.h"
+#include "draw/drawmgr.h"
 #include "foundation/box.h"
 #include "foundation/transfrm.h"
 #include "foundation/util.h"
 #include "router/routeopt.h"
 #include "session/edsess.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::ui {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/services.h"
-#include "win11/draw/colors.h"
+#include "draw/colors.h"
 
 namespace tw {
 class CommandSession;

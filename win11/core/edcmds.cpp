@@ -6,12 +6,12 @@
 #include "core/editview.h"
 #include "design/instance.h"
 #include "design/phlay.h"
+#include "draw/drawmgr.h"
 #include "foundation/msgids.h"
 #include "foundation/progress.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
 #include "session/edsess.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::ui {
 

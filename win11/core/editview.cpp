@@ -4,13 +4,13 @@
 #include "design/sobject.h"
 #include "design/instance.h"
 #include "device/die.h"
+#include "draw/drawmgr.h"
+#include "draw/phdraw.h"
 #include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
 #include "session/edsess.h"
-#include "win11/draw/drawmgr.h"
-#include "win11/draw/phdraw.h"
 
 namespace tw::ui {
 

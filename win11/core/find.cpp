@@ -10,9 +10,9 @@
 #include "design/sfu.h"
 #include "design/siob.h"
 #include "design/spad.h"
+#include "draw/drawmgr.h"
 #include "foundation/iterator.h"
 #include "router/laysinks.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::ui {
 

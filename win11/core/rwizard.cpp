@@ -5,11 +5,11 @@
 
 #include "design/phlay.h"
 #include "device/phconn.h"
+#include "draw/drawmgr.h"
 #include "foundation/iterator.h"
 #include "foundation/ptrlist.h"
 #include "router/laysinks.h"
 #include "session/edsess.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw::ui {
 

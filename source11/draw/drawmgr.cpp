@@ -1,11 +1,11 @@
-#include "win11/draw/drawmgr.h"
-#include "win11/draw/phdraw.h"
+#include "draw/drawmgr.h"
+#include "draw/phdraw.h"
 
 #include <algorithm>
 
+#include "device/dpoint.h"
 #include "device/phconn.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawhit.h"
+#include "draw/drawhit.h"
 
 namespace tw {
 

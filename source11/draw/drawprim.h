@@ -8,9 +8,9 @@
 #include <array>
 #include <string_view>
 
+#include "draw/canvas.h"
 #include "foundation/box.h"
 #include "foundation/directn.h"
-#include "win11/draw/canvas.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "win11/draw/dpoint.h"
+#include "device/dpoint.h"
 
 #include "device/die.h"
 #include "device/edgemxcd.h"

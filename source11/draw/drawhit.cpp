@@ -1,10 +1,11 @@
-#include "win11/draw/drawhit.h"
+#include "draw/drawhit.h"
 
 #include <memory>
 
 #include "design/instance.h"
 #include "design/phlay.h"
 #include "design/sobject.h"
+#include "device/dpoint.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"
 #include "device/phconn.h"
@@ -13,7 +14,6 @@
 #include "device/phwire.h"
 #include "foundation/iterator.h"
 #include "router/laysinks.h"
-#include "win11/draw/dpoint.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // draws the item again in every open editor of that layout and tells the schematic editor
 // what was selected (cross-probing codes 0 clear, 2 connection, 3 object, 4 instance).
 
-#include "win11/draw/drawsel.h"
+#include "draw/drawsel.h"
 
 #include <memory>
 
@@ -11,16 +11,16 @@
 #include "design/sfu.h"
 #include "design/siob.h"
 #include "design/spad.h"
+#include "device/dpoint.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"
 #include "device/phcoord.h"
 #include "device/phobject.h"
+#include "draw/drawhit.h"
+#include "draw/drawmgr.h"
 #include "foundation/iterator.h"
 #include "router/laysinks.h"
 #include "timing/supersnk.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawhit.h"
-#include "win11/draw/drawmgr.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "win11/draw/colors.h"
+#include "draw/colors.h"
 
 #include <cstdio>
 

@@ -18,13 +18,13 @@
 #include <memory>
 #include <vector>
 
+#include "draw/colors.h"
+#include "draw/drawprim.h"
 #include "foundation/box.h"
 #include "foundation/directn.h"
 #include "foundation/side.h"
 #include "foundation/thing.h"
 #include "foundation/tstring.h"
-#include "win11/draw/colors.h"
-#include "win11/draw/drawprim.h"
 
 namespace tw {
 

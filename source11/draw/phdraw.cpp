@@ -12,6 +12,7 @@
 #include "design/phlay.h"
 #include "design/sobject.h"
 #include "device/die.h"
+#include "device/dpoint.h"
 #include "device/edgemux.h"
 #include "device/edgemxcd.h"
 #include "device/fnomux.h"
@@ -30,15 +31,14 @@
 #include "device/routemux.h"
 #include "device/routmxcd.h"
 #include "device/ymux.h"
+#include "draw/colors.h"
+#include "draw/drawmgr.h"
+#include "draw/phdraw.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
 #include "router/routeopt.h"
 #include "session/edsess.h"
-#include "win11/draw/colors.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawmgr.h"
-#include "win11/draw/phdraw.h"
 
 namespace tw {
 

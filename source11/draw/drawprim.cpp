@@ -1,4 +1,4 @@
-#include "win11/draw/drawprim.h"
+#include "draw/drawprim.h"
 
 #include <algorithm>
 

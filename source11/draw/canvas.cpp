@@ -1,11 +1,11 @@
-#include "win11/draw/canvas.h"
+#include "draw/canvas.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
+#include "draw/colors.h"
 #include "foundation/paths.h"
-#include "win11/draw/colors.h"
 
 namespace tw {
 

@@ -5,13 +5,13 @@
 
 #include "design/phlay.h"
 #include "device/die.h"
+#include "device/dpoint.h"
 #include "device/phcoord.h"
+#include "draw/drawmgr.h"
+#include "draw/phdraw.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
 #include "session/edsess.h"
-#include "win11/draw/dpoint.h"
-#include "win11/draw/drawmgr.h"
-#include "win11/draw/phdraw.h"
 
 namespace tw {
 
