@@ -24,9 +24,9 @@
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
-#include "script/journal.h"
 #include "session/edhooks.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 #include "win11/draw/drawmgr.h"
 
 namespace tw {

@@ -28,10 +28,10 @@
 #include "foundation/util.h"
 #include "placer/pfinish.h"
 #include "placer/pglobnet.h"
-#include "script/journal.h"
 #include "router/laysinks.h"
 #include "script/scrsess.h"
 #include "session/edtrans.h"
+#include "session/journal.h"
 #include "win11/draw/drawmgr.h"
 
 namespace tw {
