@@ -48,8 +48,7 @@ void resetJournal();
 
 // ---- journal lines of the user-level operations ------------------------------------------
 // The arguments of one line, in order, each in the print form that reads back as the script
-// value: a layout as layout("block","name"), a primitive as primitive("block","name"), an
-// instance as instance("block","name"), a net as net("block","name"), a text quoted.
+// value it stands for (session/scrform.h).
 class JournalLine {
 public:
   JournalLine& layout(const Layout* layout);
@@ -81,7 +80,7 @@ bool journalCommand(int id, const JournalLine& arguments);
 
 // The recorders: each builds its arguments and writes the line; silent while the journal is
 // closed. A layout is written as layout("block","name"), a primitive as primitive("block",
-// "name"), an instance as instance("block","name").
+// "name"), an instance as instance("block","name"), a net as net("block","name").
 void journalNoArgs(int id);
 // The line of journalNoArgs as a comment: "// undo();", a command a replay must not repeat.
 void journalNoArgsAsComment(int id);
