@@ -14,11 +14,11 @@
 
 #include "files/toplay.h"
 #include "foundation/util.h"
-#include "script/journal.h"
 #include "script/scrargs.h"
 #include "script/scrsess.h"
 #include "script/scrsym.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "cmdtable.h"
 #include "editview.h"
 #include "design/phlay.h"
-#include "script/journal.h"
 #include "script/scrsess.h"
 #include "session/edhooks.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 #include "splash.h"
 #include "tipdlg.h"
 

@@ -28,9 +28,9 @@
 #include "foundation/sexpr.h"
 #include "foundation/thing.h"
 #include "foundation/util.h"
-#include "script/journal.h"
 #include "script/scrsess.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "router/layapr.h"
 #include "router/laysinks.h"
 #include "router/phsearch.h"
-#include "script/journal.h"
 #include "script/scrsess.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 #include "timing/dlyconn.h"
 #include "timing/dlyparam.h"
 #include "timing/dlytrace.h"
@@ -39,9 +39,9 @@ void resetProgramState() {
   CommandSession::resetCommandCounter();
   // the layout editors: the open and the active one, the session's services to them
   resetEditorState();
-  // script: the script session, its value cells and output sink; the command journal and
-  // its path (with it the Messenger's journal sink)
+  // script: the script session, its value cells and output sink
   resetScriptState();
+  // session: the command journal and its path (with it the Messenger's journal sink)
   resetJournal();
   // design files: the EDIF rename table
   clearRenames();

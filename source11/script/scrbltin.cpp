@@ -5,6 +5,7 @@
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "script/scrhand.h"
+#include "session/journal.h"
 
 namespace tw {
 
@@ -86,6 +87,24 @@ constexpr std::array<BuiltinCommand, 71> kBuiltinCommands{{
     // Argument form and help text stand swapped in this record; help prints them so.
     {builtinSetPreference, "setPreference", 88, "([Layout])", "(\"section\",\"name\",\"default\")"},
 }};
+
+// The journal writes each id under a name of its own; a replayed line must call the command
+// whose record first carries the id.
+constexpr bool journalNamesAreTheTables() {
+  for (const JournalCommandName& journaled : kJournalCommandNames) {
+    const BuiltinCommand* first = nullptr;
+    for (const BuiltinCommand& c : kBuiltinCommands) {
+      if (c.id == journaled.id) {
+        first = &c;
+        break;
+      }
+    }
+    if (first == nullptr || journaled.name != first->name) return false;
+  }
+  return true;
+}
+static_assert(journalNamesAreTheTables(),
+              "a journal id's name differs from the first built-in record with the id");
 
 const char kHelpContext[] = "Help";
 

@@ -12,13 +12,13 @@
 #include "design/sprim.h"
 #include "files/toplay.h"
 #include "foundation/paths.h"
-#include "script/journal.h"
 #include "script/scrargs.h"
 #include "script/scrarray.h"
 #include "script/scrbltin.h"
 #include "script/scrhand.h"
 #include "script/scrsess.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 
 namespace tw {
 
@@ -225,8 +225,9 @@ ScriptValue* builtinChdir(ExprNode* arguments) {
     reportCommandError(1, builtinChdir);
     return result;
   }
-  journalCommand(journal_id::kChdir, *list);
-  return numberResult(result, changeDirectory(String(list->find(0).text())));
+  const String directory(list->find(0).text());
+  journalString(journal_id::kChdir, &directory);
+  return numberResult(result, changeDirectory(directory));
 }
 
 ScriptValue* builtinHelp(ExprNode* arguments) {

@@ -12,11 +12,11 @@
 #include "device/phiob.h"
 #include "device/phpad.h"
 #include "router/laysinks.h"
-#include "script/journal.h"
 #include "script/scrargs.h"
 #include "script/scrhand.h"
 #include "script/scrsess.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 #include "timing/dlytrace.h"
 
 namespace tw {

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "config/confset.h"
-#include "script/journal.h"
 #include "script/scrargs.h"
 #include "script/scrhand.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 
 namespace tw {
 

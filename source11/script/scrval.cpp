@@ -1,10 +1,7 @@
 #include "script/scrval.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -15,6 +12,7 @@
 #include "foundation/side.h"
 #include "script/scrarray.h"
 #include "script/scrsym.h"
+#include "session/scrform.h"
 
 namespace tw {
 
@@ -329,64 +327,7 @@ ScriptValue ScriptValue::sizeOf() const {
 
 // ---- printing -------------------------------------------------------------------------------
 
-float scriptNumberValue(const char* text) {
-  double value = 0.0;
-  std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
-  return static_cast<float>(value);
-}
-
-std::string scriptNumberText(float value) {
-  char buffer[64];
-  // Whole numbers below a million print as their digits in the general form too; the long
-  // listings of a script are made of them.
-  if (value == std::trunc(value) && std::fabs(value) < 1e6f && !std::signbit(value)) {
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
-    return std::string(buffer, end);
-  }
-  for (int digits = 6; digits <= 17; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
-    if (!std::isfinite(value)) break;
-    // A negative number reads back through the negate operator.
-    const char* magnitude = buffer[0] == '-' ? buffer + 1 : buffer;
-    float back = scriptNumberValue(magnitude);
-    if (buffer[0] == '-') back = -back;
-    if (back == value) break;
-  }
-  return buffer;
-}
-
-void writeQuotedText(std::ostream& out, const char* text) {
-  out << '"';
-  for (const char* p = text; p && *p; ++p) {
-    switch (*p) {
-      case '"': out << "\\\""; break;
-      case '\\': out << "\\\\"; break;
-      case '\n': out << "\\n"; break;
-      case '\r': out << "\\r"; break;
-      default: out << *p; break;
-    }
-  }
-  out << '"';
-}
-
 namespace {
-
-std::string lowerCase(const char* text) {
-  std::string s(text);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-void printReference(std::ostream& out, const char* function, const char* first,
-                    const char* second, bool hasSecond) {
-  out << function << '(';
-  writeQuotedText(out, first);
-  if (hasSecond) {
-    out << ',';
-    writeQuotedText(out, second);
-  }
-  out << ')';
-}
 
 // Arrays being printed, outermost first: a list that holds itself prints once.
 std::vector<const ScriptArray*>& arraysInPrint() {
@@ -420,9 +361,9 @@ void ScriptValue::print(std::ostream& out) const {
       stack.pop_back();
       break;
     }
-    case Kind::DIRECTION: out << lowerCase(Direction(asInt()).nameText()); break;
+    case Kind::DIRECTION: printDirection(out, Direction(asInt())); break;
     case Kind::PREFIXED_NUMBER: out << 'l' << asInt(); break;
-    case Kind::SIDE: out << lowerCase(Side(asInt()).name()); break;
+    case Kind::SIDE: printSide(out, Side(asInt())); break;
     case Kind::BLOCK_REF: printReference(out, "block", first_.text, nullptr, false); break;
     case Kind::LAYOUT_REF: printReference(out, "layout", first_.text, second_.text, true); break;
     case Kind::NET_REF: printReference(out, "net", first_.text, second_.text, true); break;

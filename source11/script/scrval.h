@@ -171,14 +171,6 @@ ScriptValue bitwiseNot(const ScriptValue& a);
 ScriptValue prefixIncrement(ScriptValue& operand, float delta);
 ScriptValue postfixIncrement(ScriptValue& operand, float delta);
 
-// The print form of a script number: six significant digits in the general form, more only
-// when six do not read back to the same float.
-std::string scriptNumberText(float value);
-// The script's reading of a number text: the longest decimal prefix, as a float.
-float scriptNumberValue(const char* text);
-// A string in the script's quoted form: quote, backslash, CR and LF escaped.
-void writeQuotedText(std::ostream& out, const char* text);
-
 // The value cell pool: intermediate results that live until resetValueCells.
 ScriptValue* allocateValueCell(const ScriptValue& initial);
 ScriptValue* allocScriptValue();

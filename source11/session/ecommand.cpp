@@ -32,9 +32,9 @@
 #include "router/laysinks.h"
 #include "router/routeopt.h"
 #include "router/rtanal.h"
-#include "script/journal.h"
 #include "session/actrec.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 
 namespace tw {
 

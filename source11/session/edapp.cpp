@@ -25,9 +25,9 @@
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
-#include "script/journal.h"
 #include "session/edhooks.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 
 namespace tw {
 

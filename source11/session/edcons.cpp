@@ -17,8 +17,8 @@
 #include "foundation/paths.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
-#include "script/journal.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 
 namespace tw {
 

@@ -31,10 +31,10 @@
 #include "foundation/util.h"
 #include "placer/pcalls.h"
 #include "router/laysinks.h"
-#include "script/journal.h"
 #include "session/actrec.h"
 #include "session/edmanual.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 
 namespace tw {
 

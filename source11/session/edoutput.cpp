@@ -15,10 +15,10 @@
 #include "foundation/msgids.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
-#include "script/journal.h"
 #include "session/actrec.h"
 #include "session/edsess.h"
 #include "session/edtrans.h"
+#include "session/journal.h"
 #include "timing/dlyfile.h"
 #include "timing/tanalyse.h"
 

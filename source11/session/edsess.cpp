@@ -29,10 +29,10 @@
 #include "foundation/util.h"
 #include "placer/pfinish.h"
 #include "placer/pglobnet.h"
-#include "script/journal.h"
 #include "router/laysinks.h"
 #include "script/scrsess.h"
 #include "session/edtrans.h"
+#include "session/journal.h"
 
 namespace tw {
 

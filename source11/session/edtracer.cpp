@@ -1,8 +1,8 @@
 // The session's delay-tracer commands: journaled, then run by the one delay tracer.
 
 #include "files/toplay.h"
-#include "script/journal.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 #include "timing/dlytrace.h"
 
 namespace tw {

@@ -1,6 +1,6 @@
 #include "foundation/util.h"
 
-#include "script/journal.h"
+#include "session/journal.h"
 #include "testsupport.h"
 
 namespace tw {

@@ -26,8 +26,8 @@
 #include "listclick.h"
 #include "mainfrm.h"
 #include "rwizard.h"
-#include "script/journal.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 #include "wdesign.h"
 #include "win11/core/itemref.h"
 

@@ -16,8 +16,7 @@
 #include "device/phfu.h"
 #include "device/phiob.h"
 #include "device/phpad.h"
-#include "script/journal.h"
-#include "script/scrarray.h"
+#include "session/journal.h"
 
 namespace tw::test {
 namespace {
@@ -170,8 +169,7 @@ TEST_F(ThreeMemberTest, AClosedJournalIsSilent) {
   closeJournal();
   journalLayoutPrimitives(journal_id::kSelect, layout_, unit_);
   journalThreeStrings(journal_id::kSetPreference, String("a"), String("b"), String("c"));
-  ScriptArray none;
-  EXPECT_FALSE(journalCommand(journal_id::kUndo, none));
+  EXPECT_FALSE(journalCommand(journal_id::kUndo, JournalLine()));
   EXPECT_EQ(linesAfter(mark_), "");
 }
 

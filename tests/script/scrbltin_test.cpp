@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "script/journal.h"
-#include "script/scrarray.h"
 #include "script/scrbltin.h"
 #include "script/scrhand.h"
 #include "scripttest.h"
+#include "session/journal.h"
 
 namespace tw::test {
 namespace {
@@ -95,11 +94,10 @@ TEST_F(BuiltinTableTest, TheJournalNamesACommandByItsId) {
   EXPECT_STREQ(builtinCommandById(6)->argumentForm, "(Layout)");   // the first of place's four
   EXPECT_EQ(builtinCommandById(11), nullptr);
   // An id without a record writes nothing; the stream is only flushed.
-  ScriptArray none;
   std::string before = journalText();
-  journalCommand(11, none);
+  journalCommand(11, JournalLine());
   EXPECT_EQ(journalText(), before);
-  journalCommand(80, none);
+  journalCommand(80, JournalLine());
   EXPECT_EQ(journalText(), before + "undo();\n");
 }
 

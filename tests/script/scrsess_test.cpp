@@ -11,9 +11,9 @@
 
 #include "foundation/msgids.h"
 #include "foundation/util.h"
-#include "script/journal.h"
 #include "scripttest.h"
 #include "session/edsess.h"
+#include "session/journal.h"
 
 namespace tw::test {
 namespace {

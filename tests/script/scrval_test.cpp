@@ -52,16 +52,6 @@ TEST_F(ValueTest, PrintForms) {
   EXPECT_FALSE(ScriptValue().isDefined());
 }
 
-TEST_F(ValueTest, NumbersPrintInTheFewestDigitsThatReadBack) {
-  for (float f : {0.1f, 1.0f / 3.0f, 16777215.0f, 123456.7f, 1e-7f, 3.4e38f, 2.5e-3f, 100.0f,
-                  1e6f, 7654321.0f, -0.001f}) {
-    std::string text = scriptNumberText(f);
-    float back = text[0] == '-' ? -scriptNumberValue(text.c_str() + 1)
-                                : scriptNumberValue(text.c_str());
-    EXPECT_EQ(back, f) << text;
-  }
-}
-
 TEST_F(ValueTest, IntegersTruncateAndRefuseWhatHasNone) {
   EXPECT_EQ(ScriptValue(-2.7f).asInt(), -2);
   EXPECT_EQ(ScriptValue(2147483648.0f).asInt(), std::numeric_limits<std::int32_t>::min());

@@ -20,8 +20,8 @@
 #include "files/toplay.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
-#include "script/journal.h"
 #include "netlists.h"
+#include "session/journal.h"
 #include "testsupport.h"
 
 namespace tw {

@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "script/journal.h"
 #include "script/progstat.h"
+#include "session/journal.h"
 #include "testsupport.h"
 
 namespace tw::test {

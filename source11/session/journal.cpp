@@ -1,4 +1,4 @@
-#include "script/journal.h"
+#include "session/journal.h"
 
 #include <fstream>
 #include <memory>
@@ -15,10 +15,9 @@
 #include "foundation/box.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
+#include "foundation/side.h"
 #include "foundation/util.h"
-#include "script/scrarray.h"
-#include "script/scrbltin.h"
-#include "script/scrval.h"
+#include "session/scrform.h"
 
 namespace tw {
 namespace {
@@ -111,25 +110,69 @@ bool journalOpen() {
   return open;
 }
 
+std::ostream& JournalLine::next() {
+  if (count_++ > 0) arguments_ << ',';
+  return arguments_;
+}
+
+JournalLine& JournalLine::layout(const Layout* layout) {
+  printReference(next(), "layout", layout->block()->name().c_str(), layout->name().c_str(),
+                 true);
+  return *this;
+}
+
+JournalLine& JournalLine::primitive(const SObject* primitive) {
+  printReference(next(), "primitive", primitive->owner()->name().c_str(),
+                 primitive->name().c_str(), true);
+  return *this;
+}
+
+JournalLine& JournalLine::instance(const Instance* instance) {
+  printReference(next(), "instance", instance->parent()->name().c_str(),
+                 instance->name().c_str(), true);
+  return *this;
+}
+
+JournalLine& JournalLine::net(const Layout* layout, const Net* net) {
+  printReference(next(), "net", layout->block()->name().c_str(), net->name().c_str(), true);
+  return *this;
+}
+
+JournalLine& JournalLine::number(int value) {
+  next() << scriptNumberText(static_cast<float>(value));
+  return *this;
+}
+
+JournalLine& JournalLine::text(const String& text) {
+  writeQuotedText(next(), text.c_str());
+  return *this;
+}
+
+JournalLine& JournalLine::side(Side side) {
+  printSide(next(), side);
+  return *this;
+}
+
 namespace {
 
-// The line of a command: its name, its arguments' print forms and ");"; false for an id
-// that no record carries.
-bool commandLine(int id, const ScriptArray& arguments, std::ostream& out) {
-  const BuiltinCommand* command = builtinCommandById(id);
-  if (command == nullptr) return false;
-  out << command->name << '(';
-  for (int key = 0; key < arguments.count(); ++key) {
-    if (key > 0) out << ',';
-    arguments.find(key).print(out);
-  }
-  out << ");";
+// The line of a command: its name, its arguments and ");"; false for an id without a name.
+bool commandLine(int id, const JournalLine& arguments, std::ostream& out) {
+  std::string_view name = journalCommandName(id);
+  if (name.empty()) return false;
+  out << name << '(' << arguments.arguments() << ");";
   return true;
 }
 
 }  // namespace
 
-bool journalCommand(int id, const ScriptArray& arguments) {
+void JournalLine::write(int id) const { journalCommand(id, *this); }
+
+void JournalLine::writeAsComment(int id) const {
+  std::ostringstream text;
+  if (commandLine(id, *this, text)) journalComment(String(text.str()));
+}
+
+bool journalCommand(int id, const JournalLine& arguments) {
   bool open = false;
   std::ostream& out = journalStream(open);
   if (!open) return false;
@@ -139,34 +182,6 @@ bool journalCommand(int id, const ScriptArray& arguments) {
 }
 
 namespace {
-
-// The arguments of one line, in order.
-class JournalLine {
-public:
-  JournalLine& add(const ScriptValue& value) {
-    arguments_.insertOrFind(arguments_.count()) = value;
-    return *this;
-  }
-  JournalLine& layout(const Layout* layout) {
-    return add(ScriptValue::makeLayout(layout->block()->name(), layout->name()));
-  }
-  JournalLine& primitive(const SObject* primitive) {
-    return add(ScriptValue::makePrimitive(primitive->owner()->name(), primitive->name()));
-  }
-  JournalLine& instance(const Instance* instance) {
-    return add(ScriptValue::makeInstance(instance->parent()->name(), instance->name()));
-  }
-  JournalLine& number(int value) { return add(ScriptValue(static_cast<float>(value))); }
-  JournalLine& text(const String& text) { return add(ScriptValue(text.c_str())); }
-  void write(int id) const { journalCommand(id, arguments_); }
-  void writeAsComment(int id) const {
-    std::ostringstream line;
-    if (commandLine(id, arguments_, line)) journalComment(String(line.str()));
-  }
-
-private:
-  ScriptArray arguments_;
-};
 
 // The object's first member primitive; null for an object without members.
 const SObject* firstMember(const SObject* object) {
@@ -252,7 +267,7 @@ void journalLayoutPrimitivesPlaced(int id, const Layout* layout, const SObject* 
     Point point = coord.point();
     line.number(point.x).number(point.y);
   } else if (coord.isIob() || coord.isPad()) {
-    line.add(ScriptValue::makeSide(coord.side())).number(coord.position());
+    line.side(coord.side()).number(coord.position());
   } else {
     return;
   }
@@ -350,7 +365,7 @@ void journalLayoutNet(int id, const Layout* layout, const Net* net) {
   if (!journalOpen()) return;
   JournalLine()
       .layout(layout)
-      .add(ScriptValue::makeNet(layout->block()->name(), net->name()))
+      .net(layout, net)
       .write(id);
 }
 
@@ -363,7 +378,7 @@ void journalLayoutStringInstancePoint(int id, const Layout* layout, const String
 void journalLayoutStringInstanceSide(int id, const Layout* layout, const String& text,
                                      const Instance* instance, Side side, int index) {
   if (!journalOpen()) return;
-  JournalLine().layout(layout).text(text).instance(instance).add(ScriptValue::makeSide(side)).number(index).write(id);
+  JournalLine().layout(layout).text(text).instance(instance).side(side).number(index).write(id);
 }
 
 void journalLayoutStringPrimitivePoint(int id, const Layout* layout, const String& text,
@@ -378,14 +393,14 @@ void journalLayoutStringPrimitiveSide(int id, const Layout* layout, const String
                                       const SObject* object, Side side, int index) {
   if (!journalOpen()) return;
   forEachJournaledPrimitive(object, [&](const SObject* primitive) {
-    JournalLine().layout(layout).text(text).primitive(primitive).add(ScriptValue::makeSide(side)).number(index).write(id);
+    JournalLine().layout(layout).text(text).primitive(primitive).side(side).number(index).write(id);
   });
 }
 
 void journalLayoutStringSideInt(int id, const Layout* layout, const String& text, Side side,
                                 int index) {
   if (!journalOpen()) return;
-  JournalLine().layout(layout).text(text).add(ScriptValue::makeSide(side)).number(index).write(id);
+  JournalLine().layout(layout).text(text).side(side).number(index).write(id);
 }
 
 void journalLayoutStringBox(int id, const Layout* layout, const String& text, const Box& box) {

@@ -1,4 +1,5 @@
-// The journal file: its path, opening with truncation, and the two warnings.
+// The journal file: its path, opening with truncation, and the two warnings; the print form
+// of its numbers; the lines of the recorders and the hold.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include "design/sfu.h"
 #include "device/phfu.h"
 #include "device/phiob.h"
-#include "script/journal.h"
-#include "script/scrarray.h"
+#include "session/journal.h"
+#include "session/scrform.h"
 #include "testsupport.h"
 
 namespace tw::test {
@@ -77,6 +78,16 @@ TEST_F(JournalTest, FailuresAreWarningsOfTheLog) {
 }
 
 
+TEST(JournalFormTest, NumbersPrintInTheFewestDigitsThatReadBack) {
+  for (float f : {0.1f, 1.0f / 3.0f, 16777215.0f, 123456.7f, 1e-7f, 3.4e38f, 2.5e-3f, 100.0f,
+                  1e6f, 7654321.0f, -0.001f}) {
+    std::string text = scriptNumberText(f);
+    float back = text[0] == '-' ? -scriptNumberValue(text.c_str() + 1)
+                                : scriptNumberValue(text.c_str());
+    EXPECT_EQ(back, f) << text;
+  }
+}
+
 // ---- the command lines ----------------------------------------------------------------------
 
 class JournalLinesTest : public EngineTest {
@@ -123,8 +134,7 @@ TEST_F(JournalLinesTest, LinesOfEachSignature) {
   journalLayoutInstanceRefPoint(id::kPlace, layout_, reference, Point(16, 0));
   journalComment(String("open(\"x.qsc\");\nnext"));
   journalStringAsComment(id::kOpen, String("s.qsc"));
-  ScriptArray none;
-  EXPECT_TRUE(journalCommand(1000, none));   // no record: nothing but the flush
+  EXPECT_TRUE(journalCommand(1000, JournalLine()));   // no name: nothing but the flush
 
   const char* layout = "layout(\"ADDER\",\"DEFAULT\")";
   std::ostringstream want;
@@ -147,8 +157,7 @@ TEST_F(JournalLinesTest, AClosedJournalTakesNothing) {
   closeJournal();
   journalLayout(journal_id::kPlace, layout_);
   journalNoArgs(journal_id::kQuit);
-  ScriptArray none;
-  EXPECT_FALSE(journalCommand(journal_id::kQuit, none));
+  EXPECT_FALSE(journalCommand(journal_id::kQuit, JournalLine()));
   EXPECT_EQ(journalText(), "");
 }
 

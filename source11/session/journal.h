@@ -3,8 +3,10 @@
 // as a comment line, so a session can be replayed. One file a program run, truncated when it
 // is opened; every line is flushed at once.
 
-#include <iosfwd>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "foundation/tstring.h"
 
@@ -19,7 +21,6 @@ class Box;
 class Point;
 class Side;
 class SObject;
-class ScriptArray;
 
 // The journal's stream; `open` tells whether it is open and recording (the stream must not
 // be written otherwise).
@@ -46,14 +47,40 @@ String journalPath();
 void resetJournal();
 
 // ---- journal lines of the user-level operations ------------------------------------------
-// One line a command: the name of the first built-in record with the id, "(", the arguments'
-// print forms separated by "," and ");". Nothing is written for an id without a record. False
-// when the journal is closed or its stream has failed; the stream is flushed in every case.
-bool journalCommand(int id, const ScriptArray& arguments);
+// The arguments of one line, in order, each in the print form that reads back as the script
+// value it stands for (session/scrform.h).
+class JournalLine {
+public:
+  JournalLine& layout(const Layout* layout);
+  JournalLine& primitive(const SObject* primitive);
+  JournalLine& instance(const Instance* instance);
+  // A net of the layout's block.
+  JournalLine& net(const Layout* layout, const Net* net);
+  JournalLine& number(int value);
+  JournalLine& text(const String& text);
+  JournalLine& side(Side side);
+  // The arguments' print forms separated by ",".
+  std::string arguments() const { return arguments_.str(); }
+  // journalCommand with these arguments.
+  void write(int id) const;
+  // The line as a comment "// name(...);": a command a replay must not repeat.
+  void writeAsComment(int id) const;
+
+private:
+  std::ostream& next();
+
+  std::ostringstream arguments_;
+  int count_ = 0;
+};
+
+// One line a command: its name (journalCommandName), "(", the arguments and ");". Nothing is
+// written for an id without a name. False when the journal is closed or its stream has
+// failed; the stream is flushed in every case.
+bool journalCommand(int id, const JournalLine& arguments);
 
 // The recorders: each builds its arguments and writes the line; silent while the journal is
 // closed. A layout is written as layout("block","name"), a primitive as primitive("block",
-// "name"), an instance as instance("block","name").
+// "name"), an instance as instance("block","name"), a net as net("block","name").
 void journalNoArgs(int id);
 // The line of journalNoArgs as a comment: "// undo();", a command a replay must not repeat.
 void journalNoArgsAsComment(int id);
@@ -173,5 +200,60 @@ constexpr int kSerialSpeed = 71;
 constexpr int kBusWidth = 72;
 constexpr int kUseTTL = 73;
 }  // namespace journal_id
+
+// The name a journal id is written under: the script command that replays the line, the
+// name of the first record of the built-in command table with that id (the table holds the
+// two in step at compile time).
+struct JournalCommandName {
+  int id;
+  std::string_view name;
+};
+inline constexpr JournalCommandName kJournalCommandNames[] = {
+    {journal_id::kOpen, "open"},
+    {journal_id::kWritebits, "writebits"},
+    {journal_id::kSave, "save"},
+    {journal_id::kApr, "apr"},
+    {journal_id::kRoute, "route"},
+    {journal_id::kPlace, "place"},
+    {journal_id::kUnplace, "unplace"},
+    {journal_id::kCheckNets, "checknets"},
+    {journal_id::kDeselectAll, "deselectall"},
+    {journal_id::kBlocklist, "blocklist"},
+    {journal_id::kClose, "close"},
+    {journal_id::kDtb, "dtb"},
+    {journal_id::kUnroute, "unroute"},
+    {journal_id::kSelect, "select"},
+    {journal_id::kConstraint, "constraint"},
+    {journal_id::kTrace, "trace"},
+    {journal_id::kFit, "fit"},
+    {journal_id::kBrowseDelays, "browseDelays"},
+    {journal_id::kQuit, "quit"},
+    {journal_id::kChdir, "chdir"},
+    {journal_id::kWildCards, "wildCards"},
+    {journal_id::kEnableRAL, "enableRAL"},
+    {journal_id::kEnableZero, "enableZero"},
+    {journal_id::kEnableGCLK, "enableGCLK"},
+    {journal_id::kEnableSYM, "enableSYM"},
+    {journal_id::kSerialSpeed, "serialSpeed"},
+    {journal_id::kBusWidth, "busWidth"},
+    {journal_id::kUseTTL, "useTTL"},
+    {journal_id::kWriteTA, "writeTA"},
+    {journal_id::kIsPlaced, "isPlaced"},
+    {journal_id::kCleanRouting, "cleanRouting"},
+    {journal_id::kDeselect, "deselect"},
+    {journal_id::kWriteSDF, "writeSDF"},
+    {journal_id::kUndo, "undo"},
+    {journal_id::kRedo, "redo"},
+    {journal_id::kSimplePlace, "simplePlace"},
+    {journal_id::kCreateConstraint, "createConstraint"},
+    {journal_id::kGetPreference, "getPreference"},
+    {journal_id::kSetPreference, "setPreference"},
+};
+// Empty for an id without a name.
+constexpr std::string_view journalCommandName(int id) {
+  for (const JournalCommandName& command : kJournalCommandNames)
+    if (command.id == id) return command.name;
+  return {};
+}
 
 }  // namespace tw
