@@ -8,10 +8,13 @@
 #include "device/die.h"
 #include "device/ensmngr.h"
 #include "foundation/tstring.h"
+#include "router/layserv.h"
 
 namespace tw::bench {
 
 inline void useDie(const char* device) {
+  // The layouts made on it reach their routing and timing state through these.
+  installLayoutServices();
   Part part{String(device), String((std::string(device) + ".die").c_str()), String("P"),
             String("p.pkg"), String("2"), String("x.dly")};
   if (!readDieFile(String(TW_SOURCE_DIR "/data"), &part)) std::abort();

@@ -22,6 +22,7 @@
 #include "device/phfu.h"
 #include "foundation/random.h"
 #include "foundation/util.h"
+#include "router/layserv.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ FullLayout& fullLayout() {
     Part part{String("8410"), String("8410.die"), String("P"), String("p.pkg"), String("2"),
               String("x.dly")};
     if (!readDieFile(String(TW_SOURCE_DIR "/data"), &part)) std::abort();
+    installLayoutServices();
     auto* f = new FullLayout;
     f->block = new LayoutBlock(&f->design);
     f->block->setName(String("BENCH"));

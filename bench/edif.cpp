@@ -16,6 +16,7 @@
 #include "files/edifdes.h"
 #include "files/toplay.h"
 #include "foundation/util.h"
+#include "router/layserv.h"
 #include "session/edsess.h"
 
 namespace {
@@ -122,7 +123,11 @@ std::string generateNetlist(int primitives) {
 
 class Quiet {
 public:
-  Quiet() { tw::messenger().display = [](int, const tw::String&, int) {}; }
+  Quiet() {
+    tw::messenger().display = [](int, const tw::String&, int) {};
+    // The blocks' layouts reach their routing and timing state through these.
+    tw::installLayoutServices();
+  }
   ~Quiet() { tw::resetMessenger(); }
 };
 

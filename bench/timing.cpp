@@ -36,6 +36,7 @@
 #include "timing/dlyparam.h"
 #include "router/layacts.h"
 #include "router/laysinks.h"
+#include "router/layserv.h"
 #include "timing/elemdly.h"
 #include "timing/tanalyse.h"
 #include "wirechain.h"
@@ -60,6 +61,7 @@ void useLargestPart() {
   const String data(TW_SOURCE_DIR "/data");
   if (!readDieFile(data, &part) || !readDelayParameters(data, String("8410-2.dly")))
     fatalError("bench/timing", __LINE__);
+  installLayoutServices();
 }
 
 Chains& chains() {

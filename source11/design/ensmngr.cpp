@@ -4,7 +4,6 @@
 #include "design/phlay.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
-#include "router/laysinks.h"
 
 namespace tw {
 
@@ -122,7 +121,7 @@ void EnsembleManager::allocateSinks(int count) {
   sinks_ = new RouteSinkArray(count);
 }
 
-void EnsembleManager::addSink(RouteSink* sink) {
+void EnsembleManager::addSink(Thing* sink) {
   if (sinks_ == nullptr) TW_FATAL();
   sinks_->add(sink);
   noteLayoutEdit();
@@ -132,26 +131,22 @@ RouteSink* const* EnsembleManager::sinkItems() const {
   return sinks_ != nullptr ? reinterpret_cast<RouteSink* const*>(sinks_->items()) : nullptr;
 }
 
-void EnsembleManager::sortSinksIfNeeded() {
+void EnsembleManager::sortSinksIfNeeded(ItemCompare compareOrder) {
   if (sinkCount_ == 0 || sinks_ == nullptr) return;
   int n = sinks_->count();
   bool ordered = true;
   for (int i = 1; i < n && ordered; ++i)
-    ordered = sinks_->item<RouteSink>(i)->routeOrder() >= sinks_->item<RouteSink>(i - 1)->routeOrder();
+    ordered = compareOrder((*sinks_)[i], (*sinks_)[i - 1]) >= 0;
   if (ordered) return;
   noteLayoutEdit();
-  sinks_->sort(
-      [](const Thing* a, const Thing* b) {
-        return static_cast<const RouteSink*>(a)->routeOrder() -
-               static_cast<const RouteSink*>(b)->routeOrder();
-      },
-      0, n - 1);
+  sinks_->sort(compareOrder, 0, n - 1);
 }
 
 void EnsembleManager::clearSinks() {
   if (sinks_ == nullptr) return;
   noteLayoutEdit();
-  for (int i = 0; i < sinks_->count(); ++i) delete sinks_->item<RouteSink>(i);
+  // Deleted as the objects they are (the router's connections).
+  for (int i = 0; i < sinks_->count(); ++i) delete (*sinks_)[i];
   delete sinks_;
   sinks_ = nullptr;
   sinkCount_ = 0;

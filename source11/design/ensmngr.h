@@ -65,16 +65,17 @@ public:
   // ---- the route sinks ----
   // Makes an empty array of that capacity; the count becomes `count`.
   void allocateSinks(int count);
-  // Appends; a full array is a fatal report.
-  void addSink(RouteSink* sink);
+  // Appends a connection (a RouteSink of the router); a full array is a fatal report.
+  void addSink(Thing* sink);
   bool hasSinks() const { return sinkCount_ != 0; }
   bool isSinkCountStale() const { return sinkCount_ == -1; }
   int sinkCount() const { return sinkCount_; }
   // The stored sinks, followed by null; null when there is no array.
   RouteSink* const* sinkItems() const;
-  // Sorts by route order only when some sink's order is below the one before it, so an
-  // array in order keeps its order among equal keys.
-  void sortSinksIfNeeded();
+  // Sorts by route order (compareOrder: the router's, a's order less b's) only when some
+  // sink's order is below the one before it, so an array in order keeps its order among
+  // equal keys.
+  void sortSinksIfNeeded(ItemCompare compareOrder);
   // Deletes the sinks and their array; the count becomes 0.
   void clearSinks();
 

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_set>
 
 #include "design/instance.h"
+#include "design/layserv.h"
 #include "design/phlay.h"
 #include "design/sfu.h"
 #include "device/die.h"
@@ -18,10 +18,7 @@
 #include "device/phcoord.h"
 #include "device/phiob.h"
 #include "device/phobject.h"
-#include "foundation/msgids.h"
 #include "foundation/util.h"
-#include "router/laysinks.h"
-#include "router/routeopt.h"
 
 namespace tw {
 
@@ -39,8 +36,6 @@ void addPoint(Box& box, const Point& p) {
 }
 
 Point pointOf(const PhConn* resource) { return resource->constCoord()->gridPoint(); }
-
-bool isGlobalSite(const PhConn* resource) { return resource->constCoord()->isGlobal(); }
 
 void raise(Level& level, Level to) {
   if (to > level) level = to;
@@ -93,61 +88,11 @@ bool Layout::usedCellExtent(Box& box) {
   return !box.empty;
 }
 
-bool Layout::routingExtent(Box& box) {
-  if (isSinkCacheStale(this)) return false;
-  LayoutSinkIterator sinks(this);
-  for (RouteSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
-    PhConn* source = sink->physicalSource() != nullptr ? sink->physicalSource()->owner() : nullptr;
-    PhInput* input = sink->physicalSink();
-    if (source != nullptr && !isGlobalSite(source)) addPoint(box, pointOf(source));
-    if (input == nullptr) continue;
-    PhConn* site = input->owner();
-    addPoint(box, pointOf(site));
-    if (!site->constCoord()->isPfu() || source == nullptr) continue;
-    // Reach the clear line of the 16-cell block and the clock line of the 4-cell block
-    // that feed the cell.
-    Point p = site->constCoord()->point();
-    int i = site->inputIndex(input);
-    bool global = isGlobalSite(source);
-    if (i == SFu::CLR && !global)
-      addPoint(box, Point(p.x, p.y + 16 - p.y % 16));
-    else if (i == SFu::CLK && !global)
-      addPoint(box, Point(p.x, p.y + 4 - p.y % 4));
-    else if (i <= SFu::X3 && global)
-      addPoint(box, Point(p.x, p.y + 4 - p.y % 4));
-  }
-  return !box.empty;
-}
+bool Layout::routingExtent(Box& box) { return layoutServices().routingExtent(this, box); }
 
 bool Layout::selectionExtent(Box& box, bool withRoutes) {
   contentsExtent(box, false);
-  if (withRoutes) {
-    LayoutSinkIterator sinks(this);
-    for (RouteSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) {
-      if (!sink->isSelected()) continue;
-      PhOutput* source = sink->physicalSource();
-      if (source != nullptr && !isGlobalSite(source->owner())) addPoint(box, pointOf(source->owner()));
-      if (sink->physicalSink() != nullptr) addPoint(box, pointOf(sink->physicalSink()->owner()));
-      RouteSinkIterator pins(sink);
-      for (PhInput* pin = pins.first(); pin != nullptr; pin = pins.next()) {
-        // Back along the routed path towards the source; a loop ends the walk.
-        std::unordered_set<const PhInput*> seen;
-        for (PhInput* in = pin; in != nullptr && in->isDriven() && seen.insert(in).second;) {
-          addPoint(box, pointOf(in->owner()));
-          PhOutput* driver = in->driver();
-          if (driver == source) break;
-          PhConn* owner = driver->owner();
-          if (!owner->constCoord()->isMux()) {
-            reportMessage(Severity::Warning, MessageModule::Route, describe(),
-                          kMsgInvalidConnection, owner->constCoord()->text());
-            break;
-          }
-          in = nullptr;
-          owner->peekInput(in, 0);
-        }
-      }
-    }
-  }
+  if (withRoutes) layoutServices().addSelectedRoutes(this, box);
   TypedListIterator<InstanceRef> refs = instanceIterator();
   for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next()) {
     if (!ref->isPlaced() || !ref->isSelected()) continue;
@@ -190,9 +135,10 @@ bool Layout::usedRoutingLevels(Level& x, Level& y) {
       }
     }
   }
-  if (routeOptions_ != nullptr && routeOptions_->hasMinLevels()) {
-    raise(x, routeOptions_->minLevelX());
-    raise(y, routeOptions_->minLevelY());
+  Level minX, minY;
+  if (layoutServices().minRoutingLevels(this, minX, minY)) {
+    raise(x, minX);
+    raise(y, minY);
     any = true;
   }
   return any;
@@ -202,9 +148,7 @@ int Layout::fitsLevelGrid(const Point& offset) {
   Level x, y;
   bool any = usedRoutingLevels(x, y);
   if (x == Level::LEVEL0 && y == Level::LEVEL0) return any ? 1 : 2;
-  RouteOptions* options = routeOptionsOf(this);
-  options->load();
-  Box box = options->routeBox();
+  Box box = layoutServices().loadedRouteBox(this);
   // A move that is not a multiple of a wire length used must keep the contents within one
   // block of that length.
   auto straddles = [](Level level, int move, int extent) {

@@ -11,14 +11,12 @@
 
 #include <algorithm>
 
+#include "design/layserv.h"
 #include "design/phlay.h"
 #include "device/hightile.h"
 #include "device/laytrans.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
-#include "router/layclean.h"
-#include "router/routeopt.h"
-#include "session/actrec.h"
 
 namespace tw {
 
@@ -26,11 +24,7 @@ int prepareLayout(Layout* layout) {
   if (layout->isPrepared()) return 0;
   int status = layout->instantiate();
   layout->markPrepared();
-  RouteOptions* options = layout->routeOptions();
-  if (options != nullptr && options->needsPreparation()) {
-    cleanUpLayoutRouting(layout);
-    options->clearNeedsPreparation();
-  }
+  layoutServices().prepareRouting(layout);
   return status;
 }
 
@@ -56,12 +50,11 @@ int Layout::instantiateInstance(InstanceRef* reference) {
   }
   reportMessage(Severity::Info, MessageModule::Place, describe(), kMsgPlacementConflictUnplace,
                 reference->describe());
-  LayoutActionRecord unroute(LayoutActionRecord::kUnroute);
-  runInstanceAction(this, unroute, reference->instance());
+  layoutServices().unrouteInstance(this, reference->instance());
   bound->uninstantiate();
   reference->clearPosition();
   adjustUnplaced(1);
-  routeOptionsOf(this)->markNeedsPreparation();
+  layoutServices().markNeedsPreparation(this);
   return std::max(s0, 2);
 }
 

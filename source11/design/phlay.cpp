@@ -5,6 +5,7 @@
 #include "design/block.h"
 #include "design/conman.h"
 #include "design/ensmngr.h"
+#include "design/layserv.h"
 #include "design/sfu.h"
 #include "design/sglobal.h"
 #include "design/siob.h"
@@ -15,24 +16,33 @@
 #include "device/phobject.h"
 #include "foundation/array.h"
 #include "foundation/util.h"
-#include "router/laysinks.h"
-#include "router/routeopt.h"
-#include "timing/tanalyse.h"
 
 namespace tw {
+
+namespace {
+LayoutServices* theServices = nullptr;
+}  // namespace
+
+LayoutServices& layoutServices() {
+  if (theServices == nullptr) TW_FATAL();
+  return *theServices;
+}
+
+void setLayoutServices(LayoutServices* services) { theServices = services; }
 
 Layout::Layout(LayoutBlock* block)
     : placements_(std::make_unique<IndexRangeMap>()), block_(block), id_(block->takeLayoutId()) {
   topTile_ = std::make_unique<HighTile>(this);
-  timingAnalyser_ = new TimingAnalyser(this);
+  timingAnalyser_ = layoutServices().makeTimingAnalyser(this);
 }
 
 Layout::~Layout() {
   block_->constraints().deleteAllOf(this);
-  invalidateSinkCache(this);
+  // The connection cache goes first; one never counted holds nothing.
+  if (ensemble_ != nullptr && !ensemble_->isSinkCountStale()) ensemble_->clearSinks();
   clearTimingWorkingSet();
-  delete routeOptions_;
-  delete timingAnalyser_;
+  layoutServices().deleteRouteOptions(routeOptions_);
+  layoutServices().deleteTimingAnalyser(timingAnalyser_);
   while (Thing* reference = instanceRefs_.popHead()) delete reference;
   topTile_.reset();
   delete ensemble_;
@@ -198,7 +208,7 @@ void Layout::recountUnplaced() {
 
 void Layout::adjustUnplaced(int delta) {
   unplacedCount_ += delta;
-  if (delta < 0 && routeOptions_ != nullptr) routeOptions_->clearOrderingChecked();
+  if (delta < 0) layoutServices().uncheckRouteOrder(this);
   TypedListIterator<Layout> it = parentIterator();
   for (Layout* parent = it.first(); parent != nullptr; parent = it.next())
     parent->adjustUnplacedInside(delta);
@@ -206,12 +216,20 @@ void Layout::adjustUnplaced(int delta) {
 
 void Layout::adjustUnplacedInside(int delta) {
   unplacedInsideCount_ += delta;
-  if (delta < 0 && routeOptions_ != nullptr) routeOptions_->clearOrderingChecked();
-  if (delta > 0) routeOptionsOf(this)->markNeedsPreparation();
+  if (delta < 0) layoutServices().uncheckRouteOrder(this);
+  if (delta > 0) layoutServices().markNeedsPreparation(this);
   TypedListIterator<Layout> it = parentIterator();
   for (Layout* parent = it.first(); parent != nullptr; parent = it.next())
     parent->adjustUnplacedInside(delta);
 }
+
+int layoutState(const Layout* layout) {
+  if (layout->unplacedCount() > 0) return 1;
+  if (layout->unplacedInsideCount() > 0) return 2;
+  return 3;
+}
+
+bool isLayoutComplete(const Layout* layout) { return layoutState(layout) == 3; }
 
 void Layout::countLayoutStates(int& a, int& b, int& c) {
   TypedListIterator<InstanceRef> it = instanceIterator();
@@ -252,9 +270,11 @@ bool Layout::isInstanceSelected(const InstanceRef* reference) const {
 }
 void Layout::selectInstance(InstanceRef* reference) { reference->select(); }
 void Layout::deselectInstance(InstanceRef* reference) { reference->deselect(); }
-bool Layout::isSinkSelected(const RouteSink* sink) const { return sink->isSelected(); }
-void Layout::selectSink(RouteSink* sink) { sink->select(); }
-void Layout::deselectSink(RouteSink* sink) { sink->deselect(); }
+bool Layout::isSinkSelected(const RouteSink* sink) const {
+  return layoutServices().isSinkSelected(sink);
+}
+void Layout::selectSink(RouteSink* sink) { layoutServices().selectSink(sink, true); }
+void Layout::deselectSink(RouteSink* sink) { layoutServices().selectSink(sink, false); }
 
 int Layout::countSelected(int mode) {
   int count = 0;
@@ -274,11 +294,7 @@ int Layout::countSelected(int mode) {
     for (InstanceRef* ref = refs.first(); ref != nullptr; ref = refs.next())
       if (ref->isSelected()) ++count;
   }
-  if (mode == 2) {
-    LayoutSinkIterator sinks(this);
-    for (RouteSink* sink = sinks.first(); sink != nullptr; sink = sinks.next())
-      if (sink->isSelected()) ++count;
-  }
+  if (mode == 2) count = layoutServices().countSelectedSinks(this);
   return count;
 }
 
@@ -303,7 +319,7 @@ void Layout::markModified() {
 
 void Layout::adoptRouteOptions(RouteOptions* options) {
   if (options == routeOptions_) return;
-  delete routeOptions_;
+  layoutServices().deleteRouteOptions(routeOptions_);
   routeOptions_ = options;
 }
 

@@ -330,6 +330,12 @@ private:
 // it. Answers 0 when the layout was prepared already.
 int prepareLayout(Layout* layout);
 
+// 1 when the layout has unplaced items of its own, else 2 when the layouts of its
+// instances have, else 3.
+int layoutState(const Layout* layout);
+// Nothing left unplaced here or inside: layoutState 3.
+bool isLayoutComplete(const Layout* layout);
+
 // The layout's selected function units, IOBs and pads, in the order they were selected.
 TypedListIterator<SObject> selectedItemsOf(const Layout* layout);
 

@@ -8,7 +8,6 @@
 #include "design/contype.h"
 #include "design/netobj.h"
 #include "design/sprim.h"
-#include "files/reader.h"
 #include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"

@@ -11,7 +11,6 @@
 #include "design/spad.h"
 #include "design/sprim.h"
 #include "device/specpin.h"
-#include "files/reader.h"
 #include "foundation/msgids.h"
 #include "foundation/sexpr.h"
 #include "foundation/util.h"

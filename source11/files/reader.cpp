@@ -57,13 +57,6 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
   object->readEnd(status, context);
 }
 
-void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
-  raiseStatus(status, kStatusUnrecognized);
-  reportMessage(Severity::Warning, MessageModule::Reader, context ? context->describe() : String(),
-                kMsgUnrecognizedInput, keyword);
-  skipExpression(in);
-}
-
 int readKeywordRecords(std::istream& in, int& status) {
   Thing file;
   char keyword[kKeywordSize];

@@ -1,21 +1,19 @@
 #pragma once
 // The generic record reader under every file of the system: readThing drives an object's
-// readBegin, readKeyword (one call per "(KEYWORD" sub-record) and readEnd.
+// readBegin, readKeyword (one call per "(KEYWORD" sub-record) and readEnd. The default
+// readKeyword, readUnknownKeyword, is Thing's own (foundation/thing.h).
 
 #include <iosfwd>
+
+#include "foundation/thing.h"
 
 namespace tw {
 
 class String;
-class Thing;
 
 // Reads one object from the current position up to the ")" that closes its record.
 // The outcome is in `status`.
 void readThing(Thing* object, int& status, std::istream& in, Thing* context);
-
-// The default readKeyword of every Thing: warns "Unrecognized input %s" with the context's
-// description, raises the status to at least 1 and skips the rest of the sub-record.
-void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context);
 
 // Reads every top-level "(KEYWORD ...)" record of a file as an unknown one (each warned and
 // skipped): what the headless driver's --check does. Answers the number of records.

@@ -7,7 +7,8 @@
 #include <new>
 #include <ostream>
 
-#include "files/reader.h"
+#include "foundation/msgids.h"
+#include "foundation/sexpr.h"
 #include "foundation/util.h"
 
 namespace tw {
@@ -131,6 +132,13 @@ void Thing::readKeyword(int& status, const char* keyword, std::istream& in, Thin
 }
 
 void Thing::readEnd(int&, Thing*) {}
+
+void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
+  raiseStatus(status, kStatusUnrecognized);
+  reportMessage(Severity::Warning, MessageModule::Reader, context ? context->describe() : String(),
+                kMsgUnrecognizedInput, keyword);
+  skipExpression(in);
+}
 
 void Thing::writeBody(int&, std::ostream&, int) {}
 

@@ -86,6 +86,10 @@ public:
 // Writes a newline and `indent` blanks: the start of every record header.
 void writeIndent(std::ostream& out, int indent);
 
+// The default readKeyword of every Thing: warns "Unrecognized input %s" with the context's
+// description, raises the status to at least 1 and skips the rest of the sub-record.
+void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context);
+
 class NamedThing : public Thing {
 public:
   NamedThing() = default;

@@ -218,8 +218,13 @@ bool cacheHasNoSinks(const Layout* layout) {
   return layout->ensemble() == nullptr || layout->ensemble()->sinkCount() == 0;
 }
 
+int compareRouteOrder(const Thing* a, const Thing* b) {
+  return static_cast<const RouteSink*>(a)->routeOrder() -
+         static_cast<const RouteSink*>(b)->routeOrder();
+}
+
 void sortRouteSinks(Layout* layout) {
-  if (layout->ensemble() != nullptr) layout->ensemble()->sortSinksIfNeeded();
+  if (layout->ensemble() != nullptr) layout->ensemble()->sortSinksIfNeeded(&compareRouteOrder);
 }
 
 void updateAllRouteOrders(Layout* layout) {

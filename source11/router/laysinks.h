@@ -160,6 +160,8 @@ void rebuildNetSinks(Layout* layout);
 void invalidateSinkCache(Layout* layout);
 int routeSinkCount(const Layout* layout);
 bool cacheHasNoSinks(const Layout* layout);
+// The order of two connections (RouteSink) by key: a's key less b's.
+int compareRouteOrder(const Thing* a, const Thing* b);
 // Sorts the connections by key, only when some key is below the one before it.
 void sortRouteSinks(Layout* layout);
 // Recomputes every connection's key, then sorts.

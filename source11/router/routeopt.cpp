@@ -218,12 +218,4 @@ void clampRouteBox(RouteOptions* options, Point p, Point q) {
   options->setRouteBox(Box(p, q));
 }
 
-int layoutState(const Layout* layout) {
-  if (layout->unplacedCount() > 0) return 1;
-  if (layout->unplacedInsideCount() > 0) return 2;
-  return 3;
-}
-
-bool isLayoutComplete(const Layout* layout) { return layoutState(layout) == 3; }
-
 }  // namespace tw

@@ -156,10 +156,4 @@ void fitRouteBox(RouteOptions* options, Box box);
 // cells per side; a clamp is reported (WARNING 49474).
 void clampRouteBox(RouteOptions* options, Point p, Point q);
 
-// 1 when the layout has unplaced items of its own, else 2 when the layouts of its
-// instances have, else 3.
-int layoutState(const Layout* layout);
-// Nothing left unplaced here or inside: layoutState 3.
-bool isLayoutComplete(const Layout* layout);
-
 }  // namespace tw

@@ -30,6 +30,7 @@
 #include "placer/pfinish.h"
 #include "placer/pglobnet.h"
 #include "router/laysinks.h"
+#include "router/layserv.h"
 #include "script/scrsess.h"
 #include "session/edtrans.h"
 #include "session/journal.h"
@@ -50,6 +51,8 @@ CommandSession* getEditSession() { return theSession; }
 void setEditSession(CommandSession* session) {
   theSession = session;
   setUndoRecorder(session);
+  // The layouts' routing and timing state is the router's and the timing analysis's.
+  installLayoutServices();
   // The placer's turned instances are filled by the layout transfer, routed when there is
   // no session or its Route After Place setting is on.
   setLayoutTransferHook([](Layout* dest, Layout* source, Transform t) {

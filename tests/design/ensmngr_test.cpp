@@ -129,7 +129,7 @@ TEST_F(EnsembleTest, SinksAreSortedOnlyWhenOutOfOrder) {
       made.push_back(sink);
       index.addSink(sink);
     }
-    index.sortSinksIfNeeded();
+    index.sortSinksIfNeeded(&compareRouteOrder);
     RouteSink* const* items = index.sinkItems();
     for (std::size_t i = 0; i < k.sorted.size(); ++i)
       EXPECT_EQ(items[i]->routeOrder(), std::max(k.sorted[i], 0));

@@ -2,11 +2,13 @@
 // hierarchy, the layout states, the selection and the placement table.
 
 #include "design/ensmngr.h"
+#include "design/layserv.h"
 #include "design/sfu.h"
 #include "design/siob.h"
 #include "design/spad.h"
 #include "layouttest.h"
 #include "router/laysinks.h"
+#include "router/layserv.h"
 #include "router/routeopt.h"
 
 namespace tw {
@@ -185,6 +187,15 @@ TEST_F(LayoutBasicsTest, PlacedObjectOfAnUnplacedObjectIsAnInternalError) {
   EXPECT_EQ(site, nullptr);
   EXPECT_FALSE(layout->isPlaced(fu));
   EXPECT_THROW(layout->placedObjectOf(fu), test::ProgramEnded);
+}
+
+// A program that never installed the layouts' services learns so at its first layout, not
+// later from a layout without its timing analyser.
+TEST_F(LayoutBasicsTest, LayoutWithoutServicesIsAnInternalError) {
+  LayoutBlock* top = addBlock("TOP");
+  setLayoutServices(nullptr);
+  EXPECT_THROW(top->createLayout(true), test::ProgramEnded);
+  installLayoutServices();
 }
 
 TEST_F(LayoutBasicsTest, DeviceImageIsRebuiltOnlyWhenStale) {
