@@ -191,6 +191,9 @@ public:
   // The lines of the model's nets, one per net in the order of the model's array, and the
   // links of the members' terminals to their points; made once, with the nets.
   void buildNetBlocks();
+  // The lines in that order (a net's index is its line's place among them).
+  const NetBlock* netBlockData() const { return blocks_.data(); }
+  int netBlockCount() const { return static_cast<int>(blocks_.size()); }
 
   // Over the item's non-global nets (cell item or IO item): box cost x weight.
   double itemCost(Position* item) const;
