@@ -289,6 +289,8 @@ void BM_RealAnnealLate(benchmark::State& state, const char* name, const char* pa
     if (annealer.ahead != nullptr) {
       annealer.ahead->minRejected = 0;
       annealer.ahead->minTries = 0;
+      if (const char* v = std::getenv("TW_CHAIN")) annealer.ahead->chainTries = std::atoi(v);
+      if (const char* v = std::getenv("TW_WAITING")) annealer.ahead->maxWaiting = std::atoi(v);
     }
     annealer.setLimits();
     annealer.tried = 1;   // as after a temperature that rejected its one try

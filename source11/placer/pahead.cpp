@@ -23,18 +23,30 @@ inline void pause() {
 #endif
 }
 
+// A wait on another thread: spins, and now and then gives the core away (on a machine with
+// more threads than cores the thread waited for may need it).
+inline void pauseOrYield(int& spins) {
+  if (++spins % 256 == 0) std::this_thread::yield();
+  else pause();
+}
+
 // Spins before a helper sleeps between temperatures, and before the annealer's thread runs
 // a try itself that a helper has taken but not finished (a helper that lost its core).
 constexpr int kIdleSpins = 20000;
 constexpr int kWaitSpins = 4000;
 // Places in the sequence kept at once (a power of two); helpers run at most half of them
 // ahead of the annealer's thread, so that no place is kept for two tries at once.
-constexpr std::uint64_t kSlots = std::uint64_t{1} << 14;
+constexpr std::uint64_t kSlots = std::uint64_t{1} << 13;
+// The steps a helper takes between two looks at whether it is held.
+constexpr int kStepsPerMark = 8;
 // The annealer's thread tells the helpers its place when it has moved this far.
 constexpr std::uint64_t kPublishEvery = 48;
 
 }  // namespace
 
+// What the annealer's thread reads of every try comes first, so that it pulls one or two
+// lines from the helper that wrote them; the move's price and target only when the try was
+// accepted.
 struct TriesAhead::Record {
   enum Kind : std::uint8_t { kRejected, kAccepted, kNoMove, kAlone };
   std::uint64_t key = ~std::uint64_t{0};   // the place it was computed for
@@ -45,17 +57,39 @@ struct TriesAhead::Record {
   std::uint8_t reads = 0;
   std::uint8_t moveKind = kGroupMove;
   std::uint8_t displacedCount = 0;
-  double delta = 0;
-  void* item = nullptr;    // the group's anchor unit, or the IO item
+  void* item = nullptr;                      // the group's anchor unit, or the IO item
+  std::int32_t entries[kMaxAttempts] = {};   // the move entries of its pick attempts
+  std::int32_t read[kMaxReads] = {};         // what its checks read (TriesAhead::readOf)
   void* other = nullptr;   // the slot's occupant
+  Placeable* displaced[kMaxDisplaced] = {};   // the units a group move trades cells with
+  double delta = 0;
   Point target;
   int slot = -1;
-  Placeable* displaced[kMaxDisplaced] = {};   // the units a group move trades cells with
-  std::int32_t entries[kMaxAttempts] = {};     // the move entries of its pick attempts
-  std::int32_t read[kMaxReads] = {};           // column regions read, and IO slots as -1 - slot
+
+  // The parts of the record that the annealer's thread uses.
+  void copyTo(Record& r) const {
+    r.key = key;
+    r.epoch = epoch;
+    r.draws = draws;
+    r.kind = kind;
+    r.attempts = attempts;
+    r.reads = reads;
+    r.moveKind = moveKind;
+    r.displacedCount = displacedCount;
+    r.item = item;
+    std::copy(entries, entries + attempts, r.entries);
+    std::copy(read, read + reads, r.read);
+    if (kind != kAccepted && kind != kRejected) return;
+    r.other = other;   // for the nets the price read
+    std::copy(displaced, displaced + displacedCount, r.displaced);
+    if (kind != kAccepted) return;
+    r.delta = delta;
+    r.target = target;
+    r.slot = slot;
+  }
 };
 
-struct TriesAhead::Slot {
+struct alignas(64) TriesAhead::Slot {
   std::atomic<std::uint64_t> claim{~std::uint64_t{0}};    // the place a thread computes here
   std::atomic<std::uint64_t> filled{~std::uint64_t{0}};   // the place whose outcome is here
   std::atomic<bool> lock{false};
@@ -117,6 +151,43 @@ TriesAhead::Slot& TriesAhead::slotFor(std::uint64_t offset) const {
   return slots_[offset & (kSlots - 1)];
 }
 
+namespace {
+
+// Calls f (net block) for each net of a unit.
+template <class F>
+void forEachUnitNet(const Placeable* item, F f) {
+  const auto* unit = static_cast<const PlaceableObject*>(item);
+  for (int k = 0; k < unit->netSlotCount; ++k) f(unit->netSlots[k].net);
+}
+
+// Calls f (net block) for each net of the record's move that its price read: those of the
+// group's members and the units they displace, or of the IO item and the slot's occupant.
+template <class F>
+void forEachMovedNet(const TriesAhead::Record& r, F f) {
+  if (r.moveKind == kGroupMove) {
+    const PlacementGroup* group = static_cast<const Placeable*>(r.item)->group;
+    for (int m = 0; m < group->memberCount(); ++m) forEachUnitNet(group->member(m), f);
+    for (int d = 0; d < r.displacedCount; ++d) forEachUnitNet(r.displaced[d], f);
+  } else {
+    for (auto* io : {static_cast<IoPosition*>(r.item), static_cast<IoPosition*>(r.other)}) {
+      if (io == nullptr) continue;
+      for (const PlacerNetSlot& slot : io->terminal->netSlots) f(slot.net);
+    }
+  }
+}
+
+// Calls f (net block) for each net of the item that a move of it changes.
+template <class F>
+void forEachNetOf(const Position* item, F f) {
+  if (item == nullptr || item->users == nullptr) return;
+  for (Thing* n : *item->users) {
+    const NetBlock* block = static_cast<PlacementNet*>(n)->block;
+    if (block != nullptr) f(block);
+  }
+}
+
+}  // namespace
+
 // The same draws, checks and price as Annealer::pickMove and moveDelta, reading only; a try
 // whose check or price would write (a transform, a group of several items or cells, an IO
 // item priced from its members) is left to the annealer's thread.
@@ -173,6 +244,7 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
       if (context.marks.count() > kMaxDisplaced) return;
       for (int d = 0; d < context.marks.count(); ++d)
         if (context.marks.at(d)->kind != kUnitPlaceable) return;
+      context.scratch.scanned.clear();
       delta = model.cost->aheadGroupMoveDelta(context.scratch, group, offset,
                                               context.marks.items.data(), context.marks.count());
       r.moveKind = kGroupMove;
@@ -193,6 +265,7 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
       if (!ioMoveFits(model, io, slot)) continue;
       IoPosition* occupant = model.ioSlots[slot];
       if (occupant != nullptr && occupant->terminal == nullptr) return;
+      context.scratch.scanned.clear();
       delta = model.cost->aheadIoMoveDelta(context.scratch, io, slot);
       r.moveKind = kIoMove;
       r.item = io;
@@ -200,6 +273,23 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
       r.slot = slot;
     } else {
       return;   // a transform turns the item to price it
+    }
+    // And the nets that its price read: of a net that keeps its box, only the box, unless
+    // the price scanned its points.
+    bool listed = true;
+    const auto& scanned = context.scratch.scanned;
+    forEachMovedNet(r, [&](const NetBlock* net) {
+      if (r.reads == kMaxReads) {
+        listed = false;
+        return;
+      }
+      const bool boxOnly =
+          net->boxKept && std::find(scanned.begin(), scanned.end(), net) == scanned.end();
+      r.read[r.reads++] = boxOnly ? boxRead(net) : netRead(net);
+    });
+    if (!listed) {
+      r.kind = Record::kAlone;
+      return;
     }
     r.delta = delta;
     bool accept = delta < 0;
@@ -213,54 +303,12 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
   r.kind = Record::kNoMove;
 }
 
-namespace {
-
-// Calls f (net block) for each net of a unit.
-template <class F>
-void forEachUnitNet(const Placeable* item, F f) {
-  const auto* unit = static_cast<const PlaceableObject*>(item);
-  for (int k = 0; k < unit->netSlotCount; ++k) f(unit->netSlots[k].net);
-}
-
-// Calls f (net block) for each net of the record's move that its price read: those of the
-// group's members and the units they displace, or of the IO item and the slot's occupant.
-template <class F>
-void forEachMovedNet(const TriesAhead::Record& r, F f) {
-  if (r.moveKind == kGroupMove) {
-    const PlacementGroup* group = static_cast<const Placeable*>(r.item)->group;
-    for (int m = 0; m < group->memberCount(); ++m) forEachUnitNet(group->member(m), f);
-    for (int d = 0; d < r.displacedCount; ++d) forEachUnitNet(r.displaced[d], f);
-  } else {
-    for (auto* io : {static_cast<IoPosition*>(r.item), static_cast<IoPosition*>(r.other)}) {
-      if (io == nullptr) continue;
-      for (const PlacerNetSlot& slot : io->terminal->netSlots) f(slot.net);
-    }
-  }
-}
-
-// Calls f (net block) for each net of the item that a move of it changes.
-template <class F>
-void forEachNetOf(const Position* item, F f) {
-  if (item == nullptr || item->users == nullptr) return;
-  for (Thing* n : *item->users) {
-    const NetBlock* block = static_cast<PlacementNet*>(n)->block;
-    if (block != nullptr) f(block);
-  }
-}
-
-}  // namespace
-
 TriesAhead::Check TriesAhead::check(const Record& r) const {
   std::uint32_t latest = 0;
   for (int k = 0; k < r.reads; ++k) {
     const std::uint32_t stamp = stampOf(r.read[k]);
     if (stamp > latest) latest = stamp;
   }
-  if (r.kind == Record::kRejected || r.kind == Record::kAccepted)
-    forEachMovedNet(r, [&](const NetBlock* net) {
-      const std::uint32_t stamp = netStamps_[static_cast<std::size_t>(netIndex(net))];
-      if (stamp > latest) latest = stamp;
-    });
   if (latest > epoch_) return Check::kWaiting;
   if (latest > r.epoch) return Check::kStale;
   return Check::kValid;
@@ -276,19 +324,33 @@ void TriesAhead::stampChanges(const Record& r, std::uint32_t stamp) {
   if (r.moveKind == kGroupMove) {
     const auto* item = static_cast<const Placeable*>(r.item);
     const Point offset = r.target - item->position();
+    // A unit's point on a net that keeps its box, moved inside the box, leaves the box as
+    // it is: what was priced from the box alone still holds.
+    auto moved = [&](const Placeable* unit, const Point& to) {
+      stampCell(unit->position(), stamp);
+      forEachUnitNet(unit, [&](const NetBlock* net) {
+        stamps_[static_cast<std::size_t>(netRead(net))] = stamp;
+        if (!annealer_->model.cost->keptBoxStays(net, unit->position(), to))
+          stamps_[static_cast<std::size_t>(boxRead(net))] = stamp;
+      });
+    };
     for (int m = 0; m < item->group->memberCount(); ++m) {
-      const Point p = item->group->member(m)->position();
-      stampCell(p, stamp);
-      stampCell(p + offset, stamp);
+      const Placeable* member = item->group->member(m);
+      moved(member, member->position() + offset);
+      stampCell(member->position() + offset, stamp);
     }
-  } else {
-    const int from = static_cast<IoPosition*>(r.item)->slot;
-    if (from >= 0) stamps_[static_cast<std::size_t>(slotRead(from))] = stamp;
-    stamps_[static_cast<std::size_t>(slotRead(r.slot))] = stamp;
+    for (int d = 0; d < r.displacedCount; ++d) moved(r.displaced[d], r.displaced[d]->position() - offset);
+    return;
   }
-  forEachMovedNet(r, [&](const NetBlock* net) {
-    netStamps_[static_cast<std::size_t>(netIndex(net))] = stamp;
-  });
+  const int from = static_cast<IoPosition*>(r.item)->slot;
+  if (from >= 0) stamps_[static_cast<std::size_t>(slotRead(from))] = stamp;
+  stamps_[static_cast<std::size_t>(slotRead(r.slot))] = stamp;
+  forEachMovedNet(r, [&](const NetBlock* net) { stampNet(net, stamp); });
+}
+
+void TriesAhead::stampNet(const NetBlock* net, std::uint32_t stamp) {
+  stamps_[static_cast<std::size_t>(netRead(net))] = stamp;
+  stamps_[static_cast<std::size_t>(boxRead(net))] = stamp;
 }
 
 void TriesAhead::stampFootprint(const Placeable* item, const Point& at, bool turned,
@@ -304,9 +366,7 @@ void TriesAhead::stampFootprint(const Placeable* item, const Point& at, bool tur
 
 void TriesAhead::stampMove(const Annealer& a, const AnnealMove& move, std::uint32_t stamp) {
   auto stampNets = [&](const Position* item) {
-    forEachNetOf(item, [&](const NetBlock* net) {
-      netStamps_[static_cast<std::size_t>(netIndex(net))] = stamp;
-    });
+    forEachNetOf(item, [&](const NetBlock* net) { stampNet(net, stamp); });
   };
   if (move.kind == kGroupMove) {
     const PlacementGroup* group = move.item->group;
@@ -338,7 +398,7 @@ void TriesAhead::stampMove(const Annealer& a, const AnnealMove& move, std::uint3
 void TriesAhead::holdHelpers() {
   hold_.store(true);
   for (auto& helper : helpers_)
-    while (helper->reading.load() != 0) pause();
+    for (int spins = 0; helper->reading.load() != 0;) pauseOrYield(spins);
 }
 
 void TriesAhead::releaseHelpers() { hold_.store(false); }
@@ -408,60 +468,67 @@ void TriesAhead::helperTemperature(Helper& helper, std::uint32_t run) {
     if (hold_.load() || running_.load() != run || quit_.load()) {
       helper.reading.store(0, std::memory_order_release);
       if (running_.load(std::memory_order_acquire) != run || quit_.load()) return;
-      while (hold_.load(std::memory_order_acquire)) pause();
+      for (int spins = 0; hold_.load(std::memory_order_acquire);) pauseOrYield(spins);
       continue;
     }
-    const std::uint64_t main = mainAt_.load(std::memory_order_acquire);
+    // Several steps per mark (the mark is a full barrier); the hold is looked at between
+    // them.
     bool wait = false;
-    if (!chain) {
-      const std::uint64_t c = nextChain_.fetch_add(1);
-      std::uint64_t start = c * chainSpan_;
-      if (start + chainSpan_ > main) {
-        // Not at the annealer's own place: it would wait for every try.
-        const std::uint64_t lead = main + chainSpan_ / 2;
-        if (start < lead) start = lead;
-        random.setState(static_cast<int>(base_));
-        random.skip(start);
-        at = start;
-        chain = true;
-        owned = false;
-      }
-    } else if (at < main) {
-      chain = false;   // passed
-    } else if (at >= main + window_) {
-      wait = true;
-    } else if (!owned && !claim(at)) {
-      chain = false;
-    } else {
-      compute(*annealer_, random, helper.context, local);
-      local.key = keyOf(at);
-      local.epoch = epoch_;
-      owned = false;
-      const bool goesOn = local.kind == Record::kRejected || local.kind == Record::kAccepted;
-      const std::uint64_t next = at + local.draws;
-      // The next place is claimed before this one's outcome is shown: the annealer's thread,
-      // once there, waits for it instead of running it too.
-      if (goesOn && next < main + window_) {
-        owned = claim(next);
-      }
-      RandomGenerator after = random;
-      for (std::uint32_t k = 0; k < local.draws; ++k) after.next();
-      if (goesOn) annealer_->prefetchPickAt(after);
-      Slot& slot = slotFor(at);
-      slot.acquire();
-      slot.body = local;
-      slot.release();
-      slot.filled.store(local.key, std::memory_order_release);
-      if (!goesOn || (!owned && next < main + window_)) {
+    for (int step = 0; step < kStepsPerMark && !wait; ++step) {
+      if (step > 0 && hold_.load(std::memory_order_acquire)) break;
+      const std::uint64_t main = mainAt_.load(std::memory_order_acquire);
+      if (!chain) {
+        const std::uint64_t c = nextChain_.fetch_add(1);
+        std::uint64_t start = c * chainSpan_;
+        if (start + chainSpan_ > main) {
+          // Not at the annealer's own place: it would wait for every try.
+          const std::uint64_t lead = main + chainSpan_ / 2;
+          if (start < lead) start = lead;
+          random.setState(static_cast<int>(base_));
+          random.skip(start);
+          at = start;
+          chain = true;
+          owned = false;
+        }
+      } else if (at < main) {
+        chain = false;   // passed
+      } else if (at >= main + window_) {
+        wait = true;
+      } else if (!owned && !claim(at)) {
         chain = false;
       } else {
-        random = after;
-        at = next;
+        compute(*annealer_, random, helper.context, local);
+        local.key = keyOf(at);
+        local.epoch = epoch_;
+        owned = false;
+        const bool goesOn =
+            local.kind == Record::kRejected || local.kind == Record::kAccepted;
+        const std::uint64_t next = at + local.draws;
+        // The next place is claimed before this one's outcome is shown: the annealer's
+        // thread, once there, waits for it instead of running it too.
+        if (goesOn && next < main + window_) {
+          owned = claim(next);
+        }
+        RandomGenerator after = random;
+        for (std::uint32_t k = 0; k < local.draws; ++k) after.next();
+        if (goesOn) annealer_->prefetchPickAt(after);
+        Slot& slot = slotFor(at);
+        slot.acquire();
+        slot.body = local;
+        slot.release();
+        slot.filled.store(local.key, std::memory_order_release);
+        if (!goesOn || (!owned && next < main + window_)) {
+          chain = false;
+        } else {
+          random = after;
+          at = next;
+        }
       }
     }
     helper.reading.store(0, std::memory_order_release);
     if (wait) {
       for (int k = 0; k < 64; ++k) pause();
+      std::this_thread::yield();
     }
   }
 }
@@ -486,14 +553,16 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
   netBase_ = a.model.cost->netBlockData();
   dieWidth_ = a.model.dieWidth;
   dieHeight_ = a.model.dieHeight;
-  // One array of stamps: the cells, the 4-row clock segments, the 16-row clear segments and
-  // the IO slots, one after the other.
+  // One array of stamps: the cells, the 4-row clock segments, the 16-row clear segments, the
+  // IO slots, the nets and the kept boxes of the nets, one after the other.
   readBase_[kCellRead] = 0;
   readBase_[kClockRead] = dieWidth_ * dieHeight_;
   readBase_[kClearRead] = readBase_[kClockRead] + dieWidth_ * ((dieHeight_ + 3) / 4);
   readBase_[kSlotRead] = readBase_[kClearRead] + dieWidth_ * ((dieHeight_ + 15) / 16);
-  stamps_.resize(static_cast<std::size_t>(readBase_[kSlotRead] + a.model.maxIoSlots), 0);
-  netStamps_.resize(static_cast<std::size_t>(a.model.cost->netBlockCount()), 0);
+  readBase_[kNetRead] = readBase_[kSlotRead] + a.model.maxIoSlots;
+  readBase_[kBoxRead] = readBase_[kNetRead] + a.model.cost->netBlockCount();
+  stamps_.resize(static_cast<std::size_t>(readBase_[kBoxRead] + a.model.cost->netBlockCount()),
+                 0);
   chainSpan_ = static_cast<std::uint64_t>(chainTries * drawsPerTry_) + 1;
   window_ = chainSpan_ * (helpers_.size() + 1);
   if (window_ > kSlots / 2) window_ = kSlots / 2;
@@ -514,7 +583,7 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
       if (slot.filled.load(std::memory_order_acquire) == key) {
         slot.acquire();
         if (slot.body.key == key) {
-          r = slot.body;
+          slot.body.copyTo(r);
           kept = true;
         }
         slot.release();

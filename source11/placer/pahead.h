@@ -35,9 +35,9 @@ public:
   static constexpr int kMaxThreads = 64;
   // The pick attempts whose outcome one kept try may hold; a try of more runs alone.
   static constexpr int kMaxAttempts = 6;
-  // The regions and slots that one kept try may have read, and the units a group move may
-  // displace; a try of more runs alone.
-  static constexpr int kMaxReads = 24;
+  // The cells, column segments, IO slots and nets that one kept try may have read, and the
+  // units a group move may displace; a try of more runs alone.
+  static constexpr int kMaxReads = 40;
   static constexpr int kMaxDisplaced = 4;
 
   // threads in 2 .. kMaxThreads: the annealer's thread and threads - 1 helpers.
@@ -118,16 +118,23 @@ private:
   // Holds the helpers, applies the waiting moves, releases them.
   void flush(Annealer& a);
   // What a try reads, by kind: a cell, a column's 4-row clock segment or 16-row clear
-  // segment, an IO slot; each an index into stamps_.
-  enum ReadKind { kCellRead, kClockRead, kClearRead, kSlotRead };
+  // segment, an IO slot, a net's points, a net's kept box alone; each an index into
+  // stamps_.
+  enum ReadKind { kCellRead, kClockRead, kClearRead, kSlotRead, kNetRead, kBoxRead };
   std::int32_t readOf(ReadKind kind, const Point& p) const {
     const int rows = kind == kCellRead ? 1 : (kind == kClockRead ? 4 : 16);
     return readBase_[kind] + p.x * ((dieHeight_ + rows - 1) / rows) + p.y / rows;
   }
   std::int32_t slotRead(int slot) const { return readBase_[kSlotRead] + slot; }
+  std::int32_t netRead(const NetBlock* net) const {
+    return readBase_[kNetRead] + static_cast<std::int32_t>(net - netBase_);
+  }
+  std::int32_t boxRead(const NetBlock* net) const {
+    return readBase_[kBoxRead] + static_cast<std::int32_t>(net - netBase_);
+  }
+  void stampNet(const NetBlock* net, std::uint32_t stamp);
   std::uint32_t stampOf(std::int32_t read) const { return stamps_[static_cast<std::size_t>(read)]; }
   void stampCell(const Point& p, std::uint32_t stamp);
-  int netIndex(const NetBlock* net) const { return static_cast<int>(net - netBase_); }
   Slot& slotFor(std::uint64_t offset) const;
   std::uint64_t keyOf(std::uint64_t offset) const {
     return (static_cast<std::uint64_t>(run_) << 40) | offset;
@@ -154,12 +161,11 @@ private:
   std::uint64_t chainSpan_ = 0;   // draws between two chains' guessed starts
   std::uint64_t window_ = 0;      // draws ahead of the annealer's thread that helpers run
   const NetBlock* netBase_ = nullptr;
-  int readBase_[4] = {0, 0, 0, 0};
+  int readBase_[6] = {0, 0, 0, 0, 0, 0};
   int dieWidth_ = 0;
   int dieHeight_ = 0;
   // The annealer's thread's own stamps of what changed.
   std::vector<std::uint32_t> stamps_;
-  std::vector<std::uint32_t> netStamps_;
   std::vector<Waiting> waiting_;
   std::vector<int> pending_;   // attempts per move entry, given to the objects at the end
   double drawsPerTry_ = 3.2;

@@ -953,7 +953,7 @@ double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) 
 
 // ---- pricing on other threads ----------------------------------------------------------------
 
-double PlacementCost::aheadNetDelta(const AheadScratch& scratch, const NetBlock* net,
+double PlacementCost::aheadNetDelta(AheadScratch& scratch, const NetBlock* net,
                                     int first) const {
   const auto& moved = scratch.moved;
   Box kept;
@@ -968,6 +968,7 @@ double PlacementCost::aheadNetDelta(const AheadScratch& scratch, const NetBlock*
                           },
                           kept))
     return static_cast<double>(boxCost(net->axis, kept) - net->cachedCost) * net->weight;
+  if (net->boxKept) scratch.scanned.push_back(net);
   PointBox box;
   for (int k = 0; k < net->count; ++k) {
     const Point* at = net->points + k;
@@ -1076,6 +1077,15 @@ double PlacementCost::aheadIoMoveDelta(AheadScratch& scratch, const IoPosition* 
   if (const IoPosition* occupant = model_->ioSlots[slot])
     delta += aheadIoPart(scratch, occupant, item->slot, false);
   return delta;
+}
+
+bool PlacementCost::keptBoxStays(const NetBlock* net, const Point& from, const Point& to) const {
+  if (!net->boxKept) return false;
+  const Box& box = kept_[static_cast<std::size_t>(net - blocks_.data())].box;
+  auto inside = [&](const Point& p) {
+    return p.isDefined() && p.x > box.x1 && p.x < box.x2 && p.y > box.y1 && p.y < box.y2;
+  };
+  return !box.empty && inside(from) && inside(to);
 }
 
 // ---- statistics ---------------------------------------------------------------------------

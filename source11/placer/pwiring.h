@@ -228,6 +228,9 @@ public:
     };
     std::vector<Moved> moved;
     std::vector<Taken> taken;
+    // The nets of the last price that kept boxes but were priced from all their points
+    // (a moved point left an edge of the box empty).
+    std::vector<const NetBlock*> scanned;
   };
   // The annealer's price of a group move (groupMoveDelta of the group by the offset with the
   // displaced items as the scratch group, plus the scratch group's by minus the offset) and
@@ -237,6 +240,10 @@ public:
                              const Point& offset, Placeable* const* displaced,
                              int displacedCount) const;
   double aheadIoMoveDelta(AheadScratch& scratch, const IoPosition* item, int slot) const;
+
+  // Whether moving one of the net's points from `from` to `to` leaves its kept box, the
+  // counts on its edges and its cached cost as they are: both lie strictly inside the box.
+  bool keptBoxStays(const NetBlock* net, const Point& from, const Point& to) const;
 
   // The total sink count of the nets that the item drives.
   int spanOf(Position* item) const;
@@ -283,7 +290,7 @@ private:
   template <class EachMoved>
   bool keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box) const;
   // netDelta over the scratch's moved points from `first`, reading only.
-  double aheadNetDelta(const AheadScratch& scratch, const NetBlock* net, int first) const;
+  double aheadNetDelta(AheadScratch& scratch, const NetBlock* net, int first) const;
   double aheadIoPart(AheadScratch& scratch, const IoPosition* item, int slot,
                      bool countShared) const;
   double plainGroupMoveDelta(PlacementGroup* group, const Point& offset,
