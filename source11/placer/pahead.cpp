@@ -89,10 +89,11 @@ struct TriesAhead::Record {
   }
 };
 
+// The annealer's thread waits on the first line, apart from the record that a helper writes.
 struct alignas(64) TriesAhead::Slot {
   std::atomic<std::uint64_t> claim{~std::uint64_t{0}};    // the place a thread computes here
   std::atomic<std::uint64_t> filled{~std::uint64_t{0}};   // the place whose outcome is here
-  std::atomic<bool> lock{false};
+  alignas(64) std::atomic<bool> lock{false};
   Record body;
 
   void acquire() {
@@ -245,8 +246,17 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
       for (int d = 0; d < context.marks.count(); ++d)
         if (context.marks.at(d)->kind != kUnitPlaceable) return;
       context.scratch.scanned.clear();
-      delta = model.cost->aheadGroupMoveDelta(context.scratch, group, offset,
-                                              context.marks.items.data(), context.marks.count());
+      // Priced as the annealer prices it: one unit trading cells with one or none in one pass.
+      if (group->memberCount() == 1 && context.marks.count() <= 1)
+        delta = model.cost->aheadUnitMoveDelta(
+            context.scratch, static_cast<const PlaceableObject*>(item),
+            static_cast<const PlaceableObject*>(context.marks.count() == 1 ? context.marks.at(0)
+                                                                           : nullptr),
+            offset);
+      else
+        delta = model.cost->aheadGroupMoveDelta(context.scratch, group, offset,
+                                                context.marks.items.data(),
+                                                context.marks.count());
       r.moveKind = kGroupMove;
       r.item = item;
       r.target = target;
@@ -497,6 +507,9 @@ void TriesAhead::helperTemperature(Helper& helper, std::uint32_t run) {
       } else if (!owned && !claim(at)) {
         chain = false;
       } else {
+        // The likely next places' lines are wanted for the claim after the try.
+        __builtin_prefetch(&slotFor(at + 3).claim, 1);
+        __builtin_prefetch(&slotFor(at + 5).claim, 1);
         compute(*annealer_, random, helper.context, local);
         local.key = keyOf(at);
         local.epoch = epoch_;

@@ -240,6 +240,9 @@ public:
                              const Point& offset, Placeable* const* displaced,
                              int displacedCount) const;
   double aheadIoMoveDelta(AheadScratch& scratch, const IoPosition* item, int slot) const;
+  // unitMoveDelta, the same value, while nothing the model holds is written.
+  double aheadUnitMoveDelta(AheadScratch& scratch, const PlaceableObject* unit,
+                            const PlaceableObject* other, const Point& offset) const;
 
   // Whether moving one of the net's points from `from` to `to` leaves its kept box, the
   // counts on its edges and its cached cost as they are: both lie strictly inside the box.
