@@ -10,13 +10,15 @@
 // lands on a place the other has taken.
 //
 // An accepted try is not applied at once: its move waits in a list, and everything it
-// changes (the cells' column segments, the nets, the IO slots) is stamped. A kept outcome
-// holds while nothing it read carries a later stamp than the one it was computed under;
-// otherwise the annealer's thread runs the try again itself. The waiting moves are applied
-// in their order, with the helpers held between two tries, when a try needs the placement
-// as they leave it, when the list is long, and at the end of the temperature. Tries that
-// the helpers cannot price without writing (transforms, groups of many items or cells, a
-// try of many attempts) run on the annealer's thread alone, as the single thread runs them.
+// changes (cells, column segments, IO slots, nets, and the kept boxes of nets that it
+// changes at an edge) is stamped. A kept outcome holds while nothing it read carries a
+// later stamp than the one it was computed under; otherwise the annealer's thread runs the
+// try again itself. The waiting moves are applied in their order, with the helpers held
+// between two tries, when a try needs the placement as they leave it, when the list is
+// long, and at the end of the temperature. Tries that the helpers cannot price without
+// writing (transforms, items of several cells) or whose reads a record cannot hold (many
+// attempts, large groups) run on the annealer's thread alone, as the single thread runs
+// them.
 // The same input thus gives the same placement, counts and random sequence on any number of
 // threads.
 
