@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,6 +52,7 @@
 #include "placer/pahead.h"
 #include "placer/panneal.h"
 #include "placer/pcalls.h"
+#include "placer/pioorder.h"
 #include "placer/pmodel.h"
 #include "placer/pterminl.h"
 #include "placer/pwiring.h"
@@ -153,15 +155,34 @@ void measureTries(benchmark::State& state, PlacerRun& run) {
   state.counters["moves"] = annealer.moveCount;
 }
 
+// The CPU time of every thread of the process so far: the helpers' share shows beside the
+// wall time.
+double processSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// The "_all" cases' threads: the machine's cores, or TW_BENCH_THREADS when set (a run pinned
+// to some cores).
 int placerThreadsOfMachine() {
+  if (const char* given = std::getenv("TW_BENCH_THREADS"); given != nullptr && std::atoi(given) > 0)
+    return std::atoi(given);
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return cores > 0 ? cores : 1;
+}
+
+// Where the tries of the temperatures run ahead came from.
+void printAhead(const Annealer& annealer) {
+  const TriesAhead* ahead = annealer.ahead.get();
+  if (ahead == nullptr) return;
+  std::printf("  tries taken from the helpers %lld, run here %lld (none kept) + %lld (out of "
+              "date), alone %lld; waiting moves applied %lld times\n",
+              ahead->triesTaken, ahead->triesHere, ahead->triesStale, ahead->triesAlone,
+              ahead->applied);
 }
 
 // The annealing phase as the run schedules it, on the initial placement: every try of the
 // walk and of every temperature counts; the table gives each temperature's rejected share.
 void measureSchedule(benchmark::State& state, PlacerRun& run, const char* name, int threads) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = processSeconds();
   Annealer annealer(*run.model);
   if (threads == 0) threads = placerThreadsOfMachine();
   annealer.useThreads(threads);
@@ -182,15 +203,15 @@ void measureSchedule(benchmark::State& state, PlacerRun& run, const char* name, 
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%s on %d threads: %lld tries in %.1f s, score %.4f\n", name, threads,
-              annealer.tries, seconds, run.model->cost->score());
-  if (annealer.ahead != nullptr)
-    std::printf("  %lld tries taken from ahead in %lld runs\n", annealer.ahead->triesTaken,
-                annealer.ahead->runsStarted);
+  const double cpu = processSeconds() - cpuStart;
+  std::printf("%s on %d threads: %lld tries in %.1f s (CPU %.1f s), score %.4f\n", name,
+              threads, annealer.tries, seconds, cpu, run.model->cost->score());
+  printAhead(annealer);
   state.counters["tries"] = static_cast<double>(annealer.tries);
   state.counters["tries_per_s"] = static_cast<double>(annealer.tries) / seconds;
   state.counters["temperatures"] = temperatures;
   state.counters["seconds"] = seconds;
+  state.counters["cpu_seconds"] = cpu;
   state.counters["threads"] = threads;
 }
 
@@ -220,13 +241,16 @@ void BM_AnnealSchedule(benchmark::State& state, const char* device, int units, i
 
 // ---- real circuits ----------------------------------------------------------------------------
 
+bool opened(benchmark::State& state, const bench::RealCircuit& circuit) {
+  if (circuit.top() != nullptr) return true;
+  state.SkipWithError("the netlist did not open");
+  return false;
+}
+
 void BM_RealAnnealTries(benchmark::State& state, const char* name, const char* part) {
   resetMessenger();
   bench::RealCircuit circuit(name, part, "placer");
-  if (circuit.top() == nullptr) {
-    state.SkipWithError("the netlist did not open");
-    return;
-  }
+  if (!opened(state, circuit)) return;
   PlacerRun run(circuit.top());
   placeInitially(run);
   measureTries(state, run);
@@ -236,16 +260,55 @@ void BM_RealAnnealSchedule(benchmark::State& state, const char* name, const char
                            int threads) {
   resetMessenger();
   bench::RealCircuit circuit(name, part, "placer");
-  if (circuit.top() == nullptr) {
-    state.SkipWithError("the netlist did not open");
-    return;
-  }
+  if (!opened(state, circuit)) return;
   for (auto _ : state) {
     state.PauseTiming();
     PlacerRun run(circuit.top());
     placeInitially(run);
     state.ResumeTiming();
     measureSchedule(state, run, name, threads);
+  }
+}
+
+// One late temperature on the initial placement (no walk before it): T low enough that most
+// tries are rejected, as in the long tail of the schedule, where the tries run ahead. On one
+// thread and on the machine's cores ("_all"): the time, the tries and the score, which must
+// not differ between the two.
+void BM_RealAnnealLate(benchmark::State& state, const char* name, const char* part, double t,
+                       int threads) {
+  resetMessenger();
+  bench::RealCircuit circuit(name, part, "placer");
+  if (!opened(state, circuit)) return;
+  if (threads == 0) threads = placerThreadsOfMachine();
+  for (auto _ : state) {
+    state.PauseTiming();
+    PlacerRun run(circuit.top());
+    placeInitially(run);
+    Annealer annealer(*run.model);
+    annealer.useThreads(threads);
+    if (annealer.ahead != nullptr) {
+      annealer.ahead->minRejected = 0;
+      annealer.ahead->minTries = 0;
+      if (const char* v = std::getenv("TW_CHAIN")) annealer.ahead->chainTries = std::atoi(v);
+      if (const char* v = std::getenv("TW_WAITING")) annealer.ahead->maxWaiting = std::atoi(v);
+    }
+    annealer.setLimits();
+    annealer.tried = 1;   // as after a temperature that rejected its one try
+    annealer.accepted = 0;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processSeconds();
+    annealer.runTemperature(t);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = processSeconds() - cpuStart;
+    std::printf("%s at T %.1f on %d threads: %d tries, %d accepted in %.2f s (CPU %.2f s), score "
+                "%.4f, random %d\n",
+                name, t, threads, annealer.tried, annealer.accepted, seconds, cpu,
+                run.model->cost->score(), annealer.random.state());
+    printAhead(annealer);
+    state.counters["seconds"] = seconds;
+    state.counters["cpu_seconds"] = cpu;
   }
 }
 
@@ -281,11 +344,15 @@ void BM_PlaceBlock(benchmark::State& state, const char* device, int units, int t
     ScoreLine score;
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processSeconds();
     if (!placeBlock(block->defaultLayout(), false)) std::abort();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s %d units on %d threads: placed in %.1f s, %s\n", device, units, threads,
-                seconds, score.score.c_str());
+    const double cpu = processSeconds() - cpuStart;
+    std::printf("%s %d units on %d threads: placed in %.1f s (CPU %.1f s), %s\n", device, units,
+                threads, seconds, cpu, score.score.c_str());
+    state.counters["seconds"] = seconds;
+    state.counters["cpu_seconds"] = cpu;
   }
 }
 
@@ -299,6 +366,7 @@ BENCHMARK_CAPTURE(BM_AnnealTries, die128_8000_fixed, "8410", 8000)->Iterations(2
 // The whole schedule takes (free cells + free slots) x moves / 2 tries at each of some 250
 // temperatures: on 2,500 units hundreds of millions of tries, so these cases stay at 1,000.
 BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_1000, "8404", 1000, 1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_AnnealSchedule, die64_1000_all, "8404", 1000, 0)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PlaceBlock, die64_250, "8404", 250, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PlaceBlock, die64_1000, "8404", 1000, 1)->Unit(benchmark::kSecond)->Iterations(1);
 // The two generated sizes whole (minutes, the 8,000 units the better part of an hour): run them
@@ -313,6 +381,8 @@ BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417, "s38417", "8410BG576-2")->Unit(ben
 BENCHMARK_CAPTURE(BM_RealAnnealTries, frisc, "frisc", "8410BG576-2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417_fixed, "s38417", "8410BG576-2")->Iterations(200);
 // One whole schedule of a real circuit (minutes): run it by name with --benchmark_filter.
+BENCHMARK_CAPTURE(BM_RealAnnealLate, s38417, "s38417", "8410BG576-2", 200.0, 1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealLate, s38417_all, "s38417", "8410BG576-2", 200.0, 0)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p, "ex5p", "8404PQ160-2", 1)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p_all, "ex5p", "8404PQ160-2", 0)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, tseng, "tseng", "8410PQ208-2", 1)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,12 +1,15 @@
 #include "placer/pahead.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
+#include "foundation/util.h"
 #include "placer/pioorder.h"
 #include "placer/pioslots.h"
 #include "placer/pmodel.h"
 #include "placer/position.h"
+#include "placer/pterminl.h"
 
 namespace tw {
 
@@ -20,71 +23,92 @@ inline void pause() {
 #endif
 }
 
-// Spins before a helper sleeps (between generations the gap is one try), and before the
-// annealer's thread computes a chunk that a helper took but has not finished (a helper that
-// lost its core).
-constexpr int kIdleSpins = 2000;
-constexpr int kWaitSpins = 4000;
-
-enum class Outcome { kRejected, kOther };
-
-// One try from where the generator stands, against the placement as it is: the entries of
-// its pick attempts, and whether it is rejected.
-Outcome tryAhead(const Annealer& a, RandomGenerator& random, double t, TriesAhead::Context& context,
-                 std::int32_t* entries, int& attempts) {
-  attempts = 0;
-  for (int attempt = 0; attempt < a.moveCount; ++attempt) {
-    if (attempt == TriesAhead::kMaxAttempts) return Outcome::kOther;
-    const std::uint32_t index = a.moveModulus.of(static_cast<std::uint32_t>(random.next()));
-    const Annealer::Entry& entry = a.moves[index];
-    double delta = 0;
-    if (entry.kind == kGroupMove) {
-      if (a.freeCells.empty()) return Outcome::kOther;
-      auto* item = static_cast<Placeable*>(entry.object);
-      const Point target =
-          a.freeCells[a.cellModulus.of(static_cast<std::uint32_t>(random.next()))];
-      entries[attempts++] = static_cast<std::int32_t>(index);
-      if (target == item->position()) continue;
-      context.marks.items.clear();
-      if (!groupMoveFits(a.model, item, target, context.marks)) continue;
-      delta = a.model.cost->aheadGroupMoveDelta(context.scratch, item->group,
-                                                target - item->position(),
-                                                context.marks.items.data(), context.marks.count());
-    } else if (entry.kind == kIoMove) {
-      if (a.freeSlotCount == 0) return Outcome::kOther;
-      auto* io = static_cast<const IoPosition*>(entry.object);
-      const int slot = a.freeSlots[a.slotModulus.of(static_cast<std::uint32_t>(random.next()))];
-      entries[attempts++] = static_cast<std::int32_t>(index);
-      if (!ioMoveFits(a.model, io, slot)) continue;
-      delta = a.model.cost->aheadIoMoveDelta(context.scratch, io, slot);
-    } else {
-      return Outcome::kOther;   // a transform turns the item to price it
-    }
-    if (delta < 0) return Outcome::kOther;
-    if (t > 0 && random.next() * kRandomReciprocal < std::exp(-delta / t)) return Outcome::kOther;
-    return Outcome::kRejected;
-  }
-  return Outcome::kOther;   // no move: the temperature ends
+// A wait on another thread: spins, and now and then gives the core away (on a machine with
+// more threads than cores the thread waited for may need it).
+inline void pauseOrYield(int& spins) {
+  if (++spins % 256 == 0) std::this_thread::yield();
+  else pause();
 }
+
+// Spins before a helper sleeps between temperatures, and before the annealer's thread runs
+// a try itself that a helper has taken but not finished (a helper that lost its core).
+constexpr int kIdleSpins = 20000;
+constexpr int kWaitSpins = 4000;
+// Places in the sequence kept at once (a power of two); helpers run at most half of them
+// ahead of the annealer's thread, so that no place is kept for two tries at once.
+constexpr std::uint64_t kSlots = std::uint64_t{1} << 13;
+// The steps a helper takes between two looks at whether it is held.
+constexpr int kStepsPerMark = 8;
+// The annealer's thread tells the helpers its place when it has moved this far.
+constexpr std::uint64_t kPublishEvery = 48;
 
 }  // namespace
 
-struct alignas(64) TriesAhead::Chunk {
-  std::atomic<std::uint32_t> done{0};   // the generation whose tries it holds
-  int count = 0;                        // its rejected tries, in order
-  bool stopped = false;                 // the try after them is not one of them
-  std::uint8_t attempts[kTriesPerChunk] = {};
-  std::int32_t entries[kTriesPerChunk * kMaxAttempts] = {};
+// What the annealer's thread reads of every try comes first, so that it pulls one or two
+// lines from the helper that wrote them; the move's price and target only when the try was
+// accepted.
+struct TriesAhead::Record {
+  enum Kind : std::uint8_t { kRejected, kAccepted, kNoMove, kAlone };
+  std::uint64_t key = ~std::uint64_t{0};   // the place it was computed for
+  std::uint32_t epoch = 0;                 // the placement it read
+  std::uint32_t draws = 0;                 // the numbers it took
+  std::uint8_t kind = kAlone;
+  std::uint8_t attempts = 0;
+  std::uint8_t reads = 0;
+  std::uint8_t moveKind = kGroupMove;
+  std::uint8_t displacedCount = 0;
+  void* item = nullptr;                      // the group's anchor unit, or the IO item
+  std::int32_t entries[kMaxAttempts] = {};   // the move entries of its pick attempts
+  std::int32_t read[kMaxReads] = {};         // what its checks read (TriesAhead::readOf)
+  void* other = nullptr;   // the slot's occupant
+  Placeable* displaced[kMaxDisplaced] = {};   // the units a group move trades cells with
+  double delta = 0;
+  Point target;
+  int slot = -1;
+
+  // The parts of the record that the annealer's thread uses.
+  void copyTo(Record& r) const {
+    r.key = key;
+    r.epoch = epoch;
+    r.draws = draws;
+    r.kind = kind;
+    r.attempts = attempts;
+    r.reads = reads;
+    r.moveKind = moveKind;
+    r.displacedCount = displacedCount;
+    r.item = item;
+    std::copy(entries, entries + attempts, r.entries);
+    std::copy(read, read + reads, r.read);
+    if (kind != kAccepted && kind != kRejected) return;
+    r.other = other;   // for the nets the price read
+    std::copy(displaced, displaced + displacedCount, r.displaced);
+    if (kind != kAccepted) return;
+    r.delta = delta;
+    r.target = target;
+    r.slot = slot;
+  }
+};
+
+// The annealer's thread waits on the first line, apart from the record that a helper writes.
+struct alignas(64) TriesAhead::Slot {
+  std::atomic<std::uint64_t> claim{~std::uint64_t{0}};    // the place a thread computes here
+  std::atomic<std::uint64_t> filled{~std::uint64_t{0}};   // the place whose outcome is here
+  alignas(64) std::atomic<bool> lock{false};
+  Record body;
+
+  void acquire() {
+    while (lock.exchange(true, std::memory_order_acquire)) pause();
+  }
+  void release() { lock.store(false, std::memory_order_release); }
 };
 
 struct TriesAhead::Helper {
-  alignas(64) std::atomic<std::uint32_t> busy{0};   // the generation it reads the model for
+  alignas(64) std::atomic<int> reading{0};   // reads the model or the run's parameters
   Context context;
   std::thread thread;
 };
 
-TriesAhead::TriesAhead(int threads)
-    : chunks_(new Chunk[kChunks]), own_(new Chunk), threads_(threads), chunkMultipliers_(kChunks) {}
+TriesAhead::TriesAhead(int threads) : slots_(new Slot[kSlots]), threads_(threads) {}
 
 // At the first temperature run ahead: most blocks are placed before any is.
 void TriesAhead::startHelpers() {
@@ -98,10 +122,10 @@ void TriesAhead::startHelpers() {
 }
 
 TriesAhead::~TriesAhead() {
-  // A value no helper waits on, seen only with quit_ set.
   quit_.store(true);
-  live_.store(generation_ + 1 == 0 ? 1 : generation_ + 1);
-  live_.notify_all();
+  // A value no helper waits on.
+  running_.store(run_ + 1 == 0 ? 1 : run_ + 1);
+  running_.notify_all();
   for (auto& helper : helpers_) helper->thread.join();
 }
 
@@ -124,142 +148,537 @@ void TriesAhead::measured(bool ranAhead, int tries, double seconds) {
   (ranAhead ? aheadRate_ : aloneRate_) = tries / seconds;
 }
 
+TriesAhead::Slot& TriesAhead::slotFor(std::uint64_t offset) const {
+  return slots_[offset & (kSlots - 1)];
+}
+
+namespace {
+
+// Calls f (net block) for each net of a unit.
+template <class F>
+void forEachUnitNet(const Placeable* item, F f) {
+  const auto* unit = static_cast<const PlaceableObject*>(item);
+  for (int k = 0; k < unit->netSlotCount; ++k) f(unit->netSlots[k].net);
+}
+
+// Calls f (net block) for each net of the record's move that its price read: those of the
+// group's members and the units they displace, or of the IO item and the slot's occupant.
+template <class F>
+void forEachMovedNet(const TriesAhead::Record& r, F f) {
+  if (r.moveKind == kGroupMove) {
+    const PlacementGroup* group = static_cast<const Placeable*>(r.item)->group;
+    for (int m = 0; m < group->memberCount(); ++m) forEachUnitNet(group->member(m), f);
+    for (int d = 0; d < r.displacedCount; ++d) forEachUnitNet(r.displaced[d], f);
+  } else {
+    for (auto* io : {static_cast<IoPosition*>(r.item), static_cast<IoPosition*>(r.other)}) {
+      if (io == nullptr) continue;
+      for (const PlacerNetSlot& slot : io->terminal->netSlots) f(slot.net);
+    }
+  }
+}
+
+// Calls f (net block) for each net of the item that a move of it changes.
+template <class F>
+void forEachNetOf(const Position* item, F f) {
+  if (item == nullptr || item->users == nullptr) return;
+  for (Thing* n : *item->users) {
+    const NetBlock* block = static_cast<PlacementNet*>(n)->block;
+    if (block != nullptr) f(block);
+  }
+}
+
+}  // namespace
+
+// The same draws, checks and price as Annealer::pickMove and moveDelta, reading only; a try
+// whose check or price would write (a transform, a group of several items or cells, an IO
+// item priced from its members) is left to the annealer's thread.
+void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& context,
+                         Record& r) const {
+  r.kind = Record::kAlone;
+  r.attempts = 0;
+  r.reads = 0;
+  r.draws = 0;
+  r.item = r.other = nullptr;
+  r.slot = -1;
+  r.delta = 0;
+  const PlacementModel& model = a.model;
+  for (int attempt = 0; attempt < a.moveCount; ++attempt) {
+    const std::uint32_t index = a.moveModulus.of(static_cast<std::uint32_t>(random.next()));
+    ++r.draws;
+    const Annealer::Entry& entry = a.moves[index];
+    double delta = 0;
+    if (entry.kind == kGroupMove) {
+      if (a.freeCells.empty()) continue;
+      auto* item = static_cast<Placeable*>(entry.object);
+      const Point target =
+          a.freeCells[a.cellModulus.of(static_cast<std::uint32_t>(random.next()))];
+      ++r.draws;
+      const PlacementGroup* group = item->group;
+      const Point p = item->position();
+      if (r.attempts == kMaxAttempts || r.reads + 6 * group->memberCount() > kMaxReads ||
+          !p.isDefined())
+        return;
+      const Point offset = target - p;
+      // What the checks of units read: each member's cell, the cell it goes to, and there
+      // the column segments of the nets it uses; the same at its own cell for the item it
+      // would displace. Nothing further.
+      for (int m = 0; m < group->memberCount(); ++m) {
+        const Placeable* member = group->member(m);
+        const Point from = member->position();
+        if (member->kind != kUnitPlaceable || !from.isDefined()) return;
+        r.read[r.reads++] = readOf(kCellRead, from);
+        const Point to = from + offset;
+        if (to.x < 0 || to.y < 0 || to.x >= model.dieWidth || to.y >= model.dieHeight) continue;
+        r.read[r.reads++] = readOf(kCellRead, to);
+        if (member->usesClock()) r.read[r.reads++] = readOf(kClockRead, to);
+        if (member->usesClear()) r.read[r.reads++] = readOf(kClearRead, to);
+        const Thing* held = model.cell(to.x, to.y);
+        if (held == nullptr || held == model.reservedMarker) continue;
+        const auto* occupant = static_cast<const Placeable*>(held);
+        if (occupant->usesClock()) r.read[r.reads++] = readOf(kClockRead, from);
+        if (occupant->usesClear()) r.read[r.reads++] = readOf(kClearRead, from);
+      }
+      r.entries[r.attempts++] = static_cast<std::int32_t>(index);
+      if (target == p) continue;
+      context.marks.items.clear();
+      if (!groupMoveFits(model, item, target, context.marks)) continue;
+      if (context.marks.count() > kMaxDisplaced) return;
+      for (int d = 0; d < context.marks.count(); ++d)
+        if (context.marks.at(d)->kind != kUnitPlaceable) return;
+      context.scratch.scanned.clear();
+      // Priced as the annealer prices it: one unit trading cells with one or none in one pass.
+      if (group->memberCount() == 1 && context.marks.count() <= 1)
+        delta = model.cost->aheadUnitMoveDelta(
+            context.scratch, static_cast<const PlaceableObject*>(item),
+            static_cast<const PlaceableObject*>(context.marks.count() == 1 ? context.marks.at(0)
+                                                                           : nullptr),
+            offset);
+      else
+        delta = model.cost->aheadGroupMoveDelta(context.scratch, group, offset,
+                                                context.marks.items.data(),
+                                                context.marks.count());
+      r.moveKind = kGroupMove;
+      r.item = item;
+      r.target = target;
+      r.displacedCount = static_cast<std::uint8_t>(context.marks.count());
+      for (int d = 0; d < context.marks.count(); ++d) r.displaced[d] = context.marks.at(d);
+    } else if (entry.kind == kIoMove) {
+      if (a.freeSlotCount == 0) continue;
+      auto* io = static_cast<IoPosition*>(entry.object);
+      const int slot = a.freeSlots[a.slotModulus.of(static_cast<std::uint32_t>(random.next()))];
+      ++r.draws;
+      if (r.attempts == kMaxAttempts || r.reads + 2 > kMaxReads || io->terminal == nullptr)
+        return;
+      r.entries[r.attempts++] = static_cast<std::int32_t>(index);
+      r.read[r.reads++] = slotRead(slot);
+      if (io->slot >= 0) r.read[r.reads++] = slotRead(io->slot);
+      if (!ioMoveFits(model, io, slot)) continue;
+      IoPosition* occupant = model.ioSlots[slot];
+      if (occupant != nullptr && occupant->terminal == nullptr) return;
+      context.scratch.scanned.clear();
+      delta = model.cost->aheadIoMoveDelta(context.scratch, io, slot);
+      r.moveKind = kIoMove;
+      r.item = io;
+      r.other = occupant;
+      r.slot = slot;
+    } else {
+      return;   // a transform turns the item to price it
+    }
+    // And the nets that its price read: of a net that keeps its box, only the box, unless
+    // the price scanned its points.
+    bool listed = true;
+    const auto& scanned = context.scratch.scanned;
+    forEachMovedNet(r, [&](const NetBlock* net) {
+      if (r.reads == kMaxReads) {
+        listed = false;
+        return;
+      }
+      const bool boxOnly =
+          net->boxKept && std::find(scanned.begin(), scanned.end(), net) == scanned.end();
+      r.read[r.reads++] = boxOnly ? boxRead(net) : netRead(net);
+    });
+    if (!listed) {
+      r.kind = Record::kAlone;
+      return;
+    }
+    r.delta = delta;
+    bool accept = delta < 0;
+    if (!accept && t_ > 0) {
+      ++r.draws;
+      accept = random.next() * kRandomReciprocal < std::exp(-delta / t_);
+    }
+    r.kind = accept ? Record::kAccepted : Record::kRejected;
+    return;
+  }
+  r.kind = Record::kNoMove;
+}
+
+TriesAhead::Check TriesAhead::check(const Record& r) const {
+  std::uint32_t latest = 0;
+  for (int k = 0; k < r.reads; ++k) {
+    const std::uint32_t stamp = stampOf(r.read[k]);
+    if (stamp > latest) latest = stamp;
+  }
+  if (latest > epoch_) return Check::kWaiting;
+  if (latest > r.epoch) return Check::kStale;
+  return Check::kValid;
+}
+
+void TriesAhead::stampCell(const Point& p, std::uint32_t stamp) {
+  stamps_[static_cast<std::size_t>(readOf(kCellRead, p))] = stamp;
+  stamps_[static_cast<std::size_t>(readOf(kClockRead, p))] = stamp;
+  stamps_[static_cast<std::size_t>(readOf(kClearRead, p))] = stamp;
+}
+
+void TriesAhead::stampChanges(const Record& r, std::uint32_t stamp) {
+  if (r.moveKind == kGroupMove) {
+    const auto* item = static_cast<const Placeable*>(r.item);
+    const Point offset = r.target - item->position();
+    // A unit's point on a net that keeps its box, moved inside the box, leaves the box as
+    // it is: what was priced from the box alone still holds.
+    auto moved = [&](const Placeable* unit, const Point& to) {
+      stampCell(unit->position(), stamp);
+      forEachUnitNet(unit, [&](const NetBlock* net) {
+        stamps_[static_cast<std::size_t>(netRead(net))] = stamp;
+        if (!annealer_->model.cost->keptBoxStays(net, unit->position(), to))
+          stamps_[static_cast<std::size_t>(boxRead(net))] = stamp;
+      });
+    };
+    for (int m = 0; m < item->group->memberCount(); ++m) {
+      const Placeable* member = item->group->member(m);
+      moved(member, member->position() + offset);
+      stampCell(member->position() + offset, stamp);
+    }
+    for (int d = 0; d < r.displacedCount; ++d) moved(r.displaced[d], r.displaced[d]->position() - offset);
+    return;
+  }
+  const int from = static_cast<IoPosition*>(r.item)->slot;
+  if (from >= 0) stamps_[static_cast<std::size_t>(slotRead(from))] = stamp;
+  stamps_[static_cast<std::size_t>(slotRead(r.slot))] = stamp;
+  forEachMovedNet(r, [&](const NetBlock* net) { stampNet(net, stamp); });
+}
+
+void TriesAhead::stampNet(const NetBlock* net, std::uint32_t stamp) {
+  stamps_[static_cast<std::size_t>(netRead(net))] = stamp;
+  stamps_[static_cast<std::size_t>(boxRead(net))] = stamp;
+}
+
+void TriesAhead::stampFootprint(const Placeable* item, const Point& at, bool turned,
+                                std::uint32_t stamp) {
+  if (!at.isDefined()) return;
+  const Point e = item->extent();
+  const int w = turned ? std::max(e.x, e.y) : e.x;
+  const int h = turned ? std::max(e.x, e.y) : e.y;
+  for (int cx = std::max(at.x, 0); cx < at.x + w && cx < dieWidth_; ++cx)
+    for (int cy = std::max(at.y, 0); cy < at.y + h && cy < dieHeight_; ++cy)
+      stampCell(Point(cx, cy), stamp);
+}
+
+void TriesAhead::stampMove(const Annealer& a, const AnnealMove& move, std::uint32_t stamp) {
+  auto stampNets = [&](const Position* item) {
+    forEachNetOf(item, [&](const NetBlock* net) { stampNet(net, stamp); });
+  };
+  if (move.kind == kGroupMove) {
+    const PlacementGroup* group = move.item->group;
+    const Point offset = move.target - move.item->position();
+    for (int m = 0; m < group->memberCount(); ++m) {
+      const Placeable* member = group->member(m);
+      stampFootprint(member, member->position(), false, stamp);
+      stampFootprint(member, member->position() + offset, false, stamp);
+      stampNets(member);
+    }
+    const PlacementGroup* scratch = a.model.annealData;
+    for (int d = 0; d < scratch->memberCount(); ++d) {
+      const Placeable* other = scratch->member(d);
+      stampFootprint(other, other->position(), false, stamp);
+      stampFootprint(other, other->position() - offset, false, stamp);
+      stampNets(other);
+    }
+  } else if (move.kind == kIoMove) {
+    if (move.ioItem->slot >= 0) stamps_[static_cast<std::size_t>(slotRead(move.ioItem->slot))] = stamp;
+    stamps_[static_cast<std::size_t>(slotRead(move.slot))] = stamp;
+    stampNets(move.ioItem);
+    stampNets(a.model.ioSlots[move.slot]);
+  } else {
+    stampFootprint(move.item, move.item->position(), true, stamp);
+    stampNets(move.item);
+  }
+}
+
+void TriesAhead::holdHelpers() {
+  hold_.store(true);
+  for (auto& helper : helpers_)
+    for (int spins = 0; helper->reading.load() != 0;) pauseOrYield(spins);
+}
+
+void TriesAhead::releaseHelpers() { hold_.store(false); }
+
+void TriesAhead::applyWaiting(Annealer& a) {
+  for (const Waiting& w : waiting_) {
+    if (w.kind == kGroupMove)
+      applyGroupSwap(a.model, static_cast<Placeable*>(w.item), w.displaced, w.displacedCount,
+                     w.target);
+    else
+      applyIoMove(a.model, static_cast<IoPosition*>(w.item), w.slot);
+  }
+  waiting_.clear();
+  ++epoch_;
+  ++applied;
+}
+
+void TriesAhead::flush(Annealer& a) {
+  if (waiting_.empty()) return;
+  holdHelpers();
+  applyWaiting(a);
+  releaseHelpers();
+}
+
 void TriesAhead::helperLoop(Helper& helper) {
   std::uint32_t seen = 0;
   int idle = 0;
   for (;;) {
-    const std::uint32_t generation = live_.load(std::memory_order_acquire);
-    if (quit_.load(std::memory_order_relaxed)) return;
-    if (generation == 0 || generation == seen) {
+    if (quit_.load()) return;
+    const std::uint32_t run = running_.load(std::memory_order_acquire);
+    if (run == 0 || run == seen) {
       if (++idle < kIdleSpins) {
         pause();
         continue;
       }
       sleepers_.fetch_add(1);
-      if (live_.load() == generation && !quit_.load()) live_.wait(generation);
+      if (running_.load() == run && !quit_.load()) running_.wait(run);
       sleepers_.fetch_sub(1);
       idle = 0;
       continue;
     }
     idle = 0;
-    // Announced before the generation is checked again: the annealer's thread, which ends a
-    // generation before it changes the model, then waits for this thread to finish.
-    helper.busy.store(generation);
-    if (live_.load() == generation) {
-      seen = generation;
-      for (int c = next_.fetch_add(1); c < kChunks; c = next_.fetch_add(1))
-        if (!compute(chunks_[c], c, helper.context, generation)) break;
-    }
-    helper.busy.store(0, std::memory_order_release);
+    seen = run;
+    helperTemperature(helper, run);
   }
 }
 
-bool TriesAhead::compute(Chunk& chunk, int c, Context& context, std::uint32_t generation) {
+void TriesAhead::helperTemperature(Helper& helper, std::uint32_t run) {
   RandomGenerator random;
-  random.setState(static_cast<int>(
-      static_cast<std::uint64_t>(base_) * chunkMultipliers_[static_cast<std::size_t>(c)] %
-      0x7fffffffu));
-  chunk.count = 0;
-  chunk.stopped = false;
-  int entries = 0;
-  for (int k = 0; k < kTriesPerChunk; ++k) {
-    if (live_.load(std::memory_order_relaxed) != generation) return false;
-    int attempts = 0;
-    if (tryAhead(*annealer_, random, t_, context, chunk.entries + entries, attempts) !=
-        Outcome::kRejected) {
-      chunk.stopped = true;
-      break;
+  std::uint64_t at = 0;
+  bool chain = false;
+  bool owned = false;   // the slot of `at` is claimed for it
+  Record local;
+  // Claims the slot of the place; false when another chain has been there (this one joins
+  // it) or a place further on is kept there (this chain fell behind).
+  auto claim = [&](std::uint64_t offset) {
+    Slot& slot = slotFor(offset);
+    const std::uint64_t key = keyOf(offset);
+    std::uint64_t claimed = slot.claim.load(std::memory_order_acquire);
+    if (claimed == key || ((claimed >> 40) == run_ && claimed > key)) return false;
+    return slot.claim.compare_exchange_strong(claimed, key);
+  };
+  for (;;) {
+    // Everything the annealer's thread writes while the helpers are held is read inside
+    // this mark.
+    helper.reading.store(1);
+    if (hold_.load() || running_.load() != run || quit_.load()) {
+      helper.reading.store(0, std::memory_order_release);
+      if (running_.load(std::memory_order_acquire) != run || quit_.load()) return;
+      for (int spins = 0; hold_.load(std::memory_order_acquire);) pauseOrYield(spins);
+      continue;
     }
-    chunk.attempts[k] = static_cast<std::uint8_t>(attempts);
-    entries += attempts;
-    ++chunk.count;
-  }
-  chunk.done.store(generation, std::memory_order_release);
-  return true;
-}
-
-const TriesAhead::Chunk& TriesAhead::take(int c) {
-  int expected = c;
-  if (next_.compare_exchange_strong(expected, c + 1)) {
-    compute(chunks_[c], c, context_, generation_);
-    return chunks_[c];
-  }
-  const Chunk& chunk = chunks_[c];
-  for (int spin = 0; spin < kWaitSpins; ++spin) {
-    if (chunk.done.load(std::memory_order_acquire) == generation_) return chunk;
-    pause();
-  }
-  if (chunk.done.load(std::memory_order_acquire) == generation_) return chunk;
-  compute(*own_, c, context_, generation_);
-  return *own_;
-}
-
-void TriesAhead::stopHelpers() {
-  live_.store(0);
-  for (auto& helper : helpers_)
-    while (helper->busy.load(std::memory_order_acquire) == generation_) pause();
-}
-
-TriesAhead::Run TriesAhead::runAhead(Annealer& a, double t) {
-  if (++generation_ == 0) generation_ = 1;
-  ++runsStarted;
-  annealer_ = &a;
-  t_ = t;
-  base_ = static_cast<std::uint32_t>(a.random.state());
-  next_.store(0, std::memory_order_relaxed);
-  live_.store(generation_, std::memory_order_release);
-  if (sleepers_.load() > 0) live_.notify_all();
-  const int perTry = t > 0 ? 3 : 2;
-  std::uint64_t draws = 0;   // taken since base_
-  Run run = Run::kAgain;
-  for (int c = 0; c < kChunks && run == Run::kAgain; ++c) {
-    // An earlier try took more numbers: this chunk starts elsewhere.
-    if (draws != static_cast<std::uint64_t>(c) * kTriesPerChunk * static_cast<std::uint64_t>(stride_))
-      break;
-    const Chunk& chunk = take(c);
-    const std::int32_t* entries = chunk.entries;
-    for (int k = 0; k < chunk.count; ++k) {
-      const int attempts = chunk.attempts[k];
-      for (int e = 0; e < attempts; ++e) ++pending_[static_cast<std::size_t>(entries[e])];
-      entries += attempts;
-      draws += static_cast<std::uint64_t>(2 * attempts + perTry - 2);
-      ++a.tried;
-      ++a.tries;
-      ++triesTaken;
-      if (a.equilibriumReached()) {
-        run = Run::kEnded;
-        break;
+    // Several steps per mark (the mark is a full barrier); the hold is looked at between
+    // them.
+    bool wait = false;
+    for (int step = 0; step < kStepsPerMark && !wait; ++step) {
+      if (step > 0 && hold_.load(std::memory_order_acquire)) break;
+      const std::uint64_t main = mainAt_.load(std::memory_order_acquire);
+      if (!chain) {
+        const std::uint64_t c = nextChain_.fetch_add(1);
+        std::uint64_t start = c * chainSpan_;
+        if (start + chainSpan_ > main) {
+          // Not at the annealer's own place: it would wait for every try.
+          const std::uint64_t lead = main + chainSpan_ / 2;
+          if (start < lead) start = lead;
+          random.setState(static_cast<int>(base_));
+          random.skip(start);
+          at = start;
+          chain = true;
+          owned = false;
+        }
+      } else if (at < main) {
+        chain = false;   // passed
+      } else if (at >= main + window_) {
+        wait = true;
+      } else if (!owned && !claim(at)) {
+        chain = false;
+      } else {
+        // The likely next places' lines are wanted for the claim after the try.
+        __builtin_prefetch(&slotFor(at + 3).claim, 1);
+        __builtin_prefetch(&slotFor(at + 5).claim, 1);
+        compute(*annealer_, random, helper.context, local);
+        local.key = keyOf(at);
+        local.epoch = epoch_;
+        owned = false;
+        const bool goesOn =
+            local.kind == Record::kRejected || local.kind == Record::kAccepted;
+        const std::uint64_t next = at + local.draws;
+        // The next place is claimed before this one's outcome is shown: the annealer's
+        // thread, once there, waits for it instead of running it too.
+        if (goesOn && next < main + window_) {
+          owned = claim(next);
+        }
+        RandomGenerator after = random;
+        for (std::uint32_t k = 0; k < local.draws; ++k) after.next();
+        if (goesOn) annealer_->prefetchPickAt(after);
+        Slot& slot = slotFor(at);
+        slot.acquire();
+        slot.body = local;
+        slot.release();
+        slot.filled.store(local.key, std::memory_order_release);
+        if (!goesOn || (!owned && next < main + window_)) {
+          chain = false;
+        } else {
+          random = after;
+          at = next;
+        }
       }
     }
-    if (run == Run::kAgain && chunk.stopped) run = Run::kSerialTry;
+    helper.reading.store(0, std::memory_order_release);
+    if (wait) {
+      for (int k = 0; k < 64; ++k) pause();
+      std::this_thread::yield();
+    }
   }
-  stopHelpers();
-  a.random.setState(base_);
-  a.random.skip(draws);
-  return run;
 }
 
 void TriesAhead::runTemperature(Annealer& a, double t) {
   startHelpers();
   a.inBand = a.outOfBand = a.accepted = a.tried = 0;
   a.model.cost->startStatistics();
-  const int perTry = t > 0 ? 3 : 2;
-  if (stride_ != perTry) {
-    stride_ = perTry;
-    const std::uint32_t chunk = RandomGenerator::multiplierFor(
-        static_cast<std::uint64_t>(kTriesPerChunk) * static_cast<std::uint64_t>(perTry));
-    std::uint64_t m = 1;
-    for (std::uint32_t& multiplier : chunkMultipliers_) {
-      multiplier = static_cast<std::uint32_t>(m);
-      m = m * chunk % 0x7fffffffu;
+  pending_.assign(static_cast<std::size_t>(a.moveCount), 0);
+  // The run's parameters, read by the helpers once it is running.
+  if (++run_ >= (1u << 23)) {
+    run_ = 1;
+    for (std::uint64_t k = 0; k < kSlots; ++k) {
+      slots_[k].claim.store(~std::uint64_t{0});
+      slots_[k].filled.store(~std::uint64_t{0});
+      slots_[k].body.key = ~std::uint64_t{0};
     }
   }
-  pending_.assign(static_cast<std::size_t>(a.moveCount), 0);
-  for (;;) {
-    const Run run = runAhead(a, t);
-    if (run == Run::kEnded) break;
-    if (run == Run::kSerialTry && !a.tryMove(t)) break;
+  annealer_ = &a;
+  t_ = t;
+  base_ = static_cast<std::uint32_t>(a.random.state());
+  netBase_ = a.model.cost->netBlockData();
+  dieWidth_ = a.model.dieWidth;
+  dieHeight_ = a.model.dieHeight;
+  // One array of stamps: the cells, the 4-row clock segments, the 16-row clear segments, the
+  // IO slots, the nets and the kept boxes of the nets, one after the other.
+  readBase_[kCellRead] = 0;
+  readBase_[kClockRead] = dieWidth_ * dieHeight_;
+  readBase_[kClearRead] = readBase_[kClockRead] + dieWidth_ * ((dieHeight_ + 3) / 4);
+  readBase_[kSlotRead] = readBase_[kClearRead] + dieWidth_ * ((dieHeight_ + 15) / 16);
+  readBase_[kNetRead] = readBase_[kSlotRead] + a.model.maxIoSlots;
+  readBase_[kBoxRead] = readBase_[kNetRead] + a.model.cost->netBlockCount();
+  stamps_.resize(static_cast<std::size_t>(readBase_[kBoxRead] + a.model.cost->netBlockCount()),
+                 0);
+  chainSpan_ = static_cast<std::uint64_t>(chainTries * drawsPerTry_) + 1;
+  window_ = chainSpan_ * (helpers_.size() + 1);
+  if (window_ > kSlots / 2) window_ = kSlots / 2;
+  mainAt_.store(0, std::memory_order_relaxed);
+  nextChain_.store(1, std::memory_order_relaxed);
+  running_.store(run_);
+  if (sleepers_.load() > 0) running_.notify_all();
+
+  std::uint64_t at = 0;
+  std::uint64_t published = 0;
+  Record r;
+  for (bool more = true; more;) {
+    Slot& slot = slotFor(at);
+    const std::uint64_t key = keyOf(at);
+    bool kept = false;
+    for (int spin = 0;; ++spin) {
+      // Spinning reads only: the helper writing the slot keeps its line.
+      if (slot.filled.load(std::memory_order_acquire) == key) {
+        slot.acquire();
+        if (slot.body.key == key) {
+          slot.body.copyTo(r);
+          kept = true;
+        }
+        slot.release();
+        break;
+      }
+      if (slot.claim.load(std::memory_order_acquire) != key) break;
+      if (spin == kWaitSpins) break;
+      pause();
+    }
+    Check c = kept ? check(r) : Check::kStale;
+    if (c == Check::kValid) {
+      ++triesTaken;
+    } else {
+      ++(kept ? triesStale : triesHere);
+      if (c == Check::kWaiting) flush(a);
+      compute(a, a.random, context_, r);
+      r.epoch = epoch_;
+      if (r.kind != Record::kAlone && check(r) == Check::kWaiting) {
+        flush(a);
+        compute(a, a.random, context_, r);
+        r.epoch = epoch_;
+      }
+    }
+    if (r.kind == Record::kAlone) {
+      // As the single thread runs it, with the placement as the waiting moves leave it.
+      ++triesAlone;
+      holdHelpers();
+      if (!waiting_.empty()) applyWaiting(a);
+      RandomGenerator before = a.random;
+      const int accepted = a.accepted;
+      more = a.tryMove(
+          t,
+          [](void* self, const AnnealMove& move) {
+            auto* ahead = static_cast<TriesAhead*>(self);
+            ahead->stampMove(*ahead->annealer_, move, ahead->epoch_ + 1);
+          },
+          this);
+      std::uint64_t draws = 0;
+      while (before.state() != a.random.state()) {
+        before.next();
+        if (++draws > 2 * static_cast<std::uint64_t>(a.moveCount) + 2) fatalError("pahead", 1);
+      }
+      if (a.accepted != accepted) ++epoch_;
+      releaseHelpers();
+      at += draws;
+      mainAt_.store(at, std::memory_order_release);
+      published = at;
+      continue;
+    }
+    for (int k = 0; k < r.attempts; ++k) ++pending_[static_cast<std::size_t>(r.entries[k])];
+    for (std::uint32_t k = 0; k < r.draws; ++k) a.random.next();
+    at += r.draws;
+    // Now and then: every store takes the line from the helpers that read it.
+    if (at >= published + kPublishEvery) {
+      mainAt_.store(at, std::memory_order_release);
+      published = at;
+    }
+    if (r.kind == Record::kNoMove) break;
+    ++a.tries;
+    ++a.tried;
+    if (r.kind == Record::kAccepted) {
+      ++a.accepted;
+      stampChanges(r, epoch_ + 1);
+      Waiting& w = waiting_.emplace_back();
+      w.kind = r.moveKind;
+      w.item = r.item;
+      w.target = r.target;
+      w.slot = r.slot;
+      w.displacedCount = r.displacedCount;
+      for (int d = 0; d < r.displacedCount; ++d) w.displaced[d] = r.displaced[d];
+      a.model.cost->record(r.delta);
+      a.updateEquilibrium();
+      if (static_cast<int>(waiting_.size()) >= maxWaiting) flush(a);
+    }
+    more = !a.equilibriumReached();
   }
+  holdHelpers();
+  if (!waiting_.empty()) applyWaiting(a);
+  running_.store(0);
+  releaseHelpers();
+  if (a.tried > 0) drawsPerTry_ = static_cast<double>(at) / a.tried;
+  if (drawsPerTry_ < 2) drawsPerTry_ = 2;
   for (int i = 0; i < a.moveCount; ++i) {
     const int n = pending_[static_cast<std::size_t>(i)];
     if (n == 0) continue;

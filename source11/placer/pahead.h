@@ -1,15 +1,26 @@
 #pragma once
 // Annealing tries run ahead on other threads. Late in the schedule nearly every try is
-// rejected, and a rejected try changes nothing but the counts and the random sequence: so
-// the tries after the next one can be picked and priced now, against the placement as it
-// stands, each from the place in the random sequence where it will start if every try
-// before it is rejected (a rejected try takes two numbers per pick attempt, and one more to
-// decide at a temperature above 0; the generator skips to any place at once). The annealer's
-// thread takes their outcomes in order; at the first try that is accepted, needs the single
-// thread (a transform, a try of many attempts) or started elsewhere because an earlier try
-// took more numbers, it stops the others, runs that try itself as the single thread does and
-// starts them again from the try after it. The same input thus gives the same placement,
-// counts and random sequence on any number of threads.
+// rejected, and a rejected try changes nothing but the counts and the random sequence. A try
+// is a function of its place in the random sequence (the generator skips to any place at
+// once) and of what it reads of the placement: so the helper threads each follow a chain of
+// tries from a place further on in the sequence, each try starting where the one before it
+// ended, and keep each try's outcome under its place. The annealer's thread walks the
+// sequence from its own place and takes the outcome kept there, or runs the try itself
+// where there is none. Chains started at a guessed place join the true one as soon as one
+// lands on a place the other has taken.
+//
+// An accepted try is not applied at once: its move waits in a list, and everything it
+// changes (cells, column segments, IO slots, nets, and the kept boxes of nets that it
+// changes at an edge) is stamped. A kept outcome holds while nothing it read carries a
+// later stamp than the one it was computed under; otherwise the annealer's thread runs the
+// try again itself. The waiting moves are applied in their order, with the helpers held
+// between two tries, when a try needs the placement as they leave it, when the list is
+// long, and at the end of the temperature. Tries that the helpers cannot price without
+// writing (transforms, items of several cells) or whose reads a record cannot hold (many
+// attempts, large groups) run on the annealer's thread alone, as the single thread runs
+// them.
+// The same input thus gives the same placement, counts and random sequence on any number of
+// threads.
 
 #include <atomic>
 #include <cstdint>
@@ -24,11 +35,12 @@ namespace tw {
 class TriesAhead {
 public:
   static constexpr int kMaxThreads = 64;
-  // Tries that one thread takes at a time, and the pick attempts one of them may make.
-  static constexpr int kTriesPerChunk = 4;
-  static constexpr int kMaxAttempts = 4;
-  // Chunks ahead of the annealer's thread, at most, before it starts them afresh.
-  static constexpr int kChunks = 64;
+  // The pick attempts whose outcome one kept try may hold; a try of more runs alone.
+  static constexpr int kMaxAttempts = 6;
+  // The cells, column segments, IO slots and nets that one kept try may have read, and the
+  // units a group move may displace; a try of more runs alone.
+  static constexpr int kMaxReads = 40;
+  static constexpr int kMaxDisplaced = 4;
 
   // threads in 2 .. kMaxThreads: the annealer's thread and threads - 1 helpers.
   explicit TriesAhead(int threads);
@@ -41,6 +53,10 @@ public:
   // taken). Tests lower both to run every temperature ahead.
   double minRejected = 0.9;
   int minTries = 20000;
+  // The tries that one helper's chain covers before the next chain's guessed start, and the
+  // accepted moves that may wait before they are applied. Tests shorten both.
+  int chainTries = 192;
+  int maxWaiting = 24;
 
   // Whether the annealer's next temperature runs ahead: from its last one's counts, and from
   // the tries per second that the last temperatures gave on this thread alone and ahead (on
@@ -54,12 +70,17 @@ public:
   // Annealer::runTemperature with the tries run ahead: the same outcome.
   void runTemperature(Annealer& annealer, double t);
 
-  // The number of tries whose outcome came from ahead, and the chunks computed in vain
-  // (for measurements).
+  // For measurements: tries taken from the helpers, tries the annealer's thread ran itself
+  // (none kept, or a kept one out of date), tries run alone, and the times the waiting moves
+  // were applied.
   long long triesTaken = 0;
-  long long runsStarted = 0;
+  long long triesHere = 0;
+  long long triesStale = 0;
+  long long triesAlone = 0;
+  long long applied = 0;
 
-  struct Chunk;
+  struct Record;
+  struct Slot;
   struct Helper;
   // What one thread needs to run tries ahead: the displaced items and the pricing scratch.
   struct Context {
@@ -68,36 +89,88 @@ public:
   };
 
 private:
-  enum class Run { kEnded, kSerialTry, kAgain };
-  Run runAhead(Annealer& annealer, double t);
-  // The chunk c of the running generation: computed by a helper, or here.
-  const Chunk& take(int c);
+  struct Waiting {
+    int kind = kGroupMove;
+    void* item = nullptr;
+    Point target;
+    int slot = -1;
+    int displacedCount = 0;
+    Placeable* displaced[kMaxDisplaced] = {};
+  };
+  enum class Check { kValid, kStale, kWaiting };
+
   void startHelpers();
-  // Stops the helpers and waits until none reads the model.
-  void stopHelpers();
   void helperLoop(Helper& helper);
-  // Runs the chunk's tries from its place in the sequence; false when the generation was
-  // stopped meanwhile.
-  bool compute(Chunk& chunk, int c, Context& context, std::uint32_t generation);
+  void helperTemperature(Helper& helper, std::uint32_t run);
+  // One try from the place whose generator state `random` holds, against the placement as
+  // it stands (read only).
+  void compute(const Annealer& a, RandomGenerator random, Context& context, Record& r) const;
+  // Whether what the record read is unchanged since it was computed.
+  Check check(const Record& r) const;
+  // Stamps what an accepted try changes with `stamp`: a kept one, or one that runs alone
+  // (before it is applied).
+  void stampChanges(const Record& r, std::uint32_t stamp);
+  void stampMove(const Annealer& a, const AnnealMove& move, std::uint32_t stamp);
+  // The regions of the item's cells at `at` (of both its turns when `turned`).
+  void stampFootprint(const Placeable* item, const Point& at, bool turned, std::uint32_t stamp);
+  void holdHelpers();
+  void releaseHelpers();
+  // Applies the waiting moves (the helpers held).
+  void applyWaiting(Annealer& a);
+  // Holds the helpers, applies the waiting moves, releases them.
+  void flush(Annealer& a);
+  // What a try reads, by kind: a cell, a column's 4-row clock segment or 16-row clear
+  // segment, an IO slot, a net's points, a net's kept box alone; each an index into
+  // stamps_.
+  enum ReadKind { kCellRead, kClockRead, kClearRead, kSlotRead, kNetRead, kBoxRead };
+  std::int32_t readOf(ReadKind kind, const Point& p) const {
+    const int rows = kind == kCellRead ? 1 : (kind == kClockRead ? 4 : 16);
+    return readBase_[kind] + p.x * ((dieHeight_ + rows - 1) / rows) + p.y / rows;
+  }
+  std::int32_t slotRead(int slot) const { return readBase_[kSlotRead] + slot; }
+  std::int32_t netRead(const NetBlock* net) const {
+    return readBase_[kNetRead] + static_cast<std::int32_t>(net - netBase_);
+  }
+  std::int32_t boxRead(const NetBlock* net) const {
+    return readBase_[kBoxRead] + static_cast<std::int32_t>(net - netBase_);
+  }
+  void stampNet(const NetBlock* net, std::uint32_t stamp);
+  std::uint32_t stampOf(std::int32_t read) const { return stamps_[static_cast<std::size_t>(read)]; }
+  void stampCell(const Point& p, std::uint32_t stamp);
+  Slot& slotFor(std::uint64_t offset) const;
+  std::uint64_t keyOf(std::uint64_t offset) const {
+    return (static_cast<std::uint64_t>(run_) << 40) | offset;
+  }
 
   std::vector<std::unique_ptr<Helper>> helpers_;
-  std::unique_ptr<Chunk[]> chunks_;
-  std::unique_ptr<Chunk> own_;
+  std::unique_ptr<Slot[]> slots_;
   Context context_;
   int threads_;
-  // The running generation (0: none); helpers claim chunks through next_.
-  alignas(64) std::atomic<std::uint32_t> live_{0};
-  alignas(64) std::atomic<int> next_{0};
+  // The running temperature (0: none), the helpers held, the place of the annealer's thread
+  // in the sequence, and the next chain to start.
+  alignas(64) std::atomic<std::uint32_t> running_{0};
+  alignas(64) std::atomic<bool> hold_{false};
+  alignas(64) std::atomic<std::uint64_t> mainAt_{0};
+  alignas(64) std::atomic<std::uint32_t> nextChain_{0};
   alignas(64) std::atomic<int> sleepers_{0};
   std::atomic<bool> quit_{false};
-  std::uint32_t generation_ = 0;
-  // The generation's parameters, written before live_ is set.
+  // Written only while the helpers are held or before a temperature starts.
+  std::uint32_t run_ = 0;
+  std::uint32_t epoch_ = 1;
   const Annealer* annealer_ = nullptr;
   double t_ = 0;
   std::uint32_t base_ = 0;
-  int stride_ = 0;
-  std::vector<std::uint32_t> chunkMultipliers_;   // skip c chunks of clean tries
+  std::uint64_t chainSpan_ = 0;   // draws between two chains' guessed starts
+  std::uint64_t window_ = 0;      // draws ahead of the annealer's thread that helpers run
+  const NetBlock* netBase_ = nullptr;
+  int readBase_[6] = {0, 0, 0, 0, 0, 0};
+  int dieWidth_ = 0;
+  int dieHeight_ = 0;
+  // The annealer's thread's own stamps of what changed.
+  std::vector<std::uint32_t> stamps_;
+  std::vector<Waiting> waiting_;
   std::vector<int> pending_;   // attempts per move entry, given to the objects at the end
+  double drawsPerTry_ = 3.2;
   bool qualified_ = false;   // the last temperature rejected enough tries
   double aloneRate_ = 0;    // tries per second, 0 until measured
   double aheadRate_ = 0;

@@ -322,6 +322,13 @@ void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target)
   for (int i = 0; i < scratch->memberCount(); ++i) recacheNets(model, scratch->member(i));
 }
 
+void applyGroupSwap(PlacementModel& model, Placeable* item, Placeable* const* displaced,
+                    int displacedCount, const Point& target) {
+  emptyScratch(model);
+  for (int i = 0; i < displacedCount; ++i) ScratchMarks{model}.mark(displaced[i]);
+  applyGroupMove(model, item, target);
+}
+
 // ---- IO moves -------------------------------------------------------------------------------
 
 bool canMoveIo(PlacementModel& model, IoPosition* item, int slot) {
@@ -502,7 +509,10 @@ double Annealer::initialTemperature() {
 namespace {
 
 // In line: the loop of a temperature is this try over and over.
-[[gnu::always_inline]] inline bool tryOnce(Annealer& a, AnnealMove& move, double t) {
+// `before` (move) is called with an accepted move before it is applied.
+template <class BeforeApply>
+[[gnu::always_inline]] inline bool tryOnce(Annealer& a, AnnealMove& move, double t,
+                                           BeforeApply before) {
   if (!a.pickMove(move)) return false;
   const double delta = a.moveDelta(move);
   ++a.tried;
@@ -510,6 +520,7 @@ namespace {
   if (!accept && t > 0) accept = a.random.next() * kRandomReciprocal < std::exp(-delta / t);
   if (accept) {
     ++a.accepted;
+    before(move);
     a.applyMove(move);
     a.model.cost->record(delta);
     a.updateEquilibrium();
@@ -519,9 +530,11 @@ namespace {
 
 }  // namespace
 
-bool Annealer::tryMove(double t) {
+bool Annealer::tryMove(double t, void (*beforeApply)(void*, const AnnealMove&), void* context) {
   AnnealMove move;
-  return tryOnce(*this, move, t);
+  return tryOnce(*this, move, t, [&](const AnnealMove& accepted) {
+    if (beforeApply != nullptr) beforeApply(context, accepted);
+  });
 }
 
 void Annealer::runTemperature(double t) {
@@ -535,7 +548,7 @@ void Annealer::runTemperature(double t) {
       inBand = outOfBand = accepted = tried = 0;
       model.cost->startStatistics();
       AnnealMove move;
-      while (tryOnce(*this, move, t)) {
+      while (tryOnce(*this, move, t, [](const AnnealMove&) {})) {
       }
     }
     ahead->measured(runAhead, tried,
@@ -545,7 +558,7 @@ void Annealer::runTemperature(double t) {
   inBand = outOfBand = accepted = tried = 0;
   model.cost->startStatistics();
   AnnealMove move;
-  while (tryOnce(*this, move, t)) {
+  while (tryOnce(*this, move, t, [](const AnnealMove&) {})) {
   }
 }
 
@@ -629,6 +642,14 @@ namespace {
 }
 
 }  // namespace
+
+void Annealer::prefetchPickAt(RandomGenerator from) const {
+  if (moveCount == 0 || freeCells.empty()) return;
+  const Entry& entry = moves[moveModulus.of(static_cast<std::uint32_t>(from.next()))];
+  if (entry.kind != kGroupMove) return;
+  prefetchItemLines(static_cast<const Placeable*>(entry.object));
+  model.prefetchCell(freeCells[cellModulus.of(static_cast<std::uint32_t>(from.next()))]);
+}
 
 bool Annealer::pickMove(AnnealMove& move) {
   for (int attempt = 0; attempt < moveCount; ++attempt) {

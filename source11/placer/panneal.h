@@ -107,13 +107,18 @@ public:
   void setLimits();
   void runTemperature(double t);
   // One try at the temperature: pick, price, take or leave. False when the temperature ends
-  // (no move is found, or equilibrium is reached).
-  bool tryMove(double t);
+  // (no move is found, or equilibrium is reached). beforeApply (context, move), when given,
+  // sees an accepted move before it is applied.
+  bool tryMove(double t, void (*beforeApply)(void*, const AnnealMove&) = nullptr,
+               void* context = nullptr);
   double nextTemperature(double t) const;
   bool isDone() const;
   void showScore() const;
   void freezeStuckObjects();
   bool pickMove(AnnealMove& move);
+  // Asks the memory for what the pick that starts where `from` stands will read first (a
+  // group move's item and target cell); the sequence is not touched.
+  void prefetchPickAt(RandomGenerator from) const;
   double moveDelta(const AnnealMove& move);
   void applyMove(const AnnealMove& move);
   bool equilibriumReached() const;
@@ -156,6 +161,10 @@ extern template bool groupMoveFits<AheadMarks>(const PlacementModel&, Placeable*
 double groupMoveDelta(PlacementModel& model, Placeable* item, const Point& target);
 void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target);
 void moveInGrid(PlacementModel& model, Placeable* member, const Point& offset);
+// applyGroupMove of the item's group to the target, displacing the items that
+// prepareGroupMove found for it (put into the scratch group as it puts them).
+void applyGroupSwap(PlacementModel& model, Placeable* item, Placeable* const* displaced,
+                    int displacedCount, const Point& target);
 bool canMoveIo(PlacementModel& model, IoPosition* item, int slot);
 // canMoveIo without counting an attempt.
 bool ioMoveFits(const PlacementModel& model, const IoPosition* item, int slot);

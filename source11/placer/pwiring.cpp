@@ -875,10 +875,14 @@ double PlacementCost::groupMoveDelta(PlacementGroup* group, const Point& offset,
   return delta;
 }
 
+namespace {
+
 // The unit's nets first, each with the other's point where it shares the net, then the
 // other's own nets; the lines of all of them are fetched at once before any is priced.
-double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* other,
-                                    const Point& offset) const {
+// price (net, point, to, shared point or null, its to) prices one net with its moved points.
+template <class Price>
+double unitDeltaOver(const PlacementCost& cost, PlaceableObject* unit, PlaceableObject* other,
+                     const Point& offset, Price price) {
   const PlacerNetSlot* own = unit->netSlots;
   const PlacerNetSlot* ownEnd = own + unit->netSlotCount;
   const PlacerNetSlot* theirs = other != nullptr ? other->netSlots : nullptr;
@@ -890,15 +894,15 @@ double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* othe
   // A unit's point is its position (its one terminal follows it).
   const Point ownTo = unit->position() + offset;
   for (const PlacerNetSlot* slot = own; slot != ownEnd; ++slot) {
-    moved_.clear();
-    moved_.push_back({slot->point, ownTo, Point(), -1});
+    const PlacerNetSlot* match = nullptr;
     for (const PlacerNetSlot* shared = theirs; shared != theirsEnd; ++shared)
       if (shared->net == slot->net) {
-        moved_.push_back({shared->point, other->position() + back, Point(), 0});
+        match = shared;
         break;
       }
-    slot->net->firstMoved = static_cast<int>(moved_.size()) - 1;
-    delta += netDelta(slot->net);
+    delta += match != nullptr
+                 ? price(slot->net, slot->point, ownTo, match->point, other->position() + back)
+                 : price(slot->net, slot->point, ownTo, nullptr, Point());
   }
   if (other != nullptr) {
     const Point theirTo = other->position() + back;
@@ -907,19 +911,31 @@ double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* othe
       for (const PlacerNetSlot* mine = own; mine != ownEnd; ++mine)
         shared = shared || mine->net == slot->net;
       if (shared) continue;
-      moved_.clear();
-      moved_.push_back({slot->point, theirTo, Point(), -1});
-      slot->net->firstMoved = 0;
-      delta += netDelta(slot->net);
+      delta += price(slot->net, slot->point, theirTo, nullptr, Point());
     }
   }
   auto misaligned = [&](Placeable* item, const Point& shift) {
-    const int span = item->span >= 0 ? item->span : spanOf(item);
+    const int span = item->span >= 0 ? item->span : cost.spanOf(item);
     return misalignment(item->position() + shift, span) - misalignment(item->position(), span);
   };
   delta += misaligned(unit, offset);
   if (other != nullptr) delta += misaligned(other, back);
   return delta;
+}
+
+}  // namespace
+
+double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* other,
+                                    const Point& offset) const {
+  return unitDeltaOver(*this, unit, other, offset,
+                       [&](NetBlock* net, Point* point, const Point& to, Point* shared,
+                           const Point& sharedTo) {
+                         moved_.clear();
+                         moved_.push_back({point, to, Point(), -1});
+                         if (shared != nullptr) moved_.push_back({shared, sharedTo, Point(), 0});
+                         net->firstMoved = static_cast<int>(moved_.size()) - 1;
+                         return netDelta(net);
+                       });
 }
 
 // The item's nets over their point arrays with the item at the slot and the slot's occupant,
@@ -953,7 +969,7 @@ double PlacementCost::ioMoveDelta(IoPosition* item, int slot, bool countShared) 
 
 // ---- pricing on other threads ----------------------------------------------------------------
 
-double PlacementCost::aheadNetDelta(const AheadScratch& scratch, const NetBlock* net,
+double PlacementCost::aheadNetDelta(AheadScratch& scratch, const NetBlock* net,
                                     int first) const {
   const auto& moved = scratch.moved;
   Box kept;
@@ -968,6 +984,7 @@ double PlacementCost::aheadNetDelta(const AheadScratch& scratch, const NetBlock*
                           },
                           kept))
     return static_cast<double>(boxCost(net->axis, kept) - net->cachedCost) * net->weight;
+  if (net->boxKept) scratch.scanned.push_back(net);
   PointBox box;
   for (int k = 0; k < net->count; ++k) {
     const Point* at = net->points + k;
@@ -1045,6 +1062,20 @@ double PlacementCost::aheadGroupMoveDelta(AheadScratch& scratch, const Placement
   return delta;
 }
 
+// unitMoveDelta, reading only.
+double PlacementCost::aheadUnitMoveDelta(AheadScratch& scratch, const PlaceableObject* unit,
+                                         const PlaceableObject* other, const Point& offset) const {
+  return unitDeltaOver(
+      *this, const_cast<PlaceableObject*>(unit), const_cast<PlaceableObject*>(other), offset,
+      [&](NetBlock* net, const Point* point, const Point& to, const Point* shared,
+          const Point& sharedTo) {
+        scratch.moved.clear();
+        scratch.moved.push_back({point, to, -1});
+        if (shared != nullptr) scratch.moved.push_back({shared, sharedTo, 0});
+        return aheadNetDelta(scratch, net, static_cast<int>(scratch.moved.size()) - 1);
+      });
+}
+
 double PlacementCost::aheadIoPart(AheadScratch& scratch, const IoPosition* item, int slot,
                                   bool countShared) const {
   if (item->terminal == nullptr)
@@ -1076,6 +1107,15 @@ double PlacementCost::aheadIoMoveDelta(AheadScratch& scratch, const IoPosition* 
   if (const IoPosition* occupant = model_->ioSlots[slot])
     delta += aheadIoPart(scratch, occupant, item->slot, false);
   return delta;
+}
+
+bool PlacementCost::keptBoxStays(const NetBlock* net, const Point& from, const Point& to) const {
+  if (!net->boxKept) return false;
+  const Box& box = kept_[static_cast<std::size_t>(net - blocks_.data())].box;
+  auto inside = [&](const Point& p) {
+    return p.isDefined() && p.x > box.x1 && p.x < box.x2 && p.y > box.y1 && p.y < box.y2;
+  };
+  return !box.empty && inside(from) && inside(to);
 }
 
 // ---- statistics ---------------------------------------------------------------------------

@@ -191,6 +191,9 @@ public:
   // The lines of the model's nets, one per net in the order of the model's array, and the
   // links of the members' terminals to their points; made once, with the nets.
   void buildNetBlocks();
+  // The lines in that order (a net's index is its line's place among them).
+  const NetBlock* netBlockData() const { return blocks_.data(); }
+  int netBlockCount() const { return static_cast<int>(blocks_.size()); }
 
   // Over the item's non-global nets (cell item or IO item): box cost x weight.
   double itemCost(Position* item) const;
@@ -225,6 +228,9 @@ public:
     };
     std::vector<Moved> moved;
     std::vector<Taken> taken;
+    // The nets of the last price that kept boxes but were priced from all their points
+    // (a moved point left an edge of the box empty).
+    std::vector<const NetBlock*> scanned;
   };
   // The annealer's price of a group move (groupMoveDelta of the group by the offset with the
   // displaced items as the scratch group, plus the scratch group's by minus the offset) and
@@ -234,6 +240,13 @@ public:
                              const Point& offset, Placeable* const* displaced,
                              int displacedCount) const;
   double aheadIoMoveDelta(AheadScratch& scratch, const IoPosition* item, int slot) const;
+  // unitMoveDelta, the same value, while nothing the model holds is written.
+  double aheadUnitMoveDelta(AheadScratch& scratch, const PlaceableObject* unit,
+                            const PlaceableObject* other, const Point& offset) const;
+
+  // Whether moving one of the net's points from `from` to `to` leaves its kept box, the
+  // counts on its edges and its cached cost as they are: both lie strictly inside the box.
+  bool keptBoxStays(const NetBlock* net, const Point& from, const Point& to) const;
 
   // The total sink count of the nets that the item drives.
   int spanOf(Position* item) const;
@@ -280,7 +293,7 @@ private:
   template <class EachMoved>
   bool keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box) const;
   // netDelta over the scratch's moved points from `first`, reading only.
-  double aheadNetDelta(const AheadScratch& scratch, const NetBlock* net, int first) const;
+  double aheadNetDelta(AheadScratch& scratch, const NetBlock* net, int first) const;
   double aheadIoPart(AheadScratch& scratch, const IoPosition* item, int slot,
                      bool countShared) const;
   double plainGroupMoveDelta(PlacementGroup* group, const Point& offset,

@@ -612,7 +612,9 @@ TEST_F(MixedBlockTest, AnnealerTriesPriceAsThePlainFormsDo) {
 // The annealing of the mixed block (group moves with swaps and displaced groups, IO moves,
 // transforms) on 1, 2 and 8 threads, every temperature after the first run ahead on the
 // threads: each temperature ends with the same counts, statistics and random state, and the
-// phase with the same positions, transforms, slots, attempt counts and score.
+// phase with the same positions, transforms, slots, attempt counts and score. Accepted kept
+// tries wait and are applied later, kept outcomes go out of date, and the transforms and
+// the groups of sized items run alone between them.
 TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
   LayoutBlock* sub = turnableSub();
   ASSERT_NE(sub, nullptr);
@@ -631,6 +633,10 @@ TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
       if (annealer.ahead != nullptr) {
         annealer.ahead->minRejected = 0;
         annealer.ahead->minTries = 0;
+        // Short chains and few waiting moves: chains that start off the true sequence and
+        // join it, and the waiting moves applied often, so that kept outcomes go out of date.
+        annealer.ahead->chainTries = 6;
+        annealer.ahead->maxWaiting = 3;
       }
       double t = annealer.initialTemperature();
       annealer.freezeStuckObjects();
@@ -656,7 +662,8 @@ TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
       }
       if (annealer.ahead != nullptr) {
         EXPECT_GT(annealer.ahead->triesTaken, 0);
-        EXPECT_LT(annealer.ahead->triesTaken, annealer.tries);   // transforms run alone
+        EXPECT_GT(annealer.ahead->triesAlone, 0);   // transforms, groups of sized items
+        EXPECT_GT(annealer.ahead->applied, 0);
       }
       out << "tries " << annealer.tries << "\n";
       checkPlacementModel(model);
