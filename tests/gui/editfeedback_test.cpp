@@ -50,24 +50,6 @@ protected:
     return frame->view();
   }
 
-  // A placed unit whose two right-hand neighbour cells are free, and not on the edge rows.
-  static tw::SFu* movableUnit(tw::Layout* layout) {
-    std::vector<std::pair<tw::SFu*, tw::Point>> placed;
-    tw::TypedListIterator<tw::SFu> units = layout->block()->functionUnitIterator();
-    for (tw::SFu* unit = units.first(); unit != nullptr; unit = units.next()) {
-      tw::PhObject* site = nullptr;
-      if (layout->findPlacement(unit, site) && site != nullptr)
-        placed.emplace_back(unit, site->constCoord()->point());
-    }
-    for (const auto& [unit, at] : placed) {
-      bool free = at.y > 0;
-      for (const auto& [other, p] : placed)
-        if (p.y >= at.y - 1 && p.y <= at.y + 1 && p.x > at.x && p.x <= at.x + 2) free = false;
-      if (free) return unit;
-    }
-    return nullptr;
-  }
-
   // What the window shows now.
   wxImage shown(EditView* view) {
     view->Update();
@@ -165,7 +147,7 @@ TEST_F(EditorFeedbackTest, EachDragFrameReplacesTheLastAndTheReleaseShowsTheNewS
   tw::Layout* layout = nullptr;
   EditView* view = placedCounterEditor(layout);
   ASSERT_NE(view, nullptr);
-  tw::SFu* unit = movableUnit(layout);
+  tw::SFu* unit = movableUnit(layout, 1);
   ASSERT_NE(unit, nullptr);
   const tw::Point at = cellOf(layout, unit);
   tw::DrawManager* dm = view->drawManager();
@@ -242,7 +224,7 @@ TEST_F(EditorFeedbackTest, PagingKeysReachTheActiveEditorWithoutAClickAndTheComm
   sim.Char(WXK_HOME, wxMOD_CONTROL);
   settle(100);
   EXPECT_NE(dm->visibleBox(), tw::Box(start.x1 + 1, start.y1 + 1, start.x2 + 1, start.y2 + 1));
-  tw::SFu* unit = movableUnit(layout);
+  tw::SFu* unit = movableUnit(layout, 1);
   ASSERT_NE(unit, nullptr);
   layout->select(unit);
   sim.Char(WXK_ESCAPE);

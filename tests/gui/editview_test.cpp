@@ -106,24 +106,6 @@ protected:
     return frame->view();
   }
 
-  // A placed function unit whose two right-hand neighbour cells are free.
-  static tw::SFu* movableUnit(tw::Layout* layout) {
-    std::vector<std::pair<tw::SFu*, tw::Point>> placed;
-    tw::TypedListIterator<tw::SFu> units = layout->block()->functionUnitIterator();
-    for (tw::SFu* unit = units.first(); unit != nullptr; unit = units.next()) {
-      tw::PhObject* site = nullptr;
-      if (layout->findPlacement(unit, site) && site != nullptr)
-        placed.emplace_back(unit, site->constCoord()->point());
-    }
-    for (const auto& [unit, at] : placed) {
-      bool free = true;
-      for (const auto& [other, p] : placed)
-        if (p.y == at.y && p.x > at.x && p.x <= at.x + 2) free = false;
-      if (free) return unit;
-    }
-    return nullptr;
-  }
-
   TestDocument document;
 };
 
