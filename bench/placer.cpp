@@ -188,17 +188,23 @@ void measureSchedule(benchmark::State& state, PlacerRun& run, const char* name, 
   annealer.useThreads(threads);
   double t = annealer.initialTemperature();
   annealer.freezeStuckObjects();
-  std::printf("%s: %d units, T0 %.1f after %lld walk tries\n  %10s %10s %10s %8s\n", name,
-              run.model->items.count(), t, annealer.tries, "T", "tries", "accepted", "rejected");
+  std::printf("%s: %d units, T0 %.1f after %lld walk tries\n  %10s %10s %10s %8s %10s\n", name,
+              run.model->items.count(), t, annealer.tries, "T", "tries", "accepted", "rejected",
+              "tries/s");
   int temperatures = 0;
   for (bool last = false; !last;) {
     last = annealer.isDone();
+    const auto began = std::chrono::steady_clock::now();
     annealer.runTemperature(last ? 0 : t);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     ++temperatures;
     const double rejected =
         annealer.tried == 0 ? 0 : 1.0 - static_cast<double>(annealer.accepted) / annealer.tried;
-    std::printf("  %10.2f %10d %10d %7.1f%%\n", last ? 0.0 : t, annealer.tried, annealer.accepted,
-                100.0 * rejected);
+    // The rate of the temperature, marked "ahead" where its tries ran ahead on the helpers.
+    std::printf("  %10.2f %10d %10d %7.1f%% %10.0f%s\n", last ? 0.0 : t, annealer.tried,
+                annealer.accepted, 100.0 * rejected, took > 0 ? annealer.tried / took : 0.0,
+                annealer.ahead != nullptr && annealer.ahead->lastRanAhead ? " ahead" : "");
     t = annealer.nextTemperature(t);
   }
   const double seconds =

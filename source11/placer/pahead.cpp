@@ -143,6 +143,7 @@ bool TriesAhead::takes(const Annealer& annealer) {
 }
 
 void TriesAhead::measured(bool ranAhead, int tries, double seconds) {
+  lastRanAhead = ranAhead;
   // Short temperatures measure the clock more than the tries.
   if (!qualified_ || tries < kMeasuredTries || seconds <= 0) return;
   (ranAhead ? aheadRate_ : aloneRate_) = tries / seconds;
@@ -195,6 +196,8 @@ void forEachNetOf(const Position* item, F f) {
 void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& context,
                          Record& r) const {
   r.kind = Record::kAlone;
+  r.moveKind = kGroupMove;
+  r.displacedCount = 0;
   r.attempts = 0;
   r.reads = 0;
   r.draws = 0;
@@ -282,6 +285,7 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
       r.other = occupant;
       r.slot = slot;
     } else {
+      r.moveKind = kTransformMove;
       return;   // a transform turns the item to price it
     }
     // And the nets that its price read: of a net that keeps its box, only the box, unless
@@ -514,16 +518,21 @@ void TriesAhead::helperTemperature(Helper& helper, std::uint32_t run) {
         local.key = keyOf(at);
         local.epoch = epoch_;
         owned = false;
-        const bool goesOn =
-            local.kind == Record::kRejected || local.kind == Record::kAccepted;
-        const std::uint64_t next = at + local.draws;
+        // A try left to the annealer's thread most likely takes the numbers it has taken so
+        // far, its transform's number and one to be rejected by: the chain goes on from
+        // there (where it guessed wrong it is off the sequence and comes to nothing).
+        const bool goesOn = local.kind != Record::kNoMove;
+        const std::uint32_t draws =
+            local.draws +
+            (local.kind != Record::kAlone ? 0 : (local.moveKind == kTransformMove ? 2 : 1));
+        const std::uint64_t next = at + draws;
         // The next place is claimed before this one's outcome is shown: the annealer's
         // thread, once there, waits for it instead of running it too.
         if (goesOn && next < main + window_) {
           owned = claim(next);
         }
         RandomGenerator after = random;
-        for (std::uint32_t k = 0; k < local.draws; ++k) after.next();
+        for (std::uint32_t k = 0; k < draws; ++k) after.next();
         if (goesOn) annealer_->prefetchPickAt(after);
         Slot& slot = slotFor(at);
         slot.acquire();

@@ -65,6 +65,8 @@ public:
   bool takes(const Annealer& annealer);
   // A temperature's tries and time, on this thread alone or ahead.
   void measured(bool ranAhead, int tries, double seconds);
+  // Whether the last temperature ran ahead (for measurements).
+  bool lastRanAhead = false;
   static constexpr int kProbeEvery = 8;
   static constexpr int kMeasuredTries = 20000;
   // Annealer::runTemperature with the tries run ahead: the same outcome.
