@@ -1,6 +1,7 @@
 // The layout editor window under a virtual display: an editor on a placed example, driven
-// by real mouse and keys: selection, a drag that moves a unit, the zoom box, the scroll bars,
-// the context menu of the active editor, printing and closing.
+// by real mouse and keys: how it opens on the placed contents, selection, a drag that moves a
+// unit, the zoom box, the scroll bars, the context menu of the active editor, printing and
+// closing.
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
@@ -519,6 +520,60 @@ TEST_F(EditViewGuiTest, AnEditorOnAPlacedHierarchyDrawsOnAfterASave) {
   view->Refresh();
   settle(300);
   EXPECT_FALSE(view->drawManager() == nullptr);
+}
+
+// An editor opens on the whole of the placed contents, fitted to the window it has on the
+// screen, and on the lower-left corner of the die, rings included, when nothing is placed.
+TEST_F(EditViewGuiTest, AnEditorOpensOnThePlacedContentsFittedToItsWindow) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settingsWithPart() + "\n[Debug]\nPRCheck=0\n"));
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  // counter8 as the headless driver placed and routed it.
+  for (const char* file : {"counter8.des", "counter8.cfg"})
+    std::filesystem::copy_file(std::filesystem::path(TW_TEST_SOURCE_DIR) / "tests/gui/data" / file,
+                               dir_ / file);
+  ASSERT_TRUE(app_->openDocument((dir_ / "counter8.des").string()));
+  settle();
+  tw::Layout* layout = tw::getEditSession()->findLayout(tw::String());
+  ASSERT_NE(layout, nullptr);
+  EditView* view = editLayout(layout);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->opened());
+  saveScreenshot(view, "editor-opened");
+  tw::DrawManager* dm = view->drawManager();
+  tw::Box extent;
+  ASSERT_TRUE(layout->contentsExtent(extent, true));
+  // The contents' box, widened to the left and bottom rings where it starts at cell 0.
+  tw::Box fitted = extent;
+  if (fitted.x1 == 0) fitted.x1 = -1;
+  if (fitted.y1 == 0) fitted.y1 = -1;
+  EXPECT_EQ(dm->viewBox(), fitted);
+  const tw::Box& shown = dm->visibleBox();
+  EXPECT_TRUE(shown.x1 <= extent.x1 && shown.y1 <= extent.y1 && shown.x2 >= extent.x2 &&
+              shown.y2 >= extent.y2)
+      << "contents " << extent.text().str() << ", shown " << shown.text().str();
+  // The scale is the largest at which the contents fit the client area the window has.
+  const wxSize client = view->GetClientSize();
+  const tw::Point a = tw::cellToDrawing(tw::Point(fitted.x1, fitted.y1));
+  const tw::Point b = tw::cellToDrawing(tw::Point(fitted.x2 + 1, fitted.y2 + 1));
+  EXPECT_EQ(dm->numerator(), std::min(client.x * 96 / (b.x - a.x), client.y * 96 / (b.y - a.y)));
+  EXPECT_EQ(shown.upperRight(), tw::drawingToCell(dm->scalePoint(tw::Point(client.x, client.y))));
+  // Both thumbs at the start of the shown rings: left, and the bottom of the vertical bar.
+  EXPECT_EQ(view->GetScrollPos(wxHORIZONTAL), 0);
+  EXPECT_EQ(view->GetScrollPos(wxVERTICAL), 1000);
+
+  // Zoom to Design after a zoom in comes back to the same view.
+  ASSERT_TRUE(dm->zoomIn());
+  EXPECT_NE(dm->viewBox(), fitted);
+  ASSERT_TRUE(dm->zoomToDesign());
+  EXPECT_EQ(dm->viewBox(), fitted);
+
+  // With nothing placed, a new editor shows cells -1 to 5 in both directions.
+  ASSERT_TRUE(tw::getEditSession()->unplace(layout));
+  EditView* empty = openEditor(layout);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(empty->opened());
+  EXPECT_EQ(empty->drawManager()->viewBox(), tw::Box(-1, -1, 5, 5));
 }
 
 }  // namespace
