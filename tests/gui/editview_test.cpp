@@ -100,6 +100,15 @@ protected:
     settle(400);
     return frame != nullptr ? frame->view() : nullptr;
   }
+  // counter8 placed, in an editor of the document that has opened, the palette put away.
+  EditView* editPlacedCounter(tw::Layout*& layout) {
+    layout = placedExample("counter8");
+    if (layout == nullptr) return nullptr;
+    EditView* view = editLayout(layout);
+    if (view == nullptr || !view->opened()) return nullptr;
+    app_->document()->showPalette(false);
+    return view;
+  }
   // A second editor of the layout, outside the document.
   EditView* openEditor(tw::Layout* layout) {
     EditMDIChildWnd* frame = openLayoutEditor(app_->mainFrame(), document, layout);
@@ -301,12 +310,9 @@ bool menuEnabled(int command) {
 }
 
 TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions) {
-  tw::Layout* layout = placedExample("counter8");
-  ASSERT_NE(layout, nullptr);
-  EditView* view = editLayout(layout);
+  tw::Layout* layout = nullptr;
+  EditView* view = editPlacedCounter(layout);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(view->opened());
-  app_->document()->showPalette(false);
   settle();
   tw::CommandSession* session = tw::getEditSession();
 
@@ -392,12 +398,9 @@ TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions)
 }
 
 TEST_F(EditViewGuiTest, KeysPageAndEscapeAndTheWizardOpensFromADoubleClickOrTheMenu) {
-  tw::Layout* layout = placedExample("counter8");
-  ASSERT_NE(layout, nullptr);
-  EditView* view = editLayout(layout);
+  tw::Layout* layout = nullptr;
+  EditView* view = editPlacedCounter(layout);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(view->opened());
-  app_->document()->showPalette(false);
   tw::DrawManager* dm = view->drawManager();
   focus(view);
   wxUIActionSimulator sim;
@@ -463,6 +466,45 @@ TEST_F(EditViewGuiTest, KeysPageAndEscapeAndTheWizardOpensFromADoubleClickOrTheM
   app_->document()->closeToolWindows();
   EXPECT_FALSE(slot.isOpen());
   EXPECT_TRUE(dialogs_.done());
+}
+
+// The status line tells the cell and the item under the mouse, whatever is selected. A
+// command chosen from a menu leaves it idle, as every menu does when it closes, so that
+// Deselect All does not leave the picked unit named there; the next move over the editor
+// writes the text of the point again.
+TEST_F(EditViewGuiTest, TheStatusLineFollowsTheMouseAndGoesIdleAfterAMenuCommand) {
+  tw::Layout* layout = nullptr;
+  EditView* view = editPlacedCounter(layout);
+  ASSERT_NE(view, nullptr);
+  tw::SFu* unit = movableUnit(layout);
+  ASSERT_NE(unit, nullptr);
+  const wxPoint onUnit = screenPointOf(view, cellOf(layout, unit));
+  const std::string name = unit->describe().str();
+  wxStatusBar* bar = app_->mainFrame()->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  auto status = [bar] { return bar->GetStatusText(0).utf8_string(); };
+
+  wxUIActionSimulator sim;
+  sim.MouseMove(onUnit);
+  settle(50);
+  sim.MouseClick();
+  settle(200);
+  ASSERT_TRUE(layout->isSelected(unit));
+  EXPECT_NE(status().find(name), std::string::npos) << status();
+
+  focus(app_->mainFrame());
+  sim.Char('e', wxMOD_ALT);
+  settle(300);
+  sim.Char('d');
+  settle(300);
+  EXPECT_EQ(layout->countSelected(1), 0);
+  EXPECT_EQ(status(), "");
+
+  // The mouse over the unit again: named again, selected or not.
+  sim.MouseMove(onUnit + wxPoint(1, 0));
+  settle(200);
+  EXPECT_NE(status().find(name), std::string::npos) << status();
+  EXPECT_FALSE(layout->isSelected(unit));
 }
 
 TEST_F(EditViewGuiTest, EditLayoutFromTheEditorOpensTheSelectedInstancesLayoutOnceOrWarns) {
