@@ -1,6 +1,10 @@
-// The built-in commands over a big block: netlist and primlist of a block of 100,000
-// objects, their lists printed into the journal and walked by the extractors, and a select
-// of every primitive, whose handler walks its arguments once.
+// The built-in commands over a big block: netlist and primlist of a block of some 45,000
+// objects (a chain of 30,000 inverters and the 15,000 nets left between them once two
+// inverters share a function unit), their lists printed into the journal and walked by the
+// extractors, and a select of every primitive, whose handler walks its arguments once. The
+// chain is about as long as the largest part takes. Each case reports how many items it
+// handled and stops with an error when its list came back empty or its select selected
+// nothing, so that it never times a command that found nothing.
 
 #include <benchmark/benchmark.h>
 
@@ -12,15 +16,20 @@
 
 #include <unistd.h>
 
+#include "design/phlay.h"
 #include "files/toplay.h"
 #include "foundation/util.h"
 #include "script/scrargs.h"
+#include "script/scrarray.h"
 #include "script/scrsess.h"
 #include "script/scrsym.h"
 #include "session/edsess.h"
 #include "session/journal.h"
 
 namespace {
+
+// Mapped two to a function unit: 15,000 units, within the 16,384 cells of the largest part.
+constexpr int kInverters = 30000;
 
 // A netlist of one block: an input pad and buffer, then a chain of `count` inverters.
 std::string chainNetlist(int count) {
@@ -39,7 +48,7 @@ std::string chainNetlist(int count) {
   for (int i = 1; i < count; ++i)
     e << " (net N" << i << " (joined (portRef O (instanceRef I" << i - 1
       << ")) (portRef I (instanceRef I" << i << "))))\n";
-  e << "))))) (design big (cellRef BIG (libraryRef DESIGN))))\n";
+  e << ")))) (design big (cellRef BIG (libraryRef DESIGN))))\n";
   return e.str();
 }
 
@@ -50,7 +59,7 @@ public:
     tw::messenger().display = [](int, const tw::String&, int) {};
     dir_ = std::filesystem::temp_directory_path() / ("tw-bench-handlers-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "big.edn") << chainNetlist(100000);
+    std::ofstream(dir_ / "big.edn") << chainNetlist(kInverters);
     tw::setEditSession(&session_);
     opened_ = session_.openFile(tw::String((dir_ / "big.edn").string()));
   }
@@ -60,6 +69,7 @@ public:
     std::filesystem::remove_all(dir_);
   }
   bool opened() const { return opened_; }
+  tw::EditSession& session() { return session_; }
 
 private:
   tw::EditSession session_;
@@ -72,39 +82,100 @@ BigDesign& bigDesign() {
   return design;
 }
 
+// One statement run as the command line runs it (a line runs its last statement only).
+void run(const std::string& statement) { tw::runScriptText(tw::String(statement)); }
+
+// The list a script variable holds: its count of entries, 0 when it holds none.
+int listCount(const char* name) {
+  tw::ScriptValue symbol;
+  if (!tw::globalSymbolTable()->find(name, symbol)) return 0;
+  const tw::ScriptArray* list = symbol.deref().list();
+  return list != nullptr ? static_cast<int>(list->count()) : 0;
+}
+
+// The design open and `b` the big block, or the benchmark stopped with the reason.
+bool ready(benchmark::State& state) {
+  if (!bigDesign().opened()) {
+    state.SkipWithError("the design did not open");
+    return false;
+  }
+  run("b = block(\"BIG\");");
+  return true;
+}
+
 // Lists the block's nets or primitives, prints the list into the journal and walks it with
 // the extractors.
 void listPrintWalk(benchmark::State& state, const char* command) {
-  if (!bigDesign().opened()) {
-    state.SkipWithError("the design did not open");
-    return;
-  }
+  if (!ready(state)) return;
   std::ostringstream journal;
   tw::attachJournal(&journal);
-  tw::runScriptText(tw::String("b = block(\"BIG\");"));
-  const std::string text = std::string("l = ") + command + "(b); print(l);";
+  const std::string list = std::string("l = ") + command + "(b);";
+  int found = 0;
+  std::size_t printed = 0;
   for (auto _ : state) {
     journal.str(std::string());
-    tw::runScriptText(tw::String(text));
-    tw::SymbolTable* table = tw::globalSymbolTable();
+    run(list);
+    run("print(l);");
     tw::ScriptValue symbol;
-    table->find("l", symbol);
-    tw::ScriptValue list = symbol.deref();
-    int found = 0;
+    tw::globalSymbolTable()->find("l", symbol);
+    const tw::ScriptValue value = symbol.deref();
+    found = 0;
     if (command[0] == 'p') {
-      tw::forEachPrimitiveArg(list, [&](tw::SObject*) { ++found; });
+      tw::forEachPrimitiveArg(value, [&](tw::SObject*) { ++found; });
     } else {
-      tw::forEachNetArg(list, [&](tw::Net*) { ++found; });
+      tw::forEachNetArg(value, [&](tw::Net*) { ++found; });
     }
+    printed = journal.str().size();
+    if (found == 0) break;
     benchmark::DoNotOptimize(found);
-    benchmark::DoNotOptimize(journal.str().size());
+    benchmark::DoNotOptimize(printed);
   }
   tw::closeJournal();
+  if (found == 0 || found != listCount("l")) {
+    state.SkipWithError("the list was empty or its walk missed entries");
+    return;
+  }
+  state.counters["items"] = found;
+  state.counters["journal_bytes"] = static_cast<double>(printed);
 }
 
 void BM_NetlistPrintWalk(benchmark::State& state) { listPrintWalk(state, "netlist"); }
 void BM_PrimlistPrintWalk(benchmark::State& state) { listPrintWalk(state, "primlist"); }
 BENCHMARK(BM_NetlistPrintWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrimlistPrintWalk)->Unit(benchmark::kMillisecond);
+
+// Selects every primitive of the block in the current layout with one select of the list;
+// the selection is emptied again between the runs, outside the time.
+void BM_SelectEveryPrimitive(benchmark::State& state) {
+  if (!ready(state)) return;
+  tw::EditSession& session = bigDesign().session();
+  tw::Layout* layout = session.currentLayout();
+  run("p = primlist(b);");
+  const int primitives = listCount("p");
+  if (layout == nullptr || primitives == 0) {
+    state.SkipWithError("no layout or no primitives to select");
+    return;
+  }
+  std::ostringstream journal;
+  tw::attachJournal(&journal);
+  int selected = 0;
+  for (auto _ : state) {
+    run("select(p);");
+    state.PauseTiming();
+    selected = layout->countSelected(1);
+    journal.str(std::string());
+    session.deselectAll(layout);
+    state.ResumeTiming();
+    if (selected == 0) break;
+  }
+  tw::closeJournal();
+  if (selected == 0) {
+    state.SkipWithError("the select selected nothing");
+    return;
+  }
+  state.counters["primitives"] = primitives;
+  state.counters["selected"] = selected;
+}
+BENCHMARK(BM_SelectEveryPrimitive)->Unit(benchmark::kMillisecond);
 
 }  // namespace

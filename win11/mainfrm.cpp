@@ -281,6 +281,17 @@ void CMainFrame::setStatusText(const wxString& text) {
   Update();
 }
 
+// The toolkit would put back what the pane showed before the menu opened. That text told of
+// a point the mouse has since left, or named an item a command has just deselected, so the
+// pane goes idle instead, until the next text written to it (an editor's on the next move
+// of the mouse over it). A text a command wrote meanwhile stays.
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+  const bool untouched = !show && GetStatusBar() != nullptr &&
+                         GetStatusBar()->GetStatusText(0) == m_lastHelpShown;
+  wxMDIParentFrame::DoGiveHelp(text, show);
+  if (untouched) SetStatusText(wxString(), 0);
+}
+
 void CMainFrame::onViewCommandLine(wxCommandEvent&) {
   commandLine_->Show(!commandLine_->IsShown());
   Layout();

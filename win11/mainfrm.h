@@ -20,6 +20,10 @@ public:
   // The File menu's recent-file entries after a change of the list.
   void refreshRecentFiles();
 
+protected:
+  // A menu's or a tool's prompt taken down leaves the message pane idle.
+  void DoGiveHelp(const wxString& text, bool show) override;
+
 private:
   void onCommandLineChange(wxCommandEvent& event);
   // Runs a typed line (its text and the ending tab) as script text.

@@ -1,6 +1,7 @@
 // The layout editor window under a virtual display: an editor on a placed example, driven
-// by real mouse and keys: selection, a drag that moves a unit, the zoom box, the scroll bars,
-// the context menu of the active editor, printing and closing.
+// by real mouse and keys: how it opens on the placed contents, selection, a drag that moves a
+// unit, the zoom box, the scroll bars, the context menu of the active editor, printing and
+// closing.
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
@@ -98,6 +99,15 @@ protected:
     auto* frame = dynamic_cast<EditMDIChildWnd*>(design->createEditorView());
     settle(400);
     return frame != nullptr ? frame->view() : nullptr;
+  }
+  // counter8 placed, in an editor of the document that has opened, the palette put away.
+  EditView* editPlacedCounter(tw::Layout*& layout) {
+    layout = placedExample("counter8");
+    if (layout == nullptr) return nullptr;
+    EditView* view = editLayout(layout);
+    if (view == nullptr || !view->opened()) return nullptr;
+    app_->document()->showPalette(false);
+    return view;
   }
   // A second editor of the layout, outside the document.
   EditView* openEditor(tw::Layout* layout) {
@@ -300,12 +310,9 @@ bool menuEnabled(int command) {
 }
 
 TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions) {
-  tw::Layout* layout = placedExample("counter8");
-  ASSERT_NE(layout, nullptr);
-  EditView* view = editLayout(layout);
+  tw::Layout* layout = nullptr;
+  EditView* view = editPlacedCounter(layout);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(view->opened());
-  app_->document()->showPalette(false);
   settle();
   tw::CommandSession* session = tw::getEditSession();
 
@@ -391,12 +398,9 @@ TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions)
 }
 
 TEST_F(EditViewGuiTest, KeysPageAndEscapeAndTheWizardOpensFromADoubleClickOrTheMenu) {
-  tw::Layout* layout = placedExample("counter8");
-  ASSERT_NE(layout, nullptr);
-  EditView* view = editLayout(layout);
+  tw::Layout* layout = nullptr;
+  EditView* view = editPlacedCounter(layout);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(view->opened());
-  app_->document()->showPalette(false);
   tw::DrawManager* dm = view->drawManager();
   focus(view);
   wxUIActionSimulator sim;
@@ -464,6 +468,45 @@ TEST_F(EditViewGuiTest, KeysPageAndEscapeAndTheWizardOpensFromADoubleClickOrTheM
   EXPECT_TRUE(dialogs_.done());
 }
 
+// The status line tells the cell and the item under the mouse, whatever is selected. A
+// command chosen from a menu leaves it idle, as every menu does when it closes, so that
+// Deselect All does not leave the picked unit named there; the next move over the editor
+// writes the text of the point again.
+TEST_F(EditViewGuiTest, TheStatusLineFollowsTheMouseAndGoesIdleAfterAMenuCommand) {
+  tw::Layout* layout = nullptr;
+  EditView* view = editPlacedCounter(layout);
+  ASSERT_NE(view, nullptr);
+  tw::SFu* unit = movableUnit(layout);
+  ASSERT_NE(unit, nullptr);
+  const wxPoint onUnit = screenPointOf(view, cellOf(layout, unit));
+  const std::string name = unit->describe().str();
+  wxStatusBar* bar = app_->mainFrame()->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  auto status = [bar] { return bar->GetStatusText(0).utf8_string(); };
+
+  wxUIActionSimulator sim;
+  sim.MouseMove(onUnit);
+  settle(50);
+  sim.MouseClick();
+  settle(200);
+  ASSERT_TRUE(layout->isSelected(unit));
+  EXPECT_NE(status().find(name), std::string::npos) << status();
+
+  focus(app_->mainFrame());
+  sim.Char('e', wxMOD_ALT);
+  settle(300);
+  sim.Char('d');
+  settle(300);
+  EXPECT_EQ(layout->countSelected(1), 0);
+  EXPECT_EQ(status(), "");
+
+  // The mouse over the unit again: named again, selected or not.
+  sim.MouseMove(onUnit + wxPoint(1, 0));
+  settle(200);
+  EXPECT_NE(status().find(name), std::string::npos) << status();
+  EXPECT_FALSE(layout->isSelected(unit));
+}
+
 TEST_F(EditViewGuiTest, EditLayoutFromTheEditorOpensTheSelectedInstancesLayoutOnceOrWarns) {
   tw::Layout* top = nullptr;
   EditView* view = editTwoLevelTop(top);
@@ -519,6 +562,60 @@ TEST_F(EditViewGuiTest, AnEditorOnAPlacedHierarchyDrawsOnAfterASave) {
   view->Refresh();
   settle(300);
   EXPECT_FALSE(view->drawManager() == nullptr);
+}
+
+// An editor opens on the whole of the placed contents, fitted to the window it has on the
+// screen, and on the lower-left corner of the die, rings included, when nothing is placed.
+TEST_F(EditViewGuiTest, AnEditorOpensOnThePlacedContentsFittedToItsWindow) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settingsWithPart() + "\n[Debug]\nPRCheck=0\n"));
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  // counter8 as the headless driver placed and routed it.
+  for (const char* file : {"counter8.des", "counter8.cfg"})
+    std::filesystem::copy_file(std::filesystem::path(TW_TEST_SOURCE_DIR) / "tests/gui/data" / file,
+                               dir_ / file);
+  ASSERT_TRUE(app_->openDocument((dir_ / "counter8.des").string()));
+  settle();
+  tw::Layout* layout = tw::getEditSession()->findLayout(tw::String());
+  ASSERT_NE(layout, nullptr);
+  EditView* view = editLayout(layout);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->opened());
+  saveScreenshot(view, "editor-opened");
+  tw::DrawManager* dm = view->drawManager();
+  tw::Box extent;
+  ASSERT_TRUE(layout->contentsExtent(extent, true));
+  // The contents' box, widened to the left and bottom rings where it starts at cell 0.
+  tw::Box fitted = extent;
+  if (fitted.x1 == 0) fitted.x1 = -1;
+  if (fitted.y1 == 0) fitted.y1 = -1;
+  EXPECT_EQ(dm->viewBox(), fitted);
+  const tw::Box& shown = dm->visibleBox();
+  EXPECT_TRUE(shown.x1 <= extent.x1 && shown.y1 <= extent.y1 && shown.x2 >= extent.x2 &&
+              shown.y2 >= extent.y2)
+      << "contents " << extent.text().str() << ", shown " << shown.text().str();
+  // The scale is the largest at which the contents fit the client area the window has.
+  const wxSize client = view->GetClientSize();
+  const tw::Point a = tw::cellToDrawing(tw::Point(fitted.x1, fitted.y1));
+  const tw::Point b = tw::cellToDrawing(tw::Point(fitted.x2 + 1, fitted.y2 + 1));
+  EXPECT_EQ(dm->numerator(), std::min(client.x * 96 / (b.x - a.x), client.y * 96 / (b.y - a.y)));
+  EXPECT_EQ(shown.upperRight(), tw::drawingToCell(dm->scalePoint(tw::Point(client.x, client.y))));
+  // Both thumbs at the start of the shown rings: left, and the bottom of the vertical bar.
+  EXPECT_EQ(view->GetScrollPos(wxHORIZONTAL), 0);
+  EXPECT_EQ(view->GetScrollPos(wxVERTICAL), 1000);
+
+  // Zoom to Design after a zoom in comes back to the same view.
+  ASSERT_TRUE(dm->zoomIn());
+  EXPECT_NE(dm->viewBox(), fitted);
+  ASSERT_TRUE(dm->zoomToDesign());
+  EXPECT_EQ(dm->viewBox(), fitted);
+
+  // With nothing placed, a new editor shows cells -1 to 5 in both directions.
+  ASSERT_TRUE(tw::getEditSession()->unplace(layout));
+  EditView* empty = openEditor(layout);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(empty->opened());
+  EXPECT_EQ(empty->drawManager()->viewBox(), tw::Box(-1, -1, 5, 5));
 }
 
 }  // namespace
