@@ -112,5 +112,23 @@ int main(int argc, char** argv) {
     throw tw::test::ProgramEnded{code, text.c_str()};
   });
   ::testing::UnitTest::GetInstance()->listeners().Append(new tw::test::ProgramStateReset);
-  return RUN_ALL_TESTS();
+  // CTest runs many test processes at once over one settings file: each works on a copy of
+  // its own, so that a test that changes a setting (and a program it starts) changes it for
+  // itself alone and never for a test that reads it meanwhile.
+  std::filesystem::path own;
+  if (const char* shared = std::getenv("TARNWELL_INI");
+      shared != nullptr && *shared != '\0' && std::filesystem::is_regular_file(shared)) {
+    own = std::filesystem::path(TW_TEST_BINARY_DIR) / "scratch" /
+          ("settings-" + std::to_string(getpid()));
+    std::filesystem::create_directories(own);
+    const std::string file = (own / "tarnwell.ini").string();
+    tw::test::writeTextFile(file, tw::test::fileText(shared));
+    setenv("TARNWELL_INI", file.c_str(), 1);
+  }
+  const int result = RUN_ALL_TESTS();
+  if (!own.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(own, ignored);
+  }
+  return result;
 }
