@@ -85,12 +85,18 @@ BigDesign& bigDesign() {
 // One statement run as the command line runs it (a line runs its last statement only).
 void run(const std::string& statement) { tw::runScriptText(tw::String(statement)); }
 
+// What a script variable holds (nothing when there is no such variable).
+tw::ScriptValue variable(const char* name) {
+  tw::ScriptValue symbol;
+  if (!tw::globalSymbolTable()->find(name, symbol)) return tw::ScriptValue();
+  return symbol.deref();
+}
+
 // The list a script variable holds: its count of entries, 0 when it holds none.
 int listCount(const char* name) {
-  tw::ScriptValue symbol;
-  if (!tw::globalSymbolTable()->find(name, symbol)) return 0;
-  const tw::ScriptArray* list = symbol.deref().list();
-  return list != nullptr ? static_cast<int>(list->count()) : 0;
+  const tw::ScriptValue value = variable(name);
+  if (value.kind() != tw::ScriptValueKind::LIST || value.list() == nullptr) return 0;
+  return static_cast<int>(value.list()->count());
 }
 
 // The design open and `b` the big block, or the benchmark stopped with the reason.
@@ -116,9 +122,7 @@ void listPrintWalk(benchmark::State& state, const char* command) {
     journal.str(std::string());
     run(list);
     run("print(l);");
-    tw::ScriptValue symbol;
-    tw::globalSymbolTable()->find("l", symbol);
-    const tw::ScriptValue value = symbol.deref();
+    const tw::ScriptValue value = variable("l");
     found = 0;
     if (command[0] == 'p') {
       tw::forEachPrimitiveArg(value, [&](tw::SObject*) { ++found; });

@@ -118,9 +118,7 @@ int main(int argc, char** argv) {
   std::filesystem::path own;
   if (const char* shared = std::getenv("TARNWELL_INI");
       shared != nullptr && *shared != '\0' && std::filesystem::is_regular_file(shared)) {
-    own = std::filesystem::path(TW_TEST_BINARY_DIR) / "scratch" /
-          ("settings-" + std::to_string(getpid()));
-    std::filesystem::create_directories(own);
+    own = tw::test::scratchDirectory("settings");   // no test runs yet: the process's own
     const std::string file = (own / "tarnwell.ini").string();
     tw::test::writeTextFile(file, tw::test::fileText(shared));
     setenv("TARNWELL_INI", file.c_str(), 1);
@@ -129,6 +127,7 @@ int main(int argc, char** argv) {
   if (!own.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(own, ignored);
+    std::filesystem::remove(own.parent_path(), ignored);   // only when nothing else is there
   }
   return result;
 }
