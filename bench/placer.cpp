@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -318,6 +324,65 @@ void BM_RealAnnealLate(benchmark::State& state, const char* name, const char* pa
   }
 }
 
+// What the machine's cores give, apart from any hand-over between them: on the placement and
+// temperature of RealAnnealLate, each core alone and then every core at once run a helper's
+// chain of tries from a place of their own, pinned (Linux) to their core. The tries per
+// second of all cores together bound what tries run ahead can give on this machine; each
+// core's own rate shows how far its cores differ.
+void BM_RealAnnealCapacity(benchmark::State& state, const char* name, const char* part,
+                           double t) {
+  resetMessenger();
+  bench::RealCircuit circuit(name, part, "placer");
+  if (!opened(state, circuit)) return;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  constexpr int kTries = 2000000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PlacerRun run(circuit.top());
+    placeInitially(run);
+    Annealer annealer(*run.model);
+    annealer.useThreads(2);
+    TriesAhead& ahead = *annealer.ahead;
+    ahead.setRun(annealer, t);
+    state.ResumeTiming();
+    // The tries per second of the cores given, each with its own chain.
+    auto rate = [&](const std::vector<int>& on) {
+      std::atomic<bool> go{false};
+      std::vector<std::thread> threads;
+      for (std::size_t k = 0; k < on.size(); ++k)
+        threads.emplace_back([&, k] {
+#ifdef __linux__
+          cpu_set_t set;
+          CPU_ZERO(&set);
+          CPU_SET(on[k], &set);
+          pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+#endif
+          RandomGenerator from;
+          from.setState(annealer.random.state());
+          from.skip((k + 1) * std::uint64_t{100000000});
+          while (!go.load()) std::this_thread::yield();
+          benchmark::DoNotOptimize(ahead.runChain(annealer, from, kTries));
+        });
+      const auto start = std::chrono::steady_clock::now();
+      go.store(true);
+      for (std::thread& thread : threads) thread.join();
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return static_cast<double>(on.size()) * kTries / seconds;
+    };
+    std::vector<int> every;
+    std::printf("%s at T %.1f, tries per second of one chain on each core:\n ", name, t);
+    for (int core = 0; core < cores; ++core) {
+      std::printf(" %d: %.2f M", core, rate({core}) / 1e6);
+      std::fflush(stdout);
+      every.push_back(core);
+    }
+    const double all = rate(every);
+    std::printf("\n  on all %d cores at once: %.2f M tries per second\n", cores, all / 1e6);
+    state.counters["all_cores_tries_per_second"] = all;
+  }
+}
+
 // Keeps the run's closing "Score = " line, which the run shows as its last progress text.
 class ScoreLine : public ProgressDisplay {
 public:
@@ -389,6 +454,7 @@ BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417_fixed, "s38417", "8410BG576-2")->It
 // One whole schedule of a real circuit (minutes): run it by name with --benchmark_filter.
 BENCHMARK_CAPTURE(BM_RealAnnealLate, s38417, "s38417", "8410BG576-2", 200.0, 1)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealLate, s38417_all, "s38417", "8410BG576-2", 200.0, 0)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealCapacity, s38417, "s38417", "8410BG576-2", 200.0)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p, "ex5p", "8404PQ160-2", 1)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p_all, "ex5p", "8404PQ160-2", 0)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, tseng, "tseng", "8410PQ208-2", 1)->Unit(benchmark::kSecond)->Iterations(1);

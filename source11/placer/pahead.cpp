@@ -1,6 +1,9 @@
 #include "placer/pahead.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <cmath>
 #include <thread>
 
@@ -44,9 +47,9 @@ constexpr std::uint64_t kPublishEvery = 48;
 
 }  // namespace
 
-// What the annealer's thread reads of every try comes first, so that it pulls one or two
-// lines from the helper that wrote them; the move's price and target only when the try was
-// accepted.
+// What the annealer's thread reads of every try comes first, so that a rejected try's record
+// takes one or two lines from the helper that wrote it; the move's price and target only
+// when the try was accepted.
 struct TriesAhead::Record {
   enum Kind : std::uint8_t { kRejected, kAccepted, kNoMove, kAlone };
   std::uint64_t key = ~std::uint64_t{0};   // the place it was computed for
@@ -57,49 +60,70 @@ struct TriesAhead::Record {
   std::uint8_t reads = 0;
   std::uint8_t moveKind = kGroupMove;
   std::uint8_t displacedCount = 0;
-  void* item = nullptr;                      // the group's anchor unit, or the IO item
   std::int32_t entries[kMaxAttempts] = {};   // the move entries of its pick attempts
   std::int32_t read[kMaxReads] = {};         // what its checks read (TriesAhead::readOf)
-  void* other = nullptr;   // the slot's occupant
+  void* item = nullptr;                      // the group's anchor unit, or the IO item
+  void* other = nullptr;                     // the slot's occupant
   Placeable* displaced[kMaxDisplaced] = {};   // the units a group move trades cells with
   double delta = 0;
   Point target;
   int slot = -1;
-
-  // The parts of the record that the annealer's thread uses.
-  void copyTo(Record& r) const {
-    r.key = key;
-    r.epoch = epoch;
-    r.draws = draws;
-    r.kind = kind;
-    r.attempts = attempts;
-    r.reads = reads;
-    r.moveKind = moveKind;
-    r.displacedCount = displacedCount;
-    r.item = item;
-    std::copy(entries, entries + attempts, r.entries);
-    std::copy(read, read + reads, r.read);
-    if (kind != kAccepted && kind != kRejected) return;
-    r.other = other;   // for the nets the price read
-    std::copy(displaced, displaced + displacedCount, r.displaced);
-    if (kind != kAccepted) return;
-    r.delta = delta;
-    r.target = target;
-    r.slot = slot;
-  }
 };
 
-// The annealer's thread waits on the first line, apart from the record that a helper writes.
-struct alignas(64) TriesAhead::Slot {
-  std::atomic<std::uint64_t> claim{~std::uint64_t{0}};    // the place a thread computes here
-  std::atomic<std::uint64_t> filled{~std::uint64_t{0}};   // the place whose outcome is here
-  alignas(64) std::atomic<bool> lock{false};
-  Record body;
+namespace {
 
-  void acquire() {
-    while (lock.exchange(true, std::memory_order_acquire)) pause();
+constexpr int kRecordWords = static_cast<int>(sizeof(TriesAhead::Record) / 8);
+constexpr int kHeadWords = static_cast<int>(offsetof(TriesAhead::Record, read) / 8);
+static_assert(std::is_trivially_copyable_v<TriesAhead::Record> &&
+                  sizeof(TriesAhead::Record) % 8 == 0 &&
+                  offsetof(TriesAhead::Record, read) % 8 == 0,
+              "a record crosses between threads as whole words");
+
+// The words of a record that the annealer's thread uses: up to the last place read, and the
+// whole record for an accepted try. A torn head may give any count: it is bounded.
+int usedWords(const TriesAhead::Record& r) {
+  if (r.kind == TriesAhead::Record::kAccepted) return kRecordWords;
+  const int words = kHeadWords + (std::min<int>(r.reads, TriesAhead::kMaxReads) * 4 + 7) / 8;
+  return std::min(words, kRecordWords);
+}
+
+}  // namespace
+
+// The annealer's thread waits on the first line and reads the record after it without
+// writing to the slot: a helper marks the slot as being written, writes the record's words
+// and then names the place. A read that saw the mark, or another place, after it copied the
+// words has copied a record being overwritten and takes nothing (a helper fallen far behind
+// may write a place that the annealer's thread is reading under the same slot).
+struct alignas(64) TriesAhead::Slot {
+  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  std::atomic<std::uint64_t> claim{kNone};    // the place a thread computes here
+  std::atomic<std::uint64_t> filled{kNone};   // the place whose outcome is here
+  std::atomic<std::uint64_t> words[kRecordWords];
+
+  Slot() {
+    for (auto& word : words) word.store(kNone, std::memory_order_relaxed);
   }
-  void release() { lock.store(false, std::memory_order_release); }
+  void write(const Record& r) {
+    std::uint64_t w[kRecordWords];
+    std::memcpy(w, &r, sizeof r);
+    const int count = usedWords(r);
+    filled.store(kNone, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int k = 0; k < count; ++k) words[k].store(w[k], std::memory_order_relaxed);
+    filled.store(r.key, std::memory_order_release);
+  }
+  // After filled was seen naming the place `key`: whether r now holds its record.
+  bool read(Record& r, std::uint64_t key) const {
+    std::uint64_t w[kRecordWords];
+    for (int k = 0; k < kHeadWords; ++k) w[k] = words[k].load(std::memory_order_relaxed);
+    std::memcpy(static_cast<void*>(&r), w, kHeadWords * 8);
+    const int count = usedWords(r);
+    for (int k = kHeadWords; k < count; ++k) w[k] = words[k].load(std::memory_order_relaxed);
+    std::memcpy(reinterpret_cast<char*>(&r) + kHeadWords * 8, w + kHeadWords,
+                static_cast<std::size_t>(count - kHeadWords) * 8);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return filled.load(std::memory_order_relaxed) == key && r.key == key;
+  }
 };
 
 struct TriesAhead::Helper {
@@ -437,6 +461,13 @@ void TriesAhead::flush(Annealer& a) {
   releaseHelpers();
 }
 
+// A try left to the annealer's thread most likely takes the numbers it has taken so far, its
+// transform's number and one to be rejected by: a chain goes on from there (where it guessed
+// wrong it is off the sequence and comes to nothing).
+std::uint32_t TriesAhead::chainDraws(const Record& r) {
+  return r.draws + (r.kind != Record::kAlone ? 0 : (r.moveKind == kTransformMove ? 2 : 1));
+}
+
 void TriesAhead::helperLoop(Helper& helper) {
   std::uint32_t seen = 0;
   int idle = 0;
@@ -518,13 +549,8 @@ void TriesAhead::helperTemperature(Helper& helper, std::uint32_t run) {
         local.key = keyOf(at);
         local.epoch = epoch_;
         owned = false;
-        // A try left to the annealer's thread most likely takes the numbers it has taken so
-        // far, its transform's number and one to be rejected by: the chain goes on from
-        // there (where it guessed wrong it is off the sequence and comes to nothing).
         const bool goesOn = local.kind != Record::kNoMove;
-        const std::uint32_t draws =
-            local.draws +
-            (local.kind != Record::kAlone ? 0 : (local.moveKind == kTransformMove ? 2 : 1));
+        const std::uint32_t draws = chainDraws(local);
         const std::uint64_t next = at + draws;
         // The next place is claimed before this one's outcome is shown: the annealer's
         // thread, once there, waits for it instead of running it too.
@@ -534,11 +560,7 @@ void TriesAhead::helperTemperature(Helper& helper, std::uint32_t run) {
         RandomGenerator after = random;
         for (std::uint32_t k = 0; k < draws; ++k) after.next();
         if (goesOn) annealer_->prefetchPickAt(after);
-        Slot& slot = slotFor(at);
-        slot.acquire();
-        slot.body = local;
-        slot.release();
-        slot.filled.store(local.key, std::memory_order_release);
+        slotFor(at).write(local);
         if (!goesOn || (!owned && next < main + window_)) {
           chain = false;
         } else {
@@ -555,20 +577,7 @@ void TriesAhead::helperTemperature(Helper& helper, std::uint32_t run) {
   }
 }
 
-void TriesAhead::runTemperature(Annealer& a, double t) {
-  startHelpers();
-  a.inBand = a.outOfBand = a.accepted = a.tried = 0;
-  a.model.cost->startStatistics();
-  pending_.assign(static_cast<std::size_t>(a.moveCount), 0);
-  // The run's parameters, read by the helpers once it is running.
-  if (++run_ >= (1u << 23)) {
-    run_ = 1;
-    for (std::uint64_t k = 0; k < kSlots; ++k) {
-      slots_[k].claim.store(~std::uint64_t{0});
-      slots_[k].filled.store(~std::uint64_t{0});
-      slots_[k].body.key = ~std::uint64_t{0};
-    }
-  }
+void TriesAhead::setRun(const Annealer& a, double t) {
   annealer_ = &a;
   t_ = t;
   base_ = static_cast<std::uint32_t>(a.random.state());
@@ -585,6 +594,37 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
   readBase_[kBoxRead] = readBase_[kNetRead] + a.model.cost->netBlockCount();
   stamps_.resize(static_cast<std::size_t>(readBase_[kBoxRead] + a.model.cost->netBlockCount()),
                  0);
+}
+
+std::uint64_t TriesAhead::runChain(const Annealer& a, RandomGenerator from, int tries) const {
+  Context context;
+  Record r;
+  std::uint64_t draws = 0;
+  for (int k = 0; k < tries; ++k) {
+    compute(a, from, context, r);
+    const std::uint32_t taken = chainDraws(r);
+    for (std::uint32_t d = 0; d < taken; ++d) from.next();
+    draws += taken;
+    a.prefetchPickAt(from);
+  }
+  return draws;
+}
+
+void TriesAhead::runTemperature(Annealer& a, double t) {
+  startHelpers();
+  a.inBand = a.outOfBand = a.accepted = a.tried = 0;
+  a.model.cost->startStatistics();
+  pending_.assign(static_cast<std::size_t>(a.moveCount), 0);
+  // The run's parameters, read by the helpers once it is running.
+  if (++run_ >= (1u << 23)) {
+    run_ = 1;
+    for (std::uint64_t k = 0; k < kSlots; ++k) {
+      slots_[k].claim.store(~std::uint64_t{0});
+      slots_[k].filled.store(~std::uint64_t{0});
+      slots_[k].words[0].store(~std::uint64_t{0});
+    }
+  }
+  setRun(a, t);
   chainSpan_ = static_cast<std::uint64_t>(chainTries * drawsPerTry_) + 1;
   window_ = chainSpan_ * (helpers_.size() + 1);
   if (window_ > kSlots / 2) window_ = kSlots / 2;
@@ -603,12 +643,7 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
     for (int spin = 0;; ++spin) {
       // Spinning reads only: the helper writing the slot keeps its line.
       if (slot.filled.load(std::memory_order_acquire) == key) {
-        slot.acquire();
-        if (slot.body.key == key) {
-          slot.body.copyTo(r);
-          kept = true;
-        }
-        slot.release();
+        kept = slot.read(r, key);
         break;
       }
       if (slot.claim.load(std::memory_order_acquire) != key) break;

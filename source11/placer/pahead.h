@@ -80,6 +80,12 @@ public:
   long long triesStale = 0;
   long long triesAlone = 0;
   long long applied = 0;
+  // The parameters of a temperature at t that the tries read, set by runTemperature; and,
+  // for measurements of what the machine's cores give, after setRun, on any number of
+  // threads at once: `tries` tries of a helper's chain from the place that `from` holds
+  // (reading only, nothing kept), giving the numbers they took.
+  void setRun(const Annealer& a, double t);
+  std::uint64_t runChain(const Annealer& a, RandomGenerator from, int tries) const;
 
   struct Record;
   struct Slot;
@@ -101,6 +107,8 @@ private:
   };
   enum class Check { kValid, kStale, kWaiting };
 
+  // The numbers after which a helper's chain takes its next try.
+  static std::uint32_t chainDraws(const Record& r);
   void startHelpers();
   void helperLoop(Helper& helper);
   void helperTemperature(Helper& helper, std::uint32_t run);
@@ -146,7 +154,8 @@ private:
 
   std::vector<std::unique_ptr<Helper>> helpers_;
   std::unique_ptr<Slot[]> slots_;
-  Context context_;
+  // The annealer's own scratch, apart from what the helpers read.
+  alignas(64) Context context_;
   int threads_;
   // The running temperature (0: none), the helpers held, the place of the annealer's thread
   // in the sequence, and the next chain to start.

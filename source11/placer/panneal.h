@@ -80,7 +80,9 @@ public:
   FastModulus moveModulus;
   FastModulus cellModulus;
   FastModulus slotModulus;
-  int inBand = 0;
+  // What every try writes, on lines of its own: the threads that run tries ahead read the
+  // tables above at every try, and a line that both share would go back and forth.
+  alignas(64) int inBand = 0;
   int inBandTarget = 0;
   int outOfBand = 0;
   int outOfBandLimit = 0;
