@@ -60,6 +60,7 @@ struct TriesAhead::Record {
   std::uint8_t reads = 0;
   std::uint8_t moveKind = kGroupMove;
   std::uint8_t displacedCount = 0;
+  std::uint8_t insideReads = 0;              // of nets whose box it read moved inside
   std::int32_t entries[kMaxAttempts] = {};   // the move entries of its pick attempts
   std::int32_t read[kMaxReads] = {};         // what its checks read (TriesAhead::readOf)
   void* item = nullptr;                      // the group's anchor unit, or the IO item
@@ -106,18 +107,22 @@ struct alignas(64) TriesAhead::Slot {
   void write(const Record& r) {
     std::uint64_t w[kRecordWords];
     std::memcpy(w, &r, sizeof r);
-    const int count = usedWords(r);
+    // A rejected try that moved points inside kept boxes is written whole: where a box has
+    // shrunk, the annealer's thread looks at the move.
+    const int count =
+        r.kind == Record::kRejected && r.insideReads > 0 ? kRecordWords : usedWords(r);
     filled.store(kNone, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     for (int k = 0; k < count; ++k) words[k].store(w[k], std::memory_order_relaxed);
     filled.store(r.key, std::memory_order_release);
   }
-  // After filled was seen naming the place `key`: whether r now holds its record.
-  bool read(Record& r, std::uint64_t key) const {
+  // After filled was seen naming the place `key`: whether r now holds its record (`whole`:
+  // with the move, which only an accepted try's record always holds).
+  bool read(Record& r, std::uint64_t key, bool whole = false) const {
     std::uint64_t w[kRecordWords];
     for (int k = 0; k < kHeadWords; ++k) w[k] = words[k].load(std::memory_order_relaxed);
     std::memcpy(static_cast<void*>(&r), w, kHeadWords * 8);
-    const int count = usedWords(r);
+    const int count = whole ? kRecordWords : usedWords(r);
     for (int k = kHeadWords; k < count; ++k) w[k] = words[k].load(std::memory_order_relaxed);
     std::memcpy(reinterpret_cast<char*>(&r) + kHeadWords * 8, w + kHeadWords,
                 static_cast<std::size_t>(count - kHeadWords) * 8);
@@ -186,18 +191,26 @@ void forEachUnitNet(const Placeable* item, F f) {
   for (int k = 0; k < unit->netSlotCount; ++k) f(unit->netSlots[k].net);
 }
 
-// Calls f (net block) for each net of the record's move that its price read: those of the
-// group's members and the units they displace, or of the IO item and the slot's occupant.
+// Calls f (net block, from, to) for each net of the record's move that its price read, with
+// the point of the net that the move takes from `from` to `to`: those of the group's members
+// and the units they displace (a unit's point is its position), or of the IO item and the
+// slot's occupant (undefined points).
 template <class F>
-void forEachMovedNet(const TriesAhead::Record& r, F f) {
+void forEachMovedPoint(const TriesAhead::Record& r, F f) {
   if (r.moveKind == kGroupMove) {
-    const PlacementGroup* group = static_cast<const Placeable*>(r.item)->group;
-    for (int m = 0; m < group->memberCount(); ++m) forEachUnitNet(group->member(m), f);
-    for (int d = 0; d < r.displacedCount; ++d) forEachUnitNet(r.displaced[d], f);
+    const auto* item = static_cast<const Placeable*>(r.item);
+    const Point offset = r.target - item->position();
+    auto moves = [&](const Placeable* unit, const Point& shift) {
+      const Point from = unit->position();
+      forEachUnitNet(unit, [&](const NetBlock* net) { f(net, from, from + shift); });
+    };
+    const PlacementGroup* group = item->group;
+    for (int m = 0; m < group->memberCount(); ++m) moves(group->member(m), offset);
+    for (int d = 0; d < r.displacedCount; ++d) moves(r.displaced[d], Point(0, 0) - offset);
   } else {
     for (auto* io : {static_cast<IoPosition*>(r.item), static_cast<IoPosition*>(r.other)}) {
       if (io == nullptr) continue;
-      for (const PlacerNetSlot& slot : io->terminal->netSlots) f(slot.net);
+      for (const PlacerNetSlot& slot : io->terminal->netSlots) f(slot.net, Point(), Point());
     }
   }
 }
@@ -222,6 +235,7 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
   r.kind = Record::kAlone;
   r.moveKind = kGroupMove;
   r.displacedCount = 0;
+  r.insideReads = 0;
   r.attempts = 0;
   r.reads = 0;
   r.draws = 0;
@@ -313,17 +327,20 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
       return;   // a transform turns the item to price it
     }
     // And the nets that its price read: of a net that keeps its box, only the box, unless
-    // the price scanned its points.
+    // the price scanned its points; only that the box has not shrunk where the point moves
+    // strictly inside it.
     bool listed = true;
     const auto& scanned = context.scratch.scanned;
-    forEachMovedNet(r, [&](const NetBlock* net) {
+    forEachMovedPoint(r, [&](const NetBlock* net, const Point& from, const Point& to) {
       if (r.reads == kMaxReads) {
         listed = false;
         return;
       }
       const bool boxOnly =
           net->boxKept && std::find(scanned.begin(), scanned.end(), net) == scanned.end();
-      r.read[r.reads++] = boxOnly ? boxRead(net) : netRead(net);
+      const bool inside = boxOnly && model.cost->movesInsideKeptBox(net, from, to);
+      r.read[r.reads++] = !boxOnly ? netRead(net) : (inside ? shrinkRead(net) : boxRead(net));
+      r.insideReads += inside ? 1 : 0;
     });
     if (!listed) {
       r.kind = Record::kAlone;
@@ -343,13 +360,28 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
 
 TriesAhead::Check TriesAhead::check(const Record& r) const {
   std::uint32_t latest = 0;
+  bool onlyShrunk = true;   // every read changed since is a box that may have shrunk
   for (int k = 0; k < r.reads; ++k) {
     const std::uint32_t stamp = stampOf(r.read[k]);
     if (stamp > latest) latest = stamp;
+    if (stamp > r.epoch && r.read[k] < readBase_[kShrinkRead]) onlyShrunk = false;
   }
   if (latest > epoch_) return Check::kWaiting;
-  if (latest > r.epoch) return Check::kStale;
+  if (latest > r.epoch) return onlyShrunk ? Check::kShrunk : Check::kStale;
   return Check::kValid;
+}
+
+// Where the boxes that the try's points moved inside may have shrunk since: whether each such
+// point still moves strictly inside its net's box as the placement stands (what the units
+// stand on is unchanged, or the try would be out of date).
+bool TriesAhead::stillInside(const Record& r) const {
+  const PlacementCost& cost = *annealer_->model.cost;
+  bool inside = true;
+  forEachMovedPoint(r, [&](const NetBlock* net, const Point& from, const Point& to) {
+    if (inside && stampOf(shrinkRead(net)) > r.epoch)
+      inside = cost.movesInsideKeptBox(net, from, to);
+  });
+  return inside;
 }
 
 void TriesAhead::stampCell(const Point& p, std::uint32_t stamp) {
@@ -364,12 +396,15 @@ void TriesAhead::stampChanges(const Record& r, std::uint32_t stamp) {
     const Point offset = r.target - item->position();
     // A unit's point on a net that keeps its box, moved inside the box, leaves the box as
     // it is: what was priced from the box alone still holds.
+    const PlacementCost& cost = *annealer_->model.cost;
     auto moved = [&](const Placeable* unit, const Point& to) {
       stampCell(unit->position(), stamp);
       forEachUnitNet(unit, [&](const NetBlock* net) {
         stamps_[static_cast<std::size_t>(netRead(net))] = stamp;
-        if (!annealer_->model.cost->keptBoxStays(net, unit->position(), to))
+        if (!cost.keptBoxStays(net, unit->position(), to))
           stamps_[static_cast<std::size_t>(boxRead(net))] = stamp;
+        if (!cost.insideKeptBox(net, unit->position()))
+          stampDeparture(net, unit->position(), stamp);
       });
     };
     for (int m = 0; m < item->group->memberCount(); ++m) {
@@ -383,12 +418,29 @@ void TriesAhead::stampChanges(const Record& r, std::uint32_t stamp) {
   const int from = static_cast<IoPosition*>(r.item)->slot;
   if (from >= 0) stamps_[static_cast<std::size_t>(slotRead(from))] = stamp;
   stamps_[static_cast<std::size_t>(slotRead(r.slot))] = stamp;
-  forEachMovedNet(r, [&](const NetBlock* net) { stampNet(net, stamp); });
+  forEachMovedPoint(r,
+                    [&](const NetBlock* net, const Point&, const Point&) { stampNet(net, stamp); });
+}
+
+// The kept box, as the placement stands, shrinks at an edge only when every point on that
+// edge leaves it: the moves that wait to be applied together (those of one stamp) count
+// the points that leave each edge, and the box is stamped as shrinking when as many have
+// left as lay there (or a point leaves from outside the box).
+void TriesAhead::stampDeparture(const NetBlock* net, const Point& from, std::uint32_t stamp) {
+  int counts[4];
+  const int edges = annealer_->model.cost->keptEdgesOf(net, from, counts);
+  Departures& left = departures_[static_cast<std::size_t>(net - netBase_)];
+  if (left.stamp != stamp) left = Departures{stamp, {0, 0, 0, 0}};
+  bool shrinks = edges < 0;
+  for (int e = 0; e < 4; ++e)
+    if ((edges & (1 << e)) != 0 && ++left.count[e] >= counts[e]) shrinks = true;
+  if (shrinks) stamps_[static_cast<std::size_t>(shrinkRead(net))] = stamp;
 }
 
 void TriesAhead::stampNet(const NetBlock* net, std::uint32_t stamp) {
   stamps_[static_cast<std::size_t>(netRead(net))] = stamp;
   stamps_[static_cast<std::size_t>(boxRead(net))] = stamp;
+  stamps_[static_cast<std::size_t>(shrinkRead(net))] = stamp;
 }
 
 void TriesAhead::stampFootprint(const Placeable* item, const Point& at, bool turned,
@@ -585,15 +637,18 @@ void TriesAhead::setRun(const Annealer& a, double t) {
   dieWidth_ = a.model.dieWidth;
   dieHeight_ = a.model.dieHeight;
   // One array of stamps: the cells, the 4-row clock segments, the 16-row clear segments, the
-  // IO slots, the nets and the kept boxes of the nets, one after the other.
+  // IO slots, the nets, the kept boxes of the nets and their shrinking, one after the
+  // other.
   readBase_[kCellRead] = 0;
   readBase_[kClockRead] = dieWidth_ * dieHeight_;
   readBase_[kClearRead] = readBase_[kClockRead] + dieWidth_ * ((dieHeight_ + 3) / 4);
   readBase_[kSlotRead] = readBase_[kClearRead] + dieWidth_ * ((dieHeight_ + 15) / 16);
   readBase_[kNetRead] = readBase_[kSlotRead] + a.model.maxIoSlots;
   readBase_[kBoxRead] = readBase_[kNetRead] + a.model.cost->netBlockCount();
-  stamps_.resize(static_cast<std::size_t>(readBase_[kBoxRead] + a.model.cost->netBlockCount()),
-                 0);
+  readBase_[kShrinkRead] = readBase_[kBoxRead] + a.model.cost->netBlockCount();
+  stamps_.resize(
+      static_cast<std::size_t>(readBase_[kShrinkRead] + a.model.cost->netBlockCount()), 0);
+  departures_.assign(static_cast<std::size_t>(a.model.cost->netBlockCount()), Departures{});
 }
 
 std::uint64_t TriesAhead::runChain(const Annealer& a, RandomGenerator from, int tries) const {
@@ -651,6 +706,11 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
       pause();
     }
     Check c = kept ? check(r) : Check::kStale;
+    if (c == Check::kShrunk) {
+      const bool whole = r.kind == Record::kAccepted ||
+                         (r.kind == Record::kRejected && slot.read(r, key, true));
+      c = whole && stillInside(r) ? Check::kValid : Check::kStale;
+    }
     if (c == Check::kValid) {
       ++triesTaken;
     } else {

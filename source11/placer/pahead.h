@@ -105,7 +105,9 @@ private:
     int displacedCount = 0;
     Placeable* displaced[kMaxDisplaced] = {};
   };
-  enum class Check { kValid, kStale, kWaiting };
+  // What a kept try's reads show: unchanged, changed, changed by a move still waiting, or
+  // changed only where kept boxes that its points moved inside may have shrunk.
+  enum class Check { kValid, kStale, kWaiting, kShrunk };
 
   // The numbers after which a helper's chain takes its next try.
   static std::uint32_t chainDraws(const Record& r);
@@ -117,6 +119,9 @@ private:
   void compute(const Annealer& a, RandomGenerator random, Context& context, Record& r) const;
   // Whether what the record read is unchanged since it was computed.
   Check check(const Record& r) const;
+  // For a record checked kShrunk, whole: whether each of its points that moved inside a
+  // kept box that may have shrunk still does.
+  bool stillInside(const Record& r) const;
   // Stamps what an accepted try changes with `stamp`: a kept one, or one that runs alone
   // (before it is applied).
   void stampChanges(const Record& r, std::uint32_t stamp);
@@ -130,9 +135,19 @@ private:
   // Holds the helpers, applies the waiting moves, releases them.
   void flush(Annealer& a);
   // What a try reads, by kind: a cell, a column's 4-row clock segment or 16-row clear
-  // segment, an IO slot, a net's points, a net's kept box alone; each an index into
-  // stamps_.
-  enum ReadKind { kCellRead, kClockRead, kClearRead, kSlotRead, kNetRead, kBoxRead };
+  // segment, an IO slot, a net's points, a net's kept box alone, or only that the kept box
+  // has not shrunk (a point moved strictly inside the box adds nothing to the price, in
+  // any box that still holds it inside); each an index into stamps_.
+  enum ReadKind {
+    kCellRead,
+    kClockRead,
+    kClearRead,
+    kSlotRead,
+    kNetRead,
+    kBoxRead,
+    kShrinkRead,
+    kReadKinds
+  };
   std::int32_t readOf(ReadKind kind, const Point& p) const {
     const int rows = kind == kCellRead ? 1 : (kind == kClockRead ? 4 : 16);
     return readBase_[kind] + p.x * ((dieHeight_ + rows - 1) / rows) + p.y / rows;
@@ -144,7 +159,13 @@ private:
   std::int32_t boxRead(const NetBlock* net) const {
     return readBase_[kBoxRead] + static_cast<std::int32_t>(net - netBase_);
   }
+  std::int32_t shrinkRead(const NetBlock* net) const {
+    return readBase_[kShrinkRead] + static_cast<std::int32_t>(net - netBase_);
+  }
   void stampNet(const NetBlock* net, std::uint32_t stamp);
+  // A point of the net that an accepted move takes from `from`, not strictly inside the
+  // kept box: stamps the box as shrinking when it may.
+  void stampDeparture(const NetBlock* net, const Point& from, std::uint32_t stamp);
   std::uint32_t stampOf(std::int32_t read) const { return stamps_[static_cast<std::size_t>(read)]; }
   void stampCell(const Point& p, std::uint32_t stamp);
   Slot& slotFor(std::uint64_t offset) const;
@@ -174,11 +195,17 @@ private:
   std::uint64_t chainSpan_ = 0;   // draws between two chains' guessed starts
   std::uint64_t window_ = 0;      // draws ahead of the annealer's thread that helpers run
   const NetBlock* netBase_ = nullptr;
-  int readBase_[6] = {0, 0, 0, 0, 0, 0};
+  int readBase_[kReadKinds] = {};
   int dieWidth_ = 0;
   int dieHeight_ = 0;
-  // The annealer's thread's own stamps of what changed.
+  // The annealer's thread's own stamps of what changed, and by net the points that the
+  // moves of one stamp take off each edge of the kept box.
   std::vector<std::uint32_t> stamps_;
+  struct Departures {
+    std::uint32_t stamp = 0;
+    int count[4] = {0, 0, 0, 0};
+  };
+  std::vector<Departures> departures_;
   std::vector<Waiting> waiting_;
   std::vector<int> pending_;   // attempts per move entry, given to the objects at the end
   double drawsPerTry_ = 3.2;

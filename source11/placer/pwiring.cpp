@@ -1109,13 +1109,34 @@ double PlacementCost::aheadIoMoveDelta(AheadScratch& scratch, const IoPosition* 
   return delta;
 }
 
-bool PlacementCost::keptBoxStays(const NetBlock* net, const Point& from, const Point& to) const {
+bool PlacementCost::insideKeptBox(const NetBlock* net, const Point& p) const {
   if (!net->boxKept) return false;
   const Box& box = kept_[static_cast<std::size_t>(net - blocks_.data())].box;
-  auto inside = [&](const Point& p) {
-    return p.isDefined() && p.x > box.x1 && p.x < box.x2 && p.y > box.y1 && p.y < box.y2;
-  };
-  return !box.empty && inside(from) && inside(to);
+  return !box.empty && p.isDefined() && p.x > box.x1 && p.x < box.x2 && p.y > box.y1 &&
+         p.y < box.y2;
+}
+
+int PlacementCost::keptEdgesOf(const NetBlock* net, const Point& p, int counts[4]) const {
+  if (!net->boxKept) return -1;
+  const KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+  const Box& box = kept.box;
+  if (box.empty || p.isUndefined() || p.x < box.x1 || p.x > box.x2 || p.y < box.y1 ||
+      p.y > box.y2)
+    return -1;
+  std::copy(kept.edgeCounts, kept.edgeCounts + 4, counts);
+  return (p.x == box.x1 ? 1 : 0) | (p.x == box.x2 ? 2 : 0) | (p.y == box.y1 ? 4 : 0) |
+         (p.y == box.y2 ? 8 : 0);
+}
+
+bool PlacementCost::keptBoxStays(const NetBlock* net, const Point& from, const Point& to) const {
+  return insideKeptBox(net, from) && insideKeptBox(net, to);
+}
+
+bool PlacementCost::movesInsideKeptBox(const NetBlock* net, const Point& from,
+                                       const Point& to) const {
+  return keptBoxStays(net, from, to) &&
+         net->cachedCost ==
+             boxCost(net->axis, kept_[static_cast<std::size_t>(net - blocks_.data())].box);
 }
 
 // ---- statistics ---------------------------------------------------------------------------

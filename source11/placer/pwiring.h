@@ -244,9 +244,18 @@ public:
   double aheadUnitMoveDelta(AheadScratch& scratch, const PlaceableObject* unit,
                             const PlaceableObject* other, const Point& offset) const;
 
+  // Whether the net keeps its box and the point lies strictly inside it.
+  bool insideKeptBox(const NetBlock* net, const Point& p) const;
+  // The edges of the net's kept box (x1, x2, y1, y2: bits 0 to 3) that the point lies on,
+  // with the points on each edge in `counts`; -1 when the net keeps no box or the point
+  // lies outside it or is undefined.
+  int keptEdgesOf(const NetBlock* net, const Point& p, int counts[4]) const;
   // Whether moving one of the net's points from `from` to `to` leaves its kept box, the
   // counts on its edges and its cached cost as they are: both lie strictly inside the box.
   bool keptBoxStays(const NetBlock* net, const Point& from, const Point& to) const;
+  // keptBoxStays, with the cached cost that of the kept box: the move adds nothing to the
+  // net's price, now and in any later box that holds both points inside.
+  bool movesInsideKeptBox(const NetBlock* net, const Point& from, const Point& to) const;
 
   // The total sink count of the nets that the item drives.
   int spanOf(Position* item) const;
