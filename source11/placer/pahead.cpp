@@ -47,9 +47,10 @@ constexpr std::uint64_t kPublishEvery = 48;
 
 }  // namespace
 
-// What the annealer's thread reads of every try comes first, so that a rejected try's record
-// takes one or two lines from the helper that wrote it; the move's price and target only
-// when the try was accepted.
+// What the annealer's thread reads of every try comes first: the counts, the move's item and
+// target, then (as the record crosses between threads) the used move entries and reads one
+// after the other, so that a rejected try's record takes one or two lines from the helper
+// that wrote it; the rest of the move only when the try was accepted.
 struct TriesAhead::Record {
   enum Kind : std::uint8_t { kRejected, kAccepted, kNoMove, kAlone };
   std::uint64_t key = ~std::uint64_t{0};   // the place it was computed for
@@ -61,31 +62,36 @@ struct TriesAhead::Record {
   std::uint8_t moveKind = kGroupMove;
   std::uint8_t displacedCount = 0;
   std::uint8_t insideReads = 0;              // of nets whose box it read moved inside
+  void* item = nullptr;                      // the group's anchor unit, or the IO item
+  Point target;
   std::int32_t entries[kMaxAttempts] = {};   // the move entries of its pick attempts
   std::int32_t read[kMaxReads] = {};         // what its checks read (TriesAhead::readOf)
-  void* item = nullptr;                      // the group's anchor unit, or the IO item
   void* other = nullptr;                     // the slot's occupant
   Placeable* displaced[kMaxDisplaced] = {};   // the units a group move trades cells with
   double delta = 0;
-  Point target;
   int slot = -1;
 };
 
 namespace {
 
-constexpr int kRecordWords = static_cast<int>(sizeof(TriesAhead::Record) / 8);
-constexpr int kHeadWords = static_cast<int>(offsetof(TriesAhead::Record, read) / 8);
-static_assert(std::is_trivially_copyable_v<TriesAhead::Record> &&
-                  sizeof(TriesAhead::Record) % 8 == 0 &&
-                  offsetof(TriesAhead::Record, read) % 8 == 0,
+using Record = TriesAhead::Record;
+constexpr std::size_t kHeadBytes = offsetof(Record, entries);
+constexpr std::size_t kTailBytes = sizeof(Record) - offsetof(Record, other);
+constexpr int kRecordWords = static_cast<int>(sizeof(Record) / 8);
+constexpr int kHeadWords = static_cast<int>(kHeadBytes / 8);
+static_assert(std::is_trivially_copyable_v<Record> && sizeof(Record) % 8 == 0 &&
+                  kHeadBytes % 8 == 0 &&
+                  kHeadBytes + 4 * (TriesAhead::kMaxAttempts + TriesAhead::kMaxReads) +
+                          kTailBytes <=
+                      sizeof(Record),
               "a record crosses between threads as whole words");
 
-// The words of a record that the annealer's thread uses: up to the last place read, and the
-// whole record for an accepted try. A torn head may give any count: it is bounded.
-int usedWords(const TriesAhead::Record& r) {
-  if (r.kind == TriesAhead::Record::kAccepted) return kRecordWords;
-  const int words = kHeadWords + (std::min<int>(r.reads, TriesAhead::kMaxReads) * 4 + 7) / 8;
-  return std::min(words, kRecordWords);
+// The record's bytes as they cross: head, entries, reads, and the tail of an accepted try.
+// Counts from a torn head are bounded.
+std::size_t packedBytes(const Record& r) {
+  const std::size_t ids = std::min<std::size_t>(r.attempts, TriesAhead::kMaxAttempts) +
+                          std::min<std::size_t>(r.reads, TriesAhead::kMaxReads);
+  return kHeadBytes + 4 * ids + (r.kind == Record::kAccepted ? kTailBytes : 0);
 }
 
 }  // namespace
@@ -106,28 +112,39 @@ struct alignas(64) TriesAhead::Slot {
   }
   void write(const Record& r) {
     std::uint64_t w[kRecordWords];
-    std::memcpy(w, &r, sizeof r);
-    // A rejected try that moved points inside kept boxes is written whole: where a box has
-    // shrunk, the annealer's thread looks at the move.
-    const int count =
-        r.kind == Record::kRejected && r.insideReads > 0 ? kRecordWords : usedWords(r);
+    auto* bytes = reinterpret_cast<char*>(w);
+    std::memcpy(bytes, &r, kHeadBytes);
+    std::size_t at = kHeadBytes;
+    std::memcpy(bytes + at, r.entries, 4 * std::size_t{r.attempts});
+    at += 4 * std::size_t{r.attempts};
+    std::memcpy(bytes + at, r.read, 4 * std::size_t{r.reads});
+    at += 4 * std::size_t{r.reads};
+    if (r.kind == Record::kAccepted) std::memcpy(bytes + at, &r.other, kTailBytes);
+    const int count = static_cast<int>((packedBytes(r) + 7) / 8);
     filled.store(kNone, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     for (int k = 0; k < count; ++k) words[k].store(w[k], std::memory_order_relaxed);
     filled.store(r.key, std::memory_order_release);
   }
-  // After filled was seen naming the place `key`: whether r now holds its record (`whole`:
-  // with the move, which only an accepted try's record always holds).
-  bool read(Record& r, std::uint64_t key, bool whole = false) const {
+  // After filled was seen naming the place `key`: whether r now holds its record.
+  bool read(Record& r, std::uint64_t key) const {
     std::uint64_t w[kRecordWords];
     for (int k = 0; k < kHeadWords; ++k) w[k] = words[k].load(std::memory_order_relaxed);
-    std::memcpy(static_cast<void*>(&r), w, kHeadWords * 8);
-    const int count = whole ? kRecordWords : usedWords(r);
+    std::memcpy(static_cast<void*>(&r), w, kHeadBytes);
+    const std::size_t used = packedBytes(r);
+    const int count = static_cast<int>((used + 7) / 8);
     for (int k = kHeadWords; k < count; ++k) w[k] = words[k].load(std::memory_order_relaxed);
-    std::memcpy(reinterpret_cast<char*>(&r) + kHeadWords * 8, w + kHeadWords,
-                static_cast<std::size_t>(count - kHeadWords) * 8);
     std::atomic_thread_fence(std::memory_order_acquire);
-    return filled.load(std::memory_order_relaxed) == key && r.key == key;
+    if (filled.load(std::memory_order_relaxed) != key || r.key != key) return false;
+    const auto* bytes = reinterpret_cast<const char*>(w);
+    std::size_t at = kHeadBytes;
+    std::memcpy(r.entries, bytes + at, 4 * std::size_t{r.attempts});
+    at += 4 * std::size_t{r.attempts};
+    std::memcpy(r.read, bytes + at, 4 * std::size_t{r.reads});
+    at += 4 * std::size_t{r.reads};
+    if (r.kind == Record::kAccepted)
+      std::memcpy(static_cast<void*>(&r.other), bytes + at, kTailBytes);
+    return true;
   }
 };
 
@@ -374,7 +391,19 @@ TriesAhead::Check TriesAhead::check(const Record& r) const {
 // Where the boxes that the try's points moved inside may have shrunk since: whether each such
 // point still moves strictly inside its net's box as the placement stands (what the units
 // stand on is unchanged, or the try would be out of date).
-bool TriesAhead::stillInside(const Record& r) const {
+bool TriesAhead::stillInside(Record& r) {
+  if (r.moveKind != kGroupMove) return false;
+  if (r.kind != Record::kAccepted) {
+    // The units it displaces, which only an accepted try's record holds: those that the
+    // move lands on, where nothing has changed since.
+    AheadMarks& marks = context_.marks;
+    marks.items.clear();
+    if (!groupMoveFits(annealer_->model, static_cast<Placeable*>(r.item), r.target, marks) ||
+        marks.count() > kMaxDisplaced)
+      return false;
+    r.displacedCount = static_cast<std::uint8_t>(marks.count());
+    for (int d = 0; d < marks.count(); ++d) r.displaced[d] = marks.at(d);
+  }
   const PlacementCost& cost = *annealer_->model.cost;
   bool inside = true;
   forEachMovedPoint(r, [&](const NetBlock* net, const Point& from, const Point& to) {
@@ -706,11 +735,7 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
       pause();
     }
     Check c = kept ? check(r) : Check::kStale;
-    if (c == Check::kShrunk) {
-      const bool whole = r.kind == Record::kAccepted ||
-                         (r.kind == Record::kRejected && slot.read(r, key, true));
-      c = whole && stillInside(r) ? Check::kValid : Check::kStale;
-    }
+    if (c == Check::kShrunk) c = stillInside(r) ? Check::kValid : Check::kStale;
     if (c == Check::kValid) {
       ++triesTaken;
     } else {

@@ -119,9 +119,9 @@ private:
   void compute(const Annealer& a, RandomGenerator random, Context& context, Record& r) const;
   // Whether what the record read is unchanged since it was computed.
   Check check(const Record& r) const;
-  // For a record checked kShrunk, whole: whether each of its points that moved inside a
-  // kept box that may have shrunk still does.
-  bool stillInside(const Record& r) const;
+  // For a record checked kShrunk: whether each of its points that moved inside a kept box
+  // that may have shrunk still does (the displaced units of a rejected try are found again).
+  bool stillInside(Record& r);
   // Stamps what an accepted try changes with `stamp`: a kept one, or one that runs alone
   // (before it is applied).
   void stampChanges(const Record& r, std::uint32_t stamp);
