@@ -723,6 +723,10 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
   for (bool more = true; more;) {
     Slot& slot = slotFor(at);
     const std::uint64_t key = keyOf(at);
+    // Most tries take three numbers: the lines of the likely next record start to come.
+    const auto* next = reinterpret_cast<const char*>(&slotFor(at + 3));
+    __builtin_prefetch(next);
+    __builtin_prefetch(next + 64);
     bool kept = false;
     for (int spin = 0;; ++spin) {
       // Spinning reads only: the helper writing the slot keeps its line.
