@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <cmath>
 #include <thread>
@@ -61,11 +62,13 @@ struct TriesAhead::Record {
   std::uint8_t reads = 0;
   std::uint8_t moveKind = kGroupMove;
   std::uint8_t displacedCount = 0;
-  std::uint8_t insideReads = 0;              // of nets whose box it read moved inside
+  std::uint8_t boxPrices = 0;                // the prices of the kept boxes it read whole
   void* item = nullptr;                      // the group's anchor unit, or the IO item
   Point target;
   std::int32_t entries[kMaxAttempts] = {};   // the move entries of its pick attempts
   std::int32_t read[kMaxReads] = {};         // what its checks read (TriesAhead::readOf)
+  // The share of the net of each kept box read whole in the price, in the order read.
+  double boxPrice[kMaxBoxPrices] = {};
   void* other = nullptr;                     // the slot's occupant
   Placeable* displaced[kMaxDisplaced] = {};   // the units a group move trades cells with
   double delta = 0;
@@ -82,16 +85,17 @@ constexpr int kHeadWords = static_cast<int>(kHeadBytes / 8);
 static_assert(std::is_trivially_copyable_v<Record> && sizeof(Record) % 8 == 0 &&
                   kHeadBytes % 8 == 0 &&
                   kHeadBytes + 4 * (TriesAhead::kMaxAttempts + TriesAhead::kMaxReads) +
-                          kTailBytes <=
+                          8 * TriesAhead::kMaxBoxPrices + kTailBytes <=
                       sizeof(Record),
               "a record crosses between threads as whole words");
 
-// The record's bytes as they cross: head, entries, reads, and the tail of an accepted try.
-// Counts from a torn head are bounded.
+// The record's bytes as they cross: head, entries, reads, box prices, and the tail of an
+// accepted try. Counts from a torn head are bounded.
 std::size_t packedBytes(const Record& r) {
   const std::size_t ids = std::min<std::size_t>(r.attempts, TriesAhead::kMaxAttempts) +
                           std::min<std::size_t>(r.reads, TriesAhead::kMaxReads);
-  return kHeadBytes + 4 * ids + (r.kind == Record::kAccepted ? kTailBytes : 0);
+  const std::size_t prices = std::min<std::size_t>(r.boxPrices, TriesAhead::kMaxBoxPrices);
+  return kHeadBytes + 4 * ids + 8 * prices + (r.kind == Record::kAccepted ? kTailBytes : 0);
 }
 
 }  // namespace
@@ -119,6 +123,8 @@ struct alignas(64) TriesAhead::Slot {
     at += 4 * std::size_t{r.attempts};
     std::memcpy(bytes + at, r.read, 4 * std::size_t{r.reads});
     at += 4 * std::size_t{r.reads};
+    std::memcpy(bytes + at, r.boxPrice, 8 * std::size_t{r.boxPrices});
+    at += 8 * std::size_t{r.boxPrices};
     if (r.kind == Record::kAccepted) std::memcpy(bytes + at, &r.other, kTailBytes);
     const int count = static_cast<int>((packedBytes(r) + 7) / 8);
     filled.store(kNone, std::memory_order_relaxed);
@@ -142,6 +148,8 @@ struct alignas(64) TriesAhead::Slot {
     at += 4 * std::size_t{r.attempts};
     std::memcpy(r.read, bytes + at, 4 * std::size_t{r.reads});
     at += 4 * std::size_t{r.reads};
+    std::memcpy(r.boxPrice, bytes + at, 8 * std::size_t{r.boxPrices});
+    at += 8 * std::size_t{r.boxPrices};
     if (r.kind == Record::kAccepted)
       std::memcpy(static_cast<void*>(&r.other), bytes + at, kTailBytes);
     return true;
@@ -252,7 +260,7 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
   r.kind = Record::kAlone;
   r.moveKind = kGroupMove;
   r.displacedCount = 0;
-  r.insideReads = 0;
+  r.boxPrices = 0;
   r.attempts = 0;
   r.reads = 0;
   r.draws = 0;
@@ -304,6 +312,7 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
       for (int d = 0; d < context.marks.count(); ++d)
         if (context.marks.at(d)->kind != kUnitPlaceable) return;
       context.scratch.scanned.clear();
+      context.scratch.keptPrices.clear();
       // Priced as the annealer prices it: one unit trading cells with one or none in one pass.
       if (group->memberCount() == 1 && context.marks.count() <= 1)
         delta = model.cost->aheadUnitMoveDelta(
@@ -334,6 +343,7 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
       IoPosition* occupant = model.ioSlots[slot];
       if (occupant != nullptr && occupant->terminal == nullptr) return;
       context.scratch.scanned.clear();
+      context.scratch.keptPrices.clear();
       delta = model.cost->aheadIoMoveDelta(context.scratch, io, slot);
       r.moveKind = kIoMove;
       r.item = io;
@@ -357,7 +367,12 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
           net->boxKept && std::find(scanned.begin(), scanned.end(), net) == scanned.end();
       const bool inside = boxOnly && model.cost->movesInsideKeptBox(net, from, to);
       r.read[r.reads++] = !boxOnly ? netRead(net) : (inside ? shrinkRead(net) : boxRead(net));
-      r.insideReads += inside ? 1 : 0;
+      if (boxOnly && !inside && r.boxPrices < kMaxBoxPrices) {
+        double price = std::numeric_limits<double>::quiet_NaN();
+        for (const auto& kept : context.scratch.keptPrices)
+          if (kept.net == net) price = kept.price;
+        r.boxPrice[r.boxPrices++] = price;
+      }
     });
     if (!listed) {
       r.kind = Record::kAlone;
@@ -377,40 +392,73 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
 
 TriesAhead::Check TriesAhead::check(const Record& r) const {
   std::uint32_t latest = 0;
-  bool onlyShrunk = true;   // every read changed since is a box that may have shrunk
+  bool onlyBoxes = true;   // every read changed since is a kept box
   for (int k = 0; k < r.reads; ++k) {
     const std::uint32_t stamp = stampOf(r.read[k]);
     if (stamp > latest) latest = stamp;
-    if (stamp > r.epoch && r.read[k] < readBase_[kShrinkRead]) onlyShrunk = false;
+    if (stamp > r.epoch && r.read[k] < readBase_[kBoxRead]) onlyBoxes = false;
   }
   if (latest > epoch_) return Check::kWaiting;
-  if (latest > r.epoch) return onlyShrunk ? Check::kShrunk : Check::kStale;
+  if (latest > r.epoch) return onlyBoxes ? Check::kBoxes : Check::kStale;
   return Check::kValid;
 }
 
-// Where the boxes that the try's points moved inside may have shrunk since: whether each such
-// point still moves strictly inside its net's box as the placement stands (what the units
-// stand on is unchanged, or the try would be out of date).
-bool TriesAhead::stillInside(Record& r) {
+// Where only kept boxes that the try read have changed since: each net's share in its price
+// is the same as the placement stands. A net whose points the move kept strictly inside its
+// box adds nothing while they stay inside; a net read whole is priced again and its share
+// compared. What the units stand on is unchanged, or the try would be out of date.
+bool TriesAhead::boxesHold(Record& r) {
   if (r.moveKind != kGroupMove) return false;
+  const auto* item = static_cast<Placeable*>(r.item);
   if (r.kind != Record::kAccepted) {
     // The units it displaces, which only an accepted try's record holds: those that the
-    // move lands on, where nothing has changed since.
+    // move lands on, found again as the move's check found them.
     AheadMarks& marks = context_.marks;
     marks.items.clear();
-    if (!groupMoveFits(annealer_->model, static_cast<Placeable*>(r.item), r.target, marks) ||
+    if (!groupMoveFits(annealer_->model, const_cast<Placeable*>(item), r.target, marks) ||
         marks.count() > kMaxDisplaced)
       return false;
     r.displacedCount = static_cast<std::uint8_t>(marks.count());
     for (int d = 0; d < marks.count(); ++d) r.displaced[d] = marks.at(d);
   }
+  // The moved units and their shifts, for pricing a net again.
+  const PlaceableObject* units[kMaxReads];
+  Point shifts[kMaxReads];
+  int moving = 0;
+  const Point offset = r.target - item->position();
+  for (int m = 0; m < item->group->memberCount() && moving < kMaxReads; ++m, ++moving) {
+    units[moving] = static_cast<const PlaceableObject*>(item->group->member(m));
+    shifts[moving] = offset;
+  }
+  for (int d = 0; d < r.displacedCount && moving < kMaxReads; ++d, ++moving) {
+    units[moving] = static_cast<const PlaceableObject*>(r.displaced[d]);
+    shifts[moving] = Point(0, 0) - offset;
+  }
+  // The nets' reads are the last of the record's, one for each moved point, in this order.
+  int pairs = 0;
+  forEachMovedPoint(r, [&](const NetBlock*, const Point&, const Point&) { ++pairs; });
+  if (pairs > r.reads) return false;
   const PlacementCost& cost = *annealer_->model.cost;
-  bool inside = true;
+  int k = r.reads - pairs;
+  int box = 0;
+  bool holds = true;
   forEachMovedPoint(r, [&](const NetBlock* net, const Point& from, const Point& to) {
-    if (inside && stampOf(shrinkRead(net)) > r.epoch)
-      inside = cost.movesInsideKeptBox(net, from, to);
+    const std::int32_t read = r.read[k++];
+    const bool whole = read == boxRead(net);
+    const int price = whole ? box++ : -1;
+    if (!holds) return;
+    if (read != netRead(net) && !whole && read != shrinkRead(net)) {
+      holds = false;
+    } else if (stampOf(read) > r.epoch) {
+      if (read == shrinkRead(net))
+        holds = cost.movesInsideKeptBox(net, from, to);
+      else
+        holds = whole && price < r.boxPrices &&
+                cost.aheadNetPrice(context_.scratch, net, units, shifts, moving) ==
+                    r.boxPrice[price];
+    }
   });
-  return inside;
+  return holds;
 }
 
 void TriesAhead::stampCell(const Point& p, std::uint32_t stamp) {
@@ -739,7 +787,7 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
       pause();
     }
     Check c = kept ? check(r) : Check::kStale;
-    if (c == Check::kShrunk) c = stillInside(r) ? Check::kValid : Check::kStale;
+    if (c == Check::kBoxes) c = boxesHold(r) ? Check::kValid : Check::kStale;
     if (c == Check::kValid) {
       ++triesTaken;
     } else {

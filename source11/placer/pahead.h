@@ -41,6 +41,8 @@ public:
   // units a group move may displace; a try of more runs alone.
   static constexpr int kMaxReads = 40;
   static constexpr int kMaxDisplaced = 4;
+  // The kept boxes read whole whose share in the price one kept try holds.
+  static constexpr int kMaxBoxPrices = 4;
 
   // threads in 2 .. kMaxThreads: the annealer's thread and threads - 1 helpers.
   explicit TriesAhead(int threads);
@@ -106,8 +108,8 @@ private:
     Placeable* displaced[kMaxDisplaced] = {};
   };
   // What a kept try's reads show: unchanged, changed, changed by a move still waiting, or
-  // changed only where kept boxes that its points moved inside may have shrunk.
-  enum class Check { kValid, kStale, kWaiting, kShrunk };
+  // changed only in kept boxes.
+  enum class Check { kValid, kStale, kWaiting, kBoxes };
 
   // The numbers after which a helper's chain takes its next try.
   static std::uint32_t chainDraws(const Record& r);
@@ -119,9 +121,9 @@ private:
   void compute(const Annealer& a, RandomGenerator random, Context& context, Record& r) const;
   // Whether what the record read is unchanged since it was computed.
   Check check(const Record& r) const;
-  // For a record checked kShrunk: whether each of its points that moved inside a kept box
-  // that may have shrunk still does (the displaced units of a rejected try are found again).
-  bool stillInside(Record& r);
+  // For a record checked kBoxes: whether each changed box's net has the same share in the
+  // price (the displaced units of a rejected try are found again).
+  bool boxesHold(Record& r);
   // Stamps what an accepted try changes with `stamp`: a kept one, or one that runs alone
   // (before it is applied).
   void stampChanges(const Record& r, std::uint32_t stamp);

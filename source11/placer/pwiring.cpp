@@ -982,8 +982,12 @@ double PlacementCost::aheadNetDelta(AheadScratch& scratch, const NetBlock* net,
                                 return false;
                             return true;
                           },
-                          kept))
-    return static_cast<double>(boxCost(net->axis, kept) - net->cachedCost) * net->weight;
+                          kept)) {
+    const double price =
+        static_cast<double>(boxCost(net->axis, kept) - net->cachedCost) * net->weight;
+    scratch.keptPrices.push_back({net, price});
+    return price;
+  }
   if (net->boxKept) scratch.scanned.push_back(net);
   PointBox box;
   for (int k = 0; k < net->count; ++k) {
@@ -1074,6 +1078,23 @@ double PlacementCost::aheadUnitMoveDelta(AheadScratch& scratch, const PlaceableO
         if (shared != nullptr) scratch.moved.push_back({shared, sharedTo, 0});
         return aheadNetDelta(scratch, net, static_cast<int>(scratch.moved.size()) - 1);
       });
+}
+
+double PlacementCost::aheadNetPrice(AheadScratch& scratch, const NetBlock* net,
+                                    const PlaceableObject* const* units, const Point* shifts,
+                                    int count) const {
+  scratch.moved.clear();
+  int first = -1;
+  for (int u = 0; u < count; ++u) {
+    const Point p = units[u]->position();
+    if (p.isUndefined()) continue;
+    for (int k = 0; k < units[u]->netSlotCount; ++k)
+      if (units[u]->netSlots[k].net == net) {
+        scratch.moved.push_back({units[u]->netSlots[k].point, p + shifts[u], first});
+        first = static_cast<int>(scratch.moved.size()) - 1;
+      }
+  }
+  return aheadNetDelta(scratch, net, first);
 }
 
 double PlacementCost::aheadIoPart(AheadScratch& scratch, const IoPosition* item, int slot,

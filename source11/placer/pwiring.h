@@ -229,8 +229,14 @@ public:
     std::vector<Moved> moved;
     std::vector<Taken> taken;
     // The nets of the last price that kept boxes but were priced from all their points
-    // (a moved point left an edge of the box empty).
+    // (a moved point left an edge of the box empty), and the price of each net priced from
+    // its kept box.
     std::vector<const NetBlock*> scanned;
+    struct KeptPrice {
+      const NetBlock* net;
+      double price;
+    };
+    std::vector<KeptPrice> keptPrices;
   };
   // The annealer's price of a group move (groupMoveDelta of the group by the offset with the
   // displaced items as the scratch group, plus the scratch group's by minus the offset) and
@@ -243,6 +249,11 @@ public:
   // unitMoveDelta, the same value, while nothing the model holds is written.
   double aheadUnitMoveDelta(AheadScratch& scratch, const PlaceableObject* unit,
                             const PlaceableObject* other, const Point& offset) const;
+  // The share of one net in the price of a move of units (each by its shift): its points on
+  // them moved, as the prices above price it; reading only.
+  double aheadNetPrice(AheadScratch& scratch, const NetBlock* net,
+                       const PlaceableObject* const* units, const Point* shifts,
+                       int count) const;
 
   // Whether the net keeps its box and the point lies strictly inside it.
   bool insideKeptBox(const NetBlock* net, const Point& p) const;
