@@ -1,12 +1,12 @@
 #include "placer/pahead.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <type_traits>
-#include <cmath>
 #include <thread>
+#include <type_traits>
 
 #include "foundation/util.h"
 #include "placer/pioorder.h"
@@ -408,14 +408,15 @@ TriesAhead::Check TriesAhead::check(const Record& r) const {
 // box adds nothing while they stay inside; a net read whole is priced again and its share
 // compared. What the units stand on is unchanged, or the try would be out of date.
 bool TriesAhead::boxesHold(Record& r) {
-  if (r.moveKind != kGroupMove) return false;
-  const auto* item = static_cast<Placeable*>(r.item);
+  if (r.moveKind != kGroupMove || (r.kind != Record::kRejected && r.kind != Record::kAccepted))
+    return false;
+  auto* item = static_cast<Placeable*>(r.item);
   if (r.kind != Record::kAccepted) {
     // The units it displaces, which only an accepted try's record holds: those that the
     // move lands on, found again as the move's check found them.
     AheadMarks& marks = context_.marks;
     marks.items.clear();
-    if (!groupMoveFits(annealer_->model, const_cast<Placeable*>(item), r.target, marks) ||
+    if (!groupMoveFits(annealer_->model, item, r.target, marks) ||
         marks.count() > kMaxDisplaced)
       return false;
     r.displacedCount = static_cast<std::uint8_t>(marks.count());

@@ -242,7 +242,7 @@ TEST_F(EditViewGuiTest, TheContextMenuIsTheActiveEditorsAndPrintingLeavesTheEdit
   sim.MouseMove(box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
   settle(50);
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
-  settle(200);
+  ASSERT_TRUE(settleUntil([&] { return shownIn != nullptr; })) << "no context menu";
   EXPECT_EQ(shownIn, second);
   const std::vector<std::string> menu145 = {
       "&Edit Layout", "-", "&Route", "&Unroute", "Route &Options...", "-", "Cop&y Routing Here",
@@ -345,7 +345,7 @@ TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions)
   sim.MouseMove(box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
   settle(50);
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
-  settle(200);
+  ASSERT_TRUE(settleUntil([&] { return !contextItems.empty(); })) << "no context menu";
   EXPECT_FALSE(contextItems["&Place"]);
   EXPECT_FALSE(contextItems["Cop&y Routing Here"]);
   EXPECT_TRUE(contextItems["Unpla&ce"]);

@@ -116,6 +116,19 @@ inline void settleEvents(int milliseconds = 200) {
   }
 }
 
+// Lets the program handle what is pending until `done` holds or the time is up (a busy
+// machine may take a while to show a menu); whether it holds.
+template <class Done>
+bool settleUntil(Done done, int milliseconds = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  return true;
+}
+
 // A real left click in the middle of a window (a button, a list, a check box).
 inline void clickOn(wxWindow* window) {
   ASSERT_NE(window, nullptr);
