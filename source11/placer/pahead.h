@@ -11,9 +11,12 @@
 //
 // An accepted try is not applied at once: its move waits in a list, and everything it
 // changes (cells, column segments, IO slots, nets, and the kept boxes of nets that it
-// changes at an edge) is stamped. A kept outcome holds while nothing it read carries a
-// later stamp than the one it was computed under; otherwise the annealer's thread runs the
-// try again itself. The waiting moves are applied in their order, with the helpers held
+// changes at an edge, and those it may shrink) is stamped. A kept outcome holds while
+// nothing it read carries a later stamp than the one it was computed under, or where only
+// large nets' kept boxes changed, while each such net has the same share in its price (a
+// try that moved the net's points strictly inside the box adds nothing while they stay
+// inside; a box read whole is priced again); otherwise the annealer's thread runs the try
+// again itself. The waiting moves are applied in their order, with the helpers held
 // between two tries, when a try needs the placement as they leave it, when the list is
 // long, and at the end of the temperature. Tries that the helpers cannot price without
 // writing (transforms, items of several cells) or whose reads a record cannot hold (many
