@@ -107,15 +107,6 @@ private:
   std::map<wxString, int> standing_{{"Design Wizard", wxID_NO}};
 };
 
-// Lets the program handle what is pending.
-inline void settleEvents(int milliseconds = 200) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(10);
-  }
-}
-
 // Lets the program handle what is pending until `done` holds or the time is up (a busy
 // machine may take a while to show a menu); whether it holds.
 template <class Done>
@@ -127,6 +118,11 @@ bool settleUntil(Done done, int milliseconds = 5000) {
     wxMilliSleep(10);
   }
   return true;
+}
+
+// Lets the program handle what is pending.
+inline void settleEvents(int milliseconds = 200) {
+  settleUntil([] { return false; }, milliseconds);
 }
 
 // A real left click in the middle of a window (a button, a list, a check box).
