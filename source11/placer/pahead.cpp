@@ -49,9 +49,10 @@ constexpr std::uint64_t kPublishEvery = 48;
 }  // namespace
 
 // What the annealer's thread reads of every try comes first: the counts, the move's item and
-// target, then (as the record crosses between threads) the used move entries and reads one
-// after the other, so that a rejected try's record takes one or two lines from the helper
-// that wrote it; the rest of the move only when the try was accepted.
+// target, then (as the record crosses between threads) the used move entries, reads, box
+// prices and displaced units one after the other, so that a rejected try's record takes one
+// or two lines from the helper that wrote it; the rest of the move only when the try was
+// accepted.
 struct TriesAhead::Record {
   enum Kind : std::uint8_t { kRejected, kAccepted, kNoMove, kAlone };
   std::uint64_t key = ~std::uint64_t{0};   // the place it was computed for
@@ -69,8 +70,8 @@ struct TriesAhead::Record {
   std::int32_t read[kMaxReads] = {};         // what its checks read (TriesAhead::readOf)
   // The share of the net of each kept box read whole in the price, in the order read.
   double boxPrice[kMaxBoxPrices] = {};
-  void* other = nullptr;                     // the slot's occupant
   Placeable* displaced[kMaxDisplaced] = {};   // the units a group move trades cells with
+  void* other = nullptr;                     // the slot's occupant
   double delta = 0;
   int slot = -1;
 };
@@ -85,17 +86,19 @@ constexpr int kHeadWords = static_cast<int>(kHeadBytes / 8);
 static_assert(std::is_trivially_copyable_v<Record> && sizeof(Record) % 8 == 0 &&
                   kHeadBytes % 8 == 0 &&
                   kHeadBytes + 4 * (TriesAhead::kMaxAttempts + TriesAhead::kMaxReads) +
-                          8 * TriesAhead::kMaxBoxPrices + kTailBytes <=
+                          8 * (TriesAhead::kMaxBoxPrices + TriesAhead::kMaxDisplaced) +
+                          kTailBytes <=
                       sizeof(Record),
               "a record crosses between threads as whole words");
 
-// The record's bytes as they cross: head, entries, reads, box prices, and the tail of an
-// accepted try. Counts from a torn head are bounded.
+// The record's bytes as they cross: head, entries, reads, box prices, displaced units, and
+// the tail of an accepted try. Counts from a torn head are bounded.
 std::size_t packedBytes(const Record& r) {
   const std::size_t ids = std::min<std::size_t>(r.attempts, TriesAhead::kMaxAttempts) +
                           std::min<std::size_t>(r.reads, TriesAhead::kMaxReads);
-  const std::size_t prices = std::min<std::size_t>(r.boxPrices, TriesAhead::kMaxBoxPrices);
-  return kHeadBytes + 4 * ids + 8 * prices + (r.kind == Record::kAccepted ? kTailBytes : 0);
+  const std::size_t words = std::min<std::size_t>(r.boxPrices, TriesAhead::kMaxBoxPrices) +
+                            std::min<std::size_t>(r.displacedCount, TriesAhead::kMaxDisplaced);
+  return kHeadBytes + 4 * ids + 8 * words + (r.kind == Record::kAccepted ? kTailBytes : 0);
 }
 
 }  // namespace
@@ -125,6 +128,8 @@ struct alignas(64) TriesAhead::Slot {
     at += 4 * std::size_t{r.reads};
     std::memcpy(bytes + at, r.boxPrice, 8 * std::size_t{r.boxPrices});
     at += 8 * std::size_t{r.boxPrices};
+    std::memcpy(bytes + at, r.displaced, 8 * std::size_t{r.displacedCount});
+    at += 8 * std::size_t{r.displacedCount};
     if (r.kind == Record::kAccepted) std::memcpy(bytes + at, &r.other, kTailBytes);
     const int count = static_cast<int>((packedBytes(r) + 7) / 8);
     filled.store(kNone, std::memory_order_relaxed);
@@ -150,6 +155,8 @@ struct alignas(64) TriesAhead::Slot {
     at += 4 * std::size_t{r.reads};
     std::memcpy(r.boxPrice, bytes + at, 8 * std::size_t{r.boxPrices});
     at += 8 * std::size_t{r.boxPrices};
+    std::memcpy(static_cast<void*>(r.displaced), bytes + at, 8 * std::size_t{r.displacedCount});
+    at += 8 * std::size_t{r.displacedCount};
     if (r.kind == Record::kAccepted)
       std::memcpy(static_cast<void*>(&r.other), bytes + at, kTailBytes);
     return true;
@@ -183,23 +190,20 @@ TriesAhead::~TriesAhead() {
   for (auto& helper : helpers_) helper->thread.join();
 }
 
-bool TriesAhead::takes(const Annealer& annealer) {
+TriesAhead::Plan TriesAhead::plan(const Annealer& annealer) {
   qualified_ = !annealer.model.referenceMode && annealer.tried >= minTries &&
                annealer.tried > 0 &&
                static_cast<double>(annealer.tried - annealer.accepted) >=
                    minRejected * annealer.tried;
-  if (!qualified_) return false;
-  if (aheadRate_ == 0) return true;
-  if (aloneRate_ == 0) return false;
-  // Now and then the other way, whose rate may have changed.
-  if (++sinceProbe_ % kProbeEvery == 0) return aheadRate_ <= aloneRate_;
-  return aheadRate_ > aloneRate_;
+  if (!qualified_) return {};
+  Plan p;
+  p.ahead = aheadRate_ == 0 || aheadRate_ > aloneRate_;
+  p.probeTries = std::max(minProbeTries, annealer.tried / std::max(probeShare, 1));
+  return p;
 }
 
 void TriesAhead::measured(bool ranAhead, int tries, double seconds) {
-  lastRanAhead = ranAhead;
-  // Short temperatures measure the clock more than the tries.
-  if (!qualified_ || tries < kMeasuredTries || seconds <= 0) return;
+  if (!qualified_ || tries < measuredTries || seconds <= 0) return;
   (ranAhead ? aheadRate_ : aloneRate_) = tries / seconds;
 }
 
@@ -407,21 +411,10 @@ TriesAhead::Check TriesAhead::check(const Record& r) const {
 // is the same as the placement stands. A net whose points the move kept strictly inside its
 // box adds nothing while they stay inside; a net read whole is priced again and its share
 // compared. What the units stand on is unchanged, or the try would be out of date.
-bool TriesAhead::boxesHold(Record& r) {
+bool TriesAhead::boxesHold(const Record& r) {
   if (r.moveKind != kGroupMove || (r.kind != Record::kRejected && r.kind != Record::kAccepted))
     return false;
   auto* item = static_cast<Placeable*>(r.item);
-  if (r.kind != Record::kAccepted) {
-    // The units it displaces, which only an accepted try's record holds: those that the
-    // move lands on, found again as the move's check found them.
-    AheadMarks& marks = context_.marks;
-    marks.items.clear();
-    if (!groupMoveFits(annealer_->model, item, r.target, marks) ||
-        marks.count() > kMaxDisplaced)
-      return false;
-    r.displacedCount = static_cast<std::uint8_t>(marks.count());
-    for (int d = 0; d < marks.count(); ++d) r.displaced[d] = marks.at(d);
-  }
   // The moved units and their shifts, for pricing a net again.
   const PlaceableObject* units[kMaxReads];
   Point shifts[kMaxReads];
@@ -743,10 +736,9 @@ std::uint64_t TriesAhead::runChain(const Annealer& a, RandomGenerator from, int 
   return draws;
 }
 
-void TriesAhead::runTemperature(Annealer& a, double t) {
+bool TriesAhead::runTemperature(Annealer& a, double t, int limit) {
   startHelpers();
-  a.inBand = a.outOfBand = a.accepted = a.tried = 0;
-  a.model.cost->startStatistics();
+  const int first = a.tried;
   pending_.assign(static_cast<std::size_t>(a.moveCount), 0);
   // The run's parameters, read by the helpers once it is running.
   if (++run_ >= (1u << 23)) {
@@ -769,7 +761,8 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
   std::uint64_t at = 0;
   std::uint64_t published = 0;
   Record r;
-  for (bool more = true; more;) {
+  bool more = true;
+  while (more && a.tried < limit) {
     Slot& slot = slotFor(at);
     const std::uint64_t key = keyOf(at);
     // Most tries take three numbers: the lines of the likely next record start to come.
@@ -836,7 +829,10 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
       mainAt_.store(at, std::memory_order_release);
       published = at;
     }
-    if (r.kind == Record::kNoMove) break;
+    if (r.kind == Record::kNoMove) {
+      more = false;
+      break;
+    }
     ++a.tries;
     ++a.tried;
     if (r.kind == Record::kAccepted) {
@@ -859,7 +855,7 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
   if (!waiting_.empty()) applyWaiting(a);
   running_.store(0);
   releaseHelpers();
-  if (a.tried > 0) drawsPerTry_ = static_cast<double>(at) / a.tried;
+  if (a.tried > first) drawsPerTry_ = static_cast<double>(at) / (a.tried - first);
   if (drawsPerTry_ < 2) drawsPerTry_ = 2;
   for (int i = 0; i < a.moveCount; ++i) {
     const int n = pending_[static_cast<std::size_t>(i)];
@@ -868,6 +864,7 @@ void TriesAhead::runTemperature(Annealer& a, double t) {
     if (entry.kind == kGroupMove) static_cast<Placeable*>(entry.object)->group->movesTried += n;
     else static_cast<IoPosition*>(entry.object)->movesTried += n;
   }
+  return more;
 }
 
 }  // namespace tw

@@ -63,19 +63,30 @@ public:
   int chainTries = 192;
   int maxWaiting = 24;
 
-  // Whether the annealer's next temperature runs ahead: from its last one's counts, and from
-  // the tries per second that the last temperatures gave on this thread alone and ahead (on
-  // a machine whose cores are busy with other work the helpers may cost more than they
-  // give; every kProbeEvery temperatures that would run ahead one does, to measure again).
-  bool takes(const Annealer& annealer);
-  // A temperature's tries and time, on this thread alone or ahead.
+  // How the annealer's next temperature runs: ahead or on this thread alone, by the tries per
+  // second that each way gave last (on a machine whose cores are busy with other work the
+  // helpers may cost more than they give); and its first probeTries tries the other way, so
+  // that both rates are measured on the same temperatures. None for a temperature that does
+  // not qualify (from its last one's counts).
+  struct Plan {
+    bool ahead = false;
+    int probeTries = 0;
+  };
+  Plan plan(const Annealer& annealer);
+  // A part of a temperature: its tries and time, on this thread alone or ahead.
   void measured(bool ranAhead, int tries, double seconds);
-  // Whether the last temperature ran ahead (for measurements).
+  // Whether the last temperature's tries after its probe ran ahead (for measurements).
   bool lastRanAhead = false;
-  static constexpr int kProbeEvery = 8;
-  static constexpr int kMeasuredTries = 20000;
-  // Annealer::runTemperature with the tries run ahead: the same outcome.
-  void runTemperature(Annealer& annealer, double t);
+  // A probe runs this share of the last temperature's tries, and at least minProbeTries; a
+  // part of fewer than measuredTries tries measures the clock more than the tries. Tests
+  // lower both to switch ways within short temperatures.
+  int probeShare = 32;
+  int minProbeTries = 20000;
+  int measuredTries = 20000;
+  // Annealer::runTemperature's tries with the tries run ahead, the counts going on from
+  // where they stand, up to `limit` tries of the temperature: the same outcome. True when
+  // the temperature stopped at the limit with tries to go.
+  bool runTemperature(Annealer& annealer, double t, int limit);
 
   // For measurements: tries taken from the helpers, tries the annealer's thread ran itself
   // (none kept, or a kept one out of date), tries run alone, and the times the waiting moves
@@ -125,8 +136,8 @@ private:
   // Whether what the record read is unchanged since it was computed.
   Check check(const Record& r) const;
   // For a record checked kBoxes: whether each changed box's net has the same share in the
-  // price (the displaced units of a rejected try are found again).
-  bool boxesHold(Record& r);
+  // price.
+  bool boxesHold(const Record& r);
   // Stamps what an accepted try changes with `stamp`: a kept one, or one that runs alone
   // (before it is applied).
   void stampChanges(const Record& r, std::uint32_t stamp);
@@ -217,7 +228,6 @@ private:
   bool qualified_ = false;   // the last temperature rejected enough tries
   double aloneRate_ = 0;    // tries per second, 0 until measured
   double aheadRate_ = 0;
-  int sinceProbe_ = 0;
 };
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "foundation/prefetch.h"
@@ -537,22 +538,37 @@ bool Annealer::tryMove(double t, void (*beforeApply)(void*, const AnnealMove&), 
   });
 }
 
+namespace {
+
+// Tries of the temperature up to `limit` of them, on this thread alone or ahead on the
+// helpers, measured: true when it stopped at the limit with tries to go.
+bool runPart(Annealer& a, double t, bool onHelpers, int limit) {
+  const int first = a.tried;
+  const auto start = std::chrono::steady_clock::now();
+  bool more = true;
+  if (onHelpers) {
+    more = a.ahead->runTemperature(a, t, limit);
+  } else {
+    AnnealMove move;
+    while (more && a.tried < limit) more = tryOnce(a, move, t, [](const AnnealMove&) {});
+  }
+  a.ahead->measured(onHelpers, a.tried - first,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return more;
+}
+
+}  // namespace
+
 void Annealer::runTemperature(double t) {
   if (ahead != nullptr) {
     // tried and accepted still hold the last temperature's counts, which decide.
-    const bool runAhead = ahead->takes(*this);
-    const auto start = std::chrono::steady_clock::now();
-    if (runAhead) {
-      ahead->runTemperature(*this, t);
-    } else {
-      inBand = outOfBand = accepted = tried = 0;
-      model.cost->startStatistics();
-      AnnealMove move;
-      while (tryOnce(*this, move, t, [](const AnnealMove&) {})) {
-      }
-    }
-    ahead->measured(runAhead, tried,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const TriesAhead::Plan plan = ahead->plan(*this);
+    inBand = outOfBand = accepted = tried = 0;
+    model.cost->startStatistics();
+    bool more = true;
+    if (plan.probeTries > 0) more = runPart(*this, t, !plan.ahead, plan.probeTries);
+    if (more) runPart(*this, t, plan.ahead, std::numeric_limits<int>::max());
+    ahead->lastRanAhead = plan.ahead;
     return;
   }
   inBand = outOfBand = accepted = tried = 0;

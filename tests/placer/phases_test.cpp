@@ -611,10 +611,11 @@ TEST_F(MixedBlockTest, AnnealerTriesPriceAsThePlainFormsDo) {
 
 // The annealing of the mixed block (group moves with swaps and displaced groups, IO moves,
 // transforms) on 1, 2 and 8 threads, every temperature after the first run ahead on the
-// threads: each temperature ends with the same counts, statistics and random state, and the
-// phase with the same positions, transforms, slots, attempt counts and score. Accepted kept
-// tries wait and are applied later, kept outcomes go out of date, and the transforms and
-// the groups of sized items run alone between them.
+// threads but for its first tries, which run the other way: each temperature ends with the
+// same counts, statistics and random state, and the phase with the same positions,
+// transforms, slots, attempt counts and score. Accepted kept tries wait and are applied
+// later, kept outcomes go out of date, and the transforms and the groups of sized items run
+// alone between them.
 TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
   LayoutBlock* sub = turnableSub();
   ASSERT_NE(sub, nullptr);
@@ -637,6 +638,11 @@ TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
         // join it, and the waiting moves applied often, so that kept outcomes go out of date.
         annealer.ahead->chainTries = 6;
         annealer.ahead->maxWaiting = 3;
+        // Short probes: temperatures that switch from one way to the other after their
+        // first few tries. On 8 threads nothing is measured and the rest runs ahead; on 2
+        // every part is, and the clock decides which way the rest goes.
+        annealer.ahead->minProbeTries = 7;
+        if (threadCounts[k] == 2) annealer.ahead->measuredTries = 1;
       }
       double t = annealer.initialTemperature();
       annealer.freezeStuckObjects();
