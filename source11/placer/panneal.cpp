@@ -310,6 +310,19 @@ void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target)
   PlacementGroup* scratch = model.annealData;
   ++group->movesApplied;
   const Point offset = target - item->position();
+  // Where only units move, their nets' kept boxes follow the points that move (an item of
+  // several cells has points of its own).
+  bool units = true;
+  for (int i = 0; i < group->memberCount(); ++i) units &= group->member(i)->kind == kUnitPlaceable;
+  for (int i = 0; i < scratch->memberCount(); ++i)
+    units &= scratch->member(i)->kind == kUnitPlaceable;
+  if (units) {
+    model.cost->beginKeptMoves();
+    for (int i = 0; i < group->memberCount(); ++i)
+      model.cost->noteKeptMoves(static_cast<PlaceableObject*>(group->member(i)));
+    for (int i = 0; i < scratch->memberCount(); ++i)
+      model.cost->noteKeptMoves(static_cast<PlaceableObject*>(scratch->member(i)));
+  }
   for (int i = 0; i < group->memberCount(); ++i) {
     Placeable* member = group->member(i);
     moveInGrid(model, member, offset);
@@ -321,6 +334,7 @@ void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target)
   }
   for (int i = 0; i < group->memberCount(); ++i) recacheNets(model, group->member(i));
   for (int i = 0; i < scratch->memberCount(); ++i) recacheNets(model, scratch->member(i));
+  if (units) model.cost->endKeptMoves();
 }
 
 void applyGroupSwap(PlacementModel& model, Placeable* item, Placeable* const* displaced,

@@ -676,26 +676,40 @@ void PlacementCost::keepBoxes(bool keep) {
   }
 }
 
-void PlacementCost::keepBox(const NetBlock* net) const {
-  KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
-  kept.box = boxOfPoints(net->points, net->count);
-  kept.edgeCounts[0] = kept.edgeCounts[1] = kept.edgeCounts[2] = kept.edgeCounts[3] = 0;
-  if (kept.box.empty) return;
+PlacementCost::KeptBox PlacementCost::scannedBox(const NetBlock* net) {
+  KeptBox scanned;
+  scanned.box = boxOfPoints(net->points, net->count);
+  if (scanned.box.empty) return scanned;
   for (int k = 0; k < net->count; ++k) {
     const Point& p = net->points[k];
     if (p.isUndefined()) continue;
-    kept.edgeCounts[0] += p.x == kept.box.x1;
-    kept.edgeCounts[1] += p.x == kept.box.x2;
-    kept.edgeCounts[2] += p.y == kept.box.y1;
-    kept.edgeCounts[3] += p.y == kept.box.y2;
+    scanned.edgeCounts[0] += p.x == scanned.box.x1;
+    scanned.edgeCounts[1] += p.x == scanned.box.x2;
+    scanned.edgeCounts[2] += p.y == scanned.box.y1;
+    scanned.edgeCounts[3] += p.y == scanned.box.y2;
   }
+  return scanned;
+}
+
+void PlacementCost::keepBox(const NetBlock* net) const {
+  KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+  const KeptBox scanned = scannedBox(net);
+  kept.box = scanned.box;
+  std::copy(scanned.edgeCounts, scanned.edgeCounts + 4, kept.edgeCounts);
 }
 
 void PlacementCost::recacheNet(PlacementNet* net) const {
   if (model_->referenceMode) {
     net->setCachedBoxCost(boxCost(net, net->fullBox()));
   } else if (net->block != nullptr && net->block->boxKept) {
-    keepBox(net->block);
+    KeptBox& kept = kept_[static_cast<std::size_t>(net->block - blocks_.data())];
+    if (!keptMovesOpen_ || kept.moveStamp != keptMoveStamp_) {
+      keepBox(net->block);
+    } else if (kept.firstMove >= 0) {
+      // The first of the move's nets to be recached: the later ones find the box taken.
+      if (!keptBoxFromMoves(kept)) keepBox(net->block);
+      kept.firstMove = -1;
+    }
     net->setCachedBoxCost(
         boxCost(net, kept_[static_cast<std::size_t>(net->block - blocks_.data())].box));
   } else {
@@ -742,6 +756,69 @@ inline void reachEdges(Box& box, const Point& to, int count[4]) {
 }
 
 }  // namespace
+
+void PlacementCost::beginKeptMoves() const {
+  if (!boxesKept_) return;
+  if (++keptMoveStamp_ == 0) {
+    for (KeptBox& kept : kept_) kept.moveStamp = 0;
+    keptMoveStamp_ = 1;
+  }
+  keptMoves_.clear();
+  keptMovesOpen_ = true;
+}
+
+void PlacementCost::noteKeptMoves(const PlaceableObject* unit) const {
+  if (!keptMovesOpen_) return;
+  for (int k = 0; k < unit->netSlotCount; ++k) {
+    const PlacerTerminal::NetSlot& slot = unit->netSlots[k];
+    if (!slot.net->boxKept) continue;
+    KeptBox& kept = kept_[static_cast<std::size_t>(slot.net - blocks_.data())];
+    if (kept.moveStamp != keptMoveStamp_) {
+      kept.moveStamp = keptMoveStamp_;
+      kept.firstMove = -1;
+    }
+    keptMoves_.push_back({*slot.point, slot.point, kept.firstMove});
+    kept.firstMove = static_cast<int>(keptMoves_.size()) - 1;
+  }
+}
+
+void PlacementCost::endKeptMoves() const {
+  keptMovesOpen_ = false;
+  keptMoves_.clear();
+}
+
+// As movedKeptBox: every noted point off the edges it lay on, then each where it now is.
+bool PlacementCost::keptBoxFromMoves(KeptBox& kept) const {
+  Box box = kept.box;
+  if (box.empty) return false;
+  int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2], kept.edgeCounts[3]};
+  for (int m = kept.firstMove; m >= 0; m = keptMoves_[static_cast<std::size_t>(m)].next) {
+    const Point from = keptMoves_[static_cast<std::size_t>(m)].from;
+    if (from.isUndefined()) return false;
+    leaveEdges(box, from, count);
+  }
+  for (int m = kept.firstMove; m >= 0; m = keptMoves_[static_cast<std::size_t>(m)].next) {
+    const Point to = *keptMoves_[static_cast<std::size_t>(m)].point;
+    if (to.isUndefined()) return false;
+    reachEdges(box, to, count);
+  }
+  if (count[0] <= 0 || count[1] <= 0 || count[2] <= 0 || count[3] <= 0) return false;
+  kept.box = box;
+  std::copy(count, count + 4, kept.edgeCounts);
+  return true;
+}
+
+bool PlacementCost::keptBoxesAgree() const {
+  for (const NetBlock& block : blocks_) {
+    if (!block.boxKept) continue;
+    const KeptBox& kept = kept_[static_cast<std::size_t>(&block - blocks_.data())];
+    const KeptBox scanned = scannedBox(&block);
+    if (!(kept.box == scanned.box) ||
+        !std::equal(kept.edgeCounts, kept.edgeCounts + 4, scanned.edgeCounts))
+      return false;
+  }
+  return true;
+}
 
 // Takes each moved point off the edges it lies on, then puts each where it goes: an edge
 // left with no point and not reached again would need every point to find its place.

@@ -188,6 +188,15 @@ public:
   bool boxesKept() const { return boxesKept_; }
   // The net's cached box cost from its points as they stand, and its kept box when kept.
   void recacheNet(PlacementNet* net) const;
+  // Around a move of units that recacheNet then sees: each unit's points go from where they
+  // stand now, noted before it moves, to where they stand when its nets are recached. A kept
+  // box whose edges each keep a point is then taken from the noted points alone; the others
+  // are scanned as before. Nothing else may move points between the two.
+  void beginKeptMoves() const;
+  void noteKeptMoves(const PlaceableObject* unit) const;
+  void endKeptMoves() const;
+  // Whether every kept box and its edge counts are those of the net's points (for tests).
+  bool keptBoxesAgree() const;
   // The lines of the model's nets, one per net in the order of the model's array, and the
   // links of the members' terminals to their points; made once, with the nets.
   void buildNetBlocks();
@@ -299,8 +308,21 @@ private:
   struct KeptBox {
     Box box;
     int edgeCounts[4] = {0, 0, 0, 0};
+    // The moves noted for it under the stamp (the first, -1: none left to take).
+    std::uint32_t moveStamp = 0;
+    int firstMove = -1;
   };
+  // A noted point of a kept net: where it stood, where it is kept, and the net's next one.
+  struct KeptMove {
+    Point from;
+    const Point* point;
+    int next;
+  };
+  // Takes the kept box from its noted moves; false where it must be scanned.
+  bool keptBoxFromMoves(KeptBox& kept) const;
   std::uint32_t nextStamp() const;
+  // The box of the net's points and the points on each of its edges.
+  static KeptBox scannedBox(const NetBlock* net);
   // Sets the net's kept box and edge counts from its points.
   void keepBox(const NetBlock* net) const;
   // The delta of one net with its moved points in place: each is put back.
@@ -328,6 +350,9 @@ private:
   mutable std::vector<NetBlock> blocks_;
   std::vector<Point> overflow_;   // the points of nets too large for their line
   mutable std::vector<KeptBox> kept_;   // by net, as blocks_
+  mutable std::vector<KeptMove> keptMoves_;
+  mutable std::uint32_t keptMoveStamp_ = 0;
+  mutable bool keptMovesOpen_ = false;
   bool boxesKept_ = false;
   double current_ = 0;
   double sum_ = 0;

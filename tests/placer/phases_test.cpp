@@ -599,8 +599,12 @@ TEST_F(MixedBlockTest, AnnealerTriesPriceAsThePlainFormsDo) {
     ASSERT_EQ(fast, reference) << "try " << k << " kind " << move.kind;
     ++kinds[move.kind];
     if (move.kind == kGroupMove && model.annealData->memberCount() > 0) ++swaps;
-    // Improvements and every third try besides, so that the boxes keep changing.
-    if (fast < 0 || k % 3 == 0) annealer.applyMove(move);
+    // Improvements and every third try besides, so that the boxes keep changing; the kept
+    // boxes follow the moved points.
+    if (fast < 0 || k % 3 == 0) {
+      annealer.applyMove(move);
+      ASSERT_TRUE(model.cost->keptBoxesAgree()) << "try " << k << " kind " << move.kind;
+    }
   }
   EXPECT_GT(kinds[kGroupMove], 0);
   EXPECT_GT(kinds[kIoMove], 0);
