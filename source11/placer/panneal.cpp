@@ -332,8 +332,15 @@ void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target)
     Placeable* other = scratch->member(i);
     other->setPosition(other->position() - offset);
   }
-  for (int i = 0; i < group->memberCount(); ++i) recacheNets(model, group->member(i));
-  for (int i = 0; i < scratch->memberCount(); ++i) recacheNets(model, scratch->member(i));
+  if (units && !model.referenceMode) {
+    for (int i = 0; i < group->memberCount(); ++i)
+      model.cost->recacheUnitNets(static_cast<PlaceableObject*>(group->member(i)));
+    for (int i = 0; i < scratch->memberCount(); ++i)
+      model.cost->recacheUnitNets(static_cast<PlaceableObject*>(scratch->member(i)));
+  } else {
+    for (int i = 0; i < group->memberCount(); ++i) recacheNets(model, group->member(i));
+    for (int i = 0; i < scratch->memberCount(); ++i) recacheNets(model, scratch->member(i));
+  }
   if (units) model.cost->endKeptMoves();
 }
 

@@ -634,11 +634,13 @@ void PlacementCost::buildNetBlocks() {
   }
   blocks_.resize(static_cast<std::size_t>(model_->nets->count()));
   kept_.resize(blocks_.size());
+  owners_.resize(blocks_.size());
   overflow_.resize(overflow);
   overflow = 0;
   int index = 0;
   for (Thing* t : *model_->nets) {
     auto* net = static_cast<PlacementNet*>(t);
+    owners_[static_cast<std::size_t>(index)] = net;
     NetBlock& block = blocks_[static_cast<std::size_t>(index++)];
     net->block = &block;
     block.cachedCost = net->cachedBoxCost();
@@ -702,19 +704,31 @@ void PlacementCost::recacheNet(PlacementNet* net) const {
   if (model_->referenceMode) {
     net->setCachedBoxCost(boxCost(net, net->fullBox()));
   } else if (net->block != nullptr && net->block->boxKept) {
-    KeptBox& kept = kept_[static_cast<std::size_t>(net->block - blocks_.data())];
-    if (!keptMovesOpen_ || kept.moveStamp != keptMoveStamp_) {
-      keepBox(net->block);
-    } else if (kept.firstMove >= 0) {
-      // The first of the move's nets to be recached: the later ones find the box taken.
-      if (!keptBoxFromMoves(kept)) keepBox(net->block);
-      kept.firstMove = -1;
-    }
-    net->setCachedBoxCost(
-        boxCost(net, kept_[static_cast<std::size_t>(net->block - blocks_.data())].box));
+    net->setCachedBoxCost(boxCost(net, updateKeptBox(net->block)));
   } else {
     net->setCachedBoxCost(boxCost(net, net->pointBox()));
   }
+}
+
+void PlacementCost::recacheUnitNets(const PlaceableObject* unit) const {
+  for (int k = 0; k < unit->netSlotCount; ++k) {
+    NetBlock* net = unit->netSlots[k].net;
+    net->cachedCost = boxCost(net->axis, net->boxKept ? updateKeptBox(net)
+                                                      : boxOfPoints(net->points, net->count));
+    owners_[static_cast<std::size_t>(net - blocks_.data())]->storeCachedBoxCost(net->cachedCost);
+  }
+}
+
+const Box& PlacementCost::updateKeptBox(const NetBlock* net) const {
+  KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+  if (!keptMovesOpen_ || kept.moveStamp != keptMoveStamp_) {
+    keepBox(net);
+  } else if (kept.firstMove >= 0) {
+    // The first of the move's nets to be recached: the later ones find the box taken.
+    if (!keptBoxFromMoves(kept)) keepBox(net);
+    kept.firstMove = -1;
+  }
+  return kept.box;
 }
 
 namespace {
@@ -808,11 +822,15 @@ bool PlacementCost::keptBoxFromMoves(KeptBox& kept) const {
   return true;
 }
 
-bool PlacementCost::keptBoxesAgree() const {
+bool PlacementCost::cachesAgree() const {
   for (const NetBlock& block : blocks_) {
+    const PlacementNet* net = owners_[static_cast<std::size_t>(&block - blocks_.data())];
+    if (net->isGlobal()) continue;
+    const KeptBox scanned = scannedBox(&block);
+    const int cost = boxCost(block.axis, scanned.box);
+    if (block.cachedCost != cost || net->cachedBoxCost() != cost) return false;
     if (!block.boxKept) continue;
     const KeptBox& kept = kept_[static_cast<std::size_t>(&block - blocks_.data())];
-    const KeptBox scanned = scannedBox(&block);
     if (!(kept.box == scanned.box) ||
         !std::equal(kept.edgeCounts, kept.edgeCounts + 4, scanned.edgeCounts))
       return false;

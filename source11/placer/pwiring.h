@@ -89,6 +89,8 @@ public:
     cachedBoxCost_ = cost;
     if (block != nullptr) block->cachedCost = cost;
   }
+  // The cost alone, where the net's line has it already.
+  void storeCachedBoxCost(int cost) { cachedBoxCost_ = cost; }
   int weight() const { return weight_; }
   int netClass() const { return netClass_; }
   int axis() const { return axis_; }
@@ -195,8 +197,12 @@ public:
   void beginKeptMoves() const;
   void noteKeptMoves(const PlaceableObject* unit) const;
   void endKeptMoves() const;
-  // Whether every kept box and its edge counts are those of the net's points (for tests).
-  bool keptBoxesAgree() const;
+  // recacheNet of each net that the unit's point lies on, from the cost model's lines (the
+  // same values; not in referenceMode).
+  void recacheUnitNets(const PlaceableObject* unit) const;
+  // Whether every net's cached cost, and every kept box with its edge counts, are those of
+  // the net's points as they stand (for tests).
+  bool cachesAgree() const;
   // The lines of the model's nets, one per net in the order of the model's array, and the
   // links of the members' terminals to their points; made once, with the nets.
   void buildNetBlocks();
@@ -320,6 +326,8 @@ private:
   };
   // Takes the kept box from its noted moves; false where it must be scanned.
   bool keptBoxFromMoves(KeptBox& kept) const;
+  // The net's kept box as its points stand: from the moves noted for it, or scanned.
+  const Box& updateKeptBox(const NetBlock* net) const;
   std::uint32_t nextStamp() const;
   // The box of the net's points and the points on each of its edges.
   static KeptBox scannedBox(const NetBlock* net);
@@ -350,6 +358,7 @@ private:
   mutable std::vector<NetBlock> blocks_;
   std::vector<Point> overflow_;   // the points of nets too large for their line
   mutable std::vector<KeptBox> kept_;   // by net, as blocks_
+  std::vector<PlacementNet*> owners_;   // by net, as blocks_
   mutable std::vector<KeptMove> keptMoves_;
   mutable std::uint32_t keptMoveStamp_ = 0;
   mutable bool keptMovesOpen_ = false;

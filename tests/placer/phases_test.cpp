@@ -599,11 +599,11 @@ TEST_F(MixedBlockTest, AnnealerTriesPriceAsThePlainFormsDo) {
     ASSERT_EQ(fast, reference) << "try " << k << " kind " << move.kind;
     ++kinds[move.kind];
     if (move.kind == kGroupMove && model.annealData->memberCount() > 0) ++swaps;
-    // Improvements and every third try besides, so that the boxes keep changing; the kept
-    // boxes follow the moved points.
+    // Improvements and every third try besides, so that the boxes keep changing; the cached
+    // costs and kept boxes follow the moved points.
     if (fast < 0 || k % 3 == 0) {
       annealer.applyMove(move);
-      ASSERT_TRUE(model.cost->keptBoxesAgree()) << "try " << k << " kind " << move.kind;
+      ASSERT_TRUE(model.cost->cachesAgree()) << "try " << k << " kind " << move.kind;
     }
   }
   EXPECT_GT(kinds[kGroupMove], 0);
