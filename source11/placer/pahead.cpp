@@ -414,7 +414,7 @@ TriesAhead::Check TriesAhead::check(const Record& r) const {
 bool TriesAhead::boxesHold(const Record& r) {
   if (r.moveKind != kGroupMove || (r.kind != Record::kRejected && r.kind != Record::kAccepted))
     return false;
-  auto* item = static_cast<Placeable*>(r.item);
+  const auto* item = static_cast<const Placeable*>(r.item);
   // The moved units and their shifts, for pricing a net again.
   const PlaceableObject* units[kMaxReads];
   Point shifts[kMaxReads];

@@ -725,7 +725,7 @@ const Box& PlacementCost::updateKeptBox(const NetBlock* net) const {
     keepBox(net);
   } else if (kept.firstMove >= 0) {
     // The first of the move's nets to be recached: the later ones find the box taken.
-    if (!keptBoxFromMoves(kept)) keepBox(net);
+    if (!keptBoxFromMoves(net)) keepBox(net);
     kept.firstMove = -1;
   }
   return kept.box;
@@ -801,22 +801,22 @@ void PlacementCost::endKeptMoves() const {
   keptMoves_.clear();
 }
 
-// As movedKeptBox: every noted point off the edges it lay on, then each where it now is.
-bool PlacementCost::keptBoxFromMoves(KeptBox& kept) const {
-  Box box = kept.box;
-  if (box.empty) return false;
-  int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2], kept.edgeCounts[3]};
-  for (int m = kept.firstMove; m >= 0; m = keptMoves_[static_cast<std::size_t>(m)].next) {
-    const Point from = keptMoves_[static_cast<std::size_t>(m)].from;
-    if (from.isUndefined()) return false;
-    leaveEdges(box, from, count);
-  }
-  for (int m = kept.firstMove; m >= 0; m = keptMoves_[static_cast<std::size_t>(m)].next) {
-    const Point to = *keptMoves_[static_cast<std::size_t>(m)].point;
-    if (to.isUndefined()) return false;
-    reachEdges(box, to, count);
-  }
-  if (count[0] <= 0 || count[1] <= 0 || count[2] <= 0 || count[3] <= 0) return false;
+// keptBoxAfter over the noted points, from where each stood to where it now is.
+bool PlacementCost::keptBoxFromMoves(const NetBlock* net) const {
+  KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+  Box box;
+  int count[4];
+  if (!keptBoxAfter(
+          net,
+          [&](auto visit) {
+            for (int m = kept.firstMove; m >= 0; m = keptMoves_[static_cast<std::size_t>(m)].next)
+              if (!visit(keptMoves_[static_cast<std::size_t>(m)].from,
+                         *keptMoves_[static_cast<std::size_t>(m)].point))
+                return false;
+            return true;
+          },
+          box, count))
+    return false;
   kept.box = box;
   std::copy(count, count + 4, kept.edgeCounts);
   return true;
@@ -841,11 +841,12 @@ bool PlacementCost::cachesAgree() const {
 // Takes each moved point off the edges it lies on, then puts each where it goes: an edge
 // left with no point and not reached again would need every point to find its place.
 template <class EachMoved>
-bool PlacementCost::keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box) const {
+bool PlacementCost::keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box,
+                                 int count[4]) const {
   const KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
   box = kept.box;
   if (box.empty) return false;
-  int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2], kept.edgeCounts[3]};
+  std::copy(kept.edgeCounts, kept.edgeCounts + 4, count);
   const bool defined = eachMoved([&](const Point& from, const Point&) {
     if (from.isUndefined()) return false;
     leaveEdges(box, from, count);
@@ -1068,6 +1069,7 @@ double PlacementCost::aheadNetDelta(AheadScratch& scratch, const NetBlock* net,
                                     int first) const {
   const auto& moved = scratch.moved;
   Box kept;
+  int counts[4];
   if (net->boxKept && keptBoxAfter(
                           net,
                           [&](auto visit) {
@@ -1077,7 +1079,7 @@ double PlacementCost::aheadNetDelta(AheadScratch& scratch, const NetBlock* net,
                                 return false;
                             return true;
                           },
-                          kept)) {
+                          kept, counts)) {
     const double price =
         static_cast<double>(boxCost(net->axis, kept) - net->cachedCost) * net->weight;
     scratch.keptPrices.push_back({net, price});

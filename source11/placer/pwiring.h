@@ -324,8 +324,9 @@ private:
     const Point* point;
     int next;
   };
-  // Takes the kept box from its noted moves; false where it must be scanned.
-  bool keptBoxFromMoves(KeptBox& kept) const;
+  // Takes the net's kept box and edge counts from its noted moves; false where it must be
+  // scanned.
+  bool keptBoxFromMoves(const NetBlock* net) const;
   // The net's kept box as its points stand: from the moves noted for it, or scanned.
   const Box& updateKeptBox(const NetBlock* net) const;
   std::uint32_t nextStamp() const;
@@ -339,9 +340,10 @@ private:
   // moved point leaves an edge empty (the points must be scanned).
   bool movedKeptBox(const NetBlock* net, Box& box) const;
   // movedKeptBox over the moved points that eachMoved (f) hands to f (from, to) until f
-  // answers false (for the threads that price ahead).
+  // answers false (for the threads that price ahead, and the kept boxes of an applied move),
+  // with the edge counts of that box in `count`.
   template <class EachMoved>
-  bool keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box) const;
+  bool keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box, int count[4]) const;
   // netDelta over the scratch's moved points from `first`, reading only.
   double aheadNetDelta(AheadScratch& scratch, const NetBlock* net, int first) const;
   double aheadIoPart(AheadScratch& scratch, const IoPosition* item, int slot,
