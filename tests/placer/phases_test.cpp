@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -623,18 +624,18 @@ TEST_F(MixedBlockTest, AnnealerTriesPriceAsThePlainFormsDo) {
 TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
   LayoutBlock* sub = turnableSub();
   ASSERT_NE(sub, nullptr);
-  std::string records[3];
-  const int threadCounts[3] = {1, 2, 8};
-  for (int k = 0; k < 3; ++k) {
-    LayoutBlock* block = addBlock(("THREADS" + std::to_string(threadCounts[k])).c_str());
+  // One annealing on `threads` threads, its record, and the tries taken from the helpers.
+  auto annealed = [&](int threads, const std::string& name, long long& taken) {
+    LayoutBlock* block = addBlock(name.c_str());
     mixedBlock(block, sub);
     PlacerRun run(block->defaultLayout());
-    ASSERT_NO_FATAL_FAILURE(readyToAnneal(run));
+    readyToAnneal(run);
+    if (HasFatalFailure()) return std::string();
     PlacementModel& model = *run.model;
     std::ostringstream out;
     {
       Annealer annealer(model);
-      annealer.useThreads(threadCounts[k]);
+      annealer.useThreads(threads);
       if (annealer.ahead != nullptr) {
         annealer.ahead->minRejected = 0;
         annealer.ahead->minTries = 0;
@@ -646,7 +647,7 @@ TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
         // first few tries. On 8 threads nothing is measured and the rest runs ahead; on 2
         // every part is, and the clock decides which way the rest goes.
         annealer.ahead->minProbeTries = 7;
-        if (threadCounts[k] == 2) annealer.ahead->measuredTries = 1;
+        annealer.ahead->measuredTries = threads == 2 ? 1 : std::numeric_limits<int>::max();
       }
       double t = annealer.initialTemperature();
       annealer.freezeStuckObjects();
@@ -670,10 +671,13 @@ TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
             << model.cost->deviation() << "\n";
         t = annealer.nextTemperature(t);
       }
-      if (annealer.ahead != nullptr) {
-        EXPECT_GT(annealer.ahead->triesTaken, 0);
-        EXPECT_GT(annealer.ahead->triesAlone, 0);   // transforms, groups of sized items
-        EXPECT_GT(annealer.ahead->applied, 0);
+      taken = annealer.ahead != nullptr ? annealer.ahead->triesTaken : 0;
+      // On 2 threads the clock may send every temperature's rest the other way.
+      if (threads == 8) {
+        const TriesAhead& a = *annealer.ahead;
+        EXPECT_GT(a.triesTaken + a.triesHere + a.triesStale, 0);
+        EXPECT_GT(a.triesAlone, 0);   // transforms, groups of sized items
+        EXPECT_GT(a.applied, 0);
       }
       out << "tries " << annealer.tries << "\n";
       checkPlacementModel(model);
@@ -689,10 +693,18 @@ TEST_F(MixedBlockTest, AnnealingOnManyThreadsGivesTheSingleThreadsResult) {
     for (int i = 0; i < model.ioItems.count(); ++i)
       out << ioItemAt(model, i)->name().c_str() << " moves " << ioItemAt(model, i)->movesApplied
           << "/" << ioItemAt(model, i)->movesTried << "\n";
-    records[k] = out.str() + runRecord(run, true);
-  }
-  EXPECT_EQ(records[0], records[1]);
-  EXPECT_EQ(records[0], records[2]);
+    return out.str() + runRecord(run, true);
+  };
+  long long taken = 0;
+  const std::string single = annealed(1, "THREADS1", taken);
+  EXPECT_EQ(single, annealed(2, "THREADS2", taken));
+  // The annealer's thread takes a helper's outcome only where the helper ran first: on a
+  // machine busy with other work it may run every try itself. Each run must agree; one of a
+  // few must have taken outcomes from the helpers.
+  taken = 0;
+  for (int k = 0; k < 6 && taken == 0 && !HasFailure(); ++k)
+    EXPECT_EQ(single, annealed(8, "THREADS8_" + std::to_string(k), taken));
+  EXPECT_GT(taken, 0);
 }
 
 // The whole placement as the user runs it, with [Place and Route] "PlacerThreads" at 1 and 8.
