@@ -386,7 +386,7 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
     bool accept = delta < 0;
     if (!accept && t_ > 0) {
       ++r.draws;
-      accept = random.next() * kRandomReciprocal < std::exp(-delta / t_);
+      accept = takesUphill(random.next(), delta, t_);
     }
     r.kind = accept ? Record::kAccepted : Record::kRejected;
     return;

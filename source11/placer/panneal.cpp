@@ -539,7 +539,7 @@ template <class BeforeApply>
   const double delta = a.moveDelta(move);
   ++a.tried;
   bool accept = delta < 0;
-  if (!accept && t > 0) accept = a.random.next() * kRandomReciprocal < std::exp(-delta / t);
+  if (!accept && t > 0) accept = takesUphill(a.random.next(), delta, t);
   if (accept) {
     ++a.accepted;
     before(move);

@@ -9,6 +9,7 @@
 // The random sequence is a fresh generator per phase, so the same input gives the same
 // placement.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,6 +49,14 @@ private:
 };
 
 enum MoveKind : int { kGroupMove = 0, kIoMove = 1, kTransformMove = 2 };
+
+// Whether a try that does not lower the cost (delta >= 0) is taken at t > 0 by the number
+// drawn for it: drawn / (2^31 - 1) < exp(-delta / t). Below -30 the exponential (under 1e-13)
+// is below every number drawn can give (at least 1 / (2^31 - 1)): rejected without it.
+inline bool takesUphill(int drawn, double delta, double t) {
+  const double x = -delta / t;
+  return x > -30 && drawn * kRandomReciprocal < std::exp(x);
+}
 
 struct AnnealMove {
   Placeable* item = nullptr;   // the group's anchor item, or the item transformed

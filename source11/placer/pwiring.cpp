@@ -53,13 +53,6 @@ int classInBlock(const Block* block, const Net* net, int depth) {
   return netClass;
 }
 
-int sizeClass(int v) {
-  if (v <= 2) return 1;
-  if (v <= 8) return 2;
-  if (v <= 32) return 3;
-  return 4;
-}
-
 // A box grown point by point, in line: the corners that uniting one-cell boxes gives.
 // Undefined points are left out.
 struct PointBox {
@@ -330,14 +323,6 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout) {
 }
 
 // ---- cost ---------------------------------------------------------------------------------
-
-int boxCost(int axis, const Box& box) {
-  if (box.empty) return 0;
-  const int w = box.x2 - box.x1;
-  const int h = box.y2 - box.y1;
-  const int bias = axis == 0 ? h * 1024 : (axis == 1 ? w * 1024 : 0);
-  return bias + 8 * (w * sizeClass(w) + 4 * std::min(w, h) + h * sizeClass(h));
-}
 
 int boxCost(const PlacementNet* net, const Box& box) { return boxCost(net->axis(), box); }
 

@@ -4,6 +4,7 @@
 // unknown clocks and clears. The PlacementCost prices a placement from the nets' bounding
 // boxes and keeps the running statistics of the annealer.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -140,7 +141,18 @@ bool buildPlacementNets(PlacementModel* model, const Layout* layout);
 // length (1 up to 2, 2 up to 8, 3 up to 32, 4 above), plus 1024 per cell of height (axis 0)
 // or width (axis 1). An empty box costs 0.
 int boxCost(const PlacementNet* net, const Box& box);
-int boxCost(int axis, const Box& box);
+// In line and without branches: every price of a move takes it for each net, and the
+// lengths fall in any class.
+inline int boxCost(int axis, const Box& box) {
+  if (box.empty) return 0;
+  const int w = box.x2 - box.x1;
+  const int h = box.y2 - box.y1;
+  const auto sizeClass = [](int v) {
+    return 1 + static_cast<int>(v > 2) + static_cast<int>(v > 8) + static_cast<int>(v > 32);
+  };
+  const int bias = (static_cast<int>(axis == 0) * h + static_cast<int>(axis == 1) * w) * 1024;
+  return bias + 8 * (w * sizeClass(w) + 4 * std::min(w, h) + h * sizeClass(h));
+}
 // The penalty of a single-cell item driving `span` sinks off the rows and columns that the
 // wire grid of its fanout favours.
 int misalignment(const Point& point, int span);

@@ -151,6 +151,20 @@ TEST(FastModulusTest, RemaindersAreTheOperators) {
   }
 }
 
+// A try that raises the cost is taken as the exponential decides, also where the shortcut
+// skips it: the least and the greatest draws, around the cutoff and far beyond it.
+TEST(AcceptanceTest, TheShortcutDecidesAsTheExponential) {
+  const int draws[] = {1, 2, 1000, 1073741823, 2147483646};
+  const double ratios[] = {0, 1e-9, 0.5, 1, 21.4, 21.5, 29.999, 30, 30.001, 100, 1e300};
+  for (int drawn : draws)
+    for (double ratio : ratios)
+      for (double t : {1e-6, 1.0, 200.0}) {
+        const double delta = ratio * t;
+        EXPECT_EQ(takesUphill(drawn, delta, t), drawn * kRandomReciprocal < std::exp(-delta / t))
+            << drawn << " " << delta << " at " << t;
+      }
+}
+
 TEST_F(PhaseTest, AGroupAimedAtItsOwnAnchorIsNoMove) {
   shiftRegister(top = addBlock("TOP"), 4);
   build();

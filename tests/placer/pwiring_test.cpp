@@ -185,6 +185,9 @@ TEST(PlacementCost, BoxCosts) {
       {0, Box(0, 0, 3, 0), 48},
       {0, Box(5, 5, 5, 7), 2 * 1024 + 8 * 2},
       {2, Box(0, 0, 40, 40), 3840},
+      // Lengths at the edges of the classes.
+      {2, Box(0, 0, 8, 9), 8 * (8 * 2 + 4 * 8 + 9 * 3)},
+      {2, Box(0, 0, 32, 33), 8 * (32 * 3 + 4 * 32 + 33 * 4)},
       {2, Box(2, 2, 2, 2), 0},
       {1, Box(), 0},
       // One net across a 128-cell die in both axes, with the axis penalty.
