@@ -78,8 +78,9 @@ struct PointBox {
   Box box() const { return empty ? Box() : Box(x1, y1, x2, y2); }
 };
 
-// The box over an array of points (a net's line or overflow).
-Box boxOfPoints(const Point* points, int count) {
+// The box over an array of points (a net's line or overflow); in line, so that the corners
+// stay in registers where each price takes them.
+[[gnu::always_inline]] inline Box boxOfPoints(const Point* points, int count) {
   PointBox box;
   for (int k = 0; k < count; ++k) box.add(points[k]);
   return box.box();
