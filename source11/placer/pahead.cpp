@@ -1,7 +1,6 @@
 #include "placer/pahead.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>

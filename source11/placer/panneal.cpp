@@ -310,18 +310,20 @@ void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target)
   PlacementGroup* scratch = model.annealData;
   ++group->movesApplied;
   const Point offset = target - item->position();
+  // The group's members, then the items they displace.
+  auto eachMoved = [&](auto f) {
+    for (int i = 0; i < group->memberCount(); ++i) f(group->member(i));
+    for (int i = 0; i < scratch->memberCount(); ++i) f(scratch->member(i));
+  };
   // Where only units move, their nets' kept boxes follow the points that move (an item of
   // several cells has points of its own).
   bool units = true;
-  for (int i = 0; i < group->memberCount(); ++i) units &= group->member(i)->kind == kUnitPlaceable;
-  for (int i = 0; i < scratch->memberCount(); ++i)
-    units &= scratch->member(i)->kind == kUnitPlaceable;
+  eachMoved([&](Placeable* moved) { units &= moved->kind == kUnitPlaceable; });
   if (units) {
     model.cost->beginKeptMoves();
-    for (int i = 0; i < group->memberCount(); ++i)
-      model.cost->noteKeptMoves(static_cast<PlaceableObject*>(group->member(i)));
-    for (int i = 0; i < scratch->memberCount(); ++i)
-      model.cost->noteKeptMoves(static_cast<PlaceableObject*>(scratch->member(i)));
+    eachMoved([&](Placeable* moved) {
+      model.cost->noteKeptMoves(static_cast<PlaceableObject*>(moved));
+    });
   }
   for (int i = 0; i < group->memberCount(); ++i) {
     Placeable* member = group->member(i);
@@ -332,15 +334,12 @@ void applyGroupMove(PlacementModel& model, Placeable* item, const Point& target)
     Placeable* other = scratch->member(i);
     other->setPosition(other->position() - offset);
   }
-  if (units && !model.referenceMode) {
-    for (int i = 0; i < group->memberCount(); ++i)
-      model.cost->recacheUnitNets(static_cast<PlaceableObject*>(group->member(i)));
-    for (int i = 0; i < scratch->memberCount(); ++i)
-      model.cost->recacheUnitNets(static_cast<PlaceableObject*>(scratch->member(i)));
-  } else {
-    for (int i = 0; i < group->memberCount(); ++i) recacheNets(model, group->member(i));
-    for (int i = 0; i < scratch->memberCount(); ++i) recacheNets(model, scratch->member(i));
-  }
+  if (units && !model.referenceMode)
+    eachMoved([&](Placeable* moved) {
+      model.cost->recacheUnitNets(static_cast<PlaceableObject*>(moved));
+    });
+  else
+    eachMoved([&](Placeable* moved) { recacheNets(model, moved); });
   if (units) model.cost->endKeptMoves();
 }
 
