@@ -268,6 +268,32 @@ void BM_RealAnnealTries(benchmark::State& state, const char* name, const char* p
   measureTries(state, run);
 }
 
+// The same on a helper's chain: each try priced reading only, as the threads that run ahead
+// price it, from the initial placement at T. For counting under callgrind, as above.
+void BM_RealAnnealChainTries(benchmark::State& state, const char* name, const char* part,
+                             double t) {
+  resetMessenger();
+  bench::RealCircuit circuit(name, part, "placer");
+  if (!opened(state, circuit)) return;
+  PlacerRun run(circuit.top());
+  placeInitially(run);
+  Annealer annealer(*run.model);
+  annealer.setLimits();
+  annealer.useThreads(2);
+  TriesAhead& ahead = *annealer.ahead;
+  ahead.setRun(annealer, t);
+  RandomGenerator from;
+  from.setState(annealer.random.state());
+  long long tries = 0;
+  CALLGRIND_START_INSTRUMENTATION;
+  for (auto _ : state) {
+    from.skip(ahead.runChain(annealer, from, 1000));
+    tries += 1000;
+  }
+  CALLGRIND_STOP_INSTRUMENTATION;
+  state.SetItemsProcessed(tries);
+}
+
 void BM_RealAnnealSchedule(benchmark::State& state, const char* name, const char* part,
                            int threads) {
   resetMessenger();
@@ -454,6 +480,7 @@ BENCHMARK_CAPTURE(BM_RealAnnealTries, s38417_fixed, "s38417", "8410BG576-2")->It
 // One whole schedule of a real circuit (minutes): run it by name with --benchmark_filter.
 BENCHMARK_CAPTURE(BM_RealAnnealLate, s38417, "s38417", "8410BG576-2", 200.0, 1)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealLate, s38417_all, "s38417", "8410BG576-2", 200.0, 0)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_RealAnnealChainTries, s38417_fixed, "s38417", "8410BG576-2", 200.0)->Iterations(200);
 BENCHMARK_CAPTURE(BM_RealAnnealCapacity, s38417, "s38417", "8410BG576-2", 200.0)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p, "ex5p", "8404PQ160-2", 1)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_RealAnnealSchedule, ex5p_all, "ex5p", "8404PQ160-2", 0)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1007,16 +1007,46 @@ double unitDeltaOver(const PlacementCost& cost, PlaceableObject* unit, Placeable
 
 }  // namespace
 
+// As movedKeptBox and netDelta take a unit move's one or two points, in the same order, but
+// with the moved points in registers: nearly every try prices its nets here.
+inline Box PlacementCost::unitMovedBox(const NetBlock* net, const Point* point, const Point& to,
+                                       const Point* shared, const Point& sharedTo,
+                                       bool& keptGave) const {
+  keptGave = false;
+  if (net->boxKept) {
+    const KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+    Box box = kept.box;
+    const Point from = *point;
+    const Point sharedFrom = shared != nullptr ? *shared : from;
+    if (!box.empty && from.isDefined() && sharedFrom.isDefined()) {
+      int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2],
+                      kept.edgeCounts[3]};
+      if (shared != nullptr) leaveEdges(box, sharedFrom, count);
+      leaveEdges(box, from, count);
+      if (shared != nullptr) reachEdges(box, sharedTo, count);
+      reachEdges(box, to, count);
+      if (count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0) {
+        keptGave = true;
+        return box;
+      }
+    }
+  }
+  PointBox box;
+  const Point* end = net->points + net->count;
+  for (const Point* at = net->points; at != end; ++at)
+    box.add(at == point ? to : (at == shared ? sharedTo : *at));
+  return box.box();
+}
+
 double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* other,
                                     const Point& offset) const {
   return unitDeltaOver(*this, unit, other, offset,
                        [&](NetBlock* net, Point* point, const Point& to, Point* shared,
                            const Point& sharedTo) {
-                         moved_.clear();
-                         moved_.push_back({point, to, Point(), -1});
-                         if (shared != nullptr) moved_.push_back({shared, sharedTo, Point(), 0});
-                         net->firstMoved = static_cast<int>(moved_.size()) - 1;
-                         return netDelta(net);
+                         bool kept;
+                         const Box box = unitMovedBox(net, point, to, shared, sharedTo, kept);
+                         return static_cast<double>(boxCost(net->axis, box) - net->cachedCost) *
+                                net->weight;
                        });
 }
 
@@ -1156,10 +1186,13 @@ double PlacementCost::aheadUnitMoveDelta(AheadScratch& scratch, const PlaceableO
       *this, const_cast<PlaceableObject*>(unit), const_cast<PlaceableObject*>(other), offset,
       [&](NetBlock* net, const Point* point, const Point& to, const Point* shared,
           const Point& sharedTo) {
-        scratch.moved.clear();
-        scratch.moved.push_back({point, to, -1});
-        if (shared != nullptr) scratch.moved.push_back({shared, sharedTo, 0});
-        return aheadNetDelta(scratch, net, static_cast<int>(scratch.moved.size()) - 1);
+        bool kept;
+        const Box box = unitMovedBox(net, point, to, shared, sharedTo, kept);
+        const double price =
+            static_cast<double>(boxCost(net->axis, box) - net->cachedCost) * net->weight;
+        if (kept) scratch.keptPrices.push_back({net, price});
+        else if (net->boxKept) scratch.scanned.push_back(net);
+        return price;
       });
 }
 
