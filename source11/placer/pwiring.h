@@ -5,6 +5,7 @@
 // boxes and keeps the running statistics of the annealer.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -147,9 +148,14 @@ inline int boxCost(int axis, const Box& box) {
   if (box.empty) return 0;
   const int w = box.x2 - box.x1;
   const int h = box.y2 - box.y1;
-  const auto sizeClass = [](int v) {
-    return 1 + static_cast<int>(v > 2) + static_cast<int>(v > 8) + static_cast<int>(v > 32);
-  };
+  // A length's class: 1 up to 2, 2 up to 8, 3 up to 32, then 4; looked up, as a table of
+  // the lengths that fall in a class below 4.
+  static constexpr std::array<std::uint8_t, 34> kClasses = [] {
+    std::array<std::uint8_t, 34> classes{};
+    for (int v = 0; v < 34; ++v) classes[v] = static_cast<std::uint8_t>(v <= 2 ? 1 : v <= 8 ? 2 : v <= 32 ? 3 : 4);
+    return classes;
+  }();
+  const auto sizeClass = [](int v) { return static_cast<int>(kClasses[std::clamp(v, 0, 33)]); };
   const int bias = (static_cast<int>(axis == 0) * h + static_cast<int>(axis == 1) * w) * 1024;
   return bias + 8 * (w * sizeClass(w) + 4 * std::min(w, h) + h * sizeClass(h));
 }
