@@ -33,10 +33,8 @@ inline void pauseOrYield(int& spins) {
   else pause();
 }
 
-// Spins before a helper sleeps between temperatures, and before the annealer's thread runs
-// a try itself that a helper has taken but not finished (a helper that lost its core).
+// Spins before a helper sleeps between temperatures.
 constexpr int kIdleSpins = 20000;
-constexpr int kWaitSpins = 4000;
 // Places in the sequence kept at once (a power of two); helpers run at most half of them
 // ahead of the annealer's thread, so that no place is kept for two tries at once.
 constexpr std::uint64_t kSlots = std::uint64_t{1} << 13;
@@ -102,7 +100,7 @@ std::size_t packedBytes(const Record& r) {
 
 }  // namespace
 
-// The annealer's thread waits on the first line and reads the record after it without
+// The annealer's thread looks at the first line and reads the record after it without
 // writing to the slot: a helper marks the slot as being written, writes the record's words
 // and then names the place. A read that saw the mark, or another place, after it copied the
 // words has copied a record being overwritten and takes nothing (a helper fallen far behind
@@ -648,7 +646,7 @@ void TriesAhead::helperTemperature(Helper& helper, std::uint32_t run) {
         const std::uint64_t c = nextChain_.fetch_add(1);
         std::uint64_t start = c * chainSpan_;
         if (start + chainSpan_ > main) {
-          // Not at the annealer's own place: it would wait for every try.
+          // Not at the annealer's own place: it would run every try there itself.
           const std::uint64_t lead = main + chainSpan_ / 2;
           if (start < lead) start = lead;
           random.setState(static_cast<int>(base_));
@@ -674,8 +672,7 @@ void TriesAhead::helperTemperature(Helper& helper, std::uint32_t run) {
         const bool goesOn = local.kind != Record::kNoMove;
         const std::uint32_t draws = chainDraws(local);
         const std::uint64_t next = at + draws;
-        // The next place is claimed before this one's outcome is shown: the annealer's
-        // thread, once there, waits for it instead of running it too.
+        // The next place is claimed at once: a chain landing on it joins this one.
         if (goesOn && next < main + window_) {
           owned = claim(next);
         }
@@ -768,17 +765,11 @@ bool TriesAhead::runTemperature(Annealer& a, double t, int limit) {
     const auto* next = reinterpret_cast<const char*>(&slotFor(at + 3));
     __builtin_prefetch(next);
     __builtin_prefetch(next + 64);
+    // A try that a helper has taken but not finished is run here, not waited for: the
+    // helper's chain is then a try ahead of this thread, where waiting would keep the two
+    // in step at the pace of one helper.
     bool kept = false;
-    for (int spin = 0;; ++spin) {
-      // Spinning reads only: the helper writing the slot keeps its line.
-      if (slot.filled.load(std::memory_order_acquire) == key) {
-        kept = slot.read(r, key);
-        break;
-      }
-      if (slot.claim.load(std::memory_order_acquire) != key) break;
-      if (spin == kWaitSpins) break;
-      pause();
-    }
+    if (slot.filled.load(std::memory_order_acquire) == key) kept = slot.read(r, key);
     Check c = kept ? check(r) : Check::kStale;
     if (c == Check::kBoxes) c = boxesHold(r) ? Check::kValid : Check::kStale;
     if (c == Check::kValid) {
