@@ -1009,28 +1009,30 @@ double unitDeltaOver(const PlacementCost& cost, PlaceableObject* unit, Placeable
 
 // As movedKeptBox and netDelta take a unit move's one or two points, in the same order, but
 // with the moved points in registers: nearly every try prices its nets here.
+inline bool PlacementCost::unitKeptBox(const NetBlock* net, const Point* point, const Point& to,
+                                       const Point* shared, const Point& sharedTo,
+                                       Box& box) const {
+  if (!net->boxKept) return false;
+  const KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
+  box = kept.box;
+  const Point from = *point;
+  const Point sharedFrom = shared != nullptr ? *shared : from;
+  if (box.empty || from.isUndefined() || sharedFrom.isUndefined()) return false;
+  int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2],
+                  kept.edgeCounts[3]};
+  if (shared != nullptr) leaveEdges(box, sharedFrom, count);
+  leaveEdges(box, from, count);
+  if (shared != nullptr) reachEdges(box, sharedTo, count);
+  reachEdges(box, to, count);
+  return count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0;
+}
+
 inline Box PlacementCost::unitMovedBox(const NetBlock* net, const Point* point, const Point& to,
                                        const Point* shared, const Point& sharedTo,
                                        bool& keptGave) const {
-  keptGave = false;
-  if (net->boxKept) {
-    const KeptBox& kept = kept_[static_cast<std::size_t>(net - blocks_.data())];
-    Box box = kept.box;
-    const Point from = *point;
-    const Point sharedFrom = shared != nullptr ? *shared : from;
-    if (!box.empty && from.isDefined() && sharedFrom.isDefined()) {
-      int count[4] = {kept.edgeCounts[0], kept.edgeCounts[1], kept.edgeCounts[2],
-                      kept.edgeCounts[3]};
-      if (shared != nullptr) leaveEdges(box, sharedFrom, count);
-      leaveEdges(box, from, count);
-      if (shared != nullptr) reachEdges(box, sharedTo, count);
-      reachEdges(box, to, count);
-      if (count[0] > 0 && count[1] > 0 && count[2] > 0 && count[3] > 0) {
-        keptGave = true;
-        return box;
-      }
-    }
-  }
+  Box kept;
+  keptGave = unitKeptBox(net, point, to, shared, sharedTo, kept);
+  if (keptGave) return kept;
   PointBox box;
   const Point* end = net->points + net->count;
   for (const Point* at = net->points; at != end; ++at)
@@ -1043,8 +1045,18 @@ double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* othe
   return unitDeltaOver(*this, unit, other, offset,
                        [&](NetBlock* net, Point* point, const Point& to, Point* shared,
                            const Point& sharedTo) {
-                         bool kept;
-                         const Box box = unitMovedBox(net, point, to, shared, sharedTo, kept);
+                         Box box;
+                         if (!unitKeptBox(net, point, to, shared, sharedTo, box)) {
+                           // Moved in place (as the list of moved points would be), the
+                           // scan takes every point alike.
+                           const Point from = *point;
+                           const Point sharedFrom = shared != nullptr ? *shared : Point();
+                           if (shared != nullptr) *shared = sharedTo;
+                           *point = to;
+                           box = boxOfPoints(net->points, net->count);
+                           if (shared != nullptr) *shared = sharedFrom;
+                           *point = from;
+                         }
                          return static_cast<double>(boxCost(net->axis, box) - net->cachedCost) *
                                 net->weight;
                        });

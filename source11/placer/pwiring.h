@@ -363,9 +363,12 @@ private:
   template <class EachMoved>
   bool keptBoxAfter(const NetBlock* net, EachMoved eachMoved, Box& box, int count[4]) const;
   // The box of a net with one of its points at `to` and, unless null, a second one (the
-  // swapped unit's on the same net) at sharedTo: from the kept box where one is kept and no
-  // edge is left empty (keptGave), else over the points; reading only. What a unit move's
-  // prices take each net from, without a list of moved points.
+  // swapped unit's on the same net) at sharedTo, from the kept box: false where the net keeps
+  // none or a moved point leaves an edge empty (the points must be scanned).
+  bool unitKeptBox(const NetBlock* net, const Point* point, const Point& to, const Point* shared,
+                   const Point& sharedTo, Box& box) const;
+  // The same box from the kept box where it holds (keptGave), else over the points; reading
+  // only. What a unit move's prices take each net from, without a list of moved points.
   Box unitMovedBox(const NetBlock* net, const Point* point, const Point& to, const Point* shared,
                    const Point& sharedTo, bool& keptGave) const;
   // netDelta over the scratch's moved points from `first`, reading only.
