@@ -86,6 +86,11 @@ struct PointBox {
   return box.box();
 }
 
+// A net's share in a move's price: its box's cost against the cost cached for it, weighted.
+inline double netShare(const NetBlock* net, const Box& box) {
+  return static_cast<double>(boxCost(net->axis, box) - net->cachedCost) * net->weight;
+}
+
 }  // namespace
 
 // ---- PlacementNet ---------------------------------------------------------------------------
@@ -868,7 +873,7 @@ bool PlacementCost::movedKeptBox(const NetBlock* net, Box& box) const {
 double PlacementCost::netDelta(NetBlock* net) const {
   Box kept;
   if (net->boxKept && movedKeptBox(net, kept))
-    return static_cast<double>(boxCost(net->axis, kept) - net->cachedCost) * net->weight;
+    return netShare(net, kept);
   for (int m = net->firstMoved; m >= 0; m = moved_[static_cast<std::size_t>(m)].next) {
     MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
     moved.from = *moved.point;
@@ -879,7 +884,7 @@ double PlacementCost::netDelta(NetBlock* net) const {
     const MovedPoint& moved = moved_[static_cast<std::size_t>(m)];
     *moved.point = moved.from;
   }
-  return static_cast<double>(boxCost(net->axis, box) - net->cachedCost) * net->weight;
+  return netShare(net, box);
 }
 
 namespace {
@@ -1057,8 +1062,7 @@ double PlacementCost::unitMoveDelta(PlaceableObject* unit, PlaceableObject* othe
                            if (shared != nullptr) *shared = sharedFrom;
                            *point = from;
                          }
-                         return static_cast<double>(boxCost(net->axis, box) - net->cachedCost) *
-                                net->weight;
+                         return netShare(net, box);
                        });
 }
 
@@ -1108,8 +1112,7 @@ double PlacementCost::aheadNetDelta(AheadScratch& scratch, const NetBlock* net,
                             return true;
                           },
                           kept, counts)) {
-    const double price =
-        static_cast<double>(boxCost(net->axis, kept) - net->cachedCost) * net->weight;
+    const double price = netShare(net, kept);
     scratch.keptPrices.push_back({net, price});
     return price;
   }
@@ -1125,7 +1128,7 @@ double PlacementCost::aheadNetDelta(AheadScratch& scratch, const NetBlock* net,
       }
     box.add(p);
   }
-  return static_cast<double>(boxCost(net->axis, box.box()) - net->cachedCost) * net->weight;
+  return netShare(net, box.box());
 }
 
 double PlacementCost::aheadGroupMoveDelta(AheadScratch& scratch, const PlacementGroup* group,
@@ -1200,8 +1203,7 @@ double PlacementCost::aheadUnitMoveDelta(AheadScratch& scratch, const PlaceableO
           const Point& sharedTo) {
         bool kept;
         const Box box = unitMovedBox(net, point, to, shared, sharedTo, kept);
-        const double price =
-            static_cast<double>(boxCost(net->axis, box) - net->cachedCost) * net->weight;
+        const double price = netShare(net, box);
         if (kept) scratch.keptPrices.push_back({net, price});
         else if (net->boxKept) scratch.scanned.push_back(net);
         return price;

@@ -152,7 +152,8 @@ inline int boxCost(int axis, const Box& box) {
   // the lengths that fall in a class below 4.
   static constexpr std::array<std::uint8_t, 34> kClasses = [] {
     std::array<std::uint8_t, 34> classes{};
-    for (int v = 0; v < 34; ++v) classes[v] = static_cast<std::uint8_t>(v <= 2 ? 1 : v <= 8 ? 2 : v <= 32 ? 3 : 4);
+    for (int v = 0; v < 34; ++v)
+      classes[v] = static_cast<std::uint8_t>(v <= 2 ? 1 : v <= 8 ? 2 : v <= 32 ? 3 : 4);
     return classes;
   }();
   const auto sizeClass = [](int v) { return static_cast<int>(kClasses[std::clamp(v, 0, 33)]); };
