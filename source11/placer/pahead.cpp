@@ -87,6 +87,10 @@ static_assert(std::is_trivially_copyable_v<Record> && sizeof(Record) % 8 == 0 &&
                           kTailBytes <=
                       sizeof(Record),
               "a record crosses between threads as whole words");
+static_assert(kHeadBytes + sizeof(Record::entries) + sizeof(Record::read) +
+                      sizeof(Record::boxPrice) + sizeof(Record::displaced) + kTailBytes <=
+                  sizeof(Record),
+              "a record's parts copied at full size stay inside its words");
 
 // The record's bytes as they cross: head, entries, reads, box prices, displaced units, and
 // the tail of an accepted try. Counts from a torn head are bounded.
@@ -119,13 +123,15 @@ struct alignas(64) TriesAhead::Slot {
     auto* bytes = reinterpret_cast<char*>(w);
     std::memcpy(bytes, &r, kHeadBytes);
     std::size_t at = kHeadBytes;
-    std::memcpy(bytes + at, r.entries, 4 * std::size_t{r.attempts});
+    // Each part at its full size, as read() copies them: the next part overwrites what lies
+    // past the one before.
+    std::memcpy(bytes + at, r.entries, sizeof r.entries);
     at += 4 * std::size_t{r.attempts};
-    std::memcpy(bytes + at, r.read, 4 * std::size_t{r.reads});
+    std::memcpy(bytes + at, r.read, sizeof r.read);
     at += 4 * std::size_t{r.reads};
-    std::memcpy(bytes + at, r.boxPrice, 8 * std::size_t{r.boxPrices});
+    std::memcpy(bytes + at, r.boxPrice, sizeof r.boxPrice);
     at += 8 * std::size_t{r.boxPrices};
-    std::memcpy(bytes + at, r.displaced, 8 * std::size_t{r.displacedCount});
+    std::memcpy(bytes + at, static_cast<const void*>(r.displaced), sizeof r.displaced);
     at += 8 * std::size_t{r.displacedCount};
     if (r.kind == Record::kAccepted) std::memcpy(bytes + at, &r.other, kTailBytes);
     const int count = static_cast<int>((packedBytes(r) + 7) / 8);
@@ -144,15 +150,18 @@ struct alignas(64) TriesAhead::Slot {
     for (int k = kHeadWords; k < count; ++k) w[k] = words[k].load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
     if (filled.load(std::memory_order_relaxed) != key || r.key != key) return false;
+    // Each part is copied at its full size, past the words read where it is shorter: the
+    // copies take a fixed number of wide moves, where copies of the read length would each
+    // take a call (the words past the record are never looked at).
     const auto* bytes = reinterpret_cast<const char*>(w);
     std::size_t at = kHeadBytes;
-    std::memcpy(r.entries, bytes + at, 4 * std::size_t{r.attempts});
+    std::memcpy(r.entries, bytes + at, sizeof r.entries);
     at += 4 * std::size_t{r.attempts};
-    std::memcpy(r.read, bytes + at, 4 * std::size_t{r.reads});
+    std::memcpy(r.read, bytes + at, sizeof r.read);
     at += 4 * std::size_t{r.reads};
-    std::memcpy(r.boxPrice, bytes + at, 8 * std::size_t{r.boxPrices});
+    std::memcpy(r.boxPrice, bytes + at, sizeof r.boxPrice);
     at += 8 * std::size_t{r.boxPrices};
-    std::memcpy(static_cast<void*>(r.displaced), bytes + at, 8 * std::size_t{r.displacedCount});
+    std::memcpy(static_cast<void*>(r.displaced), bytes + at, sizeof r.displaced);
     at += 8 * std::size_t{r.displacedCount};
     if (r.kind == Record::kAccepted)
       std::memcpy(static_cast<void*>(&r.other), bytes + at, kTailBytes);
