@@ -400,6 +400,46 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
   r.kind = Record::kNoMove;
 }
 
+// Only the head, entries and reads are loaded, and the reads are checked where they lie
+// among the loaded words; the words are looked at after the place has been seen again, as
+// Slot::read does.
+bool TriesAhead::keptRejected(const Slot& slot, std::uint64_t key, Record& r) const {
+  std::uint64_t w[kRecordWords];
+  for (int k = 0; k < kHeadWords; ++k) w[k] = slot.words[k].load(std::memory_order_relaxed);
+  const auto* bytes = reinterpret_cast<const char*>(w);
+  auto field = [&](auto& value, std::size_t offset) {
+    std::memcpy(&value, bytes + offset, sizeof value);
+  };
+  std::uint8_t kind = 0;
+  std::uint8_t attempts = 0;
+  std::uint8_t reads = 0;
+  field(kind, offsetof(Record, kind));
+  field(attempts, offsetof(Record, attempts));
+  field(reads, offsetof(Record, reads));
+  if (kind != Record::kRejected || attempts > kMaxAttempts || reads > kMaxReads) return false;
+  const int count = static_cast<int>((kHeadBytes + 4 * std::size_t{attempts} +
+                                      4 * std::size_t{reads} + 7) / 8);
+  for (int k = kHeadWords; k < count; ++k)
+    w[k] = slot.words[k].load(std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (slot.filled.load(std::memory_order_relaxed) != key || w[0] != key) return false;
+  std::uint32_t epoch = 0;
+  field(epoch, offsetof(Record, epoch));
+  const char* read = bytes + kHeadBytes + 4 * std::size_t{attempts};
+  std::uint32_t latest = 0;
+  for (int k = 0; k < reads; ++k) {
+    std::int32_t at = 0;
+    std::memcpy(&at, read + 4 * k, sizeof at);
+    latest = std::max(latest, stampOf(at));
+  }
+  if (latest > epoch) return false;
+  r.kind = Record::kRejected;
+  field(r.draws, offsetof(Record, draws));
+  r.attempts = attempts;
+  std::memcpy(r.entries, bytes + kHeadBytes, 4 * std::size_t{attempts});
+  return true;
+}
+
 TriesAhead::Check TriesAhead::check(const Record& r) const {
   std::uint32_t latest = 0;
   bool onlyBoxes = true;   // every read changed since is a kept box
@@ -778,8 +818,12 @@ bool TriesAhead::runTemperature(Annealer& a, double t, int limit) {
     // helper's chain is then a try ahead of this thread, where waiting would keep the two
     // in step at the pace of one helper.
     bool kept = false;
-    if (slot.filled.load(std::memory_order_acquire) == key) kept = slot.read(r, key);
-    Check c = kept ? check(r) : Check::kStale;
+    Check c = Check::kStale;
+    if (slot.filled.load(std::memory_order_acquire) == key) {
+      kept = keptRejected(slot, key, r);
+      if (kept) c = Check::kValid;
+      else if ((kept = slot.read(r, key))) c = check(r);
+    }
     if (c == Check::kBoxes) c = boxesHold(r) ? Check::kValid : Check::kStale;
     if (c == Check::kValid) {
       ++triesTaken;

@@ -135,6 +135,10 @@ private:
   void compute(const Annealer& a, RandomGenerator random, Context& context, Record& r) const;
   // Whether what the record read is unchanged since it was computed.
   Check check(const Record& r) const;
+  // The common case, read where the helper left it: a rejected try kept at `key` whose reads
+  // are unchanged. Fills r's draws, attempts and entries; false leaves the place to the
+  // whole record.
+  bool keptRejected(const Slot& slot, std::uint64_t key, Record& r) const;
   // For a record checked kBoxes: whether each changed box's net has the same share in the
   // price.
   bool boxesHold(const Record& r);
