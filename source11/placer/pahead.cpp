@@ -140,16 +140,26 @@ struct alignas(64) TriesAhead::Slot {
     for (int k = 0; k < count; ++k) words[k].store(w[k], std::memory_order_relaxed);
     filled.store(r.key, std::memory_order_release);
   }
+  // After filled was seen naming the place `key`: loads the head's words into w, then the
+  // words of the bytes that used(w) gives from the head (none: w is not wanted), and whether
+  // they hold the record of `key`, whole.
+  template <class Used>
+  bool load(std::uint64_t key, std::uint64_t* w, Used used) const {
+    for (int k = 0; k < kHeadWords; ++k) w[k] = words[k].load(std::memory_order_relaxed);
+    const int count = static_cast<int>((used(static_cast<const std::uint64_t*>(w)) + 7) / 8);
+    if (count == 0) return false;
+    for (int k = kHeadWords; k < count; ++k) w[k] = words[k].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return filled.load(std::memory_order_relaxed) == key && w[0] == key;
+  }
   // After filled was seen naming the place `key`: whether r now holds its record.
   bool read(Record& r, std::uint64_t key) const {
     std::uint64_t w[kRecordWords];
-    for (int k = 0; k < kHeadWords; ++k) w[k] = words[k].load(std::memory_order_relaxed);
-    std::memcpy(static_cast<void*>(&r), w, kHeadBytes);
-    const std::size_t used = packedBytes(r);
-    const int count = static_cast<int>((used + 7) / 8);
-    for (int k = kHeadWords; k < count; ++k) w[k] = words[k].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (filled.load(std::memory_order_relaxed) != key || r.key != key) return false;
+    if (!load(key, w, [&](const std::uint64_t* head) {
+          std::memcpy(static_cast<void*>(&r), head, kHeadBytes);
+          return packedBytes(r);
+        }))
+      return false;
     // Each part is copied at its full size, past the words read where it is shorter: the
     // copies take a fixed number of wide moves, where copies of the read length would each
     // take a call (the words past the record are never looked at).
@@ -405,24 +415,21 @@ void TriesAhead::compute(const Annealer& a, RandomGenerator random, Context& con
 // Slot::read does.
 bool TriesAhead::keptRejected(const Slot& slot, std::uint64_t key, Record& r) const {
   std::uint64_t w[kRecordWords];
-  for (int k = 0; k < kHeadWords; ++k) w[k] = slot.words[k].load(std::memory_order_relaxed);
   const auto* bytes = reinterpret_cast<const char*>(w);
   auto field = [&](auto& value, std::size_t offset) {
     std::memcpy(&value, bytes + offset, sizeof value);
   };
-  std::uint8_t kind = 0;
   std::uint8_t attempts = 0;
   std::uint8_t reads = 0;
-  field(kind, offsetof(Record, kind));
-  field(attempts, offsetof(Record, attempts));
-  field(reads, offsetof(Record, reads));
-  if (kind != Record::kRejected || attempts > kMaxAttempts || reads > kMaxReads) return false;
-  const int count = static_cast<int>((kHeadBytes + 4 * std::size_t{attempts} +
-                                      4 * std::size_t{reads} + 7) / 8);
-  for (int k = kHeadWords; k < count; ++k)
-    w[k] = slot.words[k].load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
-  if (slot.filled.load(std::memory_order_relaxed) != key || w[0] != key) return false;
+  if (!slot.load(key, w, [&](const std::uint64_t*) -> std::size_t {
+        std::uint8_t kind = 0;
+        field(kind, offsetof(Record, kind));
+        field(attempts, offsetof(Record, attempts));
+        field(reads, offsetof(Record, reads));
+        if (kind != Record::kRejected || attempts > kMaxAttempts || reads > kMaxReads) return 0;
+        return kHeadBytes + 4 * std::size_t{attempts} + 4 * std::size_t{reads};
+      }))
+    return false;
   std::uint32_t epoch = 0;
   field(epoch, offsetof(Record, epoch));
   const char* read = bytes + kHeadBytes + 4 * std::size_t{attempts};
