@@ -259,8 +259,11 @@ void PhMux::chipWireDestinations(DestinationBuilder& list) {
 // ---- the multiplexer kinds ---------------------------------------------------------------
 
 // Facing off the chip a routing multiplexer drives the input of the I/O block there that its
-// level feeds (iobInputFedAtLevel), where the block has that input. The chains end at the
-// chip edge.
+// level feeds (iobInputFedAtLevel): the length-4 one the enable, the length-16 one the
+// second data input where the block has it. The chains end at the chip edge. A die is whole
+// 16-cell tiles, so the neighbour-level multiplexer of an edge cell facing out is always a
+// near multiplexer (the block's data comes through the output multiplexer): a routing
+// multiplexer of level 0 or 3 there is a fatal report.
 void PhRouteMux::destinations(DestinationBuilder& list, PhOutput*) {
   if (!coord_.isOnChipEdge()) {
     wireDestinations(list);
@@ -268,10 +271,11 @@ void PhRouteMux::destinations(DestinationBuilder& list, PhOutput*) {
   }
   Direction d = coord_.direction();
   if (isChain(d)) return;
+  const Level level = coord_.level();
+  if (level != Level::LEVEL1 && level != Level::LEVEL2) TW_FATAL();
   Reach reach(*siteTile(), list);
   IobCoord iob(sideFaced(d), coord_.position());
-  const int input = iobInputFedAtLevel(coord_.level());
-  if (input < 0) TW_FATAL();
+  const int input = iobInputFedAtLevel(level);
   if (reach.tile().siteCreate(iob)->inputCount() > input) reach.add(iob, input);
 }
 

@@ -186,8 +186,9 @@ bool CommandSession::apr(Layout* layout, int& status) {
   refreshViews();
   endWaitCursor();
   m.popUpLevel = savedPopUp;
-  // Placed but not routed is the whole of what was asked when routing after placement is off.
-  return status == 0 || (status == 1 && !routeAfterPlace_);
+  // Placed but left unrouted (1, also after a placement with routing after placement off)
+  // and failed or stopped before all was placed (2) answer false.
+  return status != 1 && status != 2;
 }
 
 // ---- Unplace -------------------------------------------------------------------------------

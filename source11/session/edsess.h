@@ -170,11 +170,12 @@ public:
   // Places the layout when it is the one unplaced layout of its hierarchy (command "Place",
   // the unplaced sub-layouts of instances with a BBOX first), routing each placed layout
   // when RouteAfterPlace is set; with more unplaced layouts the automatic place and route
-  // runs instead; with none nothing happens. False when a placement failed.
+  // runs instead; with none nothing happens. False when a placement failed, or when the
+  // automatic place and route answers false.
   bool place(Layout* layout);
   // The automatic place and route of the layout's hierarchy; `status` its result (0 done, 1
-  // placed but not all routed, 2 failed). True for 0, and for 1 when nothing is to be routed
-  // after placement.
+  // placed but not all routed, 2 failed). True for 0 only: a layout left unrouted answers
+  // false also when routing after placement is off, as does a stop before all is placed.
   bool apr(Layout* layout, int& status);
   // Unroutes and unplaces the selection, or everything when nothing is selected. False when
   // something could not be unrouted or unplaced. Journaled as the edits it made, then the

@@ -7,6 +7,7 @@
 
 #include "design/block.h"
 #include "design/phlay.h"
+#include "device/die.h"
 #include "device/edgemux.h"
 #include "device/fnomux.h"
 #include "device/magicmux.h"
@@ -155,6 +156,33 @@ TEST_F(DestinationsTest, WiresIntoTheSites) {
 }
 
 // The shipped 48 x 48 die has its clock pin at LEFT 23: that I/O block drives the clock line.
+// On every shipped die the neighbour-level multiplexer of an edge cell facing out of the
+// chip is a near multiplexer, which reaches the I/O block through the output multiplexer;
+// a routing multiplexer of the neighbour or the chip-length level facing off the chip has
+// no wire to follow and ends the program.
+TEST_F(DestinationsTest, OnlyLength4And16RoutingMultiplexersFaceOffTheChip) {
+  for (const char* device : {"8403", "8404", "8406", "8410"}) {
+    SCOPED_TRACE(device);
+    useShippedDie(device);
+    const int last = Die::cellsPerSide() - 1;
+    for (int q = 0; q <= last; ++q) {
+      for (auto [cell, d] : {std::pair{Point(q, 0), S}, std::pair{Point(q, last), N},
+                             std::pair{Point(0, q), W}, std::pair{Point(last, q), E}}) {
+        PhConn* made = top().muxObjectCreate(RouteMuxCoord(cell, L0, d));
+        ASSERT_NE(dynamic_cast<PhNearMux*>(made), nullptr) << test::taggedText(*made->constCoord());
+      }
+    }
+  }
+  useShippedDie("8410");
+  for (Level level : {L0, L3}) {
+    SCOPED_TRACE(level.name());
+    PhRouteMux offChip(Point(5, 127), level, N, &top());
+    DestinationBuilder list;
+    EXPECT_THROW(offChip.destinations(list, offChip.outputAt(0)), test::ProgramEnded);
+    EXPECT_TRUE(list.isEmpty());
+  }
+}
+
 TEST_F(DestinationsTest, TheClockPinDrivesTheClockLine) {
   useShippedDie("8403");
   PhOutput* gsig = top().siteCreate(IobCoord(Side::LEFT, 23))->outputAt(PhIob::GSIG);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "device/phpad.h"
 #include "designtest.h"
 #include "foundation/profile.h"
+#include "router/layapr.h"
 #include "router/laysinks.h"
 #include "script/scrbltin.h"
 
@@ -115,6 +117,26 @@ TEST_F(HandlerTest, LookUpsTakeTheBlockByReferenceOrByName) {
             "Error in parameter list for block\n"
             "Error in parameter list for primitive\n"
             "Error in parameter list for netlist\n");
+}
+
+// apr answers 0 when its run places a layout and leaves it unrouted: with Route After Place
+// off the run that places everything answers 0; the next finds it all placed, has nothing
+// to do and answers 1. With Route After Place on it routes and answers 1.
+TEST_F(HandlerTest, AprAnswersZeroForALayoutItPlacesAndLeavesUnrouted) {
+  // Route After Place is written to the settings: to a copy of the test's own.
+  const char* shared = std::getenv("TARNWELL_INI");
+  ASSERT_NE(shared, nullptr);
+  ScopedSettings settings(dir_ + "/tarnwell.ini", fileText(shared));
+  ASSERT_TRUE(openTwoLevel());
+  session_.setRouteAfterPlace(false);
+  EXPECT_EQ(script("l = layout(\"TOP\"); apr(l);"), "0");
+  Layout* top = static_cast<LayoutBlock*>(design()->topBlock())->defaultLayout();
+  EXPECT_TRUE(isLayoutComplete(top));
+  EXPECT_FALSE(isLayoutRouted(top));
+  EXPECT_EQ(script("apr(l);"), "1");
+  session_.setRouteAfterPlace(true);
+  EXPECT_EQ(script("apr(l);"), "1");
+  EXPECT_TRUE(isLayoutRouted(top));
 }
 
 TEST_F(HandlerTest, PlaceTakesTheFirstObjectOfACall) {

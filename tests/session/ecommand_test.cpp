@@ -174,23 +174,50 @@ TEST_F(SessionCommandTest, PlaceRoutesAfterwardsOnlyWhenAskedAndNotStopped) {
 }
 
 // The automatic place and route follows the session's Route After Place, as Place does,
-// whatever the settings file says by now.
-TEST_F(SessionCommandTest, AprFollowsTheSessionsRouteAfterPlace) {
+// whatever the settings file says by now. A layout it places and leaves unrouted (Route
+// After Place off) and a run stopped before anything was placed answer false; a layout
+// found placed with Route After Place off leaves nothing to do and answers true.
+TEST_F(SessionCommandTest, AprAnswersFalseForWhatItLeavesUnroutedOrUnplaced) {
   test::ScopedSettings settings(test::scratchDirectory("ecommand-apr") + "/tarnwell.ini",
                                 "[Place and Route]\nRouteAfterPlace=1\n");
   chain(4);
-  for (bool routeAfterPlace : {true, false}) {
-    SCOPED_TRACE(routeAfterPlace);
-    session_.setRouteAfterPlace(routeAfterPlace);
+  struct Case {
+    const char* what;
+    bool routeAfterPlace, stop;
+    int status;
+    bool answer;
+    int unplaced, routed;
+  };
+  const Case cases[] = {
+      {"placed and routed", true, false, 0, true, 0, 3},
+      {"placed, Route After Place off", false, false, 1, false, 0, 0},
+      {"stopped before placing", true, true, 2, false, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session_.setRouteAfterPlace(c.routeAfterPlace);
     session_.setPreferenceInt(String("Place and Route"), String("RouteAfterPlace"),
-                              routeAfterPlace ? 0 : 1);
+                              c.routeAfterPlace ? 0 : 1);
+    test::RecordingProgress progress;
+    if (c.stop) messenger().abortCheck = [] { return 1; };
     int status = -1;
-    EXPECT_TRUE(session_.apr(layout, status));
-    EXPECT_EQ(status, routeAfterPlace ? 0 : 1);
-    EXPECT_EQ(layout->unplacedCount(), 0);
-    EXPECT_EQ(routedCount(), routeAfterPlace ? 3 : 0);
-    ASSERT_TRUE(session_.unplace(layout));
+    EXPECT_EQ(session_.apr(layout, status), c.answer);
+    messenger().abortCheck = nullptr;
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(layout->unplacedCount(), c.unplaced);
+    EXPECT_EQ(routedCount(), c.routed);
+    if (c.unplaced == 0) {
+      ASSERT_TRUE(session_.unplace(layout));
+    }
   }
+
+  // Placed before, with Route After Place off: nothing to do.
+  session_.setRouteAfterPlace(false);
+  int status = -1;
+  EXPECT_FALSE(session_.apr(layout, status));
+  EXPECT_TRUE(session_.apr(layout, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(routedCount(), 0);
 }
 
 TEST_F(SessionCommandTest, MoreThanOneUnplacedLayoutGoesToTheAutomaticPlaceAndRoute) {
