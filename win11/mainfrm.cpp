@@ -52,6 +52,28 @@ wxBitmap toolBitmap(int command, const char* tooltip) {
   return bitmap;
 }
 
+// A File menu's recent-file entries, after "Convert ADH File..." and its separator; a menu
+// without that item is left alone.
+void fillRecentFiles(wxMenu* menu) {
+  size_t at = 0;
+  if (menu == nullptr || menu->FindChildItem(toolkitId(kCmdConvertAdh), &at) == nullptr) return;
+  for (int id = wxID_FILE1; id <= wxID_FILE9; ++id) {
+    if (menu->FindItem(id)) menu->Destroy(id);
+  }
+  at += 2;
+  const std::vector<std::string>& files = wxGetApp().recentFiles().files();
+  if (files.empty()) {
+    menu->Insert(at, wxID_FILE1, "Recent File");
+    return;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    wxString label = wxString::FromUTF8(files[i]);
+    label.Replace("&", "&&");
+    menu->Insert(at + i, wxID_FILE1 + static_cast<int>(i),
+                 wxString::Format("&%zu %s", i + 1, label));
+  }
+}
+
 int keyCode(const Accelerator& a) {
   switch (a.key) {
     case AccelKey::Letter: return a.letter;
@@ -182,8 +204,9 @@ CMainFrame::CMainFrame()
        wxID_OPEN);
   Bind(wxEVT_MENU, [](wxCommandEvent& e) { wxGetApp().openRecentFile(e.GetId() - wxID_FILE1); },
        wxID_FILE1, wxID_FILE9);
+  // Offered whenever the list has entries; with a design open the session refuses another.
   Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) {
-    e.Enable(!wxGetApp().designLoaded() && !wxGetApp().recentFiles().files().empty());
+    e.Enable(!wxGetApp().recentFiles().files().empty());
   }, wxID_FILE1, wxID_FILE9);
   Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().onAbout(); }, wxID_ABOUT);
   Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().onCrossProbe(); }, toolkitId(kCmdCrossProbe));
@@ -256,23 +279,11 @@ void CMainFrame::addTipMenuItem() {
 }
 
 void CMainFrame::refreshRecentFiles() {
-  for (int id = wxID_FILE1; id <= wxID_FILE9; ++id) {
-    if (fileMenu_->FindItem(id)) fileMenu_->Destroy(id);
-  }
-  // After "Convert ADH File..." and its separator.
-  size_t at = 0;
-  fileMenu_->FindChildItem(toolkitId(kCmdConvertAdh), &at);
-  at += 2;
-  const std::vector<std::string>& files = wxGetApp().recentFiles().files();
-  if (files.empty()) {
-    fileMenu_->Insert(at, wxID_FILE1, "Recent File");
-    return;
-  }
-  for (size_t i = 0; i < files.size(); ++i) {
-    wxString label = wxString::FromUTF8(files[i]);
-    label.Replace("&", "&&");
-    fileMenu_->Insert(at + i, wxID_FILE1 + static_cast<int>(i),
-                      wxString::Format("&%zu %s", i + 1, label));
+  fillRecentFiles(fileMenu_);
+  // The design's menus, while the frame shows them, carry the list in their File menu too.
+  if (wxMenuBar* bar = GetMenuBar(); bar != nullptr && bar->GetMenuCount() > 0 &&
+                                     bar->GetMenu(0) != fileMenu_) {
+    fillRecentFiles(bar->GetMenu(0));
   }
 }
 

@@ -278,14 +278,18 @@ void ToolApp::onFileOpen() {
 }
 
 bool ToolApp::openDocument(const std::string& path) {
+  // Taken before the open, which runs in the file's directory.
+  const std::string fullPath = tw::ui::absoluteFilePath(path);
   bool opened = false;
   if (tw::ui::documentKindOf(path) == tw::ui::DocumentKind::Script) {
     auto* window = new ScriptFrame(frame_, wxString::FromUTF8(path));
     window->Show();
     opened = session_->tw::CommandSession::openFile(tw::String(path.c_str()));
   } else {
-    // One design at a time: the open one asks to save and closes first.
-    if (document_ && !closeDesign()) return false;
+    // A document left without a design goes first, with its windows.
+    if (document_ && !designLoaded()) document_->closeDocument();
+    // The path goes to the session as it is: with a design open it refuses (one design at a
+    // time), and the open design stays as it was, asked nothing.
     auto document = std::make_unique<DesignDocument>(frame_);
     document->editorOpener = openDesignEditor;
     if (document->open(path)) {
@@ -294,7 +298,7 @@ bool ToolApp::openDocument(const std::string& path) {
     }
   }
   if (opened) {
-    recent_.add(path);
+    recent_.add(fullPath);
     frame_->refreshRecentFiles();
   }
   return opened;
@@ -304,14 +308,10 @@ void ToolApp::openRecentFile(int index) {
   const std::vector<std::string>& files = recent_.files();
   if (index < 0 || static_cast<std::size_t>(index) >= files.size()) return;
   const std::string path = files[static_cast<std::size_t>(index)];
-  if (!std::filesystem::exists(path)) {
-    tw::reportMessage(tw::Severity::Error, tw::MessageModule::System, tw::String("Open"),
-                      tw::kMsgCannotOpenFile, path.c_str());
-    recent_.remove(static_cast<std::size_t>(index));
-    frame_->refreshRecentFiles();
-    return;
-  }
-  openDocument(path);
+  // The session reports why an entry did not open; one whose file is gone leaves the list.
+  if (openDocument(path) || std::filesystem::exists(path)) return;
+  recent_.remove(static_cast<std::size_t>(index));
+  frame_->refreshRecentFiles();
 }
 
 bool ToolApp::closeDesign() {

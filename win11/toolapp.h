@@ -49,8 +49,9 @@ public:
   DesignFrame* designWindow() const { return document_ ? document_->designFrame() : nullptr; }
 
   // Opens a file by its kind: a script in a new Script window, a netlist or a design as
-  // a design document (an open design's document closes first, asking to save); a file
-  // that opened joins the recent files. False when it did not open.
+  // a design document. The path goes to the session as it is, which refuses a design while
+  // one is open and leaves that one as it was. A file that opened joins the recent files
+  // with its full path. False when it did not open.
   bool openDocument(const std::string& path);
   void openRecentFile(int index);
   // Asks the open design's document to save and closes it with its windows; false, the

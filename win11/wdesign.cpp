@@ -238,6 +238,8 @@ void DesignDocument::showDesignMenus() {
   if (!mainFrame_ || savedMenus_) return;
   savedMenus_ = mainFrame_->GetMenuBar();
   mainFrame_->SetMenuBar(makeMenuBar());
+  // The File menu's recent files.
+  if (auto* frame = dynamic_cast<CMainFrame*>(mainFrame_.get())) frame->refreshRecentFiles();
 }
 
 void DesignDocument::restoreMenus() {
@@ -295,6 +297,7 @@ wxString DesignDocument::title() const {
 }
 
 void DesignDocument::updateTitle() {
+  if (titleHeld_) return;
   const wxString t = title();
   if (designFrame_ && designFrame_->GetTitle() != t) designFrame_->SetTitle(t);
 }
@@ -494,6 +497,8 @@ wxMenuBar* DesignDocument::makeMenuBar() {
   view->Append(toolkitId(32805), "Set &Colors...");
   view->AppendCheckItem(toolkitId(kDocContentsPalette), "Conte&nts Palette");
   view->Append(toolkitId(kDocHierarchyViewer), "Hierarchy &Viewer");
+  view->AppendSeparator();
+  view->Append(toolkitId(kCmdCrossProbe), "Cross &Probe...");
   auto* layout = new wxMenu;
   layout->Append(toolkitId(kDocEditLayout), "&Edit Layout");
   layout->AppendSeparator();
@@ -515,8 +520,6 @@ wxMenuBar* DesignDocument::makeMenuBar() {
   tools->Append(toolkitId(kDocDelayTable), "Delay &Table");
   tools->Append(toolkitId(kDocSdfTiming), "SDF Timing...");
   tools->Append(toolkitId(kDocBitweave), "&Bitweave...");
-  tools->AppendSeparator();
-  tools->Append(toolkitId(kCmdCrossProbe), "Cross &Probe...");
   auto* help = new wxMenu;
   help->Append(wxID_HELP_CONTENTS, "&Contents");
   help->Append(wxID_HELP_COMMANDS, "&Using Help");
@@ -634,8 +637,14 @@ void DesignDocument::onSaveAs() {
   if (!name.HasExt()) name.SetExt("des");
   const std::string path = name.GetFullPath().utf8_string();
   const tw::String fileName(path.c_str());
-  if (session()->save(true, &fileName)) {
-    updateTitle();
+  // The session names the design after the new file while it writes; the windows take the
+  // name only once the design is saved under it (a report box of a failed save lets them
+  // redraw meanwhile).
+  titleHeld_ = true;
+  const bool saved = session()->save(true, &fileName);
+  titleHeld_ = false;
+  updateTitle();
+  if (saved) {
     wxGetApp().recentFiles().add(path);
     if (auto* frame = wxGetApp().mainFrame()) frame->refreshRecentFiles();
   }

@@ -130,7 +130,7 @@ public:
 
   // The title: the design file's name, "*" added while the design has changes.
   wxString title() const;
-  // Every window of the document takes the title.
+  // Every window of the document takes the title (not while a Save As is writing).
   void updateTitle();
 
   // ---- the current layout ----
@@ -240,6 +240,8 @@ private:
   tw::ui::RoutingWizardSlot wizardSlot_;
   bool opened_ = false;
   bool closing_ = false;
+  // While set, the windows keep their titles (during Save As).
+  bool titleHeld_ = false;
   DesignFrame* designFrame_ = nullptr;
   std::vector<Editor> editors_;
 };

@@ -76,11 +76,11 @@ TEST_F(WindowCommandsTest, CrossProbeOpensItsOptionsFromEveryWindowOfAnOpenDesig
     activate(frame);
     EXPECT_TRUE(menuItem(kCmdCrossProbe)->IsEnabled()) << frame->GetTitle();
   }
-  // From the editor's menus, with the keys: Tools, Cross Probe.
+  // From the editor's menus, with the keys: View, Cross Probe.
   activate(editor);
   focus(static_cast<EditMDIChildWnd*>(editor)->view());
   dialogs_.expect("Cross Probe Options", wxID_CANCEL);
-  chooseByKeys('t', 'p');
+  chooseByKeys('v', 'p');
   EXPECT_TRUE(dialogs_.done());
 }
 

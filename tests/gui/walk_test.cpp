@@ -287,8 +287,8 @@ TEST_F(MenuWalkTest, AUserWalksThroughTheMenus) {
     screen("cross-probe-options");
     closeBy(d, wxID_CANCEL);
   });
-  ASSERT_TRUE(offered(32826)) << "Tools / Cross Probe... is greyed";
-  menu('t', "tools-cross-probe", 'p');
+  ASSERT_TRUE(offered(32826)) << "View / Cross Probe... is greyed";
+  menu('v', "view-cross-probe", 'p');
   EXPECT_TRUE(dialogs_.done());
   screen("end");
 }

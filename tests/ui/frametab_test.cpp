@@ -128,5 +128,27 @@ TEST_F(RecentFilesTest, KeepsEightNewestFirstAndWritesEveryChange) {
   EXPECT_EQ(again.files().size(), 7u);
 }
 
+TEST_F(RecentFilesTest, KeepsFullPathsTakingRelativeOnesAgainstTheCurrentDirectory) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  RecentFiles recent;
+  recent.load();
+  struct Case {
+    const char* given;
+    std::string kept;
+  };
+  const Case cases[] = {{"x.des", (here / "x.des").string()},
+                        {"sub/../y.edn", (here / "y.edn").string()},
+                        {"/d/./z.des", "/d/z.des"}};
+  for (const Case& c : cases) {
+    recent.add(c.given);
+    EXPECT_EQ(recent.files().front(), c.kept) << c.given;
+  }
+  // The same file given relative and in full is one entry.
+  recent.add((here / "x.des").string());
+  recent.add("x.des");
+  const std::vector<std::string>& files = recent.files();
+  EXPECT_EQ(std::count(files.begin(), files.end(), (here / "x.des").string()), 1);
+}
+
 }  // namespace
 }  // namespace tw::ui

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "foundation/profile.h"
 
@@ -51,7 +53,16 @@ void RecentFiles::load() {
   }
 }
 
-void RecentFiles::add(const std::string& path) {
+std::string absoluteFilePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  if (error) return path;
+  return full.lexically_normal().string();
+}
+
+void RecentFiles::add(const std::string& given) {
+  const std::string path = absoluteFilePath(given);
   if (path.empty()) return;
   files_.erase(std::remove(files_.begin(), files_.end(), path), files_.end());
   files_.insert(files_.begin(), path);

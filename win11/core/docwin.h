@@ -28,13 +28,19 @@ private:
 };
 
 // The File menu's recent files, newest first, at most eight, kept in the settings'
-// [Recent File List] "File1".."File8" and written on every change.
+// [Recent File List] "File1".."File8" and written on every change. Entries are full paths,
+// so that each still opens when the program runs in another directory.
+// The path made absolute against the current directory, with "." and ".." steps resolved;
+// an empty path stays empty.
+std::string absoluteFilePath(const std::string& path);
+
 class RecentFiles {
 public:
   static constexpr int kMaxFiles = 8;
   // Reads the list from the settings; empty and repeated entries are skipped.
   void load();
-  // Puts the path first (moving it when it is listed already).
+  // Puts the path first (moving it when it is listed already); a relative path is taken
+  // against the current directory.
   void add(const std::string& path);
   // Drops the entry (a file that no longer opens).
   void remove(std::size_t index);

@@ -1,0 +1,281 @@
+// Opening a file while a design is open, the recent files of the File menus, and a Save As
+// that fails, under a virtual display with real keys.
+
+#include <gtest/gtest.h>
+#include <wx/dnd.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/frametab.h"
+#include "core/wdesign.h"
+#include "files/toplay.h"
+#include "guitest.h"
+#include "mainfrm.h"
+#include "session/edsess.h"
+#include "wdesign.h"
+
+namespace tw::guitest {
+namespace {
+
+using namespace tw::ui;
+namespace fs = std::filesystem;
+
+// The working directory for the length of a test; the program's dialogs and relative paths
+// start there.
+class InDirectory {
+public:
+  explicit InDirectory(const fs::path& directory) : back_(fs::current_path()) {
+    fs::create_directories(directory);
+    fs::current_path(directory);
+  }
+  ~InDirectory() { fs::current_path(back_); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+  fs::path back_;
+};
+
+class OpenDesignTest : public GuiTest {
+protected:
+  // counter8 as the headless driver placed and routed it, in the test's directory.
+  void copyCounter() {
+    for (const char* file : {"counter8.des", "counter8.cfg"})
+      fs::copy_file(fs::path(TW_TEST_SOURCE_DIR) / "tests/gui/data" / file, dir_ / file);
+  }
+
+  // A menu item chosen with the keys: the menu's mnemonic with Alt, then the item's.
+  void chooseByKeys(wxWindow* focused, char menu, char item) {
+    focus(focused);
+    wxUIActionSimulator sim;
+    sim.Char(menu, wxMOD_ALT);
+    settle(400);
+    sim.Char(item);
+    settle(600);
+  }
+
+  // The popup of the main window's menu bar with that title.
+  wxMenu* menu(const char* title) {
+    wxMenuBar* bar = app_->mainFrame()->GetMenuBar();
+    const int at = bar->FindMenu(title);
+    return at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+  }
+
+  // The Session Log's lines written since `from` lines.
+  std::vector<std::string> logSince(std::size_t from) {
+    std::vector<std::string> log = logLines();
+    return std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(from), log.end());
+  }
+};
+
+// The three ways a file reaches the program's open while a design is open: a typed open()
+// on the command line, a drop on the main window, an entry of the File menu's recent files.
+// Each only hands the path to the session, which refuses another design (an ERROR box) or
+// reports a missing file (logged): the open design stays as it was, and nothing asks to save
+// it, though it has changes.
+TEST_F(OpenDesignTest, WithADesignOpenEveryWayOfOpeningLeavesItAsItWas) {
+  InDirectory here(dir_);
+  // Design files that are never read: the refusal comes before any reading.
+  std::ofstream(dir_ / "other.des") << "not a design\n";
+  std::ofstream(dir_ / "other.edn") << "not a netlist\n";
+  const std::string other = (dir_ / "other.des").string();
+  const std::string netlistOther = (dir_ / "other.edn").string();
+  const std::string missing = (dir_ / "missing.des").string();
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settingsWithPart() + "[Recent File List]\nFile1=" + other +
+                    "\nFile2=" + netlistOther + "\nFile3=" + missing + "\n"));
+  ASSERT_TRUE(app_->openDocument(exampleNetlist("counter8")));
+  settle();
+  tw::EditSession* session = tw::desktopSession();
+  DesignDocument* document = app_->document();
+  ASSERT_NE(document, nullptr);
+  const tw::TopLayout* design = session->design();
+  DesignFrame* window = app_->designWindow();
+  ASSERT_TRUE(session->isDesignModified()) << "the import leaves the design changed";
+  ASSERT_EQ(window->GetTitle(), "counter8.des*");
+  // The recent files: counter8, then the three given.
+  ASSERT_EQ(app_->recentFiles().files(), (std::vector<std::string>{(dir_ / "counter8.edn").string(),
+                                                                   other, netlistOther, missing}));
+
+  CMainFrame* frame = app_->mainFrame();
+  wxCommandEvent show(wxEVT_MENU, toolkitId(kCmdViewCommandLine));
+  frame->GetEventHandler()->ProcessEvent(show);
+  settle();
+  ASSERT_TRUE(frame->commandLine()->IsShown());
+
+  const std::string refused =
+      "ERROR: 49348: System: Open File: Only one Design may be open at a time.  Please close "
+      "design counter8";
+  const std::string notFound = "WARNING: 49347: System: Open File: Couldn't open missing.des in ";
+  enum class Way { Typed, Dropped, Recent };
+  struct Case {
+    Way way;
+    std::string file;  // the name typed, dropped or chosen
+    char recentKey;  // the recent entry's number in the File menu
+    bool exists;
+  };
+  const Case cases[] = {
+      {Way::Typed, "other.des", 0, true},    {Way::Typed, "other.edn", 0, true},
+      {Way::Typed, "missing.des", 0, false}, {Way::Dropped, other, 0, true},
+      {Way::Dropped, netlistOther, 0, true}, {Way::Dropped, missing, 0, false},
+      {Way::Recent, other, '2', true},       {Way::Recent, netlistOther, '3', true},
+      {Way::Recent, missing, '4', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(static_cast<int>(c.way)));
+    // The refusal pops up as an ERROR; a missing file is only logged as a WARNING. Any other
+    // box (a save question) fails the test.
+    if (c.exists) {
+      dialogs_.expect("Quillon Series Nine", [](wxDialog* box) {
+        auto* text = dynamic_cast<wxStaticText*>(box->FindWindow(239));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetLabel().utf8_string().rfind("ERROR: System: Open File: Only one", 0), 0u)
+            << text->GetLabel().utf8_string();
+        clickOn(box->FindWindow(wxID_OK));
+      });
+    }
+    const std::size_t before = logLines().size();
+    switch (c.way) {
+      case Way::Typed:
+        typeInto(frame->commandLine(), ("open(\"" + c.file + "\")").c_str());
+        {
+          wxUIActionSimulator sim;
+          sim.Char(WXK_RETURN);
+        }
+        settle(600);
+        break;
+      case Way::Dropped: {
+        auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+        ASSERT_NE(target, nullptr);
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(c.file));
+        EXPECT_TRUE(target->OnDropFiles(40, 40, files));
+        settle(600);
+        break;
+      }
+      case Way::Recent: chooseByKeys(window->view(), 'f', c.recentKey); break;
+    }
+    EXPECT_TRUE(dialogs_.done());
+    const std::vector<std::string> log = logSince(before);
+    const std::string& expected = c.exists ? refused : notFound;
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&](const std::string& line) { return line.rfind(expected, 0) == 0; }))
+        << "no \"" << expected << "\" in the log";
+    EXPECT_EQ(app_->document(), document);
+    EXPECT_EQ(app_->designWindow(), window);
+    EXPECT_EQ(session->design(), design);
+    EXPECT_EQ(session->design()->name(), "counter8");
+    EXPECT_TRUE(session->isDesignModified());
+    EXPECT_EQ(window->GetTitle(), "counter8.des*");
+  }
+  // Only the missing file left the recent files.
+  EXPECT_EQ(app_->recentFiles().files(),
+            (std::vector<std::string>{(dir_ / "counter8.edn").string(), other, netlistOther}));
+  EXPECT_TRUE(dialogs_.done());
+}
+
+// A design named on the command line by a relative path joins the recent files with its full
+// path; both File menus list it (the design's while it is open), and the entry opens the
+// design again from another working directory. Cross Probe sits in the design's View menu.
+TEST_F(OpenDesignTest, ARelativePathJoinsTheRecentFilesInFullAndOpensFromElsewhere) {
+  copyCounter();
+  const std::string full = (dir_ / "counter8.des").string();
+  {
+    InDirectory here(dir_);
+    ASSERT_TRUE(start(settingsWithPart(), {"counter8.des"}));
+  }
+  ASSERT_TRUE(app_->designLoaded());
+  EXPECT_EQ(app_->recentFiles().files().front(), full);
+  EXPECT_EQ(std::string(tw::profileString("Recent File List", "File1", "").c_str()), full);
+  // The design's menus: the recent file after Convert ADH, Cross Probe in View only.
+  wxMenu* file = menu("File");
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(file->FindItem(wxID_FILE1), nullptr);
+  EXPECT_EQ(file->FindItem(wxID_FILE1)->GetItemLabel(), "&1 " + wxString::FromUTF8(full));
+  EXPECT_NE(file->FindItem(toolkitId(kDocSaveAs)), nullptr) << "not the design's menus";
+  ASSERT_NE(menu("View"), nullptr);
+  ASSERT_NE(menu("Tools"), nullptr);
+  EXPECT_NE(menu("View")->FindItem(toolkitId(kCmdCrossProbe)), nullptr);
+  EXPECT_EQ(menu("Tools")->FindItem(toolkitId(kCmdCrossProbe)), nullptr);
+  // From the design's View menu with the keys.
+  dialogs_.expect("Cross Probe Options", wxID_CANCEL);
+  chooseByKeys(app_->designWindow()->view(), 'v', 'p');
+  EXPECT_TRUE(dialogs_.done());
+
+  app_->designWindow()->Close();
+  settle();
+  ASSERT_FALSE(app_->designLoaded());
+  // The frame's own File menu lists it as well.
+  file = menu("File");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->FindItem(toolkitId(kDocSaveAs)), nullptr) << "still the design's menus";
+  ASSERT_NE(file->FindItem(wxID_FILE1), nullptr);
+  EXPECT_EQ(file->FindItem(wxID_FILE1)->GetItemLabel(), "&1 " + wxString::FromUTF8(full));
+
+  InDirectory elsewhere(dir_ / "elsewhere");
+  chooseByKeys(app_->sessionLog(), 'f', '1');
+  ASSERT_TRUE(app_->designLoaded());
+  EXPECT_EQ(tw::desktopSession()->design()->name(), "counter8");
+  EXPECT_EQ(std::string(tw::desktopSession()->design()->directory().c_str()), dir_.string());
+  EXPECT_EQ(app_->recentFiles().files(), (std::vector<std::string>{full}));
+  EXPECT_TRUE(dialogs_.done());
+}
+
+// Save As to a name that cannot be written: the error box shows over the windows with their
+// old title, and the design keeps its name; a Save As that succeeds retitles them.
+TEST_F(OpenDesignTest, AFailedSaveAsLeavesTheTitle) {
+  copyCounter();
+  InDirectory here(dir_);
+  // A folder where the design file would go.
+  fs::create_directories(dir_ / "taken.des");
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settingsWithPart()));
+  ASSERT_TRUE(app_->openDocument((dir_ / "counter8.des").string()));
+  settle();
+  DesignFrame* window = app_->designWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->GetTitle(), "counter8.des");
+
+  auto saveAs = [&](const std::string& name) {
+    dialogs_.expect("Save As", [path = (dir_ / name).string()](wxDialog* dialog) {
+      static_cast<wxFileDialog*>(dialog)->SetPath(wxString::FromUTF8(path));
+      dialog->EndModal(wxID_OK);
+    });
+    dialogs_.expect("Save As", [](wxDialog*) {});
+  };
+  saveAs("taken.des");
+  std::vector<wxString> titles;
+  dialogs_.expect("Quillon Series Nine", [&](wxDialog* box) {
+    auto* text = dynamic_cast<wxStaticText*>(box->FindWindow(239));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetLabel().utf8_string().rfind("ERROR: ", 0), 0u)
+        << text->GetLabel().utf8_string();
+    // The windows have been redrawn with the box open.
+    settle(300);
+    titles.push_back(window->GetTitle());
+    saveScreenshot(window, "failed-save-as-title");
+    clickOn(box->FindWindow(wxID_OK));
+  });
+  chooseByKeys(window->view(), 'f', 'a');
+  EXPECT_TRUE(dialogs_.done());
+  EXPECT_EQ(titles, (std::vector<wxString>{"counter8.des"}));
+  EXPECT_EQ(window->GetTitle(), "counter8.des");
+  EXPECT_EQ(tw::desktopSession()->design()->name(), "counter8");
+  EXPECT_EQ(app_->recentFiles().files().front(), (dir_ / "counter8.des").string());
+
+  saveAs("renamed.des");
+  chooseByKeys(window->view(), 'f', 'a');
+  EXPECT_TRUE(dialogs_.done());
+  EXPECT_EQ(window->GetTitle(), "renamed.des");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "renamed.des"));
+  EXPECT_EQ(app_->recentFiles().files().front(), (dir_ / "renamed.des").string());
+}
+
+}  // namespace
+}  // namespace tw::guitest
