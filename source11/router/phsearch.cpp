@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -146,14 +147,16 @@ bool isPairInput(const PhInput* input) { return input->owner()->constCoord()->is
 //
 // The quick form keeps its nodes in the fixed table and marks an input once per parity, so
 // that the first chain to enter an input with a parity shuts out every later one. That is
-// fast, but it can miss a path: the table fills up on a large die, and a chain that the
-// near/far rule later stops (it holds a multiplexer at the grid point of one it needs) can
-// shut out another chain that would pass. Where the quick form found nothing, the large
-// form runs it again with as many nodes as the device's size allows; where that runs out of
-// candidates, the thorough form keeps that size and lets a chain into a marked
-// input unless an earlier chain entered it with the same parity through near and far
-// multiplexers at no grid point that this one avoids: whatever continues the earlier chain
-// then continues this one too.
+// fast, but it can miss a path: the table fills up on a large die, and the first chain can
+// hold an input that the only way on from there needs, which a later chain with the same
+// parity would have left free (a chain never enters an input it holds, nor a near or far
+// multiplexer at the grid point of one it holds). Where the quick form found nothing, the
+// large form runs it again with as many nodes as the device's size allows; where that runs
+// out of candidates, the thorough form keeps that size and lets a chain into a marked input
+// unless an earlier chain entered it with the same parity holding nothing that this one
+// leaves free: no input that this one does not hold, no near or far multiplexer at a grid
+// point where this one holds none. Whatever continues the earlier chain then continues this
+// one too, so no input is lost with a parity that a chain reaches.
 class PathSearch {
 public:
   enum Form { kQuick, kLarge, kThorough };
@@ -192,6 +195,8 @@ private:
   bool isUsablePathInput(PhInput* d, PhOutput* out) const;
   static bool isOnPathChain(const PathNode* n, PhInput* d);
   bool isShutOut(const PathNode* n, PhInput* d, uint8_t parity);
+  void collectChain(const PathNode* n);
+  bool holdsAll(const PathNode* e) const;
   bool mayEnterTarget() const;
   PathNode& node(int i) { return large_ ? growingNodes().at(i) : gNodes[i]; }
   void addPathNode(PhOutput* out, PhInput* d, PathNode* parent);
@@ -209,9 +214,13 @@ private:
   int count_ = 0;
   bool filled_ = false;
   PathNodeHeap heap_;
-  // The thorough form: the nodes that entered each marked input, and a scratch set of the
-  // near/far grid points of the chain on offer.
-  std::unordered_map<PhInput*, std::vector<const PathNode*>> entries_;
+  // The thorough form: the nodes that entered each marked input, by parity; and what the
+  // chain being expanded holds (its nodes, its inputs and the grid points of its near and far
+  // multiplexers, each sorted), gathered once per expansion.
+  std::unordered_map<PhInput*, std::vector<const PathNode*>> entries_[2];
+  const PathNode* chain_ = nullptr;
+  std::vector<const PathNode*> chainNodes_;
+  std::vector<const PhInput*> chainInputs_;
   std::vector<int64_t> chainPairs_;
 };
 
@@ -219,20 +228,44 @@ private:
 bool PathSearch::isShutOut(const PathNode* n, PhInput* d, uint8_t parity) {
   if (!d->hasFlags(kParityMark[parity])) return false;
   if (!thorough_) return true;
-  chainPairs_.clear();
-  if (isPairInput(d)) chainPairs_.push_back(pairKey(d));
-  for (const PathNode* m = n; m != nullptr; m = m->parent)
-    if (isPairInput(m->input)) chainPairs_.push_back(pairKey(m->input));
-  std::sort(chainPairs_.begin(), chainPairs_.end());
-  for (const PathNode* e : entries_[d]) {
-    if (e->parity != parity) continue;
-    bool covered = true;
-    for (const PathNode* m = e; m != nullptr && covered; m = m->parent)
-      if (isPairInput(m->input))
-        covered = std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(m->input));
-    if (covered) return true;
-  }
+  const auto entered = entries_[parity].find(d);
+  if (entered == entries_[parity].end()) return false;
+  if (chain_ != n) collectChain(n);
+  // An earlier chain holds d as n + d will, and no near or far multiplexer at d's grid point
+  // (else it could not have entered d): only what it held before d counts.
+  for (const PathNode* e : entered->second)
+    if (holdsAll(e->parent)) return true;
   return false;
+}
+
+void PathSearch::collectChain(const PathNode* n) {
+  chain_ = n;
+  chainNodes_.clear();
+  chainInputs_.clear();
+  chainPairs_.clear();
+  for (const PathNode* m = n; m != nullptr; m = m->parent) {
+    chainNodes_.push_back(m);
+    chainInputs_.push_back(m->input);
+    if (isPairInput(m->input)) chainPairs_.push_back(pairKey(m->input));
+  }
+  std::sort(chainNodes_.begin(), chainNodes_.end(), std::less<>());
+  std::sort(chainInputs_.begin(), chainInputs_.end(), std::less<>());
+  std::sort(chainPairs_.begin(), chainPairs_.end());
+}
+
+// Whether the collected chain holds whatever the chain ending in e holds: each of its inputs,
+// and for a near or far multiplexer its grid point. A node of the collected chain ends the
+// walk, as the rest is the collected chain's own.
+bool PathSearch::holdsAll(const PathNode* e) const {
+  for (const PathNode* m = e; m != nullptr; m = m->parent) {
+    if (std::binary_search(chainNodes_.begin(), chainNodes_.end(), m, std::less<>())) return true;
+    const bool held =
+        isPairInput(m->input)
+            ? std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(m->input))
+            : std::binary_search(chainInputs_.begin(), chainInputs_.end(), m->input, std::less<>());
+    if (!held) return false;
+  }
+  return true;
 }
 
 // Whether anything the search may take drives the target: the source itself, or a
@@ -309,7 +342,7 @@ void PathSearch::addPathNode(PhOutput* out, PhInput* d, PathNode* parent) {
   ++count_;
   if (!d->hasFlags(kParityMark[0] | kParityMark[1])) visitedInputs().push_back(d);
   d->setFlags(kParityMark[node.parity]);
-  if (thorough_) entries_[d].push_back(&node);
+  if (thorough_) entries_[node.parity][d].push_back(&node);
   heap_.push(&node);
 }
 

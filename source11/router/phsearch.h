@@ -8,8 +8,10 @@
 // every search. Search marks are the input flag values 2 (entered with parity 0) and 4
 // (parity 1); none is left set when a search returns. Where that quick search finds
 // nothing, a thorough one follows, whose node table grows with the die (up to
-// kThoroughNodesPerCell nodes per cell) and whose marks never shut out a chain that the
-// near/far rule lets through.
+// kThoroughNodesPerCell nodes per cell) and whose marks shut out a chain only for an earlier
+// chain into the same input with the same parity that holds nothing this one leaves free:
+// it reaches every input with every parity that a chain never entering what it holds can
+// reach, as far as its table allows.
 
 #include <cstdint>
 
