@@ -151,19 +151,23 @@ bool isPairInput(const PhInput* input) { return input->owner()->constCoord()->is
 // hold an input that the only way on from there needs, which a later chain with the same
 // parity would have left free (a chain never enters an input it holds, nor a near or far
 // multiplexer at the grid point of one it holds). Where the quick form found nothing, the
-// large form runs it again with as many nodes as the device's size allows; where that runs
+// large form runs it again with as many nodes as the device's size allows. Where that runs
 // out of candidates, the thorough form keeps that size and lets a chain into a marked input
-// unless an earlier chain entered it with the same parity holding nothing that this one
-// leaves free: no input that this one does not hold, no near or far multiplexer at a grid
-// point where this one holds none. Whatever continues the earlier chain then continues this
-// one too, so no input is lost with a parity that a chain reaches.
+// unless an earlier chain entered it with the same parity through near and far multiplexers
+// at no grid point that this one avoids; where that runs out of candidates too, the complete
+// form also lets it in when the earlier chain holds an input that this one does not. An
+// earlier chain that holds nothing this one leaves free shuts it out, as whatever continues
+// the earlier chain then continues this one too: no input is lost with a parity that a chain
+// reaches. The complete form comes last because it keeps many more chains, whose nodes can
+// use up the table before a path that the thorough marks find.
 class PathSearch {
 public:
-  enum Form { kQuick, kLarge, kThorough };
+  enum Form { kQuick, kLarge, kThorough, kComplete };
   PathSearch(HighTile* tile, PhInput* target, uint8_t required, bool record, Form form)
       : tile_(tile), target_(target), targetPoint_(pathTargetPoint(target)),
         required_(required), record_(record), large_(form != kQuick),
-        thorough_(form == kThorough), limit_(large_ ? thoroughNodeLimit() : kPathNodeLimit) {
+        thorough_(form == kThorough || form == kComplete), complete_(form == kComplete),
+        limit_(large_ ? thoroughNodeLimit() : kPathNodeLimit) {
     visitedInputs().clear();
   }
   ~PathSearch() {
@@ -172,7 +176,9 @@ public:
     if (large_) {
       growingNodes().clear();
       gLastStats.thoroughNodes += count_;
-      (thorough_ ? gTotals.thoroughNodes : gTotals.largeNodes) += count_;
+      (complete_   ? gTotals.completeNodes
+       : thorough_ ? gTotals.thoroughNodes
+                   : gTotals.largeNodes) += count_;
     } else {
       gTotals.quickNodes += count_;
       gLastStats.nodes = count_;
@@ -210,13 +216,14 @@ private:
   bool record_;
   bool large_;
   bool thorough_;
+  bool complete_;
   int limit_;
   int count_ = 0;
   bool filled_ = false;
   PathNodeHeap heap_;
-  // The thorough form: the nodes that entered each marked input, by parity; and what the
-  // chain being expanded holds (its nodes, its inputs and the grid points of its near and far
-  // multiplexers, each sorted), gathered once per expansion.
+  // The thorough and complete forms: the nodes that entered each marked input, by parity;
+  // and what the chain being expanded holds (its nodes, its inputs and the grid points of its
+  // near and far multiplexers, each sorted), gathered once per expansion.
   std::unordered_map<PhInput*, std::vector<const PathNode*>> entries_[2];
   const PathNode* chain_ = nullptr;
   std::vector<const PathNode*> chainNodes_;
@@ -253,17 +260,19 @@ void PathSearch::collectChain(const PathNode* n) {
   std::sort(chainPairs_.begin(), chainPairs_.end());
 }
 
-// Whether the collected chain holds whatever the chain ending in e holds: each of its inputs,
-// and for a near or far multiplexer its grid point. A node of the collected chain ends the
-// walk, as the rest is the collected chain's own.
+// Whether the collected chain holds whatever the chain ending in e holds: for a near or far
+// multiplexer its grid point, and in the complete form each of its other inputs. A node of
+// the collected chain ends the walk, as the rest is the collected chain's own.
 bool PathSearch::holdsAll(const PathNode* e) const {
   for (const PathNode* m = e; m != nullptr; m = m->parent) {
     if (std::binary_search(chainNodes_.begin(), chainNodes_.end(), m, std::less<>())) return true;
-    const bool held =
-        isPairInput(m->input)
-            ? std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(m->input))
-            : std::binary_search(chainInputs_.begin(), chainInputs_.end(), m->input, std::less<>());
-    if (!held) return false;
+    if (isPairInput(m->input)) {
+      if (!std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(m->input)))
+        return false;
+    } else if (complete_ && !std::binary_search(chainInputs_.begin(), chainInputs_.end(),
+                                                m->input, std::less<>())) {
+      return false;
+    }
   }
   return true;
 }
@@ -597,9 +606,17 @@ int searchInForms(HighTile* tile, PhOutput* source, PhInput* target, uint8_t req
     }
     if (large.filledTable()) return 3;
   }
-  PathSearch thorough(tile, target, required, record, PathSearch::kThorough);
-  if (thorough.run(source) != 0) return 3;
-  ++gTotals.byThorough;
+  {
+    PathSearch thorough(tile, target, required, record, PathSearch::kThorough);
+    if (thorough.run(source) == 0) {
+      ++gTotals.byThorough;
+      return 0;
+    }
+    if (thorough.filledTable()) return 3;
+  }
+  PathSearch complete(tile, target, required, record, PathSearch::kComplete);
+  if (complete.run(source) != 0) return 3;
+  ++gTotals.byComplete;
   return 0;
 }
 

@@ -1,5 +1,5 @@
 // The phase-aware path search: its distance estimates, its open list, the parity of the
-// paths it attaches, its node limit, the chains that only the thorough search keeps (checked
+// paths it attaches, its node limit, the chains that only the complete search keeps (checked
 // against every simple path of small pieces of wiring), and the reroute of a routed
 // connection.
 
@@ -190,11 +190,11 @@ TEST_F(PathSearchTest, AFullNodeTableIsFollowedByTheThoroughSearch) {
 // magic wire, down a Length 4 wire to the X2 multiplexer of a cell below, through that cell's
 // magic wire and back up, and re-enters the sink's X2 multiplexer, which the chain that came
 // to the magic wire first, with the same parity, holds. Marks that keep only the first chain
-// into an input lose that way; the thorough search finds it.
+// into an input lose that way; the complete search finds it.
 TEST_F(PathSearchTest, AChainMayReenterAnInputThatAnEarlierChainHolds) {
   struct Case {
     uint8_t parity;
-    bool thorough;           // only the thorough search finds it
+    bool complete;           // only the complete search finds it
     std::vector<int> path;   // indexes into the free multiplexers, from the pin back
   } cases[] = {{1, false, {1, 0}}, {0, true, {1, 7, 6, 5, 4, 3, 2, 0}}};
   for (const Case& k : cases) {
@@ -215,8 +215,9 @@ TEST_F(PathSearchTest, AChainMayReenterAnInputThatAnEarlierChainHolds) {
       delete c;
     }
     leaveFreeOnly(free);
+    resetPathSearch();
     ASSERT_EQ(findPath(tile(), source(), pin(1), k.parity, false), 0) << int(k.parity);
-    EXPECT_EQ(lastPathSearchStats().thoroughNodes > 0, k.thorough) << int(k.parity);
+    EXPECT_EQ(pathSearchTotals().byComplete, k.complete ? 1 : 0) << int(k.parity);
     std::vector<PhConn*> expected;
     for (int i : k.path) expected.push_back(free[static_cast<std::size_t>(i)]);
     EXPECT_EQ(muxesOf(pin(1)), expected) << int(k.parity);
@@ -297,7 +298,7 @@ TEST_F(PathSearchTest, FindsAPathOfEachParityThatASimplePathHas) {
     }
   }
   // Some of the paths take a chain that the marks of the first chain into an input lose.
-  EXPECT_GT(pathSearchTotals().byThorough, 0);
+  EXPECT_GT(pathSearchTotals().byComplete, 0);
 }
 
 // Two clears hang on one clear line whose route inverts: the second pin's reroute gives the
