@@ -1,22 +1,30 @@
 // The phase-aware path search on the 128 x 128 die: one search of each parity from a cell's
 // output to the input of a cell a few cells away (the search reroutes the last hops of a
 // connection) and to a far cell, which the quick search's fixed node table does not reach,
-// so that the thorough search follows it; the nodes each makes, and the heap allocations
+// so that the larger search follows it; the nodes each makes, and the heap allocations
 // per node once the resources they meet exist (the quick search's nodes come from the fixed
-// table, the thorough one's from blocks of the same size).
+// table, the larger ones' from blocks of the same size). Then a search where only a few
+// multiplexers around two cells are free and the only even path re-enters an input that the
+// first chain to reach the magic wire holds: every form runs, and the complete one finds it.
 
 #include <benchmark/benchmark.h>
 
 #include "allocount.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "device/die.h"
 #include "device/hightile.h"
 #include "device/lowtile.h"
+#include "device/magicmux.h"
 #include "device/phconn.h"
 #include "device/phfu.h"
+#include "device/phfumux.h"
+#include "device/routmxcd.h"
 #include "router/phsearch.h"
 
 namespace {
@@ -68,5 +76,48 @@ void BM_FindPath(benchmark::State& state) {
   state.SetItemsProcessed(nodes + thorough);
 }
 BENCHMARK(BM_FindPath)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+void BM_FindPathComplete(benchmark::State& state) {
+  tw::resetDieState();
+  auto top = std::make_unique<tw::HighTile>(nullptr);
+  tw::PhOutput* source = top->cellCreate(tw::Point(20, 20))->fuCreate()->outputAt(0);
+  tw::PhConn* sink = top->cellCreate(tw::Point(21, 20))->fuCreate();
+  tw::PhInput* target = sink->inputAt(1);
+  tw::PhOutput* other = top->cellCreate(tw::Point(90, 90))->fuCreate()->outputAt(0);
+  const tw::Level l0 = tw::Level::LEVEL0, l1 = tw::Level::LEVEL1;
+  std::vector<tw::PhConn*> free = {
+      top->muxObjectCreate(tw::RouteMuxCoord(tw::Point(20, 20), l0, tw::Direction::EAST)),
+      top->muxObjectCreate(tw::PfuMuxCoord(tw::Point(21, 20), 1)),
+      top->muxObjectCreate(tw::PfuMuxCoord(tw::Point(21, 20), 2)),
+      top->muxObjectCreate(tw::MagicMuxCoord(tw::Point(21, 20))),
+      top->muxObjectCreate(tw::RouteMuxCoord(tw::Point(21, 20), l1, tw::Direction::SOUTH)),
+      top->muxObjectCreate(tw::PfuMuxCoord(tw::Point(21, 17), 1)),
+      top->muxObjectCreate(tw::MagicMuxCoord(tw::Point(21, 17))),
+      top->muxObjectCreate(tw::RouteMuxCoord(tw::Point(21, 19), l1, tw::Direction::NORTH)),
+  };
+  // Everything else the source and these multiplexers reach is taken by another net.
+  std::set<tw::PhInput*> kept;
+  for (tw::PhConn* mux : free) kept.insert(mux->inputAt(0));
+  auto take = [&](tw::PhOutput* out) {
+    for (tw::PhInput* d : out->destinations())
+      if (kept.count(d) == 0 && d->owner() != sink && !d->isDriven()) d->attachDriver(other);
+  };
+  take(source);
+  for (tw::PhConn* mux : free) take(mux->outputAt(0));
+  tw::resetPathSearch();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tw::findPath(top.get(), source, target, 0, false));
+    state.PauseTiming();
+    unroute(target);
+    state.ResumeTiming();
+  }
+  const tw::PathSearchTotals totals = tw::pathSearchTotals();
+  if (totals.byComplete != totals.searches) state.SkipWithError("not found by the complete search");
+  const double n = double(std::max(totals.searches, 1L));
+  state.counters["large_nodes"] = double(totals.largeNodes) / n;
+  state.counters["thorough_nodes"] = double(totals.thoroughNodes) / n;
+  state.counters["complete_nodes"] = double(totals.completeNodes) / n;
+}
+BENCHMARK(BM_FindPathComplete)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -146,21 +147,27 @@ bool isPairInput(const PhInput* input) { return input->owner()->constCoord()->is
 //
 // The quick form keeps its nodes in the fixed table and marks an input once per parity, so
 // that the first chain to enter an input with a parity shuts out every later one. That is
-// fast, but it can miss a path: the table fills up on a large die, and a chain that the
-// near/far rule later stops (it holds a multiplexer at the grid point of one it needs) can
-// shut out another chain that would pass. Where the quick form found nothing, the large
-// form runs it again with as many nodes as the device's size allows; where that runs out of
-// candidates, the thorough form keeps that size and lets a chain into a marked
-// input unless an earlier chain entered it with the same parity through near and far
-// multiplexers at no grid point that this one avoids: whatever continues the earlier chain
-// then continues this one too.
+// fast, but it can miss a path: the table fills up on a large die, and the first chain can
+// hold an input that the only way on from there needs, which a later chain with the same
+// parity would have left free (a chain never enters an input it holds, nor a near or far
+// multiplexer at the grid point of one it holds). Where the quick form found nothing, the
+// large form runs it again with as many nodes as the device's size allows. Where that runs
+// out of candidates, the thorough form keeps that size and lets a chain into a marked input
+// unless an earlier chain entered it with the same parity through near and far multiplexers
+// at no grid point that this one avoids; where that runs out of candidates too, the complete
+// form also lets it in when the earlier chain holds an input that this one does not. An
+// earlier chain that holds nothing this one leaves free shuts it out, as whatever continues
+// the earlier chain then continues this one too: no input is lost with a parity that a chain
+// reaches. The complete form comes last because it keeps many more chains, whose nodes can
+// use up the table before a path that the thorough marks find.
 class PathSearch {
 public:
-  enum Form { kQuick, kLarge, kThorough };
+  enum Form { kQuick, kLarge, kThorough, kComplete };
   PathSearch(HighTile* tile, PhInput* target, uint8_t required, bool record, Form form)
       : tile_(tile), target_(target), targetPoint_(pathTargetPoint(target)),
         required_(required), record_(record), large_(form != kQuick),
-        thorough_(form == kThorough), limit_(large_ ? thoroughNodeLimit() : kPathNodeLimit) {
+        thorough_(form == kThorough || form == kComplete), complete_(form == kComplete),
+        limit_(large_ ? thoroughNodeLimit() : kPathNodeLimit) {
     visitedInputs().clear();
   }
   ~PathSearch() {
@@ -169,7 +176,9 @@ public:
     if (large_) {
       growingNodes().clear();
       gLastStats.thoroughNodes += count_;
-      (thorough_ ? gTotals.thoroughNodes : gTotals.largeNodes) += count_;
+      (complete_   ? gTotals.completeNodes
+       : thorough_ ? gTotals.thoroughNodes
+                   : gTotals.largeNodes) += count_;
     } else {
       gTotals.quickNodes += count_;
       gLastStats.nodes = count_;
@@ -192,6 +201,8 @@ private:
   bool isUsablePathInput(PhInput* d, PhOutput* out) const;
   static bool isOnPathChain(const PathNode* n, PhInput* d);
   bool isShutOut(const PathNode* n, PhInput* d, uint8_t parity);
+  void collectChain(const PathNode* n);
+  bool holdsAll(const PathNode* e) const;
   bool mayEnterTarget() const;
   PathNode& node(int i) { return large_ ? growingNodes().at(i) : gNodes[i]; }
   void addPathNode(PhOutput* out, PhInput* d, PathNode* parent);
@@ -205,13 +216,18 @@ private:
   bool record_;
   bool large_;
   bool thorough_;
+  bool complete_;
   int limit_;
   int count_ = 0;
   bool filled_ = false;
   PathNodeHeap heap_;
-  // The thorough form: the nodes that entered each marked input, and a scratch set of the
-  // near/far grid points of the chain on offer.
-  std::unordered_map<PhInput*, std::vector<const PathNode*>> entries_;
+  // The thorough and complete forms: the nodes that entered each marked input, by parity;
+  // and what the chain being expanded holds (its nodes, its inputs and the grid points of its
+  // near and far multiplexers, each sorted), gathered once per expansion.
+  std::unordered_map<PhInput*, std::vector<const PathNode*>> entries_[2];
+  const PathNode* chain_ = nullptr;
+  std::vector<const PathNode*> chainNodes_;
+  std::vector<const PhInput*> chainInputs_;
   std::vector<int64_t> chainPairs_;
 };
 
@@ -219,20 +235,46 @@ private:
 bool PathSearch::isShutOut(const PathNode* n, PhInput* d, uint8_t parity) {
   if (!d->hasFlags(kParityMark[parity])) return false;
   if (!thorough_) return true;
-  chainPairs_.clear();
-  if (isPairInput(d)) chainPairs_.push_back(pairKey(d));
-  for (const PathNode* m = n; m != nullptr; m = m->parent)
-    if (isPairInput(m->input)) chainPairs_.push_back(pairKey(m->input));
-  std::sort(chainPairs_.begin(), chainPairs_.end());
-  for (const PathNode* e : entries_[d]) {
-    if (e->parity != parity) continue;
-    bool covered = true;
-    for (const PathNode* m = e; m != nullptr && covered; m = m->parent)
-      if (isPairInput(m->input))
-        covered = std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(m->input));
-    if (covered) return true;
-  }
+  const auto entered = entries_[parity].find(d);
+  if (entered == entries_[parity].end()) return false;
+  if (chain_ != n) collectChain(n);
+  // An earlier chain holds d as n + d will, and no near or far multiplexer at d's grid point
+  // (else it could not have entered d): only what it held before d counts.
+  for (const PathNode* e : entered->second)
+    if (holdsAll(e->parent)) return true;
   return false;
+}
+
+void PathSearch::collectChain(const PathNode* n) {
+  chain_ = n;
+  chainNodes_.clear();
+  chainInputs_.clear();
+  chainPairs_.clear();
+  for (const PathNode* m = n; m != nullptr; m = m->parent) {
+    chainNodes_.push_back(m);
+    chainInputs_.push_back(m->input);
+    if (isPairInput(m->input)) chainPairs_.push_back(pairKey(m->input));
+  }
+  std::sort(chainNodes_.begin(), chainNodes_.end(), std::less<>());
+  std::sort(chainInputs_.begin(), chainInputs_.end(), std::less<>());
+  std::sort(chainPairs_.begin(), chainPairs_.end());
+}
+
+// Whether the collected chain holds whatever the chain ending in e holds: for a near or far
+// multiplexer its grid point, and in the complete form each of its other inputs. A node of
+// the collected chain ends the walk, as the rest is the collected chain's own.
+bool PathSearch::holdsAll(const PathNode* e) const {
+  for (const PathNode* m = e; m != nullptr; m = m->parent) {
+    if (std::binary_search(chainNodes_.begin(), chainNodes_.end(), m, std::less<>())) return true;
+    if (isPairInput(m->input)) {
+      if (!std::binary_search(chainPairs_.begin(), chainPairs_.end(), pairKey(m->input)))
+        return false;
+    } else if (complete_ && !std::binary_search(chainInputs_.begin(), chainInputs_.end(),
+                                                m->input, std::less<>())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Whether anything the search may take drives the target: the source itself, or a
@@ -309,7 +351,7 @@ void PathSearch::addPathNode(PhOutput* out, PhInput* d, PathNode* parent) {
   ++count_;
   if (!d->hasFlags(kParityMark[0] | kParityMark[1])) visitedInputs().push_back(d);
   d->setFlags(kParityMark[node.parity]);
-  if (thorough_) entries_[d].push_back(&node);
+  if (thorough_) entries_[node.parity][d].push_back(&node);
   heap_.push(&node);
 }
 
@@ -564,9 +606,17 @@ int searchInForms(HighTile* tile, PhOutput* source, PhInput* target, uint8_t req
     }
     if (large.filledTable()) return 3;
   }
-  PathSearch thorough(tile, target, required, record, PathSearch::kThorough);
-  if (thorough.run(source) != 0) return 3;
-  ++gTotals.byThorough;
+  {
+    PathSearch thorough(tile, target, required, record, PathSearch::kThorough);
+    if (thorough.run(source) == 0) {
+      ++gTotals.byThorough;
+      return 0;
+    }
+    if (thorough.filledTable()) return 3;
+  }
+  PathSearch complete(tile, target, required, record, PathSearch::kComplete);
+  if (complete.run(source) != 0) return 3;
+  ++gTotals.byComplete;
   return 0;
 }
 

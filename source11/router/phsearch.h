@@ -9,7 +9,10 @@
 // (parity 1); none is left set when a search returns. Where that quick search finds
 // nothing, a thorough one follows, whose node table grows with the die (up to
 // kThoroughNodesPerCell nodes per cell) and whose marks never shut out a chain that the
-// near/far rule lets through.
+// near/far rule lets through; where that finds nothing either, the complete one, whose marks
+// shut out a chain only for an earlier chain into the same input with the same parity that
+// holds nothing this one leaves free: it reaches every input with every parity that a chain
+// never entering what it holds can reach, as far as its table allows.
 
 #include <cstdint>
 
@@ -64,7 +67,7 @@ private:
 // What the last search did, for tests and the benchmark.
 struct PathSearchStats {
   int nodes = 0;          // nodes the quick search created
-  int thoroughNodes = 0;  // nodes the thorough search created; 0 when it did not run
+  int thoroughNodes = 0;  // nodes the larger searches created; 0 when none ran
   int heapCapacity = 0;   // the heap's capacity when the last search ended
 };
 PathSearchStats lastPathSearchStats();
@@ -75,10 +78,12 @@ struct PathSearchTotals {
   long byQuick = 0;     // found by the quick search
   long byLarge = 0;     // found by the search with the larger table
   long byThorough = 0;  // found by the thorough search
+  long byComplete = 0;  // found by the complete search
   long failed = 0;      // no path
   long quickNodes = 0;
   long largeNodes = 0;
   long thoroughNodes = 0;
+  long completeNodes = 0;
   double micros = 0.0;
 };
 PathSearchTotals pathSearchTotals();
@@ -88,7 +93,8 @@ void resetPathSearch();
 // Searches a path from the source to the target whose parity is `required` (0 or 1) and
 // attaches it: through the tile's layout with undo records when `record` is set, else
 // through the inputs themselves. 0 when a path was found and attached; 3 when none was
-// (nothing attached). The quick search's path where it finds one; else the thorough one's.
+// (nothing attached). The quick search's path where it finds one; else the first of the
+// larger searches that finds one.
 int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record);
 // Removes the last hops of the routed connection (up to three, while they drive nothing
 // else), searches a path of the required parity, and on success clears what is left

@@ -1,8 +1,15 @@
 // The phase-aware path search: its distance estimates, its open list, the parity of the
-// paths it attaches, its node limit, and the reroute of a routed connection.
+// paths it attaches, its node limit, the chains that only the complete search keeps (checked
+// against every simple path of small pieces of wiring), and the reroute of a routed
+// connection.
 
+#include <cstdlib>
+#include <set>
+
+#include "device/magicmux.h"
 #include "device/phfumux.h"
 #include "device/routmxcd.h"
+#include "foundation/random.h"
 #include "router/phsearch.h"
 #include "routertest.h"
 
@@ -32,6 +39,28 @@ protected:
       for (PhInput* in = it.first(); in != nullptr; in = it.next()) path.push_back(in);
     }
     return path;
+  }
+  // The owners of the path's multiplexers, from the pin back to the source.
+  static std::vector<PhConn*> muxesOf(PhInput* pin) {
+    std::vector<PhConn*> muxes;
+    for (PhInput* in : pathOf(pin))
+      if (in != pin) muxes.push_back(in->owner());
+    return muxes;
+  }
+  // Of the wiring that the source and the given multiplexers drive, leaves free only those
+  // multiplexers and the sink unit's pins: every other input they reach is taken by another
+  // net, here the output of a unit far away.
+  void leaveFreeOnly(const std::vector<PhConn*>& free) {
+    PhOutput* other = siteOf(placedUnit(block_, layout_, 40, 40))->outputAt(0);
+    std::set<PhInput*> kept;
+    for (PhConn* mux : free) kept.insert(mux->inputAt(0));
+    auto take = [&](PhOutput* out) {
+      for (PhInput* d : out->destinations())
+        if (kept.count(d) == 0 && d->owner() != siteOf(b_) && !d->isDriven())
+          d->attachDriver(other);
+    };
+    take(source());
+    for (PhConn* mux : free) take(mux->outputAt(0));
   }
   static bool anySearchMark(const std::vector<PhInput*>& inputs) {
     for (PhInput* in : inputs)
@@ -153,6 +182,123 @@ TEST_F(PathSearchTest, AFullNodeTableIsFollowedByTheThoroughSearch) {
     EXPECT_EQ(pin(1)->isInverted(), parity == 1);
     EXPECT_FALSE(anySearchMark(path));
   }
+}
+
+// Around two neighbouring cells only a few multiplexers are free. The direct way into the
+// sink's X2 (east on a Local wire, then its input multiplexer) arrives inverted. The only even
+// way goes from that Local wire into the sink's X3 multiplexer, from there to the cell's
+// magic wire, down a Length 4 wire to the X2 multiplexer of a cell below, through that cell's
+// magic wire and back up, and re-enters the sink's X2 multiplexer, which the chain that came
+// to the magic wire first, with the same parity, holds. Marks that keep only the first chain
+// into an input lose that way; the complete search finds it.
+TEST_F(PathSearchTest, AChainMayReenterAnInputThatAnEarlierChainHolds) {
+  struct Case {
+    uint8_t parity;
+    bool complete;           // only the complete search finds it
+    std::vector<int> path;   // indexes into the free multiplexers, from the pin back
+  } cases[] = {{1, false, {1, 0}}, {0, true, {1, 7, 6, 5, 4, 3, 2, 0}}};
+  for (const Case& k : cases) {
+    twoUnits(Point(20, 20), Point(21, 20));
+    const PhCoord* coords[] = {
+        new RouteMuxCoord(Point(20, 20), Level::LEVEL0, Direction::EAST),
+        new PfuMuxCoord(Point(21, 20), 1),   // the sink's X2
+        new PfuMuxCoord(Point(21, 20), 2),   // its X3
+        new MagicMuxCoord(Point(21, 20)),    // where the two chains meet
+        new RouteMuxCoord(Point(21, 20), Level::LEVEL1, Direction::SOUTH),
+        new PfuMuxCoord(Point(21, 17), 1),
+        new MagicMuxCoord(Point(21, 17)),
+        new RouteMuxCoord(Point(21, 19), Level::LEVEL1, Direction::NORTH),
+    };
+    std::vector<PhConn*> free;
+    for (const PhCoord* c : coords) {
+      free.push_back(tile()->muxObjectCreate(*c));
+      delete c;
+    }
+    leaveFreeOnly(free);
+    resetPathSearch();
+    ASSERT_EQ(findPath(tile(), source(), pin(1), k.parity, false), 0) << int(k.parity);
+    EXPECT_EQ(pathSearchTotals().byComplete, k.complete ? 1 : 0) << int(k.parity);
+    std::vector<PhConn*> expected;
+    for (int i : k.path) expected.push_back(free[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(muxesOf(pin(1)), expected) << int(k.parity);
+    EXPECT_EQ(pin(1)->isInverted(), k.parity == 1);
+    EXPECT_FALSE(anySearchMark(pathOf(pin(1))));
+  }
+}
+
+// Whether a multiplexer is one the random pieces of wiring below take: within three cells of
+// the point, and of the kinds whose use the search decides from the path alone (no near or
+// far multiplexer with its partner, no clock or clear line, no X1 multiplexer).
+bool isPlainMuxNear(PhInput* d, const Point& at) {
+  const PhCoord& c = *d->owner()->constCoord();
+  if (!c.isMux() || c.isFarOrNear() || c.isOutMux()) return false;
+  if (c.isPfuMux() && c.inputIndex() == 0) return false;
+  if ((c.isRouteMux() || c.isEdgeMux()) &&
+      (c.direction() == Direction::N_CLOCK || c.direction() == Direction::S_CLEAR))
+    return false;
+  const Point p = c.gridPoint();
+  return std::abs(p.x - at.x) <= 3 && std::abs(p.y - at.y) <= 3;
+}
+
+// Every parity with which a simple path from the output through the free inputs reaches the
+// target, as bits (1 even, 2 odd); the path holds the inputs entered so far.
+int paritiesBySimplePaths(PhOutput* out, PhInput* target, const std::set<PhInput*>& free,
+                          std::set<PhInput*>& path, int parity) {
+  int found = 0;
+  for (PhInput* d : out->destinations()) {
+    const int p = parity ^ (d->owner()->isInvertingFrom(out) ? 1 : 0);
+    if (d == target) found |= 1 << p;
+    if (free.count(d) == 0 || path.count(d) != 0) continue;
+    path.insert(d);
+    found |= paritiesBySimplePaths(d->owner()->outputAt(0), target, free, path, p);
+    path.erase(d);
+  }
+  return found;
+}
+
+// Small random pieces of wiring between two cells (the sink's X2 and X3 multiplexers and its
+// magic wire, with a few random walks among the plain multiplexers near the source, from the
+// source and from that magic wire), everything else they reach taken by another net: the
+// search finds a path of a parity exactly when a simple path of that parity runs through the
+// free multiplexers.
+TEST_F(PathSearchTest, FindsAPathOfEachParityThatASimplePathHas) {
+  RandomGenerator random;
+  random.setSeed(4711);
+  resetPathSearch();
+  for (int trial = 0; trial < 40; ++trial) {
+    twoUnits(Point(20, 20), Point(21, 20));
+    PhConn* magic = tile()->muxObjectCreate(MagicMuxCoord(Point(21, 20)));
+    std::set<PhInput*> freeInputs = {
+        tile()->muxObjectCreate(PfuMuxCoord(Point(21, 20), 1))->inputAt(0),
+        tile()->muxObjectCreate(PfuMuxCoord(Point(21, 20), 2))->inputAt(0), magic->inputAt(0)};
+    for (int walk = 0; walk < 6; ++walk) {
+      PhOutput* out = walk < 4 ? source() : magic->outputAt(0);
+      for (int step = 0; step < 6; ++step) {
+        std::vector<PhInput*> next;
+        for (PhInput* d : out->destinations())
+          if (isPlainMuxNear(d, Point(20, 20))) next.push_back(d);
+        if (next.empty()) break;
+        PhInput* d = next[static_cast<std::size_t>(random.next()) % next.size()];
+        freeInputs.insert(d);
+        out = d->owner()->outputAt(0);
+      }
+    }
+    std::vector<PhConn*> free;
+    for (PhInput* d : freeInputs) free.push_back(d->owner());
+    leaveFreeOnly(free);
+    std::set<PhInput*> path;
+    const int parities = paritiesBySimplePaths(source(), pin(1), freeInputs, path, 0);
+    for (uint8_t parity : {0, 1}) {
+      const bool exists = (parities & (1 << parity)) != 0;
+      ASSERT_EQ(findPath(tile(), source(), pin(1), parity, false) == 0, exists)
+          << "trial " << trial << " parity " << int(parity);
+      if (!exists) continue;
+      EXPECT_EQ(pin(1)->isInverted(), parity == 1);
+      for (PhInput* in : pathOf(pin(1))) in->detachDriver();
+    }
+  }
+  // Some of the paths take a chain that the marks of the first chain into an input lose.
+  EXPECT_GT(pathSearchTotals().byComplete, 0);
 }
 
 // Two clears hang on one clear line whose route inverts: the second pin's reroute gives the
