@@ -110,6 +110,13 @@ int toolkitId(int command) {
   return command >= 0x8000 ? command - 0x8000 + 20000 : command;
 }
 
+wxSize childContentSize(wxWindow* frame) {
+  auto* main = dynamic_cast<wxMDIParentFrame*>(wxGetTopLevelParent(frame));
+  const wxSize area = main ? main->GetClientWindow()->GetClientSize() : wxSize();
+  // Before the main window has its size: any size its scroll bars fit in.
+  return area.x > 100 && area.y > 100 ? area : wxSize(400, 300);
+}
+
 CMainFrame::CMainFrame()
     : wxMDIParentFrame(nullptr, wxID_ANY, uiText(tw::kMsgMainFrameTitle), wxDefaultPosition,
                        wxSize(900, 640)) {
@@ -409,7 +416,7 @@ void CMainFrame::onEditCommand(wxCommandEvent& event) {
 
 SessionLogFrame::SessionLogFrame(wxMDIParentFrame* parent)
     : wxMDIChildFrame(parent, wxID_ANY, "Session Log") {
-  text_ = new wxTextCtrl(this, 290, "", wxDefaultPosition, wxDefaultSize,
+  text_ = new wxTextCtrl(this, 290, "", wxDefaultPosition, childContentSize(this),
                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   // The log stays open for the whole run.
   Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
@@ -434,7 +441,7 @@ int SessionLogFrame::helpTopic() const {
 
 ScriptFrame::ScriptFrame(wxMDIParentFrame* parent, const wxString& path)
     : wxMDIChildFrame(parent, wxID_ANY, wxFileName(path).GetFullName()) {
-  text_ = new wxTextCtrl(this, 230, "", wxDefaultPosition, wxDefaultSize,
+  text_ = new wxTextCtrl(this, 230, "", wxDefaultPosition, childContentSize(this),
                          wxTE_MULTILINE | wxTE_DONTWRAP);
   wxGetApp().scriptWindows().opened(this);
   // Closing the window ends the script's session: its variables go.

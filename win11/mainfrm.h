@@ -11,6 +11,11 @@
 // the others from 0x8000 on move into the toolkit's menu range.
 int toolkitId(int command);
 
+// The size a child window's one window is made at: the area the child windows share. Made at
+// the toolkit's small default size, it would show at that size until the child window's first
+// size event fits it, with less room than its scroll bars need.
+wxSize childContentSize(wxWindow* frame);
+
 class CMainFrame : public wxMDIParentFrame {
 public:
   CMainFrame();
