@@ -162,10 +162,12 @@ CMainFrame::CMainFrame()
   tools->Realize();
   // The message pane, then the lock keys' indicators.
   CreateStatusBar(1 + static_cast<int>(std::size(kKeyIndicators)));
-  // Each indicator pane as wide as its text and a margin.
+  // Each indicator pane as wide as its text and a margin; the last one also leaves the
+  // window's size grip its room.
   std::vector<int> widths{-1};
   for (const KeyIndicator& k : kKeyIndicators)
-    widths.push_back(GetStatusBar()->GetTextExtent(k.text).x + 16);
+    widths.push_back(GetStatusBar()->GetTextExtent(k.text).x + 20);
+  widths.back() += 20;
   GetStatusBar()->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
   keyIndicatorNumbers_ = keyIndicatorNumbers();
   // The indicators follow the keys whenever the program has handled its events, a key
