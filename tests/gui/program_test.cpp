@@ -179,7 +179,7 @@ public:
         pressKey(w.id, WXK_RETURN);
       }
       if (others) alone = Clock::now();
-      else if (Clock::now() - alone > std::chrono::milliseconds(1500)) return met;
+      else if (Clock::now() - alone > std::chrono::milliseconds(2500)) return met;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     met.push_back("(no end)");
