@@ -214,7 +214,7 @@ EditMDIChildWnd::~EditMDIChildWnd() {
 void EditView::setMenuShower(MenuShower shower) { menuShower() = std::move(shower); }
 
 EditView::EditView(EditMDIChildWnd* frame, tw::ui::EditorDocument& document, tw::Layout* layout)
-    : wxWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    : wxWindow(frame, wxID_ANY, wxDefaultPosition, childContentSize(frame),
                wxWANTS_CHARS | wxHSCROLL | wxVSCROLL | wxALWAYS_SHOW_SB |
                    wxFULL_REPAINT_ON_RESIZE),
       frame_(frame),

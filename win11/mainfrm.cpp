@@ -24,8 +24,24 @@ namespace {
 using namespace tw::ui;
 
 constexpr int kIdCommandLine = 280;
+constexpr int kIdCommandLineBar = 173;
 // Before an append, a log over this many characters drops its first half.
 constexpr long kSessionLogLimit = 16384;
+
+// The status bar's indicator panes after the message pane: the text a pane shows while its
+// lock key is on, and the keyboard indicator that tells it.
+struct KeyIndicator {
+  const char* text;
+  const char* indicator;
+};
+constexpr KeyIndicator kKeyIndicators[] = {
+    {"CAP", "Caps Lock"}, {"NUM", "Num Lock"}, {"SCRL", "Scroll Lock"}};
+
+// The keyboard indicators' numbers in the order of kKeyIndicators (-1: the keyboard has none
+// of that name).
+std::vector<int> keyIndicatorNumbers();
+// Bit i set: the lock key of kKeyIndicators[i] is on.
+unsigned litKeyIndicators(const std::vector<int>& numbers);
 
 // A toolbar picture: the toolkit's own where it has one, else the command's initials.
 wxBitmap toolBitmap(int command, const char* tooltip) {
@@ -116,6 +132,13 @@ int toolkitId(int command) {
   return command >= 0x8000 ? command - 0x8000 + 20000 : command;
 }
 
+wxSize childContentSize(wxWindow* frame) {
+  auto* main = dynamic_cast<wxMDIParentFrame*>(wxGetTopLevelParent(frame));
+  const wxSize area = main ? main->GetClientWindow()->GetClientSize() : wxSize();
+  // Before the main window has its size: any size its scroll bars fit in.
+  return area.x > 100 && area.y > 100 ? area : wxSize(400, 300);
+}
+
 CMainFrame::CMainFrame()
     : wxMDIParentFrame(nullptr, wxID_ANY, uiText(tw::kMsgMainFrameTitle), wxDefaultPosition,
                        wxSize(900, 640)) {
@@ -159,9 +182,22 @@ CMainFrame::CMainFrame()
                         b.tooltip);
   }
   tools->Realize();
-  CreateStatusBar(4);
-  const int widths[] = {-1, 40, 40, 40};
-  GetStatusBar()->SetStatusWidths(4, widths);
+  // The message pane, then the lock keys' indicators.
+  CreateStatusBar(1 + static_cast<int>(std::size(kKeyIndicators)));
+  // Each indicator pane as wide as its text and a margin; the last one also leaves the
+  // window's size grip its room.
+  std::vector<int> widths{-1};
+  for (const KeyIndicator& k : kKeyIndicators)
+    widths.push_back(GetStatusBar()->GetTextExtent(k.text).x + 20);
+  widths.back() += 20;
+  GetStatusBar()->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+  keyIndicatorNumbers_ = keyIndicatorNumbers();
+  // The indicators follow the keys whenever the program has handled its events, a key
+  // press in any of its windows included.
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    updateKeyIndicators();
+    e.Skip();
+  });
 
   std::vector<wxAcceleratorEntry> keys;
   for (const Accelerator& a : frameAccelerators()) {
@@ -172,13 +208,19 @@ CMainFrame::CMainFrame()
   }
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
 
-  // The command line: hidden until its View command shows it.
-  commandLine_ = new wxTextCtrl(this, kIdCommandLine, "", wxDefaultPosition, wxSize(-1, 28),
-                                wxTE_MULTILINE);
-  commandLine_->Hide();
+  // The command-line bar, its label before the line: hidden until its View command shows it.
+  commandLineBar_ = new wxPanel(this, kIdCommandLineBar);
+  commandLine_ = new wxTextCtrl(commandLineBar_, kIdCommandLine, "", wxDefaultPosition,
+                                wxSize(-1, 28), wxTE_MULTILINE);
+  auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
+  barSizer->Add(new wxStaticText(commandLineBar_, wxID_ANY, "Command:"), 0,
+                wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
+  barSizer->Add(commandLine_, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 2);
+  commandLineBar_->SetSizer(barSizer);
+  commandLineBar_->Hide();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(GetClientWindow(), 1, wxEXPAND);
-  sizer->Add(commandLine_, 0, wxEXPAND);
+  sizer->Add(commandLineBar_, 0, wxEXPAND);
   SetSizer(sizer);
 
   Bind(wxEVT_TEXT, &CMainFrame::onCommandLineChange, this, kIdCommandLine);
@@ -187,7 +229,7 @@ CMainFrame::CMainFrame()
   Bind(wxEVT_DROP_FILES, &CMainFrame::onDropFiles, this);
   const int viewCommandLine = toolkitId(kCmdViewCommandLine);
   Bind(wxEVT_MENU, &CMainFrame::onViewCommandLine, this, viewCommandLine);
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(commandLine_->IsShown()); },
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(commandLineBar_->IsShown()); },
        viewCommandLine);
   // The View toggles of the toolbar and the status bar, checked while the bar shows.
   for (const auto& [command, bar] : {std::pair<int, wxWindow*>{kCmdViewToolbar, GetToolBar()},
@@ -292,6 +334,17 @@ void CMainFrame::setStatusText(const wxString& text) {
   Update();
 }
 
+void CMainFrame::updateKeyIndicators() {
+  wxStatusBar* status = GetStatusBar();
+  if (!status) return;
+  const unsigned lit = litKeyIndicators(keyIndicatorNumbers_);
+  for (std::size_t i = 0; i < std::size(kKeyIndicators); ++i) {
+    const wxString text = (lit >> i) & 1 ? kKeyIndicators[i].text : "";
+    const int pane = static_cast<int>(i) + 1;
+    if (status->GetStatusText(pane) != text) status->SetStatusText(text, pane);
+  }
+}
+
 // The toolkit would put back what the pane showed before the menu opened. That text told of
 // a point the mouse has since left, or named an item a command has just deselected, so the
 // pane goes idle instead, until the next text written to it (an editor's on the next move
@@ -304,7 +357,7 @@ void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
 }
 
 void CMainFrame::onViewCommandLine(wxCommandEvent&) {
-  commandLine_->Show(!commandLine_->IsShown());
+  commandLineBar_->Show(!commandLineBar_->IsShown());
   Layout();
 }
 
@@ -376,7 +429,7 @@ void CMainFrame::onEditCommand(wxCommandEvent& event) {
 
 SessionLogFrame::SessionLogFrame(wxMDIParentFrame* parent)
     : wxMDIChildFrame(parent, wxID_ANY, "Session Log") {
-  text_ = new wxTextCtrl(this, 290, "", wxDefaultPosition, wxDefaultSize,
+  text_ = new wxTextCtrl(this, 290, "", wxDefaultPosition, childContentSize(this),
                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   // The log stays open for the whole run.
   Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
@@ -401,7 +454,7 @@ int SessionLogFrame::helpTopic() const {
 
 ScriptFrame::ScriptFrame(wxMDIParentFrame* parent, const wxString& path)
     : wxMDIChildFrame(parent, wxID_ANY, wxFileName(path).GetFullName()) {
-  text_ = new wxTextCtrl(this, 230, "", wxDefaultPosition, wxDefaultSize,
+  text_ = new wxTextCtrl(this, 230, "", wxDefaultPosition, childContentSize(this),
                          wxTE_MULTILINE | wxTE_DONTWRAP);
   wxGetApp().scriptWindows().opened(this);
   // Closing the window ends the script's session: its variables go.
@@ -418,3 +471,40 @@ void ScriptFrame::appendOutput(const wxString& text, bool lineBreak) {
   text_->WriteText(lineBreak ? text + "\n" : text);
   text_->Update();
 }
+
+// Last: Xlib's macros (None, Bool, Status) would rename what the toolkit's headers declare.
+#include <X11/XKBlib.h>
+
+namespace {
+
+// The X server keeps the lock keys' state as the keyboard's indicators show it; a display
+// that is not X11 tells nothing, and the panes stay empty.
+std::vector<int> keyIndicatorNumbers() {
+  std::vector<int> numbers(std::size(kKeyIndicators), -1);
+  const wxDisplayInfo info = wxGetDisplayInfo();
+  if (info.type != wxDisplayX11 || info.dpy == nullptr) return numbers;
+  auto* display = static_cast<Display*>(info.dpy);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const Atom name = XInternAtom(display, kKeyIndicators[i].indicator, True);
+    int number = -1;
+    Bool on = False;
+    if (name != None && XkbGetNamedIndicator(display, name, &number, &on, nullptr, nullptr))
+      numbers[i] = number;
+  }
+  return numbers;
+}
+
+unsigned litKeyIndicators(const std::vector<int>& numbers) {
+  const wxDisplayInfo info = wxGetDisplayInfo();
+  if (info.type != wxDisplayX11 || info.dpy == nullptr) return 0;
+  unsigned state = 0;
+  if (XkbGetIndicatorState(static_cast<Display*>(info.dpy), XkbUseCoreKbd, &state) != Success)
+    return 0;
+  unsigned lit = 0;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] >= 0 && ((state >> numbers[i]) & 1) != 0) lit |= 1u << i;
+  }
+  return lit;
+}
+
+}  // namespace

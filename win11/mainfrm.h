@@ -5,16 +5,24 @@
 #include <wx/wx.h>
 
 #include <string>
+#include <vector>
 
 // The toolkit's id of a program command: the shared commands take the toolkit's stock ids,
 // the others from 0x8000 on move into the toolkit's menu range.
 int toolkitId(int command);
+
+// The size a child window's one window is made at: the area the child windows share. Made at
+// the toolkit's small default size, it would show at that size until the child window's first
+// size event fits it, with less room than its scroll bars need.
+wxSize childContentSize(wxWindow* frame);
 
 class CMainFrame : public wxMDIParentFrame {
 public:
   CMainFrame();
   void setStatusText(const wxString& text);
   wxTextCtrl* commandLine() const { return commandLine_; }
+  // The bar holding the command line and its label.
+  wxWindow* commandLineBar() const { return commandLineBar_; }
   // Puts "Ti&p of the Day..." and a separator on top of the Help menu, once.
   void addTipMenuItem();
   // The File menu's recent-file entries after a change of the list.
@@ -25,6 +33,8 @@ protected:
   void DoGiveHelp(const wxString& text, bool show) override;
 
 private:
+  // The CAP, NUM and SCRL panes show which lock keys are on.
+  void updateKeyIndicators();
   void onCommandLineChange(wxCommandEvent& event);
   // Runs a typed line (its text and the ending tab) as script text.
   void runTypedLine(const std::string& statement);
@@ -34,8 +44,11 @@ private:
   void onEditCommand(wxCommandEvent& event);
 
   wxMenu* fileMenu_ = nullptr;
+  wxPanel* commandLineBar_ = nullptr;
   wxTextCtrl* commandLine_ = nullptr;
   bool emptying_ = false;
+  // The keyboard indicators behind the CAP, NUM and SCRL panes.
+  std::vector<int> keyIndicatorNumbers_;
 };
 
 // The Session Log: one window, refusing to close, holding the reports' lines.

@@ -95,7 +95,7 @@ void DesignFrame::detach() {
 // ---- the design tree -------------------------------------------------------------------
 
 DesignView::DesignView(wxWindow* parent, DesignDocument& document)
-    : wxTreeCtrl(parent, 100, wxDefaultPosition, wxDefaultSize,
+    : wxTreeCtrl(parent, 100, wxDefaultPosition, childContentSize(parent),
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_SIMPLE),
       document_(&document) {
   AssignImageList(makeTreeImageList());

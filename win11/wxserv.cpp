@@ -4,6 +4,7 @@
 #include <wx/colordlg.h>
 #include <wx/filedlg.h>
 
+#include "core/cdialogs.h"
 #include "core/cmdline.h"
 #include "foundation/msgids.h"
 #include "foundation/util.h"
@@ -15,6 +16,7 @@ namespace tw::ui {
 namespace {
 
 constexpr int kIdOptions = 251;
+constexpr int kErrorOptionsTemplate = 162;
 constexpr int kIdHelp = 244;
 constexpr int kIdNo = 293;
 constexpr int kIdStop = 135;
@@ -83,8 +85,18 @@ bool WxMessageBoxes::showReport(const std::string& text, ReportIcon icon, int he
                                 "error messages.  The option will be reset for the next "
                                 "command."),
                0, wxALL, 10);
-    sizer->Add(options.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_CENTER, 5);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(&options, wxID_OK, "OK");
+    ok->SetDefault();
+    row->Add(ok, 0, wxALL, 5);
+    row->Add(new wxButton(&options, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
+    row->Add(new wxButton(&options, wxID_HELP, "&Help"), 0, wxALL, 5);
+    sizer->Add(row, 0, wxALL | wxALIGN_CENTER, 5);
     options.SetSizerAndFit(sizer);
+    // The dialog's own topic; the dialog stays open.
+    options.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      showHelpTopic(help_, dialogHelpTopic(kErrorOptionsTemplate));
+    }, wxID_HELP);
     // Cancel leaves the pop-up level as it was, whatever the box shows.
     if (options.ShowModal() == wxID_OK && check->GetValue()) silence = true;
     dialog.EndModal(wxID_OK);

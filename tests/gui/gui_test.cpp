@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "core/frametab.h"
+#include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/progress.h"
 #include "foundation/util.h"
@@ -30,6 +31,9 @@
 namespace {
 
 using namespace tw::guitest;
+
+// Ties the Scroll Lock key to a free modifier of the display's keyboard map, so that it locks.
+bool bindScrollLockToAModifier();
 
 TEST_F(GuiTest, StartsWithTheSessionLogAndItsTwoFirstLines) {
   dialogs_.expect("Tip of the Day", wxID_OK);
@@ -90,11 +94,21 @@ TEST_F(GuiTest, TheCommandLineIsHiddenAndATypedLineRunsOnce) {
   ASSERT_TRUE(start(settings_));
   CMainFrame* frame = app_->mainFrame();
   wxTextCtrl* line = frame->commandLine();
-  EXPECT_FALSE(line->IsShown());
+  EXPECT_FALSE(frame->commandLineBar()->IsShown());
+  EXPECT_FALSE(line->IsShownOnScreen());
   wxCommandEvent show(wxEVT_MENU, 32842 - 0x8000 + 20000);
   frame->GetEventHandler()->ProcessEvent(show);
   settle();
-  ASSERT_TRUE(line->IsShown());
+  ASSERT_TRUE(line->IsShownOnScreen());
+  // The line carries its label, in front of it.
+  wxStaticText* label = nullptr;
+  for (wxWindow* w : frame->commandLineBar()->GetChildren())
+    if (auto* text = dynamic_cast<wxStaticText*>(w)) label = text;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetLabel(), "Command:");
+  EXPECT_TRUE(label->IsShownOnScreen());
+  EXPECT_LT(label->GetScreenRect().GetRight(), line->GetScreenRect().GetLeft());
+  saveFrameScreenshot(frame, "command-line-shown");
   frame->Raise();
   line->SetFocus();
   settle();
@@ -132,6 +146,71 @@ TEST_F(GuiTest, ProgressWithoutADialogPutsLineThreeInTheStatusBar) {
   EXPECT_EQ(status->GetStatusText(0), "routing net 4");
   tw::showProgressText(tw::String("line one"), 1);
   EXPECT_EQ(status->GetStatusText(0), "routing net 4");
+}
+
+// Caps Lock, Num Lock and Scroll Lock pressed on the keyboard light their panes; pressed
+// again, they empty them. The panes follow when the program is idle, as its main loop makes it.
+TEST_F(GuiTest, TheLockKeysShowInTheirStatusPanes) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  CMainFrame* frame = app_->mainFrame();
+  wxStatusBar* status = frame->GetStatusBar();
+  ASSERT_EQ(status->GetFieldsCount(), 4);
+  // Scroll Lock locks where the keyboard map ties it to a modifier, as on most desktops;
+  // the virtual display's map leaves it free.
+  ASSERT_TRUE(bindScrollLockToAModifier());
+  struct Case {
+    int key;
+    int pane;
+    const char* text;
+  };
+  const Case cases[] = {{WXK_CAPITAL, 1, "CAP"}, {WXK_NUMLOCK, 2, "NUM"}, {WXK_SCROLL, 3, "SCRL"}};
+  auto shows = [&](const Case& c, const wxString& text) {
+    return settleUntil([&] {
+      wxTheApp->ProcessIdle();
+      return status->GetStatusText(c.pane) == text;
+    }, 3000);
+  };
+  wxUIActionSimulator sim;
+  for (const Case& c : cases) EXPECT_TRUE(shows(c, "")) << c.text;
+  focus(app_->sessionLog()->edit());
+  for (const Case& c : cases) {
+    sim.Char(c.key);
+    EXPECT_TRUE(shows(c, c.text)) << c.text << " shows " << status->GetStatusText(c.pane);
+  }
+  saveFrameScreenshot(frame, "status-lock-keys");
+  // Each key again: its pane empties, the others stay.
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    sim.Char(cases[i].key);
+    for (std::size_t j = 0; j < std::size(cases); ++j)
+      EXPECT_TRUE(shows(cases[j], j <= i ? "" : cases[j].text)) << cases[j].text;
+  }
+}
+
+// The report box's Options dialog has its Help: the dialog's own topic, the dialog staying open.
+TEST_F(GuiTest, ErrorOptionsHelpShowsTheDialogsTopicAndLeavesItOpen) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  dialogs_.expect("Quillon Series Nine", [this](wxDialog* report) {
+    dialogs_.expect("Error Options", [this](wxDialog* options) {
+      wxWindow* help = options->FindWindow(wxID_HELP);
+      EXPECT_NE(help, nullptr);
+      if (help != nullptr) {
+        EXPECT_EQ(help->GetLabel(), "&Help");
+        clickOn(help);
+        EXPECT_TRUE(options->IsShown());
+        EXPECT_EQ(logLines().back(),
+                  "INFO: 49996: System: Help: Help topic 131234 is not available");
+        saveScreenshot(options, "error-options-help");
+      }
+      clickOn(options->FindWindow(wxID_CANCEL));
+    });
+    clickOn(report->FindWindow(251));
+  });
+  tw::reportMessage(tw::Severity::Error, tw::MessageModule::System, tw::String("test"),
+                    tw::kMsgText, "shown");
+  settle();
+  EXPECT_TRUE(dialogs_.done());
 }
 
 TEST_F(GuiTest, TheFrameHoldsTheToolbarInOrderAndTheTipOnTopOfHelpOnce) {
@@ -348,6 +427,30 @@ TEST_F(GuiTest, AScriptedActionClicksInsideAShownDialog) {
   EXPECT_EQ(dialog.ShowModal(), wxID_OK);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(dialogs_.done());
+}
+
+}  // namespace
+
+// Last: Xlib's macros (None, Bool, Status) would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+bool bindScrollLockToAModifier() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const KeyCode key = XKeysymToKeycode(display, XK_Scroll_Lock);
+  XModifierKeymap* map = XGetModifierMapping(display);
+  bool bound = false;
+  if (key != 0 && map != nullptr) {
+    map = XInsertModifiermapEntry(map, key, Mod3MapIndex);
+    bound = XSetModifierMapping(display, map) == MappingSuccess;
+  }
+  if (map != nullptr) XFreeModifiermap(map);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return bound;
 }
 
 }  // namespace

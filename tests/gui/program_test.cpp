@@ -10,6 +10,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -112,6 +113,17 @@ public:
     return std::nullopt;
   }
 
+  // Waits until the window is no longer on the screen; whether it went.
+  bool waitUntilGone(Window window) {
+    for (const auto end = Clock::now() + kPatience; Clock::now() < end && !ended();) {
+      bool shown = false;
+      for (const ShownWindow& w : shownWindows()) shown = shown || w.id == window;
+      if (!shown) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
   // What a window manager sends when the user presses the window's close box.
   void closeWindow(Window window) {
     XEvent event{};
@@ -126,13 +138,52 @@ public:
   }
 
   // The input focus on the window, as a window manager gives it on a click, then a real key.
-  void pressKey(Window window, int key) {
+  void pressKey(Window window, int key, int modifiers = wxMOD_NONE) {
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     XFlush(display_);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    typeKey(key, modifiers);
+  }
+
+  // A real key to the window that has the keyboard now (an open menu).
+  void typeKey(int key, int modifiers = wxMOD_NONE) {
     wxUIActionSimulator sim;
-    sim.Char(key);
+    sim.Char(key, modifiers);
     XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  // Takes a command from a menu of the main window by the menu's and the item's mnemonics.
+  void menuCommand(Window main, char menu, char item) {
+    pressKey(main, menu, wxMOD_ALT);
+    typeKey(item);
+  }
+
+  // Waits until the main window is alone on the screen for a while, beside the windows
+  // whose titles are given: the command has ended. A report or question box on the way
+  // ("Quillon Series Nine") is answered with Enter, its default button; the progress window
+  // and an open menu (the program's name as its title) go by themselves; any other window
+  // ends the wait. The titles of the boxes and windows met.
+  std::vector<std::string> settleAlone(Window main, const std::vector<std::string>& beside = {}) {
+    std::vector<std::string> met;
+    auto alone = Clock::now();
+    for (const auto end = Clock::now() + kPatience; Clock::now() < end && !ended();) {
+      bool others = false;
+      for (const ShownWindow& w : shownWindows()) {
+        if (w.id == main || std::find(beside.begin(), beside.end(), w.title) != beside.end())
+          continue;
+        others = true;
+        if (w.title == "Morvel Quillon Series Nine" || w.title == "tarnwell") continue;
+        met.push_back(w.title);
+        if (w.title != "Quillon Series Nine") return met;
+        pressKey(w.id, WXK_RETURN);
+      }
+      if (others) alone = Clock::now();
+      else if (Clock::now() - alone > std::chrono::milliseconds(2500)) return met;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    met.push_back("(no end)");
+    return met;
   }
 
   // Writes what the window shows as <build>/screenshots/<name>.png for a person to look at.
@@ -290,6 +341,82 @@ TEST_F(ProgramTest, ImportsANetlistArgumentAndEndsWhenTheMainWindowIsClosed) {
   if (!code) {
     for (const ShownWindow& w : run.shownWindows()) ADD_FAILURE() << "still shown: " << w.title;
   }
+}
+
+// A session as a user works: a netlist opened, its layout's editor, Place and Route from the
+// Layout menu, the Timing Analyzer and Bitweave from the Tools menu, then the program closed.
+// The toolkit's criticals land in the program's error stream, which must hold none.
+TEST_F(ProgramTest, ASessionThroughTheMenusLeavesNoToolkitCriticalInTheErrorStream) {
+  fs::copy_file(fs::path(TW_TEST_SOURCE_DIR) / "data/examples/counter8.edn",
+                dir_ / "counter8.edn");
+  ProgramRun run;
+  ASSERT_TRUE(run.hasDisplay());
+  run.start(dir_, {"counter8.edn"});
+  const std::optional<ShownWindow> main = run.waitForWindow("Quillon Series Nine");
+  ASSERT_TRUE(main) << "no main window; exit " << run.waitForExit().value_or(-1);
+  // The netlist is imported, and the unplaced design offers the Design Wizard: declined.
+  const std::optional<ShownWindow> wizard = run.waitForWindow("Design Wizard");
+  ASSERT_TRUE(wizard);
+  run.closeWindow(wizard->id);
+  ASSERT_TRUE(run.waitUntilGone(wizard->id));
+  using Titles = std::vector<std::string>;
+  EXPECT_EQ(run.settleAlone(main->id), Titles{});
+
+  // The editor on the layout, with the contents palette beside it; then Place, routed after
+  // it, and Route, their rip-up questions taken.
+  run.menuCommand(main->id, 'l', 'e');
+  const Titles palette{"COUNTER8 Contents"};
+  EXPECT_EQ(run.settleAlone(main->id, palette), Titles{});
+  for (char command : {'p', 'r'}) {
+    run.menuCommand(main->id, 'l', command);
+    for (const std::string& title : run.settleAlone(main->id, palette))
+      EXPECT_EQ(title, "Quillon Series Nine") << command;
+  }
+  run.saveScreenshot(main->id, "program-session-editor");
+
+  // The Timing Analyzer: its settings, sources and destinations taken as they are, then the
+  // report, closed.
+  run.menuCommand(main->id, 't', 'z');
+  for (const char* title :
+       {"Timing Analyzer", "Timing Analyzer Sources", "Timing Analyzer Destinations"}) {
+    const std::optional<ShownWindow> dialog = run.waitForWindow(title);
+    ASSERT_TRUE(dialog) << title;
+    // From the first control back over Help and Cancel to OK, which Enter presses.
+    run.pressKey(dialog->id, WXK_TAB, wxMOD_SHIFT);
+    run.typeKey(WXK_TAB, wxMOD_SHIFT);
+    run.typeKey(WXK_TAB, wxMOD_SHIFT);
+    run.typeKey(WXK_RETURN);
+    ASSERT_TRUE(run.waitUntilGone(dialog->id)) << title;
+  }
+  const std::optional<ShownWindow> report = run.waitForWindow("Timing Analyzer Report");
+  ASSERT_TRUE(report);
+  run.saveScreenshot(report->id, "program-session-timing-report");
+  run.closeWindow(report->id);
+  ASSERT_TRUE(run.waitUntilGone(report->id));
+  EXPECT_EQ(run.settleAlone(main->id, palette), Titles{});
+
+  // Bitweave: its dialog shown, then cancelled.
+  run.menuCommand(main->id, 't', 'b');
+  const std::optional<ShownWindow> bitweave = run.waitForWindow("Bitweave");
+  ASSERT_TRUE(bitweave);
+  run.saveScreenshot(bitweave->id, "program-session-bitweave");
+  run.pressKey(bitweave->id, WXK_ESCAPE);
+  ASSERT_TRUE(run.waitUntilGone(bitweave->id));
+  EXPECT_EQ(run.settleAlone(main->id, palette), Titles{});
+
+  // Closing asks to save the changed design: Enter saves.
+  run.closeWindow(main->id);
+  std::optional<ShownWindow> question;
+  for (const auto end = Clock::now() + kPatience; !question && Clock::now() < end;) {
+    for (const ShownWindow& w : run.shownWindows())
+      if (w.id != main->id && w.title == "Quillon Series Nine") question = w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(question);
+  run.pressKey(question->id, WXK_RETURN);
+  EXPECT_EQ(run.waitForExit(), 0);
+  const std::string errors = readText(dir_ / "cerr.txt");
+  EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
 }
 
 }  // namespace
