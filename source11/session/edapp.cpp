@@ -130,10 +130,8 @@ void EditSession::setDrawingEnabled(bool on) {
     editor->forgetLayoutState();
     if (editor->isViewIconic()) continue;
     // Drawn whole, background first, even where a handler holds a drawing context.
-    if (editor->view() != nullptr)
-      editor->view()->drawLayoutNow();
-    else
-      editor->redraw();
+    if (editor->view() != nullptr) editor->view()->drawLayoutNow();
+    else editor->redraw();
   }
 }
 

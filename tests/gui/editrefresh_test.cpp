@@ -4,15 +4,14 @@
 // the connections as they are now. The unrouted connections get a colour of their own, so
 // the screen's pixels tell whether they are drawn.
 
-#include <gtest/gtest.h>
-#include <dlfcn.h>
-#include <wx/uiaction.h>
-#include <wx/wx.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
 
 #include "bbrowser.h"
 #include "core/edcmds.h"
@@ -41,7 +40,8 @@ wxImage screenPixels(wxWindow* window) {
   using RootWindow = void* (*)();
   using FromWindow = void* (*)(void*, int, int, int, int);
   using Unref = void (*)(void*);
-  const auto root = reinterpret_cast<RootWindow>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+  const auto root =
+      reinterpret_cast<RootWindow>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
   const auto grab = reinterpret_cast<FromWindow>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
   const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
   using Int = int (*)(void*);
@@ -119,8 +119,8 @@ protected:
 
   // The settings with a part and the unrouted connections' own colour.
   std::string settings() const {
-    return settingsWithPart() + "\n[User Colors]\nMorvelColor2=" +
-           std::to_string(kUnroutedColour) + "\n";
+    return settingsWithPart() + "\n[User Colors]\nMorvelColor2=" + std::to_string(kUnroutedColour) +
+           "\n";
   }
 
   // "Edit Layout" of the design's document on the layout: the editor that has opened.
@@ -190,7 +190,8 @@ TEST_F(EditorRefreshTest, AUnitDroppedFromThePaletteIsCountedAndDrawnInTheOpenEd
   wxWindow* palette = document->palette();
   if (palette->GetScreenRect().Contains(target)) {
     const wxRect editor = view->GetScreenRect();
-    palette->Move(editor.GetRight() - palette->GetSize().x, editor.GetBottom() - palette->GetSize().y);
+    palette->Move(editor.GetRight() - palette->GetSize().x,
+                  editor.GetBottom() - palette->GetSize().y);
     settle(200);
   }
   ASSERT_FALSE(palette->GetScreenRect().Contains(target));
