@@ -358,6 +358,9 @@ TEST_F(EditorRefreshTest, AfterPlaceWithItsRipUpQuestionsTheEditorIsDrawnAndCoun
   EXPECT_GT(unrouted, 0);
   EXPECT_EQ(unroutesIn(statusOver(view, cell)), unrouted);
   EXPECT_TRUE(menuEnabled(tw::ui::kEdRoute));
+  wxToolBar* tools = app_->mainFrame()->GetToolBar();
+  tools->UpdateWindowUI();
+  EXPECT_TRUE(tools->GetToolEnabled(toolkitId(tw::ui::kEdRoute)));
   const auto stale = std::count_if(watch.counts.begin(), watch.counts.end(),
                                    [unrouted](int count) { return count != unrouted; });
   EXPECT_EQ(stale, 0) << "events after the operation found a stale count";
