@@ -70,6 +70,11 @@ void seedFeedback(WxCanvas& canvas, const std::map<tw::RecordingCanvas::Segment,
   canvas.setPen(tw::kColorBackground);
 }
 
+bool drawingEnabled() {
+  tw::CommandSession* session = tw::getEditSession();
+  return session == nullptr || session->drawingEnabled();
+}
+
 void setSessionDrawing(bool on) {
   if (tw::CommandSession* session = tw::getEditSession()) session->setDrawingEnabled(on);
 }
@@ -157,9 +162,9 @@ public:
     dc->SetFont(oldFont);
     return true;
   }
+  // Drawing back on draws every editor again.
   void OnEndPrinting() override {
     setSessionDrawing(true);
-    if (tw::DrawManager* dm = view_.drawManager()) dm->redraw();
     wxPrintout::OnEndPrinting();
   }
 
@@ -279,6 +284,12 @@ void EditView::onPaint(wxPaintEvent&) {
   if (!opened()) return;
   const wxSize size = GetClientSize();
   if (size.x <= 0 || size.y <= 0) return;
+  // While drawing is off (a long operation runs) the window shows the picture it has; the
+  // session draws every editor again when drawing comes back on.
+  if (!drawingEnabled() && picture_.IsOk() && picture_.GetSize() == size) {
+    present(dc);
+    return;
+  }
   if (!picture_.IsOk() || picture_.GetSize() != size) picture_.Create(size);
   {
     wxMemoryDC memory(picture_);

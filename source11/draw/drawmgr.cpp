@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "design/phlay.h"
 #include "device/dpoint.h"
 #include "device/phconn.h"
 #include "draw/drawhit.h"
@@ -69,6 +70,12 @@ void DrawManager::endViewDrawing() {
 
 void DrawManager::invalidateView() {
   if (view_ != nullptr) view_->invalidate();
+}
+
+void DrawManager::forgetLayoutState() {
+  if (ends_) ends_->forget();
+  pins_.reset();
+  if (layout_ != nullptr) layout_->clearUnroutedCount();
 }
 
 void DrawManager::showViewStatus(const String& text) {

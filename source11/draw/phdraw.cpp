@@ -859,6 +859,12 @@ void ConnectionEndsCache::begin(const Layout* layout) {
   entries_.clear();
 }
 
+void ConnectionEndsCache::forget() {
+  layout_ = nullptr;
+  next_ = 0;
+  entries_.clear();
+}
+
 const ConnectionEnds& ConnectionEndsCache::endsOf(const RouteSink* sink) {
   const std::size_t at = next_++;
   if (at < entries_.size() && entries_[at].sink == sink) return entries_[at].ends;
@@ -878,6 +884,11 @@ int sinkColor(const RouteSink* sink, bool routed) {
 
 }  // namespace
 
+bool countsAsRouted(const RouteSink* sink, const ConnectionEnds& ends) {
+  return ends.routed || ends.source == nullptr || sink->isPrerouted() ||
+         (sink->isGlobalNet() && !sink->layout()->block()->isTop());
+}
+
 void drawConnection(RouteSink* sink, DrawManager& dm, bool& routed) {
   routed = true;
   if (!connectionsShown(dm)) return;
@@ -891,10 +902,7 @@ void drawConnection(RouteSink* sink, DrawManager& dm, const ConnectionEnds& ends
   if (!connectionsShown(dm)) return;
   PhOutput* source = ends.source;
   PhInput* dest[3] = {ends.dest[0], ends.dest[1], ends.dest[2]};
-  routed = ends.routed;
-  if (!routed && (source == nullptr || sink->isPrerouted() ||
-                  (sink->isGlobalNet() && !sink->layout()->block()->isTop())))
-    routed = true;
+  routed = countsAsRouted(sink, ends);
   if (source != nullptr && coordOf(source->owner()).isGlobal()) source = nullptr;
   const bool names = dm.option(kViewNetNames);
   const String netName = names ? sink->netPathName() : String();

@@ -36,6 +36,9 @@ public:
   // The ends of the next connection of the walk: the kept ones when the same connection had
   // this place, else walked now.
   const ConnectionEnds& endsOf(const RouteSink* sink);
+  // Drops what is kept: the next walk finds every connection's ends afresh. For an edit that
+  // leaves the stamps as they were (a single object placed).
+  void forget();
 
 private:
   struct Entry {
@@ -61,6 +64,10 @@ void drawCellResources(DrawManager& dm, const Point& cell);
 // The picture of one I/O position with its pad; the cell origin is at the position.
 void drawIobSite(DrawManager& dm, const IobCoord& coord);
 void drawPadSite(DrawManager& dm, const IobCoord& coord);
+
+// Whether a connection with these ends counts as routed in the layout's unrouted count: it
+// is, or it has no source placed, is prerouted, or is a global net inside an instance.
+bool countsAsRouted(const RouteSink* sink, const ConnectionEnds& ends);
 
 // The flight line, pin marks and net name of one connection, and its route when selected;
 // `routed` answers whether it counts as routed.

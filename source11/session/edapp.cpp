@@ -105,8 +105,11 @@ void EditSession::closeToolWindows() { application_->closeToolWindows(); }
 
 void EditSession::updateDesignViews() { application_->updateDesignViews(); }
 
+// An edit may have placed without leaving a mark the editors' kept answers notice (a single
+// object dropped): every editor forgets them, and its next drawing counts the connections.
 void EditSession::refreshViews() {
   beginWaitCursor();
+  for (DrawManager* editor : DrawManager::openEditors()) editor->forgetLayoutState();
   DrawManager* active = DrawManager::activeEditor();
   if (active != nullptr) active->invalidateView();
   for (DrawManager* editor : DrawManager::openEditors()) {
@@ -115,6 +118,21 @@ void EditSession::refreshViews() {
   }
   application_->invalidateDesignViews();
   endWaitCursor();
+}
+
+// What the editors were asked to draw while drawing was off was left undone: back on, every
+// editor draws at once and so counts its connections again.
+void EditSession::setDrawingEnabled(bool on) {
+  const bool wasOff = !drawingOn_;
+  drawingOn_ = on;
+  if (!on || !wasOff) return;
+  for (DrawManager* editor : DrawManager::openEditors()) {
+    editor->forgetLayoutState();
+    if (editor->isViewIconic()) continue;
+    // Drawn whole, background first, even where a handler holds a drawing context.
+    if (editor->view() != nullptr) editor->view()->drawLayoutNow();
+    else editor->redraw();
+  }
 }
 
 void EditSession::beginWaitCursor() {

@@ -407,7 +407,8 @@ public:
   void setEditorZoom(EditorZoom* zoom);
   EditorApplication& application() const { return *application_; }
 
-  void setDrawingEnabled(bool on) override { drawingOn_ = on; }
+  // Switched back on, every open editor is drawn again at once.
+  void setDrawingEnabled(bool on) override;
   bool drawingEnabled() override { return drawingOn_; }
   // The active editor's layout, else the design's default layout.
   Layout* currentLayout() override;

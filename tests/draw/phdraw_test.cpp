@@ -316,8 +316,10 @@ TEST_F(DrawLayoutTest, AnAbortInTheBackgroundSkipsTheLaterStages) {
   EXPECT_FALSE(layout_->unroutedCount(count));
 }
 
-// An editor keeps its connections' ends between redraws: after each wiring edit its drawing
-// and unrouted count are those of an editor that draws the layout for the first time.
+// An editor keeps its connections' ends between redraws: after each wiring or placement
+// edit its drawing and unrouted count are those of an editor that draws the layout for the
+// first time. A single object placed leaves no mark the kept ends notice; the session has
+// every editor forget them after each edit.
 TEST_F(DrawLayoutTest, KeptConnectionEndsDrawAsAFreshEditorDoes) {
   PhOutput* driver = sink->physicalSink()->driver();
   const std::function<void()> edits[] = {
@@ -325,6 +327,14 @@ TEST_F(DrawLayoutTest, KeptConnectionEndsDrawAsAFreshEditorDoes) {
       [&] { sink->physicalSink()->detachDriver(); },
       [] {},
       [&] { sink->physicalSink()->attachDriver(driver); },
+      [&] {
+        sink->physicalSink()->detachDriver();
+        ASSERT_TRUE(layout_->unplaceObject(b, false));
+      },
+      [&] {
+        ASSERT_TRUE(layout_->placeObject(b, PfuCoord(Point(2, 4)), false));
+        dm->forgetLayoutState();
+      },
   };
   dm->viewOptions() = defaultViewOptions();
   dm->viewOptions()[kViewUnrouted] = 1;
@@ -345,6 +355,24 @@ TEST_F(DrawLayoutTest, KeptConnectionEndsDrawAsAFreshEditorDoes) {
     layout_->unroutedCount(freshCount);
     EXPECT_EQ(keptCount, freshCount);
   }
+  // The unit back on its cell with its connection unrouted.
+  int count = -1;
+  EXPECT_TRUE(layout_->unroutedCount(count));
+  EXPECT_EQ(count, 1);
+}
+
+// Forgetting leaves the count unknown (Route on) until the next drawing counts again.
+TEST_F(DrawLayoutTest, ForgettingTheKeptStateLeavesTheCountToTheNextDrawing) {
+  sink->physicalSink()->detachDriver();
+  options({kViewUnrouted});
+  draw();
+  int count = -1;
+  ASSERT_TRUE(layout_->unroutedCount(count));
+  dm->forgetLayoutState();
+  EXPECT_FALSE(layout_->unroutedCount(count));
+  draw();
+  EXPECT_TRUE(layout_->unroutedCount(count));
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(DrawLayoutTest, TheVisibleWalkDrawsWhatEveryCellDraws) {

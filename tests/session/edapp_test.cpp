@@ -57,6 +57,35 @@ protected:
   }
 };
 
+// Drawing switched back on (the end of a long operation) draws every editor that is not
+// minimized at once; their layouts' counts wait for that drawing. Switching on what is on
+// draws nothing.
+TEST_F(EditSessionTest, DrawingBackOnDrawsEveryEditorThatIsNotMinimized) {
+  ASSERT_TRUE(openTwoLevel());
+  Layout* layout = static_cast<LayoutBlock*>(design()->topBlock())->defaultLayout();
+  DocumentApplication app;
+  session_.setApplication(&app);
+  test::RecordingView views[2];
+  DrawManager shown(layout, &views[0]);
+  DrawManager minimized(layout, &views[1]);
+  views[1].iconic = true;
+  layout->setUnroutedCount(0);
+  session_.setDrawingEnabled(true);
+  EXPECT_EQ(views[0].layoutDrawings, 0);
+  session_.setDrawingEnabled(false);
+  session_.refreshViews();
+  EXPECT_EQ(views[0].layoutDrawings, 0);
+  int count = -1;
+  EXPECT_FALSE(layout->unroutedCount(count)) << "an edit leaves the count to the next drawing";
+  layout->setUnroutedCount(0);
+  session_.setDrawingEnabled(true);
+  EXPECT_TRUE(session_.drawingEnabled());
+  EXPECT_EQ(views[0].layoutDrawings, 1);
+  EXPECT_EQ(views[1].layoutDrawings, 0);
+  EXPECT_FALSE(layout->unroutedCount(count));
+  session_.setApplication(nullptr);
+}
+
 TEST_F(EditSessionTest, RefreshInvalidatesEveryEditorThatIsNotMinimized) {
   ASSERT_TRUE(openTwoLevel());
   Layout* layout = static_cast<LayoutBlock*>(design()->topBlock())->defaultLayout();

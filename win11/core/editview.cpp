@@ -257,6 +257,9 @@ Box EditViewController::print(Canvas& printer, int width, int height, int area) 
   const std::optional<Box> box = printBox(area, *screen);
   const int screenFont = fontHeight_;
   Box printed;
+  // On before the paper's manager exists: switching drawing on draws the screen editors again,
+  // which must be done before the paper sets the view's font.
+  setDrawingEnabled(true);
   {
     DrawManager paper(screen->layout(), &view_);
     paper.unregisterEditor();
@@ -264,7 +267,6 @@ Box EditViewController::print(Canvas& printer, int width, int height, int area) 
     paper.setCanvas(&printer);
     paper.fitLayout(Point(width, height));
     if (box) paper.setViewBox(*box);
-    setDrawingEnabled(true);
     drawLayout(paper.layout(), paper);
     setDrawingEnabled(false);
     paper.setCanvas(nullptr);
