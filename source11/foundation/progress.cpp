@@ -1,9 +1,12 @@
 #include "foundation/progress.h"
 
+#include <utility>
+
 namespace tw {
 
 namespace {
 ProgressDisplay* installed = nullptr;
+WaitCursorHook waitCursor;
 }  // namespace
 
 ProgressDisplay* setProgressDisplay(ProgressDisplay* display) {
@@ -14,7 +17,10 @@ ProgressDisplay* setProgressDisplay(ProgressDisplay* display) {
 
 ProgressDisplay* progressDisplay() { return installed; }
 
-void resetProgress() { installed = nullptr; }
+void resetProgress() {
+  installed = nullptr;
+  waitCursor = nullptr;
+}
 
 void beginProgress(bool showBar) {
   if (installed != nullptr) installed->begin(showBar);
@@ -34,6 +40,16 @@ void setProgressRange(int low, int high) {
 
 void setProgressPosition(int position) {
   if (installed != nullptr) installed->setPosition(position);
+}
+
+void setWaitCursorHook(WaitCursorHook hook) { waitCursor = std::move(hook); }
+
+void beginWaitCursor() {
+  if (waitCursor) waitCursor(true);
+}
+
+void endWaitCursor() {
+  if (waitCursor) waitCursor(false);
 }
 
 }  // namespace tw

@@ -258,8 +258,9 @@ String RouteSink::netPathName() const {
   String path;
   if (EnsembleManager* index = layout_->ensemble(); index != nullptr && sourceNode_ != 0) {
     EnsembleCursor cursor(*index, sourceNode_);
+    // Innermost first: each instance as the walk up to the root meets it.
     for (InstanceRef* ref = cursor.instanceRef(); ref != nullptr; ref = cursor.toParent())
-      path = String::format("%s\\%s", ref->instanceName().c_str(), path.c_str());
+      path = String::format("%s%s\\", path.c_str(), ref->instanceName().c_str());
   }
   return String::format("%s%s", path.c_str(), net_ != nullptr ? net_->name().c_str() : "");
 }

@@ -156,7 +156,8 @@ int routeSinkPins(Layout* layout, int mode, RouteSink* sink, RiseFallPair& recor
       pinStatus = routeConnection(mode, net, source, pin, record);
       if (mode == kModeRoute && sink->needsPhaseCheck() && status == kRouteDone &&
           pin->isInverted() && routeOptionsOf(layout)->rerouteInvCont()) {
-        String context = layout->block()->describe();
+        // The block's name, as the routing warnings of automatic place and route give it.
+        String context = layout->block()->name();
         String from = sink->sourceText();
         String to = pin->describe();
         if (gInversionReports.first(pin, InversionReports::kAnnounced))

@@ -111,6 +111,8 @@ bool placeAndRouteInstances(Layout* layout, bool routeAfterPlace, int& result) {
 
 bool isLayoutRouted(Layout* layout) {
   if (!isLayoutComplete(layout)) return false;
+  // The session's wait cursor over the preparation and the check.
+  WaitCursorScope wait;
   if (layout->instantiationCount() == 0 && prepareLayout(layout) >= 2) return false;
   int failed = 0, blocked = 0;
   return routeAction(layout, kModeCheck, failed, blocked) <= 2;

@@ -9,7 +9,8 @@ namespace tw {
 
 class Layout;
 
-// Placed completely, prepared, and every connection checks as routed.
+// Placed completely, prepared, and every connection checks as routed. The preparation and
+// the check run under the wait cursor (the session's, through the progress interface).
 bool isLayoutRouted(Layout* layout);
 // 0 placed and routed as far as asked, 1 placed but not every connection routed (or routing
 // not asked for), 2 failed. `routeAfterPlace` is the caller's Route After Place setting (the

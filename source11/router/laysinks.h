@@ -87,8 +87,9 @@ public:
   // Selects (or, for an unselected connection, deselects) the driven inputs of its route.
   void markPath() const;
 
-  // The instance names from the outermost one down to the source's level, each followed by
-  // a backslash, then the net's name.
+  // The instance names from the source's level up to the outermost one (innermost first),
+  // each followed by a backslash, then the net's name: "U2\U1\Q" for the net Q inside U2
+  // inside U1.
   String netPathName() const;
   String sourceText() const;
   String sinkText() const;

@@ -25,6 +25,7 @@
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/profile.h"
+#include "foundation/progress.h"
 #include "foundation/ptrlist.h"
 #include "foundation/util.h"
 #include "placer/pfinish.h"
@@ -61,8 +62,16 @@ void setEditSession(CommandSession* session) {
   });
   if (session == nullptr) {
     setPartQuestion(nullptr);
+    setWaitCursorHook(nullptr);
   } else {
     setPartQuestion([session](String& out) { return session->partName(out); });
+    // The layers below the session (the router's check of a layout) take its wait cursor.
+    setWaitCursorHook([session](bool on) {
+      if (on)
+        session->beginWaitCursor();
+      else
+        session->endWaitCursor();
+    });
   }
   installEditorServices(session);
 }

@@ -504,7 +504,8 @@ bool sinkPinDesignator(const RouteSink* sink, String& text);
 
 CommandSession* getEditSession();
 // Installs the session (null: none); the caller keeps ownership. The session becomes the
-// layouts' undo recorder and the designs' part question (setUndoRecorder, setPartQuestion).
+// layouts' undo recorder, the designs' part question and the wait cursor of the layers below
+// (setUndoRecorder, setPartQuestion, setWaitCursorHook).
 void setEditSession(CommandSession* session);
 // Installs the session's forms of the layout editors' services (setEditSession does).
 void installEditorServices(CommandSession* session);

@@ -1,6 +1,8 @@
 // One connection: its physical ends through the instance hierarchy, its route-order key,
 // its pins, its route state and its texts.
 
+#include <map>
+
 #include "design/constrnt.h"
 #include "design/sglobal.h"
 #include "design/sprim.h"
@@ -299,6 +301,36 @@ TEST_F(RouteSinkTest, TextsNameTheNetPathAndBothEnds) {
   clock->owner()->inputNameOf(pin, clock);
   EXPECT_EQ(sinks[1]->describe().str(), "M: " + m->source()->sobject()->describe().str() + "->" +
                                             b->describe().str() + " [" + pin.str() + "]");
+}
+
+// A net is named by the instances its source sits in, innermost first: TOP holds U1 (of
+// MID), MID holds U2 (of LEAF); each block has a net between two of its own units.
+TEST_F(RouteSinkTest, NetPathNamesTheInstancesInnermostFirst) {
+  LayoutBlock* leaf = addBlock("LEAF");
+  LayoutBlock* mid = addBlock("MID");
+  LayoutBlock* top = addBlock("TOP");
+  std::map<Net*, std::string> expected;
+  for (auto [block, path] : {std::pair{top, "Q"}, {mid, "U1\\Q"}, {leaf, "U2\\U1\\Q"}}) {
+    Net* net = netFrom(block, "Q", unitOf(block));
+    net->addSinkPin(unitOf(block), SFu::X1);
+    expected[net] = path;
+  }
+  mid->getOrCreateInstance(String("LEAF"), String("U2"));
+  top->getOrCreateInstance(String("MID"), String("U1"));
+  Layout* midLayout = mid->defaultLayout();
+  Layout* layout = top->defaultLayout();
+  for (Layout* l : {midLayout, layout}) {
+    l->syncInstances();
+    l->linkSubLayouts();
+  }
+
+  std::map<Net*, std::string> paths;
+  for (RouteSink* sink : collect(layout)) {
+    paths[sink->net()] = sink->netPathName().str();
+    const std::string text = sink->describe().str();
+    EXPECT_EQ(text.rfind(paths[sink->net()] + ": ", 0), 0u) << text;
+  }
+  EXPECT_EQ(paths, expected);
 }
 
 TEST_F(RouteSinkTest, PhaseCheckFollowsSourceAndSinkPins) {

@@ -85,8 +85,9 @@ TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
 
 // The demo's counter: a connection whose routed path inverts is rerouted by the phase-aware
 // search again in every rip-up round, but announced (49470) and, when the reroute fails,
-// warned about (49425) once per route action. The connection is one that the first route
-// had to reroute.
+// warned about (49425) once per route action, both with the block's name as context, as
+// the routing warnings of automatic place and route. The connection is one that the first
+// route had to reroute.
 TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
   std::string dir = test::scratchDirectory("router-inversion");
   // The program's settings, with two rip-up rounds whatever the share of failures.
@@ -109,6 +110,8 @@ TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
   LayoutActionRecord first(LayoutActionRecord::kRoute);
   runLayoutAction(layout, first);
   const std::vector<std::string> announced = reportTexts(kMsgPhaseAwareRouting);
+  for (const std::string& text : announced)
+    EXPECT_EQ(text.rfind("Route: COUNTER8: ", 0), 0u) << text;
   RouteSink* inverted = nullptr;
   LayoutSinkIterator it(layout);
   for (RouteSink* s = it.first(); s != nullptr && inverted == nullptr; s = it.next()) {
@@ -136,7 +139,10 @@ TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
     if (id == kMsgPhaseAwareRouting) {
       EXPECT_FALSE(seen.empty());
     }
-    for (const auto& [text, count] : seen) EXPECT_EQ(count, 1) << text;
+    for (const auto& [text, count] : seen) {
+      EXPECT_EQ(count, 1) << text;
+      EXPECT_EQ(text.rfind("Route: COUNTER8: ", 0), 0u) << text;
+    }
   }
 }
 

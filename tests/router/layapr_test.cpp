@@ -11,6 +11,7 @@
 #include "progressfake.h"
 #include "router/layapr.h"
 #include "routertest.h"
+#include "session/edhooks.h"
 
 namespace tw {
 namespace {
@@ -91,6 +92,36 @@ TEST_F(AprTest, ProgressFollowsTheUnplacedTotals) {
     if (e.call == "position") positions.push_back(e.a);
   // SUB placed: 4 - (4 + 1) / 2, then 4 - 1; TOP placed: 4 - (1 + 0) / 2, then 4 - 0.
   EXPECT_EQ(positions, (std::vector<int>{2, 3, 4, 4}));
+}
+
+// Whether a layout is routed is checked under the session's wait cursor, taken once and
+// given back, whatever the answer; a layout not placed completely is answered at once.
+TEST_F(AprTest, TheRoutedCheckTakesTheSessionsWaitCursor) {
+  struct CursorApplication : EditorApplication {
+    std::vector<bool> shown;
+    void showWaitCursor(bool on) override { shown.push_back(on); }
+  };
+  CursorApplication app;
+  session_.setApplication(&app);
+  struct Restore {
+    EditSession& session;
+    ~Restore() { session.setApplication(nullptr); }
+  } restore{session_};
+  LayoutBlock* block = addBlock("A");
+  netFrom(block, "N", unitOf(block))->addSinkPin(unitOf(block), SFu::X2);
+  Layout* layout = block->defaultLayout();
+  EXPECT_FALSE(isLayoutRouted(layout));
+  EXPECT_TRUE(app.shown.empty());
+  const std::vector<bool> onThenOff{true, false};
+  ASSERT_EQ(placeAndRouteLayout(layout, false), 1);
+  app.shown.clear();
+  EXPECT_FALSE(isLayoutRouted(layout));
+  EXPECT_EQ(app.shown, onThenOff);
+  ASSERT_EQ(placeAndRouteLayout(layout, true), 0);
+  app.shown.clear();
+  EXPECT_TRUE(isLayoutRouted(layout));
+  EXPECT_EQ(app.shown, onThenOff);
+  EXPECT_EQ(session_.waitCount(), 0);
 }
 
 }  // namespace
