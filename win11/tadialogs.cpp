@@ -269,8 +269,15 @@ wxListBox* TimingReportDialog::list() const { return child<wxListBox>(this, kIdR
 bool TimingReportDialog::pathsStillValid() {
   if (controller_.pathsValid()) return true;
   controller_.forget();
-  list()->Clear();
-  closeWindow();
+  // The list may be in the middle of its own click: it is emptied and the window closed once
+  // the toolkit has finished with the event, never under its feet.
+  if (!closing_) {
+    closing_ = true;
+    CallAfter([this] {
+      list()->Clear();
+      closeWindow();
+    });
+  }
   return false;
 }
 

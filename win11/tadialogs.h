@@ -84,7 +84,7 @@ public:
   void detachHolder() { holder_ = nullptr; }
 
 private:
-  // False, and the window closed, when its paths are gone.
+  // False, and the window closing, when its paths are gone.
   bool pathsStillValid();
   void onSelect(wxCommandEvent& event);
   void onExpand(wxCommandEvent& event);
@@ -100,6 +100,8 @@ private:
   // first row by itself when the list takes the focus, and no path is chosen before the
   // user picks one.
   bool userPicks_ = false;
+  // The paths are gone and the window is closing.
+  bool closing_ = false;
 };
 
 // Template 200: the steps of one path; its list never keeps a selection.
