@@ -254,10 +254,12 @@ void BM_RouteRealCircuit(benchmark::State& state, const char* name, const char* 
     state.counters["phase_by_quick"] = static_cast<double>(phase.byQuick);
     state.counters["phase_by_large"] = static_cast<double>(phase.byLarge);
     state.counters["phase_by_thorough"] = static_cast<double>(phase.byThorough);
+    state.counters["phase_by_complete"] = static_cast<double>(phase.byComplete);
     state.counters["phase_failed"] = static_cast<double>(phase.failed);
     state.counters["phase_quick_nodes"] = static_cast<double>(phase.quickNodes);
     state.counters["phase_large_nodes"] = static_cast<double>(phase.largeNodes);
     state.counters["phase_thorough_nodes"] = static_cast<double>(phase.thoroughNodes);
+    state.counters["phase_complete_nodes"] = static_cast<double>(phase.completeNodes);
     state.counters["phase_ms"] = phase.micros / 1000.0;
     state.PauseTiming();
     state.counters["routes_hash"] = routesHash(everySink(circuit.layoutsBottomUp()));
