@@ -1,5 +1,7 @@
 #include "wxserv.h"
 
+#include <initializer_list>
+#include <utility>
 #include <wx/artprov.h>
 #include <wx/colordlg.h>
 #include <wx/filedlg.h>
@@ -27,6 +29,17 @@ constexpr int kGaugeScale = 10000;
 
 // The program title of every report and question box.
 wxString title() { return uiText(kMsgMainFrameTitle); }
+
+// A box's row of buttons by id and label, the first the default.
+wxSizer* buttonRow(wxWindow* box, std::initializer_list<std::pair<int, const char*>> buttons) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  for (const auto& [id, label] : buttons) {
+    auto* button = new wxButton(box, id, label);
+    if (row->IsEmpty()) button->SetDefault();
+    row->Add(button, 0, wxALL, 5);
+  }
+  return row;
+}
 
 }  // namespace
 
@@ -62,13 +75,8 @@ bool WxMessageBoxes::showReport(const std::string& text, ReportIcon icon, int he
            0, wxALL, 10);
   row->Add(new wxStaticText(&dialog, 239, wxString::FromUTF8(text)), 1, wxALL, 10);
   top->Add(row, 1, wxEXPAND);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(&dialog, wxID_OK, "OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxALL, 5);
-  buttons->Add(new wxButton(&dialog, kIdOptions, "Options.."), 0, wxALL, 5);
-  buttons->Add(new wxButton(&dialog, kIdHelp, "&Help"), 0, wxALL, 5);
-  top->Add(buttons, 0, wxALIGN_CENTER);
+  top->Add(buttonRow(&dialog, {{wxID_OK, "OK"}, {kIdOptions, "Options.."}, {kIdHelp, "&Help"}}), 0,
+           wxALIGN_CENTER);
   dialog.SetSizerAndFit(top);
   dialog.SetEscapeId(wxID_OK);
   bool silence = false;
@@ -85,13 +93,9 @@ bool WxMessageBoxes::showReport(const std::string& text, ReportIcon icon, int he
                                 "error messages.  The option will be reset for the next "
                                 "command."),
                0, wxALL, 10);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(&options, wxID_OK, "OK");
-    ok->SetDefault();
-    row->Add(ok, 0, wxALL, 5);
-    row->Add(new wxButton(&options, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
-    row->Add(new wxButton(&options, wxID_HELP, "&Help"), 0, wxALL, 5);
-    sizer->Add(row, 0, wxALL | wxALIGN_CENTER, 5);
+    sizer->Add(
+        buttonRow(&options, {{wxID_OK, "OK"}, {wxID_CANCEL, "Cancel"}, {wxID_HELP, "&Help"}}), 0,
+        wxALL | wxALIGN_CENTER, 5);
     options.SetSizerAndFit(sizer);
     // The dialog's own topic; the dialog stays open.
     options.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -110,14 +114,10 @@ int WxMessageBoxes::askQuestion(const std::string& text, int helpTopic) {
   wxDialog dialog(nullptr, wxID_ANY, title());
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(&dialog, 239, wxString::FromUTF8(text)), 1, wxALL, 10);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* yes = new wxButton(&dialog, wxID_YES, "&Yes");
-  yes->SetDefault();
-  buttons->Add(yes, 0, wxALL, 5);
-  buttons->Add(new wxButton(&dialog, kIdNo, "&No"), 0, wxALL, 5);
-  buttons->Add(new wxButton(&dialog, wxID_CANCEL, "&Cancel"), 0, wxALL, 5);
-  buttons->Add(new wxButton(&dialog, kIdHelp, "&Help"), 0, wxALL, 5);
-  top->Add(buttons, 0, wxALIGN_CENTER);
+  top->Add(
+      buttonRow(&dialog,
+                {{wxID_YES, "&Yes"}, {kIdNo, "&No"}, {wxID_CANCEL, "&Cancel"}, {kIdHelp, "&Help"}}),
+      0, wxALIGN_CENTER);
   dialog.SetSizerAndFit(top);
   dialog.SetEscapeId(wxID_CANCEL);
   // The answer is the dialog's end code, so a modal hook answers as the buttons do.

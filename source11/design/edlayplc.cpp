@@ -87,8 +87,7 @@ bool Layout::placeObject(SObject* object, const PhCoord& coord, bool record) {
   if (isPlaced(object)) return false;
   if (!canPlaceObject(object, coord)) return false;
   PhObject* site = topTile_->siteCreate(coord);
-  noteLayoutEdit();
-  *placements_->slot(static_cast<int>(object->serial())) = site;
+  setPlacement(object, site);
   site->setMapped(object);
   adjustUnplaced(-1);
   markModified();

@@ -72,9 +72,7 @@ void DrawManager::invalidateView() {
   if (view_ != nullptr) view_->invalidate();
 }
 
-void DrawManager::forgetLayoutState() {
-  if (ends_) ends_->forget();
-  pins_.reset();
+void DrawManager::forgetUnroutedCount() {
   if (layout_ != nullptr) layout_->clearUnroutedCount();
 }
 

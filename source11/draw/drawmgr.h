@@ -137,10 +137,9 @@ public:
   void selectColor(int role);
   // Draws the layout at once.
   void redraw();
-  // The layout may have been placed or wired anew: what the editor keeps between redraws
-  // (the connections' ends, the pin index) goes, and the layout's count of unrouted
-  // connections is unknown until the next drawing counts it.
-  void forgetLayoutState();
+  // The layout may have been placed or wired anew: its count of unrouted connections is
+  // unknown (Route on) until the next drawing counts it.
+  void forgetUnroutedCount();
 
   // ---- drawing used by the editor logic ----
   // The frame of a box of cells (drawn twice in XOR mode, it is gone) and its diagonals.

@@ -859,12 +859,6 @@ void ConnectionEndsCache::begin(const Layout* layout) {
   entries_.clear();
 }
 
-void ConnectionEndsCache::forget() {
-  layout_ = nullptr;
-  next_ = 0;
-  entries_.clear();
-}
-
 const ConnectionEnds& ConnectionEndsCache::endsOf(const RouteSink* sink) {
   const std::size_t at = next_++;
   if (at < entries_.size() && entries_[at].sink == sink) return entries_[at].ends;

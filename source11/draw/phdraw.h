@@ -36,9 +36,6 @@ public:
   // The ends of the next connection of the walk: the kept ones when the same connection had
   // this place, else walked now.
   const ConnectionEnds& endsOf(const RouteSink* sink);
-  // Drops what is kept: the next walk finds every connection's ends afresh. For an edit that
-  // leaves the stamps as they were (a single object placed).
-  void forget();
 
 private:
   struct Entry {

@@ -188,7 +188,7 @@ bool CommandSession::apr(Layout* layout, int& status) {
   m.popUpLevel = savedPopUp;
   // Placed but left unrouted (1, also after a placement with routing after placement off)
   // and failed or stopped before all was placed (2) answer false.
-  return status != 1 && status != 2;
+  return status == 0;
 }
 
 // ---- Unplace -------------------------------------------------------------------------------

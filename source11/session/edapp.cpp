@@ -105,11 +105,11 @@ void EditSession::closeToolWindows() { application_->closeToolWindows(); }
 
 void EditSession::updateDesignViews() { application_->updateDesignViews(); }
 
-// An edit may have placed without leaving a mark the editors' kept answers notice (a single
-// object dropped): every editor forgets them, and its next drawing counts the connections.
+// After an edit no editor knows its count of unrouted connections (Route on) until its next
+// drawing counts them; with drawing off that waits for drawing to come back on.
 void EditSession::refreshViews() {
   beginWaitCursor();
-  for (DrawManager* editor : DrawManager::openEditors()) editor->forgetLayoutState();
+  for (DrawManager* editor : DrawManager::openEditors()) editor->forgetUnroutedCount();
   DrawManager* active = DrawManager::activeEditor();
   if (active != nullptr) active->invalidateView();
   for (DrawManager* editor : DrawManager::openEditors()) {
@@ -127,7 +127,7 @@ void EditSession::setDrawingEnabled(bool on) {
   drawingOn_ = on;
   if (!on || !wasOff) return;
   for (DrawManager* editor : DrawManager::openEditors()) {
-    editor->forgetLayoutState();
+    editor->forgetUnroutedCount();
     if (editor->isViewIconic()) continue;
     // Drawn whole, background first, even where a handler holds a drawing context.
     if (editor->view() != nullptr) editor->view()->drawLayoutNow();

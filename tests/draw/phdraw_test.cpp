@@ -318,8 +318,7 @@ TEST_F(DrawLayoutTest, AnAbortInTheBackgroundSkipsTheLaterStages) {
 
 // An editor keeps its connections' ends between redraws: after each wiring or placement
 // edit its drawing and unrouted count are those of an editor that draws the layout for the
-// first time. A single object placed leaves no mark the kept ends notice; the session has
-// every editor forget them after each edit.
+// first time.
 TEST_F(DrawLayoutTest, KeptConnectionEndsDrawAsAFreshEditorDoes) {
   PhOutput* driver = sink->physicalSink()->driver();
   const std::function<void()> edits[] = {
@@ -331,10 +330,7 @@ TEST_F(DrawLayoutTest, KeptConnectionEndsDrawAsAFreshEditorDoes) {
         sink->physicalSink()->detachDriver();
         ASSERT_TRUE(layout_->unplaceObject(b, false));
       },
-      [&] {
-        ASSERT_TRUE(layout_->placeObject(b, PfuCoord(Point(2, 4)), false));
-        dm->forgetLayoutState();
-      },
+      [&] { ASSERT_TRUE(layout_->placeObject(b, PfuCoord(Point(2, 4)), false)); },
   };
   dm->viewOptions() = defaultViewOptions();
   dm->viewOptions()[kViewUnrouted] = 1;
@@ -361,14 +357,14 @@ TEST_F(DrawLayoutTest, KeptConnectionEndsDrawAsAFreshEditorDoes) {
   EXPECT_EQ(count, 1);
 }
 
-// Forgetting leaves the count unknown (Route on) until the next drawing counts again.
-TEST_F(DrawLayoutTest, ForgettingTheKeptStateLeavesTheCountToTheNextDrawing) {
+// A forgotten count stays unknown (Route on) until the next drawing counts again.
+TEST_F(DrawLayoutTest, AForgottenUnroutedCountIsLeftToTheNextDrawing) {
   sink->physicalSink()->detachDriver();
   options({kViewUnrouted});
   draw();
   int count = -1;
   ASSERT_TRUE(layout_->unroutedCount(count));
-  dm->forgetLayoutState();
+  dm->forgetUnroutedCount();
   EXPECT_FALSE(layout_->unroutedCount(count));
   draw();
   EXPECT_TRUE(layout_->unroutedCount(count));
