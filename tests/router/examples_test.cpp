@@ -86,8 +86,8 @@ TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
 // The demo's counter: a connection whose routed path inverts is rerouted by the phase-aware
 // search again in every rip-up round, but announced (49470) and, when the reroute fails,
 // warned about (49425) once per route action, both with the block's name as context, as
-// the routing warnings of automatic place and route. The connection is one that the first
-// route had to reroute.
+// the routing warnings of automatic place and route, and the connection's physical ends as
+// checknets names them. The connection is one that the first route had to reroute.
 TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
   std::string dir = test::scratchDirectory("router-inversion");
   // The program's settings, with two rip-up rounds whatever the share of failures.
@@ -122,6 +122,15 @@ TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
         inverted = s;
   }
   ASSERT_NE(inverted, nullptr);
+  // The connection's ends as checknets names them: the physical source output ("F output
+  // at (x,y)"), not the logical source, and the sink's input.
+  const std::string expected =
+      std::string("Route: COUNTER8: ") + inverted->net()->name().c_str() +
+      " using phase aware router on connection from " +
+      inverted->physicalSource()->describe().c_str() + " to " +
+      inverted->physicalSink()->describe().c_str();
+  EXPECT_EQ(std::count(announced.begin(), announced.end(), expected), 1) << expected;
+  EXPECT_EQ(std::string(inverted->physicalSource()->describe().c_str()).find("F output at ("), 0u);
   LayoutActionRecord unroute(LayoutActionRecord::kUnroute);
   runLayoutAction(layout, unroute);
   // A route box around that connection alone: the others fail, so rip-up rounds follow.
