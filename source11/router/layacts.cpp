@@ -164,10 +164,13 @@ int routeSinkPins(Layout* layout, int mode, RouteSink* sink, RiseFallPair& recor
         if (gInversionReports.first(pin, InversionReports::kAnnounced))
           reportMessage(Severity::Info, MessageModule::Route, context, kMsgPhaseAwareRouting,
                         net->name(), from, to);
-        if (!routeWithPhase(source, pin, true) &&
-            gInversionReports.first(pin, InversionReports::kWarned))
-          reportMessage(Severity::Warning, MessageModule::Route, context,
-                        kMsgRoutingContainsInversion, net->name(), from, to);
+        if (!routeWithPhase(source, pin, true)) {
+          if (gInversionReports.first(pin, InversionReports::kWarned))
+            reportMessage(Severity::Warning, MessageModule::Route, context,
+                          kMsgRoutingContainsInversion, net->name(), from, to);
+          // A Stop during the search stops the action as during any other search.
+          if (lastPathSearchStats().stopped) pinStatus = kRouteStopped;
+        }
       }
     }
     status = std::max(status, pinStatus);
