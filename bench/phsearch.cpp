@@ -6,6 +6,9 @@
 // table, the larger ones' from blocks of the same size). Then a search where only a few
 // multiplexers around two cells are free and the only even path re-enters an input that the
 // first chain to reach the magic wire holds: every form runs, and the complete one finds it.
+// And a search that fails in a crowded region: every multiplexer the search may walk within
+// one cell of the source is free, but for the target's own input multiplexer, and everything
+// else they reach is taken; every form runs and none finds a path.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,7 @@
 #include "device/lowtile.h"
 #include "device/magicmux.h"
 #include "device/phconn.h"
+#include "device/phcoord.h"
 #include "device/phfu.h"
 #include "device/phfumux.h"
 #include "device/routmxcd.h"
@@ -119,5 +123,60 @@ void BM_FindPathComplete(benchmark::State& state) {
   state.counters["complete_nodes"] = double(totals.completeNodes) / n;
 }
 BENCHMARK(BM_FindPathComplete)->Unit(benchmark::kMicrosecond);
+
+// Whether the search may walk through the multiplexer: not a cell's X1 input multiplexer,
+// nor a clock or clear line.
+bool isWalkable(tw::PhConn* owner) {
+  if (!owner->isOnMux()) return false;
+  const tw::PhCoord& c = *owner->constCoord();
+  if (c.isPfuMux() && c.inputIndex() == 0) return false;
+  if (!(c.isRouteMux() || c.isEdgeMux())) return true;
+  return c.direction() != tw::Direction::N_CLOCK && c.direction() != tw::Direction::S_CLEAR;
+}
+
+void BM_FindPathFailsInACrowdedRegion(benchmark::State& state) {
+  tw::resetDieState();
+  auto top = std::make_unique<tw::HighTile>(nullptr);
+  const tw::Point at(20, 20);
+  tw::PhOutput* source = top->cellCreate(at)->fuCreate()->outputAt(0);
+  tw::PhConn* sink = top->cellCreate(tw::Point(21, 20))->fuCreate();
+  tw::PhInput* target = sink->inputAt(1);
+  tw::PhConn* targetMux = top->muxObjectCreate(tw::PfuMuxCoord(tw::Point(21, 20), 1));
+  tw::PhOutput* other = top->cellCreate(tw::Point(90, 90))->fuCreate()->outputAt(0);
+  // The free region: the walkable multiplexers within one cell of the source that the source
+  // reaches through them, but for the target's input multiplexer.
+  auto isFree = [&](tw::PhConn* owner) {
+    if (owner == targetMux || !isWalkable(owner)) return false;
+    const tw::Point p = owner->constCoord()->gridPoint();
+    return std::abs(p.x - at.x) <= 1 && std::abs(p.y - at.y) <= 1;
+  };
+  std::set<tw::PhConn*> free;
+  std::vector<tw::PhOutput*> outputs = {source};
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (tw::PhInput* d : outputs[i]->destinations()) {
+      tw::PhConn* owner = d->owner();
+      if (isFree(owner) && free.insert(owner).second) outputs.push_back(owner->outputAt(0));
+    }
+  }
+  // Everything else the region reaches is taken by another net.
+  for (tw::PhOutput* out : outputs)
+    for (tw::PhInput* d : out->destinations())
+      if (free.count(d->owner()) == 0 && d->owner() != sink && !d->isDriven()) d->attachDriver(other);
+  tw::resetPathSearch();
+  int status = 0;
+  for (auto _ : state) {
+    status = tw::findPath(top.get(), source, target, 0, false);
+    benchmark::DoNotOptimize(status);
+  }
+  if (status == 0) state.SkipWithError("a path was found");
+  const tw::PathSearchTotals totals = tw::pathSearchTotals();
+  const double n = double(std::max(totals.searches, 1L));
+  state.counters["free_muxes"] = double(free.size());
+  state.counters["quick_nodes"] = double(totals.quickNodes) / n;
+  state.counters["large_nodes"] = double(totals.largeNodes) / n;
+  state.counters["thorough_nodes"] = double(totals.thoroughNodes) / n;
+  state.counters["complete_nodes"] = double(totals.completeNodes) / n;
+}
+BENCHMARK(BM_FindPathFailsInACrowdedRegion)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -156,17 +156,21 @@ int routeSinkPins(Layout* layout, int mode, RouteSink* sink, RiseFallPair& recor
       pinStatus = routeConnection(mode, net, source, pin, record);
       if (mode == kModeRoute && sink->needsPhaseCheck() && status == kRouteDone &&
           pin->isInverted() && routeOptionsOf(layout)->rerouteInvCont()) {
-        // The block's name, as the routing warnings of automatic place and route give it.
+        // The block's name, as the routing warnings of automatic place and route give it;
+        // the physical ends as checknets names them.
         String context = layout->block()->name();
-        String from = sink->sourceText();
+        String from = source->describe();
         String to = pin->describe();
         if (gInversionReports.first(pin, InversionReports::kAnnounced))
           reportMessage(Severity::Info, MessageModule::Route, context, kMsgPhaseAwareRouting,
                         net->name(), from, to);
-        if (!routeWithPhase(source, pin, true) &&
-            gInversionReports.first(pin, InversionReports::kWarned))
-          reportMessage(Severity::Warning, MessageModule::Route, context,
-                        kMsgRoutingContainsInversion, net->name(), from, to);
+        if (!routeWithPhase(source, pin, true)) {
+          if (gInversionReports.first(pin, InversionReports::kWarned))
+            reportMessage(Severity::Warning, MessageModule::Route, context,
+                          kMsgRoutingContainsInversion, net->name(), from, to);
+          // A Stop during the search stops the action as during any other search.
+          if (lastPathSearchStats().stopped) pinStatus = kRouteStopped;
+        }
       }
     }
     status = std::max(status, pinStatus);

@@ -17,6 +17,7 @@
 #include "device/phconn.h"
 #include "device/phcoord.h"
 #include "device/phiob.h"
+#include "foundation/util.h"
 
 namespace tw {
 
@@ -143,6 +144,22 @@ int64_t pairKey(const PhInput* input) {
 
 bool isPairInput(const PhInput* input) { return input->owner()->constCoord()->isFarOrNear(); }
 
+// One bit of a chain's signature for what it holds: a near or far multiplexer by its grid
+// point, any other input by itself.
+uint64_t heldBit(const PhInput* input, bool pair) {
+  uint64_t h = pair ? static_cast<uint64_t>(pairKey(input))
+                    : static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(input));
+  h ^= h >> 31;
+  h *= 0x9e3779b97f4a7c15ULL;
+  h ^= h >> 29;
+  return uint64_t{1} << (h >> 58);
+}
+
+// The user's Stop is polled at a search's first expansion and then at every kAbortPollPops-th,
+// over all its forms.
+constexpr unsigned kAbortPollPops = 64;
+constexpr int kStopped = 4;
+
 // One search: its heap, its target and the nodes it has made.
 //
 // The quick form keeps its nodes in the fixed table and marks an input once per parity, so
@@ -160,14 +177,25 @@ bool isPairInput(const PhInput* input) { return input->owner()->constCoord()->is
 // the earlier chain then continues this one too: no input is lost with a parity that a chain
 // reaches. The complete form comes last because it keeps many more chains, whose nodes can
 // use up the table before a path that the thorough marks find.
+//
+// Where chains are many and ways on few (a crowded region), the complete form could make
+// every node of its table, and the earlier chains into one input grow to thousands. So each
+// node carries a signature of what its chain holds (one bit per input, or per grid point of a
+// near or far multiplexer), and an earlier chain is walked only when its signature lies within
+// the candidate's; and the complete form makes at most kCompleteBudgetFactor times the nodes
+// that the earlier forms made, so that a search that fails costs about what they cost.
 class PathSearch {
 public:
   enum Form { kQuick, kLarge, kThorough, kComplete };
-  PathSearch(HighTile* tile, PhInput* target, uint8_t required, bool record, Form form)
+  // `pops` counts the expansions of the whole search, for the polls of the user's Stop;
+  // `budget`, when positive, bounds the nodes below the table's size.
+  PathSearch(HighTile* tile, PhInput* target, uint8_t required, bool record, Form form,
+             unsigned& pops, long budget = 0)
       : tile_(tile), target_(target), targetPoint_(pathTargetPoint(target)),
         required_(required), record_(record), large_(form != kQuick),
         thorough_(form == kThorough || form == kComplete), complete_(form == kComplete),
-        limit_(large_ ? thoroughNodeLimit() : kPathNodeLimit) {
+        limit_(large_ ? thoroughNodeLimit() : kPathNodeLimit), pops_(pops) {
+    if (budget > 0 && budget < limit_) limit_ = static_cast<int>(budget);
     visitedInputs().clear();
   }
   ~PathSearch() {
@@ -187,9 +215,11 @@ public:
     gLastStats.heapCapacity = heap_.capacity();
   }
 
+  // 0 with the path attached, 3 when none was found, 4 when the user stopped the search.
   int run(PhOutput* source);
   // Whether the search left out a candidate because its node table was full.
   bool filledTable() const { return filled_; }
+  int nodeCount() const { return count_; }
 
 private:
   bool isTargetReached(PhInput* d, PhOutput* out, const PathNode* parent) const {
@@ -218,12 +248,14 @@ private:
   bool thorough_;
   bool complete_;
   int limit_;
+  unsigned& pops_;
   int count_ = 0;
   bool filled_ = false;
   PathNodeHeap heap_;
   // The thorough and complete forms: the nodes that entered each marked input, by parity;
   // and what the chain being expanded holds (its nodes, its inputs and the grid points of its
-  // near and far multiplexers, each sorted), gathered once per expansion.
+  // near and far multiplexers, each sorted), gathered once per expansion when an earlier
+  // chain's signature does not rule the comparison out.
   std::unordered_map<PhInput*, std::vector<const PathNode*>> entries_[2];
   const PathNode* chain_ = nullptr;
   std::vector<const PathNode*> chainNodes_;
@@ -237,11 +269,16 @@ bool PathSearch::isShutOut(const PathNode* n, PhInput* d, uint8_t parity) {
   if (!thorough_) return true;
   const auto entered = entries_[parity].find(d);
   if (entered == entries_[parity].end()) return false;
-  if (chain_ != n) collectChain(n);
   // An earlier chain holds d as n + d will, and no near or far multiplexer at d's grid point
-  // (else it could not have entered d): only what it held before d counts.
-  for (const PathNode* e : entered->second)
-    if (holdsAll(e->parent)) return true;
+  // (else it could not have entered d): only what it held before d counts. It cannot hold
+  // nothing that n leaves free when its signature has a bit that n's lacks.
+  const uint64_t held = n->held;
+  for (const PathNode* e : entered->second) {
+    const PathNode* before = e->parent;
+    if (before != nullptr && (before->held & ~held) != 0) continue;
+    if (chain_ != n) collectChain(n);
+    if (holdsAll(before)) return true;
+  }
   return false;
 }
 
@@ -343,10 +380,18 @@ void PathSearch::addPathNode(PhOutput* out, PhInput* d, PathNode* parent) {
   node.parity = invertsFrom(d, out) ? 1 : 0;
   node.cost = pathStepCost(d);
   node.estimate = static_cast<uint16_t>(node.cost + nodeDistance(d, target_, targetPoint_));
+  node.held = 0;
+  if (thorough_) {
+    // What the marks compare: near and far multiplexers by grid point, and in the complete
+    // form every other input too.
+    const bool pair = isPairInput(d);
+    if (pair || complete_) node.held = heldBit(d, pair);
+  }
   if (parent != nullptr) {
     node.parity ^= parent->parity;
     node.estimate = static_cast<uint16_t>(node.estimate + parent->cost);
     node.cost = static_cast<uint16_t>(node.cost + parent->cost);
+    node.held |= parent->held;
   }
   ++count_;
   if (!d->hasFlags(kParityMark[0] | kParityMark[1])) visitedInputs().push_back(d);
@@ -382,6 +427,7 @@ int PathSearch::run(PhOutput* source) {
   if (!sourceListed) source->release(0);
 
   while (!heap_.empty()) {
+    if (pops_++ % kAbortPollPops == 0 && checkAbort() != 0) return kStopped;
     PathNode* n = heap_.pop();
     PhOutput* out = n->input->owner()->outputAt(0);
     const bool listed = out->hasDestinationList();
@@ -588,34 +634,47 @@ namespace {
 
 int searchInForms(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required,
                   bool record) {
+  unsigned pops = 0;
+  long earlier = 0;   // the nodes of the forms that ran before the complete one
   {
-    PathSearch quick(tile, target, required, record, PathSearch::kQuick);
-    if (quick.run(source) == 0) {
+    PathSearch quick(tile, target, required, record, PathSearch::kQuick, pops);
+    const int status = quick.run(source);
+    if (status == 0) {
       ++gTotals.byQuick;
       return 0;
     }
+    if (status == kStopped) return kStopped;
+    earlier += quick.nodeCount();
   }
   // A larger table first: where only the quick table was too small, that takes about as
   // many nodes as the path needs. Only when it runs out of candidates do the marks get the
   // blame, and the thorough marks, which cost more nodes, get their turn.
   {
-    PathSearch large(tile, target, required, record, PathSearch::kLarge);
-    if (large.run(source) == 0) {
+    PathSearch large(tile, target, required, record, PathSearch::kLarge, pops);
+    const int status = large.run(source);
+    if (status == 0) {
       ++gTotals.byLarge;
       return 0;
     }
+    if (status == kStopped) return kStopped;
     if (large.filledTable()) return 3;
+    earlier += large.nodeCount();
   }
   {
-    PathSearch thorough(tile, target, required, record, PathSearch::kThorough);
-    if (thorough.run(source) == 0) {
+    PathSearch thorough(tile, target, required, record, PathSearch::kThorough, pops);
+    const int status = thorough.run(source);
+    if (status == 0) {
       ++gTotals.byThorough;
       return 0;
     }
+    if (status == kStopped) return kStopped;
     if (thorough.filledTable()) return 3;
+    earlier += thorough.nodeCount();
   }
-  PathSearch complete(tile, target, required, record, PathSearch::kComplete);
-  if (complete.run(source) != 0) return 3;
+  PathSearch complete(tile, target, required, record, PathSearch::kComplete, pops,
+                      std::max(1L, long{kCompleteBudgetFactor} * earlier));
+  const int status = complete.run(source);
+  if (status != 0) return status;
   ++gTotals.byComplete;
   return 0;
 }
@@ -625,8 +684,12 @@ int searchInForms(HighTile* tile, PhOutput* source, PhInput* target, uint8_t req
 int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record) {
   const auto start = std::chrono::steady_clock::now();
   const int status = searchInForms(tile, source, target, required, record);
+  gLastStats.stopped = status == kStopped;
   ++gTotals.searches;
-  if (status != 0) ++gTotals.failed;
+  if (status == kStopped)
+    ++gTotals.stopped;
+  else if (status != 0)
+    ++gTotals.failed;
   gTotals.micros +=
       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
   return status;
@@ -693,6 +756,7 @@ bool rerouteEnd(HighTile* tile, PhOutput* source, PhInput* sink, bool record, ui
 
 bool phaseAwareRoute(HighTile* tile, PhOutput* source, PhInput* sink, bool record,
                      uint8_t required) {
+  gLastStats.stopped = false;
   return rerouteEnd(tile, source, sink, record, required, true);
 }
 

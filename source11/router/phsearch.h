@@ -12,7 +12,9 @@
 // near/far rule lets through; where that finds nothing either, the complete one, whose marks
 // shut out a chain only for an earlier chain into the same input with the same parity that
 // holds nothing this one leaves free: it reaches every input with every parity that a chain
-// never entering what it holds can reach, as far as its table allows.
+// never entering what it holds can reach, as far as its table and its budget allow (a few
+// times the nodes the earlier forms made, so that a search that fails costs about what they
+// cost). Every form polls the user's Stop.
 
 #include <cstdint>
 
@@ -26,6 +28,9 @@ class PhOutput;
 
 constexpr int kPathNodeLimit = 45000;
 constexpr int kThoroughNodesPerCell = 32;
+// The complete search makes at most this many times the nodes that the earlier forms made for
+// the same search (and never more than its table holds).
+constexpr int kCompleteBudgetFactor = 4;
 // The thorough search's node limit on the current die: never below the quick one's.
 int thoroughNodeLimit();
 
@@ -36,6 +41,7 @@ struct PathNode {
   uint16_t cost;      // the parent's cost plus the step cost; 16-bit sums wrap
   uint8_t parity;     // inversions along the path, the hop into input included
   uint16_t estimate;  // cost plus the distance estimate to the target
+  uint64_t held;      // the larger forms: a signature of what the chain holds, a bit per item
 };
 
 // The open list: a binary min-heap on the estimate (unsigned 16-bit), with room for 1000
@@ -69,6 +75,7 @@ struct PathSearchStats {
   int nodes = 0;          // nodes the quick search created
   int thoroughNodes = 0;  // nodes the larger searches created; 0 when none ran
   int heapCapacity = 0;   // the heap's capacity when the last search ended
+  bool stopped = false;   // the user's Stop ended it
 };
 PathSearchStats lastPathSearchStats();
 // What every search since the last reset did, for the benchmark: how many ran, by the form
@@ -80,6 +87,7 @@ struct PathSearchTotals {
   long byThorough = 0;  // found by the thorough search
   long byComplete = 0;  // found by the complete search
   long failed = 0;      // no path
+  long stopped = 0;     // ended by the user's Stop
   long quickNodes = 0;
   long largeNodes = 0;
   long thoroughNodes = 0;
@@ -92,16 +100,18 @@ void resetPathSearch();
 
 // Searches a path from the source to the target whose parity is `required` (0 or 1) and
 // attaches it: through the tile's layout with undo records when `record` is set, else
-// through the inputs themselves. 0 when a path was found and attached; 3 when none was
-// (nothing attached). The quick search's path where it finds one; else the first of the
-// larger searches that finds one.
+// through the inputs themselves. 0 when a path was found and attached; 3 when none was; 4
+// when the user's Stop (the abort check answering 1 or 2) ended the search (nothing attached
+// in either case). The quick search's path where it finds one; else the first of the larger
+// searches that finds one.
 int findPath(HighTile* tile, PhOutput* source, PhInput* target, uint8_t required, bool record);
 // Removes the last hops of the routed connection (up to three, while they drive nothing
 // else), searches a path of the required parity, and on success clears what is left
 // dangling of the old route; on failure the removed hops go back. True when rerouted. A
 // walk ends at an undriven input. A pin on a clock or clear line that drives other pins
 // too, all of them with the wrong parity, has the line's own route replaced instead (once
-// for all of them).
+// for all of them). After a false answer, lastPathSearchStats().stopped tells whether the
+// user's Stop ended the search.
 bool phaseAwareRoute(HighTile* tile, PhOutput* source, PhInput* sink, bool record,
                      uint8_t required);
 // phaseAwareRoute on the source's top tile with an even number of inverting hops.

@@ -17,6 +17,7 @@
 #include "exampletest.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
+#include "foundation/util.h"
 #include "placer/pcalls.h"
 #include "progressfake.h"
 #include "router/edprop.h"
@@ -86,8 +87,8 @@ TEST_F(RouteExampleTest, EveryPlacedExampleRoutes) {
 // The demo's counter: a connection whose routed path inverts is rerouted by the phase-aware
 // search again in every rip-up round, but announced (49470) and, when the reroute fails,
 // warned about (49425) once per route action, both with the block's name as context, as
-// the routing warnings of automatic place and route. The connection is one that the first
-// route had to reroute.
+// the routing warnings of automatic place and route, and the connection's physical ends as
+// checknets names them. The connection is one that the first route had to reroute.
 TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
   std::string dir = test::scratchDirectory("router-inversion");
   // The program's settings, with two rip-up rounds whatever the share of failures.
@@ -122,6 +123,15 @@ TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
         inverted = s;
   }
   ASSERT_NE(inverted, nullptr);
+  // The connection's ends as checknets names them: the physical source output ("F output
+  // at (x,y)"), not the logical source, and the sink's input.
+  const std::string expected =
+      std::string("Route: COUNTER8: ") + inverted->net()->name().c_str() +
+      " using phase aware router on connection from " +
+      inverted->physicalSource()->describe().c_str() + " to " +
+      inverted->physicalSink()->describe().c_str();
+  EXPECT_EQ(std::count(announced.begin(), announced.end(), expected), 1) << expected;
+  EXPECT_EQ(std::string(inverted->physicalSource()->describe().c_str()).find("F output at ("), 0u);
   LayoutActionRecord unroute(LayoutActionRecord::kUnroute);
   runLayoutAction(layout, unroute);
   // A route box around that connection alone: the others fail, so rip-up rounds follow.
@@ -142,6 +152,55 @@ TEST_F(RouteExampleTest, InversionReportsComeOncePerConnectionPerRoute) {
     for (const auto& [text, count] : seen) {
       EXPECT_EQ(count, 1) << text;
       EXPECT_EQ(text.rfind("Route: COUNTER8: ", 0), 0u) << text;
+    }
+  }
+}
+
+// The user's Stop pressed while the phase-aware search reroutes the demo counter's first
+// inverted connection stops the route as a Stop during any other search does: the rest of
+// the pass is only checked and the action reads "not routed"; the connection keeps its route.
+TEST_F(RouteExampleTest, AStopDuringThePhaseAwareRerouteStopsTheRoute) {
+  std::string dir = test::scratchDirectory("router-phase-stop");
+  DirectoryGuard back;
+  ASSERT_TRUE(changeDirectory(String(dir.c_str())));
+  TopLayout design;
+  ASSERT_TRUE(test::openExample(dir, "counter8", design));
+  Layout* layout = design.findLayout(String());
+  ASSERT_NE(layout, nullptr);
+  test::RecordingProgress progress;
+  ASSERT_TRUE(placeBlock(layout, true));
+  prepareLayout(layout);
+  // The Stop comes once, at the first poll after the first announcement.
+  bool announced = false;
+  int stops = 0;
+  const DisplayCallback shown = messenger().display;
+  messenger().display = [&](int severity, const String& text, int id) {
+    if (id == kMsgPhaseAwareRouting) announced = true;
+    if (shown) shown(severity, text, id);
+  };
+  messenger().abortCheck = [&] {
+    if (!announced || stops > 0) return 0;
+    ++stops;
+    return 1;
+  };
+  clearReports();
+  LayoutActionRecord route(LayoutActionRecord::kRoute);
+  runLayoutAction(layout, route);
+  messenger().abortCheck = nullptr;
+  messenger().display = shown;
+  ASSERT_EQ(stops, 1);
+  EXPECT_EQ(route.status, kRouteFailed);
+  EXPECT_GT(route.failed, 0);
+  const std::vector<std::string> texts = reportTexts(kMsgPhaseAwareRouting);
+  ASSERT_EQ(texts.size(), 1u);
+  LayoutSinkIterator it(layout);
+  for (RouteSink* s = it.first(); s != nullptr; s = it.next()) {
+    PhInput* pin = s->physicalSink();
+    if (pin == nullptr) continue;
+    const std::string to = std::string(" to ") + pin->describe().c_str();
+    if (texts[0].size() >= to.size() &&
+        texts[0].compare(texts[0].size() - to.size(), to.size(), to) == 0) {
+      EXPECT_EQ(routeSinkByMode(layout, kModeCheck, s), kRouteDone) << texts[0];
     }
   }
 }

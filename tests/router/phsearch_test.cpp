@@ -1,15 +1,17 @@
 // The phase-aware path search: its distance estimates, its open list, the parity of the
 // paths it attaches, its node limit, the chains that only the complete search keeps (checked
-// against every simple path of small pieces of wiring), and the reroute of a routed
-// connection.
+// against every simple path of small pieces of wiring), the complete search's budget where
+// no path exists, the user's Stop, and the reroute of a routed connection.
 
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "device/magicmux.h"
 #include "device/phfumux.h"
 #include "device/routmxcd.h"
 #include "foundation/random.h"
+#include "foundation/util.h"
 #include "router/phsearch.h"
 #include "routertest.h"
 
@@ -299,6 +301,75 @@ TEST_F(PathSearchTest, FindsAPathOfEachParityThatASimplePathHas) {
   }
   // Some of the paths take a chain that the marks of the first chain into an input lose.
   EXPECT_GT(pathSearchTotals().byComplete, 0);
+}
+
+// Around two neighbouring cells every multiplexer the search may walk within one cell of the
+// source is free, but for the sink's X2 multiplexer; everything else they reach is taken. No
+// path exists, yet the chains through the free region are countless: the complete search
+// gives up within its budget, a few times the nodes of the forms before it, and leaves
+// nothing attached and no mark.
+TEST_F(PathSearchTest, AFailingSearchInACrowdedRegionEndsWithinItsBudget) {
+  twoUnits(Point(20, 20), Point(21, 20));
+  PhConn* targetMux = tile()->muxObjectCreate(PfuMuxCoord(Point(21, 20), 1));
+  auto isFree = [&](PhConn* owner) {
+    if (owner == targetMux || !owner->isOnMux()) return false;
+    const PhCoord& c = *owner->constCoord();
+    if (c.isPfuMux() && c.inputIndex() == 0) return false;
+    if ((c.isRouteMux() || c.isEdgeMux()) &&
+        (c.direction() == Direction::N_CLOCK || c.direction() == Direction::S_CLEAR))
+      return false;
+    const Point p = c.gridPoint();
+    return std::abs(p.x - 20) <= 1 && std::abs(p.y - 20) <= 1;
+  };
+  std::set<PhConn*> region;
+  std::vector<PhConn*> free;
+  std::vector<PhOutput*> outputs = {source()};
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (PhInput* d : outputs[i]->destinations()) {
+      if (!isFree(d->owner()) || !region.insert(d->owner()).second) continue;
+      free.push_back(d->owner());
+      outputs.push_back(d->owner()->outputAt(0));
+    }
+  }
+  leaveFreeOnly(free);
+  resetPathSearch();
+  EXPECT_EQ(findPath(tile(), source(), pin(1), 0, false), 3);
+  const PathSearchTotals totals = pathSearchTotals();
+  EXPECT_EQ(totals.failed, 1);
+  EXPECT_GT(totals.thoroughNodes, 0);
+  EXPECT_GT(totals.completeNodes, 0);
+  EXPECT_LE(totals.completeNodes,
+            kCompleteBudgetFactor * (totals.quickNodes + totals.largeNodes + totals.thoroughNodes));
+  EXPECT_FALSE(pin(1)->isDriven());
+  std::vector<PhInput*> inputs;
+  for (PhConn* mux : free) inputs.push_back(mux->inputAt(0));
+  EXPECT_FALSE(anySearchMark(inputs));
+  for (PhInput* in : inputs) EXPECT_FALSE(in->isDriven());
+}
+
+// The user's Stop (the abort check answering 1) or Cancel (2) ends a search under way with 4,
+// nothing attached; a reroute that it ends puts the old route back and says it was stopped.
+TEST_F(PathSearchTest, TheUsersStopEndsTheSearch) {
+  for (int answer : {1, 2}) {
+    twoUnits(Point(2, 2), Point(30, 30));
+    int polls = 0;
+    messenger().abortCheck = [&polls, answer] { return ++polls >= 2 ? answer : 0; };
+    EXPECT_EQ(findPath(tile(), source(), pin(1), 0, false), 4) << answer;
+    EXPECT_EQ(polls, 2) << answer;
+    EXPECT_TRUE(lastPathSearchStats().stopped);
+    EXPECT_FALSE(pin(1)->isDriven());
+    messenger().abortCheck = nullptr;
+    ASSERT_EQ(findPath(tile(), source(), pin(1), 1, false), 0);
+    const std::vector<PhInput*> old = pathOf(pin(1));
+    messenger().abortCheck = [answer] { return answer; };
+    EXPECT_FALSE(routeWithPhase(source(), pin(1), true));
+    EXPECT_TRUE(lastPathSearchStats().stopped);
+    messenger().abortCheck = nullptr;
+    EXPECT_EQ(pathOf(pin(1)), old);
+    EXPECT_TRUE(pin(1)->isInverted());
+    EXPECT_TRUE(routeWithPhase(source(), pin(1), true));
+    EXPECT_FALSE(lastPathSearchStats().stopped);
+  }
 }
 
 // Two clears hang on one clear line whose route inverts: the second pin's reroute gives the
