@@ -195,9 +195,8 @@ TEST_F(AcceleratorTest, EveryKeyFollowsItsCommandsMenuItem) {
       case Log: activate(log, log->edit()); break;
     }
     if (c.prepare) c.prepare();
-    const bool before = c.ran ? c.ran() : false;
     if (c.ran) {
-      ASSERT_FALSE(before) << "the effect is there before the key";
+      ASSERT_FALSE(c.ran()) << "the effect is there before the key";
     }
     EXPECT_EQ(commandEnabledAt(app_->mainFrame(), toolkitId(c.command)), c.on);
     if (wxMenuItem* item = menuItem(c.command)) {
