@@ -383,9 +383,19 @@ std::optional<tw::ui::AccelKey> accelKey(int code) {
 
 }  // namespace
 
+// The key's command runs as the frame's accelerators run theirs: through the editor frame's
+// command handlers, and only while the rule that greys its menu item has it on.
 bool EditView::acceleratorKey(int code, bool control, bool shift) {
   const std::optional<tw::ui::AccelKey> key = accelKey(code);
-  return key && controller_.commandKey(*key, control, shift);
+  const int command = key ? tw::ui::editorKeyCommand(*key, control, shift) : 0;
+  if (command == 0) return false;
+  const int id = toolkitId(command);
+  if (commandEnabledAt(frame_, id)) {
+    wxCommandEvent run(wxEVT_MENU, id);
+    run.SetEventObject(this);
+    frame_->HandleWindowEvent(run);
+  }
+  return true;
 }
 
 bool activeEditorAccelerator(wxMDIParentFrame* frame, const wxKeyEvent& event) {

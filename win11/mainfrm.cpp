@@ -132,6 +132,13 @@ int toolkitId(int command) {
   return command >= 0x8000 ? command - 0x8000 + 20000 : command;
 }
 
+bool commandEnabledAt(wxWindow* window, int id) {
+  wxUpdateUIEvent update(id);
+  update.SetEventObject(window);
+  window->HandleWindowEvent(update);
+  return !update.GetSetEnabled() || update.GetEnabled();
+}
+
 wxSize childContentSize(wxWindow* frame) {
   auto* main = dynamic_cast<wxMDIParentFrame*>(wxGetTopLevelParent(frame));
   const wxSize area = main ? main->GetClientWindow()->GetClientSize() : wxSize();
@@ -267,9 +274,11 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_MENU, &CMainFrame::onEditCommand, this, id);
   }
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-    auto* log = dynamic_cast<SessionLogFrame*>(GetActiveChild());
-    e.Enable(log && log->edit()->CanCopy());
-  }, wxID_COPY);
+    const wxTextCtrl* text = editTarget();
+    if (e.GetId() == wxID_COPY) e.Enable(text && text->CanCopy());
+    else if (e.GetId() == wxID_CUT) e.Enable(text && text->CanCut());
+    else e.Enable(text && text->CanPaste());
+  }, wxID_CUT, wxID_PASTE);
   // Every other command of the menus, toolbar and accelerators has no handler in these
   // windows yet: greyed.
   for (const ToolbarButton& b : toolbarButtons()) {
@@ -414,13 +423,22 @@ void CMainFrame::onHelp(wxCommandEvent&) {
   showHelpTopic(wxGetApp().help(), topic);
 }
 
+bool CMainFrame::TryBefore(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_MENU && !commandEnabledAt(this, event.GetId())) return true;
+  return wxMDIParentFrame::TryBefore(event);
+}
+
+wxTextCtrl* CMainFrame::editTarget() const {
+  auto* text = dynamic_cast<wxTextCtrl*>(FindFocus());
+  if (text && wxGetTopLevelParent(text) == this) return text;
+  auto* log = dynamic_cast<SessionLogFrame*>(GetActiveChild());
+  return log ? log->edit() : nullptr;
+}
+
 // Copy, cut and paste keys reach a focused text field (the command line) as its own edit
 // commands; Copy of the Session Log copies its selection.
 void CMainFrame::onEditCommand(wxCommandEvent& event) {
-  wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(FindFocus());
-  if (!text) {
-    if (auto* log = dynamic_cast<SessionLogFrame*>(GetActiveChild())) text = log->edit();
-  }
+  wxTextCtrl* text = editTarget();
   if (!text) return;
   if (event.GetId() == wxID_COPY && text->CanCopy()) text->Copy();
   else if (event.GetId() == wxID_CUT && text->CanCut()) text->Cut();

@@ -16,6 +16,11 @@ int toolkitId(int command);
 // size event fits it, with less room than its scroll bars need.
 wxSize childContentSize(wxWindow* frame);
 
+// Whether the command is on where it would run: the update handlers that grey its menu item
+// and its toolbar button answer, asked from `window` up (in the main frame, the active child
+// window's first). A command nobody greys is on.
+bool commandEnabledAt(wxWindow* window, int id);
+
 class CMainFrame : public wxMDIParentFrame {
 public:
   CMainFrame();
@@ -31,6 +36,9 @@ public:
 protected:
   // A menu's or a tool's prompt taken down leaves the message pane idle.
   void DoGiveHelp(const wxString& text, bool show) override;
+  // A command that is greyed does nothing, however it was sent: an accelerator key, a menu
+  // item or a button clicked before the update greyed it.
+  bool TryBefore(wxEvent& event) override;
 
 private:
   // The CAP, NUM and SCRL panes show which lock keys are on.
@@ -42,6 +50,9 @@ private:
   void onViewCommandLine(wxCommandEvent& event);
   void onHelp(wxCommandEvent& event);
   void onEditCommand(wxCommandEvent& event);
+  // The text Copy, Cut and Paste act on: the focused text field of the main window, else the
+  // active Session Log's; null when there is none.
+  wxTextCtrl* editTarget() const;
 
   wxMenu* fileMenu_ = nullptr;
   wxPanel* commandLineBar_ = nullptr;

@@ -827,9 +827,10 @@ void drawLayout(Layout* layout, DrawManager& dm) {
     layout->setUnroutedCount(count);
     if (!connectionsShown(dm)) layout->clearUnroutedCount();
     dm.selectColor(kColorReserve);
+    // Every RESERVE of the block, those bound to its other layouts included.
     ConstraintManager& constraints = layout->block()->constraints();
-    for (Constraint* c = constraints.findKind(ConstraintType::RESERVE, nullptr, layout);
-         c != nullptr; c = constraints.findKind(ConstraintType::RESERVE, c, layout)) {
+    for (Constraint* c = constraints.findKind(ConstraintType::RESERVE, nullptr, nullptr);
+         c != nullptr; c = constraints.findKind(ConstraintType::RESERVE, c, nullptr)) {
       const PtrList* entries = c->entries();
       if (entries != nullptr && !entries->isEmpty()) {
         TypedListIterator<Constraint> list(*entries);

@@ -1,6 +1,7 @@
 // The layout drawing on a small layout placed and routed by hand, recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,40 @@ TEST_F(DrawLayoutTest, AllOffDrawsOnlyReserveFramesAndClearsTheCount) {
   int count = -1;
   EXPECT_FALSE(layout_->unroutedCount(count));
   EXPECT_EQ(count, 0);
+}
+
+// Every RESERVE of the block is drawn on each of its layouts: one bound to no layout, one
+// to the layout shown and one to the block's other layout, as a box or as a side position.
+TEST_F(DrawLayoutTest, EveryReserveOfTheBlockIsDrawnWhicheverLayoutItIsBoundTo) {
+  Layout* other = top_->createLayout(true);
+  ASSERT_NE(other, layout_);
+  const ConstraintType reserve(ConstraintType::RESERVE);
+  struct Case {
+    Layout* boundTo;  // the constraint's layout and owner; null: the block's, for all layouts
+    Point cell;       // the box's one cell
+  };
+  const Case cases[] = {{nullptr, {0, 1}}, {layout_, {4, 1}}, {other, {6, 6}}};
+  for (const Case& c : cases) {
+    Constraint* box =
+        c.boundTo == nullptr
+            ? static_cast<Constraint*>(new BoxConstraint(top_, NamedType(NamedType::BLOCK),
+                                                         reserve, Box(c.cell, c.cell)))
+            : new BoxConstraint(c.boundTo, NamedType(NamedType::LAYOUT), reserve,
+                                Box(c.cell, c.cell));
+    box->setLayout(c.boundTo);
+    test::attachConstraint(*top_, box);
+  }
+  // A side position of the other layout: its grid point's cell.
+  auto* side = new EdgeConstraint(other, NamedType(NamedType::LAYOUT), reserve, Side::LEFT, 3);
+  side->setLayout(other);
+  test::attachConstraint(*top_, side);
+  options({});
+  const std::string frames = penRun(draw(), kColorReserve);
+  for (const Case& c : cases)
+    EXPECT_NE(frames.find(frameOf(c.cell)), std::string::npos) << c.cell.x << "," << c.cell.y;
+  EXPECT_NE(frames.find(frameOf(Point(-1, 3))), std::string::npos) << "the side position";
+  // Four frames, each crossed: 4 x (5 + 4) records.
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), '\n'), 36);
 }
 
 TEST_F(DrawLayoutTest, AClockInputThroughAClockMultiplexer) {

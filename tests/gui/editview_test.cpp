@@ -512,15 +512,21 @@ TEST_F(EditViewGuiTest, EditLayoutFromTheEditorOpensTheSelectedInstancesLayoutOn
   EditView* view = editTwoLevelTop(top);
   ASSERT_NE(view, nullptr);
 
-  // Nothing selected: greyed; the command sent all the same warns and opens nothing.
+  // Nothing selected: greyed, and the command sent to the frame does nothing. The editor's
+  // handler, reached all the same, warns and opens nothing.
+  auto warned = [this] {
+    for (const std::string& line : logLines())
+      if (line.find("No instance selected to edit.") != std::string::npos) return true;
+    return false;
+  };
   EXPECT_FALSE(menuEnabled(tw::ui::kEdEditLayout));
   dialogs_.answerAlways("Quillon Series Nine", wxID_OK);
   sendCommand(tw::ui::kEdEditLayout);
   settle();
-  bool warned = false;
-  for (const std::string& line : logLines())
-    warned = warned || line.find("No instance selected to edit.") != std::string::npos;
-  EXPECT_TRUE(warned);
+  EXPECT_FALSE(warned());
+  view->controller().runCommand(tw::ui::kEdEditLayout);
+  settle();
+  EXPECT_TRUE(warned());
   EXPECT_EQ(childWindows<EditMDIChildWnd>().size(), 1u);
 
   // U1 and U2, both of SUB's one layout, selected: that layout opens once.
