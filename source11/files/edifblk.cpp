@@ -35,7 +35,9 @@ public:
   void readBegin(int& status, std::istream& in, Thing* context) override {
     auto* port = static_cast<EdifPort*>(context);
     String word;
+    // A direction cut off by the end of the file is left unset: the design reports the end.
     readSymbol(in, word);
+    if (in.eof()) return;
     word.toUpper();
     if (word == "INPUT" || word == "OEM") {
       port->setDirection(Port::kIn);
@@ -98,6 +100,11 @@ void EdifInterface::readKeyword(int& status, const char* keyword, std::istream& 
   auto* block = static_cast<EdifBlock*>(context);
   auto* port = static_cast<EdifPort*>(block->createPort());
   readThing(port, status, in, context);
+  // A port cut off by the end of the file is not declared: the design reports the end.
+  if (netlistEnded(block)) {
+    delete port;
+    return;
+  }
   block->setHasInterfacePort();
   Port* first = block->findInterfacePort(port->name());
   if (first == nullptr) {
@@ -140,7 +147,8 @@ public:
     String name;
     readEdifReference(in, name);
     instance = block->findInstance(name);
-    if (instance == nullptr) {
+    // A reference cut off by the end of the file may be cut inside its name: not judged.
+    if (instance == nullptr && !in.eof()) {
       reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
                     kMsgLineCouldntFindInstance, lineText(line()), name);
       raiseStatus(status, kStatusError);
@@ -191,6 +199,8 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
   auto* block = static_cast<EdifBlock*>(context);
   EdifPortRef reference(currentLineNumber());
   readThing(&reference, status, in, context);
+  // A reference cut off by the end of the file joins nothing.
+  if (netlistEnded(block)) return;
   if (reference.instance != nullptr) {
     InstanceConnection* connection = reference.instance->newConnection();
     connection->setPortName(reference.portName);

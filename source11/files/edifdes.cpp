@@ -410,8 +410,10 @@ bool netlistEnded(const Block* block) {
 
 void EdifDesign::readEnd(int& status, Thing*) {
   if (inputEnded()) {
-    // Reported once, here: the records still open were left as they stood.
-    reportMessage(Severity::Error, MessageModule::EdifReader,
+    // The records still open were left as they stood. The end is said once: here, unless a
+    // fault was reported already (a reader that met the end says so itself).
+    if (status < kStatusError)
+      reportMessage(Severity::Error, MessageModule::EdifReader,
                   endedInside_.isEmpty() ? describe() : endedInside_, kMsgUnexpectedToken,
                   "end of file", currentLineNumber(), readerFileName());
     status = kStatusError;

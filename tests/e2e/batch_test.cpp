@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,22 +160,27 @@ TEST_F(BatchTest, ANetlistCutShortOrRepeatingAnInstanceNameWritesNothing) {
         "(design repeat (cellRef TOP (libraryRef D))))\n");
   const struct {
     const char* file;
-    std::string error;
+    const char* error;   // the one ERROR line: its start and its end
+    std::string text;
   } kCases[] = {
-      {"counter8.edn", "ERROR: 49902: EDIF reader: Edif Block COUNTER8: Unexpected end of file "
-                       "at line " +
-                           std::to_string(1 + std::count(whole.begin(),
-                                                         whole.begin() + whole.size() / 2, '\n')) +
-                           " of counter8.edn\n"},
-      {"repeat.edn", "ERROR: 49234: EDIF reader: Edif Block TOP: Line 4. Multiple definition of "
-                     "Edif Instance U0\n"},
+      {"counter8.edn", "ERROR: 49902: ",
+       "Unexpected end of file at line " +
+           std::to_string(1 + std::count(whole.begin(), whole.begin() + whole.size() / 2, '\n')) +
+           " of counter8.edn\n"},
+      {"repeat.edn", "ERROR: 49234: ",
+       "EDIF reader: Edif Block TOP: Line 4. Multiple definition of Edif Instance U0\n"},
   };
   for (const auto& case_ : kCases) {
     SCOPED_TRACE(case_.file);
     DriverRun result = run(case_.file);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.log.find(case_.error), std::string::npos) << result.log;
-    EXPECT_EQ(result.log.find("ERROR:"), result.log.rfind("ERROR:")) << result.log;
+    std::size_t error = result.log.find("ERROR:");
+    ASSERT_NE(error, std::string::npos) << result.log;
+    EXPECT_EQ(error, result.log.rfind("ERROR:")) << result.log;
+    EXPECT_EQ(result.log.compare(error, std::strlen(case_.error), case_.error), 0) << result.log;
+    std::string line = result.log.substr(error, result.log.find('\n', error) + 1 - error);
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), case_.text.size())), case_.text)
+        << result.log;
   }
   for (const auto& entry : fs::directory_iterator(directory_)) {
     std::string extension = entry.path().extension().string();

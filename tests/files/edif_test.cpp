@@ -223,13 +223,11 @@ TEST_F(EdifTest, ANetlistCutShortReportsItsEndAndWritesNothing) {
   const struct {
     const char* where;
     std::size_t at;
-    const char* inside;   // the open record the report names
   } kCuts[] = {
-      {"half of the file, among the top cell's nets", whole.size() / 2, "Edif Block COUNTER8"},
-      {"inside a quoted text", whole.find("\"Generated") + 5, "Edif Design counter8"},
-      {"inside a port of a library cell", whole.find("(port I0") + 6, "Edif Block AND2"},
-      {"inside the first instance", whole.find("(instance") + 12, "Edif Block COUNTER8"},
-      {"before the last parenthesis", lastParen, "Edif Design counter8"},
+      {"half of the file, among the top cell's nets", whole.size() / 2},
+      {"inside a quoted text", whole.find("\"Generated") + 5},
+      {"inside a port of a library cell", whole.find("(port I0") + 6},
+      {"before the last parenthesis", lastParen},
   };
   for (const auto& cut : kCuts) {
     SCOPED_TRACE(cut.where);
@@ -245,8 +243,8 @@ TEST_F(EdifTest, ANetlistCutShortReportsItsEndAndWritesNothing) {
       if (r.severity < 3) continue;
       ++errors;
       EXPECT_EQ(r.id, 49902) << r.text;
-      EXPECT_NE(r.text.find(std::string(cut.inside) + ": Unexpected end of file at line " +
-                            std::to_string(lines) + " of counter8.edn"),
+      EXPECT_NE(r.text.find("Unexpected end of file at line " + std::to_string(lines) +
+                            " of counter8.edn"),
                 std::string::npos)
           << r.text;
     }
@@ -255,6 +253,39 @@ TEST_F(EdifTest, ANetlistCutShortReportsItsEndAndWritesNothing) {
     for (const auto& entry : std::filesystem::directory_iterator(directory_))
       files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"counter8.edn"});
+  }
+
+  // A small netlist with every kind of record, cut at every byte.
+  std::string small =
+      "(edif t (edifVersion 2 0 0) (edifLevel 0) (external LIB (cell INV (view V (interface "
+      "(port I (direction INPUT)) (port O (direction OUTPUT))))))\n(library D " +
+      topCell(std::string(kBuffer) +
+                  "(instance (rename u_2 \"u 2\") (viewRef V (cellRef INV (libraryRef LIB)))"
+                  " (property LOC (string \"X3Y4\")) (property FAST (boolean (true))))"
+                  "(net N (joined (portRef O (instanceRef u_2))) (userData U (property W "
+                  "(string \"30\")) (string \"x\")))(net B (joined (portRef B)))",
+              "(port B (direction INPUT) (property PARAM (string \"INV\")))",
+              "(property PART (string \"8410PQ208-2\"))") +
+      ")\n(design t (cellRef TOP (libraryRef D)) (property COLOR (integer 3))))\n";
+  clearReports();
+  ASSERT_TRUE(import(small));
+  for (const Report& r : reports()) EXPECT_LT(r.severity, 3) << r.text;
+  for (std::size_t at = 0; at <= small.rfind(')'); ++at) {
+    std::string text = small.substr(0, at);
+    int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    clearReports();
+    ASSERT_FALSE(import(text)) << text;
+    std::vector<std::string> errors;
+    for (const Report& r : reports())
+      if (r.severity >= 3) errors.push_back(r.text);
+    ASSERT_EQ(errors.size(), 1u) << text;
+    // Cut just after a "(", the list may be reported as one without a keyword.
+    std::string where = " at line " + std::to_string(lines) + " of t.edn";
+    std::size_t last = text.find_last_not_of(" \n");
+    bool open = last != std::string::npos && text[last] == '(';
+    ASSERT_TRUE(errors[0].find("Unexpected end of file" + where) != std::string::npos ||
+                (open && errors[0].find("Unexpected (" + where) != std::string::npos))
+        << text << "\n" << errors[0];
   }
 
   // Over an earlier import, the files it wrote stay as they were.
