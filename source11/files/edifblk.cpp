@@ -396,6 +396,7 @@ void EdifBlock::readEnd(int& status, Thing* context) {
   // Ports are looked up by their netlist names only while the cell is read.
   interfacePorts_.clear();
   netNames_ = DistinctNames();
+  repeatedNames_.clear();
   // A cell cut off by the end of the file is refused as it stands: the design reports the
   // end.
   if (netlistEnded(this)) {

@@ -394,12 +394,15 @@ EdifBlock* EdifDesign::namedTopCell(const String& name) const {
   std::unordered_set<const Block*> used;
   for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
     TypedListIterator<Instance> instances = block->instanceIterator();
-    for (Instance* i = instances.first(); i != nullptr; i = instances.next()) used.insert(i->block());
+    for (Instance* i = instances.first(); i != nullptr; i = instances.next())
+      used.insert(i->block());
   }
   for (auto cell = named.rbegin(); cell != named.rend(); ++cell)
     if (used.count(*cell) == 0) return *cell;
   return named.back();
 }
+
+bool EdifDesign::inputEnded() const { return input_ != nullptr && input_->eof(); }
 
 bool netlistEnded(const Block* block) {
   auto* design = block != nullptr ? dynamic_cast<const EdifDesign*>(block->design()) : nullptr;
@@ -412,10 +415,11 @@ void EdifDesign::readEnd(int& status, Thing*) {
   if (inputEnded()) {
     // The records still open were left as they stood. The end is said once: here, unless a
     // fault was reported already (a reader that met the end says so itself).
-    if (status < kStatusError)
+    if (status < kStatusError) {
       reportMessage(Severity::Error, MessageModule::EdifReader,
-                  endedInside_.isEmpty() ? describe() : endedInside_, kMsgUnexpectedToken,
-                  "end of file", currentLineNumber(), readerFileName());
+                    endedInside_.isEmpty() ? describe() : endedInside_, kMsgUnexpectedToken,
+                    "end of file", currentLineNumber(), readerFileName());
+    }
     status = kStatusError;
     input_ = nullptr;
     return;

@@ -27,7 +27,7 @@
 // Read status: 0 clean, 1 an unrecognised keyword in a strict record, 3 an error; the read
 // succeeds only when it ends at 0.
 
-#include <istream>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -243,7 +243,7 @@ public:
   int edifLevel() const { return level_; }
   const PtrList& libraries() const { return libraries_; }
   // The netlist ended inside a record still open: the open records are not completed.
-  bool inputEnded() const { return input_ != nullptr && input_->eof(); }
+  bool inputEnded() const;
   // The cell the file ended in, for the report of the end.
   void noteEndInside(const Thing* cell) {
     if (endedInside_.isEmpty()) endedInside_ = cell->describe();

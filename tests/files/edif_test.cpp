@@ -771,14 +771,16 @@ TEST_F(EdifTest, ARepeatedIdentifierIsReportedOnce) {
 
   std::string repeated = chain(true, false);
   std::size_t second = repeated.find("(instance u0", repeated.find("(instance u0") + 1);
-  std::string line = std::to_string(1 + std::count(repeated.begin(), repeated.begin() + second, '\n'));
+  std::string line =
+      std::to_string(1 + std::count(repeated.begin(), repeated.begin() + second, '\n'));
   EXPECT_FALSE(import(repeated));
   std::vector<std::string> errors;
   for (const Report& r : reports())
     if (r.severity >= 3) errors.push_back(r.text);
   ASSERT_EQ(errors.size(), 1u);
   // The line of the second u0.
-  EXPECT_NE(errors[0].find("Edif Block TOP: Line " + line + ". Multiple definition of Edif Instance U0"),
+  EXPECT_NE(errors[0].find("Edif Block TOP: Line " + line +
+                           ". Multiple definition of Edif Instance U0"),
             std::string::npos)
       << errors[0];
 
