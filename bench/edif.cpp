@@ -2,7 +2,9 @@
 // buffers, a clock buffer, and banks of gates feeding registers, with LOC, RLOC and INIT
 // properties on a share of the instances and W on a share of the nets. Import (read,
 // complete and write the design and block files) must stay near-linear in the primitives;
-// opening reads the files back, maps them and checks the size against the part.
+// opening reads the files back, maps them and checks the size against the part. A chain of
+// inverters whose instances (or nets) all share one name measures the repeated-name path
+// against the same chain with distinct names.
 
 #include <benchmark/benchmark.h>
 
@@ -173,5 +175,45 @@ void BM_ImportAndOpenNetlist(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportAndOpenNetlist)->Arg(12500)->Arg(25000)->Arg(50000)
     ->Unit(benchmark::kMillisecond)->Complexity();
+
+// A chain of `count` inverters from input A to output Y. Kind 0: every name distinct; 1:
+// every instance named u0; 2: every net between two inverters named n.
+std::string generateChain(int count, int kind) {
+  std::ostringstream out;
+  out << "(edif chain (edifVersion 2 0 0) (edifLevel 0)\n(external LIB (cell INV (view V "
+         "(interface (port I (direction INPUT)) (port O (direction OUTPUT))))))\n"
+         "(library DESIGN (cell TOP (view V (interface (port A (direction INPUT)) (port Y "
+         "(direction OUTPUT)))\n(contents\n";
+  auto instance = [&](int i) { return kind == 1 ? std::string("u0") : "u" + std::to_string(i); };
+  for (int i = 0; i < count; ++i)
+    out << "(instance " << instance(i) << " (viewRef V (cellRef INV (libraryRef LIB))))\n";
+  out << "(net A (joined (portRef A) (portRef I (instanceRef " << instance(0) << "))))\n";
+  for (int i = 0; i + 1 < count; ++i)
+    out << "(net " << (kind == 2 ? std::string("n") : "n" + std::to_string(i))
+        << " (joined (portRef O (instanceRef " << instance(i) << ")) (portRef I (instanceRef "
+        << instance(i + 1) << "))))\n";
+  out << "(net Y (joined (portRef Y) (portRef O (instanceRef " << instance(count - 1)
+      << "))))\n))))\n(design chain (cellRef TOP (libraryRef DESIGN))))\n";
+  return out.str();
+}
+
+// Arguments: the kind of generateChain and the inverters. The repeated instance name fails
+// the import (reported once); the repeated net name is mapped apart and imports.
+void BM_ImportRepeatedNames(benchmark::State& state) {
+  Quiet quiet;
+  int kind = static_cast<int>(state.range(0));
+  int count = static_cast<int>(state.range(1));
+  std::string dir = (fs::temp_directory_path() /
+                     ("tw-bench-edif-chain-" + std::to_string(kind) + "-" + std::to_string(count)))
+                        .string();
+  fs::create_directories(dir);
+  std::ofstream(dir + "/chain.edn") << generateChain(count, kind);
+  bool ok = true;
+  for (auto _ : state) ok = tw::importEdifNetlist(tw::String(dir), tw::String("chain")) && ok;
+  state.counters["ok"] = ok;
+}
+BENCHMARK(BM_ImportRepeatedNames)
+    ->ArgsProduct({{0, 1, 2}, {2500, 5000, 10000}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

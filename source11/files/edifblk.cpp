@@ -35,7 +35,9 @@ public:
   void readBegin(int& status, std::istream& in, Thing* context) override {
     auto* port = static_cast<EdifPort*>(context);
     String word;
+    // A direction cut off by the end of the file is left unset: the design reports the end.
     readSymbol(in, word);
+    if (in.eof()) return;
     word.toUpper();
     if (word == "INPUT" || word == "OEM") {
       port->setDirection(Port::kIn);
@@ -98,6 +100,11 @@ void EdifInterface::readKeyword(int& status, const char* keyword, std::istream& 
   auto* block = static_cast<EdifBlock*>(context);
   auto* port = static_cast<EdifPort*>(block->createPort());
   readThing(port, status, in, context);
+  // A port cut off by the end of the file is not declared: the design reports the end.
+  if (netlistEnded(block)) {
+    delete port;
+    return;
+  }
   block->setHasInterfacePort();
   Port* first = block->findInterfacePort(port->name());
   if (first == nullptr) {
@@ -120,7 +127,7 @@ void EdifContents::readKeyword(int& status, const char* keyword, std::istream& i
   if (std::strcmp(keyword, "INSTANCE") == 0) {
     Instance* instance = block->createInstance();
     readThing(instance, status, in, context);
-    block->addInstance(instance);
+    block->addInstanceAsRead(status, instance);
     block->setConvertible();
   } else if (std::strcmp(keyword, "NET") == 0) {
     auto* net = new EdifNet(currentLineNumber());
@@ -140,7 +147,8 @@ public:
     String name;
     readEdifReference(in, name);
     instance = block->findInstance(name);
-    if (instance == nullptr) {
+    // A reference cut off by the end of the file may be cut inside its name: not judged.
+    if (instance == nullptr && !in.eof()) {
       reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
                     kMsgLineCouldntFindInstance, lineText(line()), name);
       raiseStatus(status, kStatusError);
@@ -191,6 +199,8 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
   auto* block = static_cast<EdifBlock*>(context);
   EdifPortRef reference(currentLineNumber());
   readThing(&reference, status, in, context);
+  // A reference cut off by the end of the file joins nothing.
+  if (netlistEnded(block)) return;
   if (reference.instance != nullptr) {
     InstanceConnection* connection = reference.instance->newConnection();
     connection->setPortName(reference.portName);
@@ -268,6 +278,8 @@ void EdifPort::readKeyword(int& status, const char* keyword, std::istream& in, T
 }
 
 void EdifPort::readEnd(int&, Thing* context) {
+  // A port cut off by the end of the file is left as it stood.
+  if (context != nullptr && netlistEnded(static_cast<Block*>(context))) return;
   String blockText = context ? context->describe() : String();
   if (direction() == kUnset) {
     // The text names the port itself, the context the cell it belongs to.
@@ -300,7 +312,8 @@ String EdifNet::describe() const { return String::format("Edif Net %s", name().c
 void EdifNet::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
   readRecordName(status, in, "NET", context, name);
-  static_cast<Block*>(context)->renameNet(this, name);
+  auto* block = static_cast<EdifBlock*>(context);
+  block->renameNet(this, block->netNameAsRead(name, line()));
 }
 
 void EdifNet::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
@@ -348,6 +361,31 @@ void EdifBlock::addInterfacePort(Port* port) {
   interfacePorts_.emplace(std::string(port->name().view()), port);
 }
 
+String EdifBlock::netNameAsRead(const String& name, int line) {
+  if (name.isEmpty() || netNames_.take(name.view())) return name;
+  // A repeat: the netlist names nets only in their own records, so it can take a name of its
+  // own now; the block's net index never holds two of one name.
+  if (repeatedNames_.insert("NET " + std::string(name.view())).second)
+    reportMessage(Severity::Warning, MessageModule::EdifReader, describe(),
+                  kMsgLineMultipleDefinition, lineText(line),
+                  String::format("Edif Net %s", name.c_str()));
+  return distinctFileName(name, netNames_);
+}
+
+void EdifBlock::addInstanceAsRead(int& status, Instance* instance) {
+  if (instance->name().isEmpty() || findInstance(instance->name()) == nullptr) {
+    addInstance(instance);
+    return;
+  }
+  if (repeatedNames_.insert("INSTANCE " + std::string(instance->name().view())).second) {
+    reportMessage(Severity::Error, MessageModule::EdifReader, describe(),
+                  kMsgLineMultipleDefinition,
+                  lineText(static_cast<EdifInstance*>(instance)->line()), instance->describe());
+  }
+  raiseStatus(status, kStatusError);
+  delete instance;
+}
+
 String EdifBlock::mappedPortName(const String& netlistName) const {
   auto found = portNameMap_.find(std::string(netlistName.view()));
   return found == portNameMap_.end() ? netlistName : found->second;
@@ -357,6 +395,15 @@ void EdifBlock::readEnd(int& status, Thing* context) {
   auto* design = static_cast<Design*>(context);
   // Ports are looked up by their netlist names only while the cell is read.
   interfacePorts_.clear();
+  netNames_ = DistinctNames();
+  repeatedNames_.clear();
+  // A cell cut off by the end of the file is refused as it stands: the design reports the
+  // end.
+  if (netlistEnded(this)) {
+    refused_ = true;
+    static_cast<EdifDesign*>(design)->noteEndInside(this);
+    return;
+  }
   // A cell whose own records failed is refused as it stands (reported already): it is not
   // completed, a latch cell is not built, and no instance can use it.
   if (status != 0) {
@@ -509,12 +556,11 @@ void EdifBlock::expandLatch(int& status) {
 void EdifBlock::mapNamesForFile() {
   // Ports: unique already (a second declaration is dropped), so only their characters count.
   {
-    std::unordered_set<std::string> taken;
+    DistinctNames taken;
     std::vector<Port*> renamed;
     TypedListIterator<Port> it = portIterator();
     for (Port* port = it.first(); port != nullptr; port = it.next()) {
-      if (isFileSafeName(port->name()) && taken.insert(std::string(port->name().view())).second)
-        continue;
+      if (isFileSafeName(port->name()) && taken.take(port->name().view())) continue;
       renamed.push_back(port);
     }
     for (Port* port : renamed) {
@@ -526,7 +572,7 @@ void EdifBlock::mapNamesForFile() {
     }
   }
   {
-    std::unordered_set<std::string> taken;
+    DistinctNames taken;
     std::vector<Net*> renamed;
     TypedListIterator<Net> it = netIterator();
     // The nets stand newest first; the first-read of two equal names keeps it.
@@ -534,8 +580,7 @@ void EdifBlock::mapNamesForFile() {
     for (Net* net = it.first(); net != nullptr; net = it.next()) nets.push_back(net);
     for (auto n = nets.rbegin(); n != nets.rend(); ++n) {
       Net* net = *n;
-      if (isFileSafeName(net->name()) && taken.insert(std::string(net->name().view())).second)
-        continue;
+      if (isFileSafeName(net->name()) && taken.take(net->name().view())) continue;
       renamed.push_back(net);
     }
     for (Net* net : renamed) {
@@ -546,13 +591,11 @@ void EdifBlock::mapNamesForFile() {
     }
   }
   {
-    std::unordered_set<std::string> taken;
+    DistinctNames taken;
     std::vector<Instance*> renamed;
     TypedListIterator<Instance> it = instanceIterator();
     for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
-      if (isFileSafeName(instance->name()) &&
-          taken.insert(std::string(instance->name().view())).second)
-        continue;
+      if (isFileSafeName(instance->name()) && taken.take(instance->name().view())) continue;
       renamed.push_back(instance);
     }
     for (Instance* instance : renamed) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "design/conrawcm.h"
 #include "design/primtype.h"
@@ -156,6 +157,8 @@ void readRecordName(int& status, std::istream& in, const char* record, Thing* co
                     String& out) {
   int line = currentLineNumber();
   if (readEdifName(in, out)) return;
+  // A name cut off by the end of the file: the design reports the end.
+  if (in.eof()) return;
   reportMessage(Severity::Error, MessageModule::EdifReader,
                 context ? context->describe() : String(), kMsgLineNameNotAccepted,
                 String::format("%d", line), record);
@@ -260,6 +263,7 @@ const String& EdifDesign::fileExtension() const {
 }
 
 void EdifDesign::readBegin(int& status, std::istream& in, Thing*) {
+  input_ = &in;
   String keyword;   // normally EDIF; not compared
   nextKeywordString(in, keyword);
   readEdifName(in, edifName_);
@@ -303,7 +307,10 @@ void EdifDesign::readKeyword(int& status, const char* keyword, std::istream& in,
     // The DESIGN record names the top cell.
     EdifCellRefRecord record(currentLineNumber());
     readThing(&record, status, in, this);
-    if (topBlock() == nullptr && record.hasCellRef()) setTopBlockName(record.cellName());
+    if (topBlock() == nullptr && record.hasCellRef()) {
+      setTopBlockName(record.cellName());
+      topCell_ = namedTopCell(record.cellName());
+    }
     moveAllFrom(record);
   } else {
     readCommonKeyword(status, keyword, in, context);
@@ -378,10 +385,52 @@ Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
   return nullptr;
 }
 
+EdifBlock* EdifDesign::namedTopCell(const String& name) const {
+  std::vector<EdifBlock*> named;
+  TypedListIterator<Block> blocks = blockIterator();
+  for (Block* block = blocks.first(); block != nullptr; block = blocks.next())
+    if (block->name() == name) named.push_back(static_cast<EdifBlock*>(block));
+  if (named.size() < 2) return named.empty() ? nullptr : named.front();
+  std::unordered_set<const Block*> used;
+  for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
+    TypedListIterator<Instance> instances = block->instanceIterator();
+    for (Instance* i = instances.first(); i != nullptr; i = instances.next())
+      used.insert(i->block());
+  }
+  for (auto cell = named.rbegin(); cell != named.rend(); ++cell)
+    if (used.count(*cell) == 0) return *cell;
+  return named.back();
+}
+
+bool EdifDesign::inputEnded() const { return input_ != nullptr && input_->eof(); }
+
+bool netlistEnded(const Block* block) {
+  auto* design = block != nullptr ? dynamic_cast<const EdifDesign*>(block->design()) : nullptr;
+  return design != nullptr && design->inputEnded();
+}
+
 // ---- the design's completion ----------------------------------------------------------------
 
 void EdifDesign::readEnd(int& status, Thing*) {
-  auto* top = static_cast<EdifBlock*>(findBlock(topBlockName()));
+  if (inputEnded()) {
+    // The records still open were left as they stood. The end is said once: here, unless a
+    // fault was reported already (a reader that met the end says so itself).
+    if (status < kStatusError) {
+      reportMessage(Severity::Error, MessageModule::EdifReader,
+                    endedInside_.isEmpty() ? describe() : endedInside_, kMsgUnexpectedToken,
+                    "end of file", currentLineNumber(), readerFileName());
+    }
+    status = kStatusError;
+    input_ = nullptr;
+    return;
+  }
+  input_ = nullptr;
+  // The cell the DESIGN record named; when it named one not yet defined, the first of the
+  // name.
+  auto* top = topCell_ != nullptr && topCell_->name() == topBlockName()
+                  ? topCell_
+                  : static_cast<EdifBlock*>(findBlock(topBlockName()));
+  topCell_ = top;
   if (top == nullptr || !(top->isConvertible() || top->hasInterfacePort())) {
     reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgNoTopLevelBlock,
                   topBlockName());
@@ -534,7 +583,7 @@ void EdifDesign::applyPartProperty() {
 
 // ---- names a file can carry -------------------------------------------------------------------
 
-String distinctFileName(const String& name, std::unordered_set<std::string>& taken) {
+String distinctFileName(const String& name, DistinctNames& taken) {
   std::string base;
   for (char c : name.view()) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -542,22 +591,24 @@ String distinctFileName(const String& name, std::unordered_set<std::string>& tak
     base += keep ? static_cast<char>(std::toupper(u)) : '_';
   }
   if (base.empty() || std::isdigit(static_cast<unsigned char>(base[0]))) base = "N" + base;
-  std::string candidate = base;
-  for (int n = 2; taken.count(candidate) != 0; ++n) candidate = base + "_" + std::to_string(n);
-  taken.insert(candidate);
+  if (taken.take(base)) return String(base.c_str());
+  // The numbers after a base go up from where its last one stopped.
+  int& next = taken.next.try_emplace(base, 2).first->second;
+  std::string candidate;
+  do candidate = base + "_" + std::to_string(next++);
+  while (!taken.take(candidate));
   return String(candidate.c_str());
 }
 
 void EdifDesign::mapBlockNamesForFiles() {
   PtrList written;
   collectBlocks(written);
-  std::unordered_set<std::string> taken;
+  DistinctNames taken;
   std::unordered_set<const Block*> renamed;
   TypedListIterator<Block> it(written);
   // Names that stay are taken first, so that a mapped name never takes one of them.
   for (Block* block = it.first(); block != nullptr; block = it.next()) {
-    if (isFileSafeName(block->name()) && taken.insert(std::string(block->name().view())).second)
-      continue;
+    if (isFileSafeName(block->name()) && taken.take(block->name().view())) continue;
     renamed.insert(block);
   }
   for (Block* block = it.first(); block != nullptr; block = it.next()) {
@@ -566,7 +617,7 @@ void EdifDesign::mapBlockNamesForFiles() {
     String fresh = distinctFileName(old, taken);
     reportMessage(Severity::Info, MessageModule::EdifReader, name(), kMsgRenamedForBlockFile,
                   block->describe(), fresh);
-    bool wasTop = old == topBlockName() && findBlock(old) == block;
+    bool wasTop = block == topCell_;
     block->setName(fresh);
     if (wasTop) setTopBlockName(fresh);
     // Instances name their block: those bound to it follow.

@@ -16,7 +16,13 @@
 //
 // Names that a block file cannot carry back (characters outside the tokenizer's symbols, a
 // leading digit) and names that would coincide within one block's namespace are mapped at
-// cell completion to distinct names that read back as written, each mapping reported.
+// cell completion to distinct names that read back as written, each mapping reported. A net
+// name that repeats within a cell is mapped apart as it is read, and the repeat reported
+// once; an instance name that repeats fails the cell (the nets could not tell the instances
+// apart), reported once.
+//
+// A netlist that ends inside an open record is reported once, with the file and the line;
+// the records still open are not completed.
 //
 // Read status: 0 clean, 1 an unrecognised keyword in a strict record, 3 an error; the read
 // succeeds only when it ends at 0.
@@ -24,6 +30,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -40,6 +47,15 @@ namespace tw {
 class EdifDesign;
 class NamedType;
 class RawConstraint;
+
+// Names given out within one namespace, with the next number to try after each base name:
+// mapping many repeats of one name apart costs a lookup or two each.
+struct DistinctNames {
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, int> next;
+  // True when the name was free (it is taken now).
+  bool take(std::string_view name) { return taken.emplace(name).second; }
+};
 
 // The second base of every EDIF record: the line where its object was made and the raw
 // constraints made from its PROPERTY and USERDATA sub-lists. The holder owns them.
@@ -175,9 +191,18 @@ public:
   // Gives ports, nets and instances that a block file cannot carry back distinct names that
   // it can, reporting each (INFO); connections of the instances follow their cells' ports.
   void mapNamesForFile();
+  // The name a net read with `name` at `line` is given: the name itself the first time, a
+  // distinct one for a repeat (the first repeat of a name reported).
+  String netNameAsRead(const String& name, int line);
+  // Adds an instance just read; a repeat of an instance name is reported (once a name) and
+  // refused: the nets that name it could not tell the instances apart. The block owns or
+  // deletes it.
+  void addInstanceAsRead(int& status, Instance* instance);
 
 private:
   std::unordered_map<std::string, String> portNameMap_;
+  DistinctNames netNames_;
+  std::unordered_set<std::string> repeatedNames_;
   std::unordered_map<std::string, Port*> interfacePorts_;
   unsigned libraryKind_ = 0;
   bool hasInterfacePort_ = false;
@@ -217,11 +242,25 @@ public:
   int versionMajor() const { return version_[0]; }
   int edifLevel() const { return level_; }
   const PtrList& libraries() const { return libraries_; }
+  // The netlist ended inside a record still open: the open records are not completed.
+  bool inputEnded() const;
+  // The cell the file ended in, for the report of the end.
+  void noteEndInside(const Thing* cell) {
+    if (endedInside_.isEmpty()) endedInside_ = cell->describe();
+  }
 
 private:
   // Gives written blocks with names a file cannot carry (or that coincide) distinct names.
   void mapBlockNamesForFiles();
+  // The cell the DESIGN record names. Of several cells of that name (a cell renamed to it,
+  // or names apart only in case), the one no other cell uses, else the last.
+  EdifBlock* namedTopCell(const String& name) const;
 
+  std::istream* input_ = nullptr;   // while the file is read
+  String endedInside_;
+  // The top cell, once the DESIGN record named it; it keeps that place when the names are
+  // mapped for the files.
+  EdifBlock* topCell_ = nullptr;
   int version_[3] = {-1, -1, -1};
   int level_ = -1;
   String edifName_;
@@ -260,9 +299,11 @@ void skipEdifList(std::istream& in);
 // digit, no path separator.
 bool isFileSafeName(const String& name);
 // A file-safe name made from `name` (other characters become "_", a leading digit gets an
-// "N" before it, a taken name a "_2", "_3", ... after it) that is in none of `taken`, which
-// receives it.
-String distinctFileName(const String& name, std::unordered_set<std::string>& taken);
+// "N" before it, a taken name a "_2", "_3", ... after it) that `taken` does not hold yet;
+// `taken` takes it.
+String distinctFileName(const String& name, DistinctNames& taken);
+// The design of an EDIF block ended inside an open record (see EdifDesign::inputEnded).
+bool netlistEnded(const Block* block);
 
 // PAD, PRIM or INSTANCE (a global buffer) for a library cell's name; false for other names.
 bool classifyCell(const String& cellName, NamedType& kind);

@@ -76,6 +76,8 @@ void EdifInstance::readKeyword(int& status, const char* keyword, std::istream& i
 
 void EdifInstance::readEnd(int& status, Thing* context) {
   if (!name().isEmpty() && !blockName().isEmpty()) return;
+  // An instance cut off by the end of the file is left as it stood.
+  if (context != nullptr && netlistEnded(static_cast<Block*>(context))) return;
   reportMessage(Severity::Error, MessageModule::EdifReader,
                 context ? context->describe() : String(), kMsgBadInstanceDeclaration,
                 String::format("%d", line()));

@@ -59,7 +59,9 @@ void EdifProperty::readKeyword(int& status, const char* keyword, std::istream& i
   }
   if (std::strcmp(keyword, "STRING") == 0) {
     String text;
-    if (readQuotedString(in, text) && !text.isEmpty() && !constraint_->parseValue(text)) {
+    // A text cut off by the end of the file is not judged: the design reports the end.
+    if (readQuotedString(in, text) && !in.eof() && !text.isEmpty() &&
+        !constraint_->parseValue(text)) {
       reportMessage(Severity::Warning, MessageModule::EdifReader, describeOf(context),
                     kMsgBadConstraintParameter, text, constraint_->describe());
       accepted_ = false;
@@ -79,6 +81,7 @@ void EdifProperty::readKeyword(int& status, const char* keyword, std::istream& i
         accepted_ = false;
       skipEdifList(in);
     } else {
+      if (in.eof()) return;   // the end of the file: the design reports it
       reportMessage(Severity::Error, MessageModule::EdifReader, describeOf(context),
                     kMsgMissingBooleanValue, String::format("%d", currentLineNumber()));
       raiseStatus(status, kStatusError);
@@ -125,7 +128,7 @@ void EdifUserData::readKeyword(int& status, const char* keyword, std::istream& i
   }
   if (std::strcmp(keyword, "STRING") == 0) {
     String text;
-    if (!readQuotedString(in, text))
+    if (!readQuotedString(in, text) && !in.eof())
       reportMessage(Severity::Warning, MessageModule::EdifReader, describeOf(context),
                     kMsgBadlyFormedQuotedString);
   }

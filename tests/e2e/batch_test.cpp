@@ -5,7 +5,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,6 +140,76 @@ TEST_F(BatchTest, FailedOpensExitWithOne) {
             std::string::npos)
       << notop.log;
   EXPECT_FALSE(fs::exists(directory_ + "/notop.des"));
+}
+
+// A netlist cut short, or one whose cell repeats an instance name, fails with the one report
+// of what is wrong and writes no design.
+TEST_F(BatchTest, ANetlistCutShortOrRepeatingAnInstanceNameWritesNothing) {
+  std::string whole =
+      fileText(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/counter8.edn");
+  write("counter8.edn", whole.substr(0, whole.size() / 2));
+  write("repeat.edn",
+        "(edif repeat (external LIB (cell INV (view V (interface (port I (direction INPUT)) "
+        "(port O (direction OUTPUT))))))\n(library D (cell TOP (view V (interface (port A "
+        "(direction INPUT)) (port Y (direction OUTPUT)))\n(contents "
+        "(instance u0 (viewRef V (cellRef INV (libraryRef LIB))))\n"
+        "(instance u0 (viewRef V (cellRef INV (libraryRef LIB))))\n"
+        "(net A (joined (portRef A) (portRef I (instanceRef u0))))\n"
+        "(net M (joined (portRef O (instanceRef u0)) (portRef I (instanceRef u0))))\n"
+        "(net Y (joined (portRef Y) (portRef O (instanceRef u0))))))))\n"
+        "(design repeat (cellRef TOP (libraryRef D))))\n");
+  const struct {
+    const char* file;
+    const char* error;   // the one ERROR line: its start and its end
+    std::string text;
+  } kCases[] = {
+      {"counter8.edn", "ERROR: 49902: ",
+       "Unexpected end of file at line " +
+           std::to_string(1 + std::count(whole.begin(), whole.begin() + whole.size() / 2, '\n')) +
+           " of counter8.edn\n"},
+      {"repeat.edn", "ERROR: 49234: ",
+       "EDIF reader: Edif Block TOP: Line 4. Multiple definition of Edif Instance U0\n"},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.file);
+    DriverRun result = run(case_.file);
+    EXPECT_EQ(result.exitCode, 1);
+    std::size_t error = result.log.find("ERROR:");
+    ASSERT_NE(error, std::string::npos) << result.log;
+    EXPECT_EQ(error, result.log.rfind("ERROR:")) << result.log;
+    EXPECT_EQ(result.log.compare(error, std::strlen(case_.error), case_.error), 0) << result.log;
+    std::string line = result.log.substr(error, result.log.find('\n', error) + 1 - error);
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), case_.text.size())), case_.text)
+        << result.log;
+  }
+  for (const auto& entry : fs::directory_iterator(directory_)) {
+    std::string extension = entry.path().extension().string();
+    EXPECT_TRUE(extension != ".des" && extension != ".cfg") << entry.path();
+  }
+}
+
+// A sub-cell renamed to the top cell's name: the design written names the top cell by the
+// name it is given, and that is the design that opens.
+TEST_F(BatchTest, TheTopCellBesideACellOfItsNameIsTheDesignThatOpens) {
+  write("tiny.edn",
+        "(edif tiny (external LIB (cell INV (view V (interface (port I (direction INPUT)) "
+        "(port O (direction OUTPUT))))))\n(library D\n"
+        "(cell (rename tiny_1 \"TINY\") (view V (interface (port I (direction INPUT)) (port O "
+        "(direction OUTPUT))) (contents (instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+        " (net I (joined (portRef I) (portRef I (instanceRef U1)))) (net O (joined (portRef O) "
+        "(portRef O (instanceRef U1)))))))\n"
+        "(cell tiny (view V (interface (port A (direction INPUT)) (port Y (direction OUTPUT))) "
+        "(contents (instance S (viewRef V (cellRef tiny_1 (libraryRef D)))) (instance U2 "
+        "(viewRef V (cellRef INV (libraryRef LIB)))) (net A (joined (portRef A) (portRef I "
+        "(instanceRef S)))) (net M (joined (portRef O (instanceRef S)) (portRef I (instanceRef "
+        "U2)))) (net Y (joined (portRef Y) (portRef O (instanceRef U2))))))))\n"
+        "(design tiny (cellRef tiny (libraryRef D))))\n");
+  DriverRun result = run("tiny.edn");
+  EXPECT_EQ(result.exitCode, 0) << result.log;
+  EXPECT_NE(result.log.find("Edif Block TINY is renamed TINY_2"), std::string::npos)
+      << result.log;
+  EXPECT_NE(read("tiny.des").find("(TOPBLOCK TINY_2)"), std::string::npos) << read("tiny.des");
+  EXPECT_NE(read("tiny_2.cfg").find("(INSTANCE TINY S"), std::string::npos) << read("tiny_2.cfg");
 }
 
 TEST_F(BatchTest, AnExtensionInCapitalsOpensAlike) {

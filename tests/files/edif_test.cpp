@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "design/block.h"
 #include "design/conrawcm.h"
@@ -211,6 +212,91 @@ TEST_F(EdifTest, MalformedNetlistsFailWithoutHarm) {
   design_->setName(String("absent"));
   EXPECT_FALSE(design_->readEdifFile());
   EXPECT_TRUE(sawReport(49183));
+}
+
+// A netlist cut short ends at the cut with one report naming the file and the line; the
+// records still open are not completed, so nothing else is said, and nothing is written.
+TEST_F(EdifTest, ANetlistCutShortReportsItsEndAndWritesNothing) {
+  std::string whole = fileText(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/counter8.edn");
+  ASSERT_FALSE(whole.empty());
+  std::size_t lastParen = whole.rfind(')');
+  const struct {
+    const char* where;
+    std::size_t at;
+  } kCuts[] = {
+      {"half of the file, among the top cell's nets", whole.size() / 2},
+      {"inside a quoted text", whole.find("\"Generated") + 5},
+      {"inside a port of a library cell", whole.find("(port I0") + 6},
+      {"before the last parenthesis", lastParen},
+  };
+  for (const auto& cut : kCuts) {
+    SCOPED_TRACE(cut.where);
+    std::string text = whole.substr(0, cut.at);
+    int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    std::ofstream(directory_ + "/counter8.edn") << text;
+    clearReports();
+    EXPECT_FALSE(importEdifNetlist(String(directory_), String("counter8")));
+    int errors = 0;
+    for (const Report& r : reports()) {
+      if (r.severity < 3) continue;
+      ++errors;
+      EXPECT_EQ(r.id, 49902) << r.text;
+      EXPECT_NE(r.text.find("Unexpected end of file at line " + std::to_string(lines) +
+                            " of counter8.edn"),
+                std::string::npos)
+          << r.text;
+    }
+    EXPECT_EQ(errors, 1);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_))
+      files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"counter8.edn"});
+  }
+
+  // A small netlist with every kind of record, cut at every byte.
+  std::string small =
+      "(edif t (edifVersion 2 0 0) (edifLevel 0) (external LIB (cell INV (view V (interface "
+      "(port I (direction INPUT)) (port O (direction OUTPUT))))))\n(library D " +
+      topCell(std::string(kBuffer) +
+                  "(instance (rename u_2 \"u 2\") (viewRef V (cellRef INV (libraryRef LIB)))"
+                  " (property LOC (string \"X3Y4\")) (property FAST (boolean (true))))"
+                  "(net N (joined (portRef O (instanceRef u_2))) (userData U (property W "
+                  "(string \"30\")) (string \"x\")))(net B (joined (portRef B)))",
+              "(port B (direction INPUT) (property PARAM (string \"INV\")))",
+              "(property PART (string \"8410PQ208-2\"))") +
+      ")\n(design t (cellRef TOP (libraryRef D)) (property COLOR (integer 3))))\n";
+  clearReports();
+  ASSERT_TRUE(import(small));
+  for (const Report& r : reports()) EXPECT_LT(r.severity, 3) << r.text;
+  for (std::size_t at = 0; at <= small.rfind(')'); ++at) {
+    std::string text = small.substr(0, at);
+    int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    clearReports();
+    ASSERT_FALSE(import(text)) << text;
+    std::vector<std::string> errors;
+    for (const Report& r : reports())
+      if (r.severity >= 3) errors.push_back(r.text);
+    ASSERT_EQ(errors.size(), 1u) << text;
+    // Cut just after a "(", the list may be reported as one without a keyword.
+    std::string where = " at line " + std::to_string(lines) + " of t.edn";
+    std::size_t last = text.find_last_not_of(" \n");
+    bool open = last != std::string::npos && text[last] == '(';
+    ASSERT_TRUE(errors[0].find("Unexpected end of file" + where) != std::string::npos ||
+                (open && errors[0].find("Unexpected (" + where) != std::string::npos))
+        << text << "\n" << errors[0];
+  }
+
+  // Over an earlier import, the files it wrote stay as they were.
+  std::ofstream(directory_ + "/counter8.edn") << whole;
+  ASSERT_TRUE(importEdifNetlist(String(directory_), String("counter8")));
+  std::string design = fileText(directory_ + "/counter8.des");
+  std::string block = fileText(directory_ + "/counter8.cfg");
+  std::ofstream(directory_ + "/counter8.edn") << whole.substr(0, whole.size() / 2);
+  EXPECT_FALSE(importEdifNetlist(String(directory_), String("counter8")));
+  EXPECT_EQ(fileText(directory_ + "/counter8.des"), design);
+  EXPECT_EQ(fileText(directory_ + "/counter8.cfg"), block);
 }
 
 // ---- ports -------------------------------------------------------------------------------------
@@ -663,6 +749,121 @@ TEST_F(EdifTest, MappedPortNamesFollowIntoParentsAndFilesStayInTheDirectory) {
   lower.toLower();
   EXPECT_TRUE(std::filesystem::exists(directory_ + "/" + lower.c_str() + ".cfg"));
   EXPECT_FALSE(std::filesystem::exists(directory_ + "/../sub.cfg"));
+}
+
+// Repeats of one identifier within a cell: each is reported once, for what it is. Instances
+// that share a name cannot be told apart by the nets that name them, so the cell fails; nets
+// are named nowhere else, so the repeats get names of their own.
+TEST_F(EdifTest, ARepeatedIdentifierIsReportedOnce) {
+  auto chain = [](bool sameInstances, bool sameNets) {
+    auto u = [&](int i) { return sameInstances ? std::string("u0") : "u" + std::to_string(i); };
+    auto n = [&](int i) { return sameNets ? std::string("n") : "n" + std::to_string(i); };
+    std::string contents;
+    for (int i = 0; i < 4; ++i)
+      contents += "(instance " + u(i) + " (viewRef V (cellRef INV (libraryRef LIB))))\n";
+    contents += "(net A (joined (portRef A) (portRef I (instanceRef " + u(0) + "))))\n";
+    for (int i = 0; i < 3; ++i)
+      contents += "(net " + n(i) + " (joined (portRef O (instanceRef " + u(i) +
+                  ")) (portRef I (instanceRef " + u(i + 1) + "))))\n";
+    contents += "(net Y (joined (portRef Y) (portRef O (instanceRef " + u(3) + "))))";
+    return netlist(topCell(contents));
+  };
+
+  std::string repeated = chain(true, false);
+  std::size_t second = repeated.find("(instance u0", repeated.find("(instance u0") + 1);
+  std::string line =
+      std::to_string(1 + std::count(repeated.begin(), repeated.begin() + second, '\n'));
+  EXPECT_FALSE(import(repeated));
+  std::vector<std::string> errors;
+  for (const Report& r : reports())
+    if (r.severity >= 3) errors.push_back(r.text);
+  ASSERT_EQ(errors.size(), 1u);
+  // The line of the second u0.
+  EXPECT_NE(errors[0].find("Edif Block TOP: Line " + line +
+                           ". Multiple definition of Edif Instance U0"),
+            std::string::npos)
+      << errors[0];
+
+  clearReports();
+  ASSERT_TRUE(import(chain(false, true)));
+  int repeats = 0;
+  for (const Report& r : reports()) {
+    if (r.id != 49234) continue;
+    ++repeats;
+    EXPECT_EQ(r.severity, 2) << r.text;
+    EXPECT_NE(r.text.find("Multiple definition of Edif Net N"), std::string::npos) << r.text;
+  }
+  EXPECT_EQ(repeats, 1);
+  EdifBlock* top = block("TOP");
+  for (const char* name : {"N", "N_2", "N_3"}) {
+    Net* net = top->findNet(String(name));
+    ASSERT_NE(net, nullptr) << name;
+    EXPECT_NE(net->source(), nullptr) << name;
+  }
+  // The first-read keeps the name: it is the net driven by U0.
+  EXPECT_EQ(top->findNet(String("N"))->source()->connection()->instance()->name(), String("U0"));
+  Block copy;
+  EXPECT_EQ(readBlock(copy, blockText(top)), 0);
+}
+
+TEST_F(EdifTest, DistinctFileNamesCountOnPerName) {
+  DistinctNames taken;
+  for (const char* name : {"N", "N_3", "M"}) EXPECT_TRUE(taken.take(name));
+  std::vector<std::string> given;
+  for (const char* name : {"N", "N", "N", "a-b", "A_B", "1x", "M"})
+    given.push_back(distinctFileName(String(name), taken).c_str());
+  EXPECT_EQ(given, (std::vector<std::string>{"N_2", "N_4", "N_5", "A_B", "A_B_2", "N1X", "M_2"}));
+}
+
+// A sub-cell that takes the top cell's name, by a RENAME or by the case of its name: the
+// top cell is the one the DESIGN record names, it keeps its contents under the name it is
+// given, and the design file names it so.
+TEST_F(EdifTest, TheTopCellIsNamedByTheNameItIsGiven) {
+  auto cells = [](const std::string& subName, const std::string& subRef) {
+    return "(cell " + subName +
+           " (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))"
+           " (contents (instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+           " (net I (joined (portRef I) (portRef I (instanceRef U1))))"
+           " (net O (joined (portRef O) (portRef O (instanceRef U1)))))))\n"
+           "(cell tiny (view V (interface (port A (direction INPUT)) (port Y (direction OUTPUT)))"
+           " (contents (instance S (viewRef V (cellRef " + subRef + " (libraryRef DESIGN))))"
+           " (instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
+           " (net A (joined (portRef A) (portRef I (instanceRef S))))"
+           " (net M (joined (portRef O (instanceRef S)) (portRef I (instanceRef U2))))"
+           " (net Y (joined (portRef Y) (portRef O (instanceRef U2)))))))";
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } kNetlists[] = {
+      {"a sub-cell renamed TINY", netlist(cells("(rename tiny_1 \"TINY\")", "tiny_1"), "tiny")},
+      {"cells TINY and tiny", netlist(cells("TINY", "TINY"), "tiny")},
+  };
+  for (const auto& case_ : kNetlists) {
+    SCOPED_TRACE(case_.what);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    std::ofstream(directory_ + "/t.edn") << case_.text;
+    clearReports();
+    ASSERT_TRUE(importEdifNetlist(String(directory_), String("t")));
+    EXPECT_TRUE(sawReport(49990));
+    EXPECT_NE(fileText(directory_ + "/t.des").find("(TOPBLOCK TINY_2)"), std::string::npos)
+        << fileText(directory_ + "/t.des");
+
+    Design design;
+    design.setName(String("t"));
+    design.setDirectory(String(directory_));
+    ASSERT_TRUE(readDesignFile(&design));
+    EXPECT_EQ(design.topBlockName(), String("TINY_2"));
+    ASSERT_NE(design.topBlock(), nullptr);
+    Block top;
+    ASSERT_EQ(readBlock(top, fileText(directory_ + "/" + design.topBlock()->fileName().c_str()),
+                        &design),
+              0);
+    Instance* s = top.findInstance(String("S"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->blockName(), String("TINY"));
+  }
 }
 
 // ---- the written design -----------------------------------------------------------------------------
