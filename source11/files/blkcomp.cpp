@@ -212,6 +212,9 @@ void Block::readEnd(int& status, Thing* context) {
     raiseStatus(status, kStatusError);
     return;
   }
+  // An instantiated block whose file failed to read has said so; binding against what it
+  // holds would only add a report for every port it lacks.
+  if (status != kStatusClean) return;
   markIoNets(status);
   bindInstancePorts(status);
   checkInstanceConnections(status);

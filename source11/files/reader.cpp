@@ -3,6 +3,8 @@
 #include <cctype>
 #include <istream>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "foundation/msgids.h"
 #include "foundation/sexpr.h"
@@ -13,14 +15,74 @@ namespace tw {
 
 namespace {
 
+constexpr std::size_t kLongestReportedToken = 40;
+
+// A token as a report quotes it: bytes that are not printable text written as \xHH, and a
+// long one cut, so that a binary file read by mistake leaves the session log text.
+String printableToken(std::string_view raw) {
+  std::string text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (i == kLongestReportedToken) {
+      text += "...";
+      break;
+    }
+    auto c = static_cast<unsigned char>(raw[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      text += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 15];
+    }
+  }
+  return String(text.c_str());
+}
+
 // What stands where a record was expected: a quoted text, a name, or one character.
 String takeStrayToken(std::istream& in) {
   String token;
-  if (readQuotedString(in, token)) return String("\"") + token + "\"";
-  if (readName(in, token)) return token;
-  int c = in.get();
-  char text[2] = {static_cast<char>(c), '\0'};
-  return String(text);
+  if (readQuotedString(in, token)) return printableToken("\"" + std::string(token.c_str()) + "\"");
+  if (readName(in, token)) return printableToken(token.c_str());
+  char c = static_cast<char>(in.get());
+  return printableToken(std::string_view(&c, 1));
+}
+
+// Marks a stream whose end has been met after a reported fault, so that the objects around
+// the one that met it do not each report the end of the file again.
+int endReportedIndex() {
+  static const int index = std::ios_base::xalloc();
+  return index;
+}
+
+// The context of a reader's fault: the object being read, else the file.
+String faultContext(const Thing* object) {
+  String context = object->describe();
+  return context.isEmpty() ? readerFileName() : context;
+}
+
+// A token where a record belongs: the records of this object no longer hold (a text, a
+// program or a stray word read as a design file). One ERROR for the object, and the rest of
+// its record is skipped unread: every later word or byte would only be a report of its own.
+// The object around it reads on from its next record.
+void endAtStrayToken(Thing* object, int& status, std::istream& in, const String& token,
+                     int line) {
+  raiseStatus(status, kStatusError);
+  reportMessage(Severity::Error, MessageModule::Reader, faultContext(object), kMsgUnexpectedToken,
+                token, line, readerFileName());
+  skipExpression(in);
+  if (in.eof()) in.iword(endReportedIndex()) = 1;
+}
+
+// The input ended inside the object's record: the file was cut short. Said once, by the
+// innermost record; what was read is not a whole design.
+void endOfInputInRecord(Thing* object, int& status, std::istream& in) {
+  raiseStatus(status, kStatusError);
+  long& reported = in.iword(endReportedIndex());
+  if (reported != 0) return;
+  reported = 1;
+  reportMessage(Severity::Error, MessageModule::Reader, faultContext(object), kMsgUnexpectedToken,
+                "end of file", currentLineNumber(), readerFileName());
 }
 
 }  // namespace
@@ -29,30 +91,25 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
   object->readBegin(status, in, context);
   for (;;) {
     int c = skipBlanks(in);   // a blank only at the end of the input
-    if (c == ')' || c == ' ') break;
+    if (c == ')') break;
+    if (c == ' ') {
+      endOfInputInRecord(object, status, in);
+      break;
+    }
+    int line = currentLineNumber();
     if (c == '(') {
       char keyword[kKeywordSize];
       if (scanKeyword(in, keyword)) {
         object->readKeyword(status, keyword, in, context);
         continue;
       }
-      // "(" without a keyword: the record cannot be read; skip it whole.
-      int line = currentLineNumber();
-      skipExpression(in);
-      raiseStatus(status, kStatusError);
-      reportMessage(Severity::Error, MessageModule::Reader,
-                    context ? context->describe() : String(), kMsgUnexpectedToken, "(", line,
-                    readerFileName());
-      continue;
+      skipExpression(in);   // the record without a keyword, then the rest of the object's
+      endAtStrayToken(object, status, in, "(", line);
+      break;
     }
-    // A token where a record was expected: reading on would silently drop the rest of the
-    // object, so it is an error, and the token is skipped.
     in.putback(static_cast<char>(c));
-    int line = currentLineNumber();
-    String token = takeStrayToken(in);
-    raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::Reader, context ? context->describe() : String(),
-                  kMsgUnexpectedToken, token, line, readerFileName());
+    endAtStrayToken(object, status, in, takeStrayToken(in), line);
+    break;
   }
   object->readEnd(status, context);
 }

@@ -261,8 +261,13 @@ void Block::readBegin(int& status, std::istream& in, Thing*) {
   String name;
   if (!readName(in, name)) {
     raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgMissingBlockName, line,
-                  readerFileName());
+    // Where a record or its end follows, the name is what is missing. Anything else (a text
+    // or a program read as a block file, or the end of the file) is the record reader's
+    // stray token, said there once.
+    int next = in.peek();
+    if (next == '(' || next == ')')
+      reportMessage(Severity::Error, MessageModule::Reader, describe(), kMsgMissingBlockName,
+                    line, readerFileName());
     return;
   }
   name.toUpper();

@@ -147,7 +147,7 @@ TEST_F(SObjectTest, MembersDescribeAndDriveThroughTheirOutputs) {
 
 TEST_F(SObjectTest, ExtraRecordsAreKeptAndWrittenBackInOrder) {
   SPad* pad = block.createPad();
-  std::istringstream in("p7 (COLOUR red) (SHAPE) (SIZE 3 4) (LOC x)");
+  std::istringstream in("p7 (COLOUR red) (SHAPE) (SIZE 3 4) (LOC x))");
   int status = 0;
   readThing(pad, status, in, &block);
   EXPECT_EQ(status, 3);   // SHAPE has no value

@@ -220,6 +220,75 @@ TEST_F(BatchTest, AnExtensionInCapitalsOpensAlike) {
   EXPECT_TRUE(fs::exists(directory_ + "/LATCH4.des"));
 }
 
+// A placed and routed design whose block file was cut short (before its LAYOUT record, as
+// `sed '/^ (LAYOUT DEFAULT/,$d'` cuts it, or inside it), and files that are no design at
+// all, do not open: exit code 1, one ERROR naming the file and the line, a log that stays
+// text, and nothing written back on quit.
+TEST_F(BatchTest, AFileCutShortOrNoDesignAtAllDoesNotOpen) {
+  const std::string data = std::string(TW_TEST_SOURCE_DIR) + "/tests/e2e/data/";
+  const std::string full = fileText(data + "counter8.cfg");
+  const std::string design = fileText(data + "counter8.des");
+  const std::size_t layout = full.find("\n (LAYOUT DEFAULT") + 1;
+  ASSERT_NE(layout, 0u);
+  std::size_t inside = layout;
+  for (int line = 0; line < 10; ++line) inside = full.find('\n', inside) + 1;
+  auto endsAt = [](const std::string& text) {
+    int line = 1;
+    for (char c : text) line += c == '\n';
+    return std::to_string(line);
+  };
+  const std::string beforeLayout = full.substr(0, layout);
+  const std::string inLayout = full.substr(0, inside);
+  const std::string program = fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell-batch")
+                                  .substr(0, 512);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string text;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"cut before its layout", "counter8.cfg", beforeLayout,
+       "ERROR: 49902: Reader: Block COUNTER8: Unexpected end of file at line " +
+           endsAt(beforeLayout) + " of counter8.cfg\n"},
+      {"cut inside its layout", "counter8.cfg", inLayout,
+       "ERROR: 49902: Reader: counter8.cfg: Unexpected end of file at line " + endsAt(inLayout) +
+           " of counter8.cfg\n"},
+      {"a text as the design", "counter8.des",
+       fileText(std::string(TW_TEST_SOURCE_DIR) + "/README.md"),
+       "ERROR: 49902: Reader: counter8.des: Unexpected # at line 1 of counter8.des\n"},
+      {"a program as the design", "counter8.des", program,
+       "ERROR: 49902: Reader: counter8.des: Unexpected \\x7F at line 1 of counter8.des\n"},
+      {"a program as the block file", "counter8.cfg", program,
+       "ERROR: 49902: Reader: Block COUNTER8: Unexpected \\x7F at line 1 of counter8.cfg\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("counter8.des", design);
+    write("counter8.cfg", full);
+    write(c.file, c.text);
+    fs::remove(directory_ + "/counter8.bak");
+    DriverRun result = run("counter8.des");
+    EXPECT_EQ(result.exitCode, 1) << result.log;
+    EXPECT_NE(result.log.find(c.report), std::string::npos) << result.log;
+    std::size_t reports = 0;
+    for (std::size_t at = 0; (at = result.log.find(": 49902: ", at)) != std::string::npos; ++at)
+      ++reports;
+    EXPECT_EQ(reports, 1u) << result.log;
+    for (unsigned char ch : result.log) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f));
+    EXPECT_EQ(read(c.file), c.text);
+    EXPECT_EQ(read("counter8.des") + read("counter8.cfg"),
+              (c.file == "counter8.des" ? c.text + full : design + c.text));
+    EXPECT_FALSE(fs::exists(directory_ + "/counter8.bak"));
+  }
+  // The whole copy opens.
+  write("counter8.des", design);
+  write("counter8.cfg", full);
+  DriverRun whole = run("counter8.des");
+  EXPECT_EQ(whole.exitCode, 0) << whole.log;
+  EXPECT_EQ(whole.log.find("ERROR"), std::string::npos) << whole.log;
+}
+
 TEST_F(BatchTest, OneFailureAmongSeveralFilesStillOpensTheOthers) {
   write("notop.edn", "(edif notop (library D (cell TOP (view V))))");
   // A latch cell with an error in its own record, used by a later cell.

@@ -303,6 +303,63 @@ TEST_F(OpenDesignTest, EachFaultFailsTheOpenWithItsMessage) {
   EXPECT_NE(open(designCopy("adder"), "adder"), nullptr) << reportLog();
 }
 
+// A file that is not a design or block file, or one cut short, fails the open with one
+// ERROR that names the file and the line, quotes what it met as printable text, and leaves
+// every file as it was.
+TEST_F(OpenDesignTest, AFileThatIsNoDesignFailsTheOpenWithOneReport) {
+  const std::string text = "# Tarnwell\n\nThe implementation tool (for the FPGAs) of ...\n";
+  const std::string program = "\x7f" "ELF\x02\x01\x01" + std::string(9, '\0') +
+                              "\x03\x1b>\x01\xff(\x88 \x10\n\x90";
+  const std::string design = fixtureText("adder", "adder.des");
+  const std::string half = fixtureText("adder", "half.cfg");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string content;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"a text as the design file", "adder.des", text,
+       "Reader: adder.des: Unexpected # at line 1 of adder.des"},
+      {"a program as the design file", "adder.des", program,
+       "Reader: adder.des: Unexpected \\x7F at line 1 of adder.des"},
+      {"a stray word in a record of the design file", "adder.des",
+       replaced("adder", "adder.des", "(BLOCK HALF)", "(BLOCK HALF stray)"),
+       "Reader: Block HALF: Unexpected stray at line 5 of adder.des"},
+      {"the design file cut inside its record", "adder.des",
+       design.substr(0, design.find("(TOPBLOCK")),
+       "Reader: adder.des: Unexpected end of file at line 7 of adder.des"},
+      {"a text as the top block's file", "adder.cfg", text,
+       "Reader: Block ADDER: Unexpected # at line 1 of adder.cfg"},
+      {"a program as a sub-block's file", "half.cfg", program,
+       "Reader: Block HALF: Unexpected \\x7F at line 1 of half.cfg"},
+      {"a stray word in a record of a block file", "adder.cfg",
+       replaced("adder", "adder.cfg", "(I PB) (O B)", "(I PB) stray (O B)"),
+       "Reader: Primitive IB: Unexpected stray at line 9 of adder.cfg"},
+      {"a block file cut inside a record", "half.cfg", half.substr(0, half.find("(O C))")),
+       "Reader: Primitive G2: Unexpected end of file at line 8 of half.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearReports();
+    std::string dir = designCopy("adder", {{c.file, c.content}});
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(dir))
+      before[entry.path().filename().string()] = fileText(entry.path().string());
+    EXPECT_EQ(open(dir, "adder"), nullptr);
+    std::vector<std::string> errors;
+    for (const test::Report& r : reports()) {
+      if (r.severity == 3 && r.id != 49171) errors.push_back(r.text);   // "Problem reading"
+      for (unsigned char ch : r.text) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << r.text;
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{c.report}) << reportLog();
+    std::map<std::string, std::string> after;
+    for (const auto& entry : fs::directory_iterator(dir))
+      after[entry.path().filename().string()] = fileText(entry.path().string());
+    EXPECT_EQ(after, before);
+  }
+}
+
 // What only warns, or informs, leaves the design open.
 TEST_F(OpenDesignTest, WarningsLeaveTheDesignOpen) {
   const std::string kSchematic = "CONSTRAINT PHYSICAL SCHEMATICS REQUIRED";

@@ -204,8 +204,10 @@ TEST_F(BlockFileTest, NothingOfAFileIsDroppedSilently) {
       {"(BLOCK ADDER (VERSION 1) (PORT IN A A))", 3, 49983, nullptr},
       {"(BLOCK (VERSION 1 2) (PORT IN A A))", 3, 49982,
        "Reader: Block B: Missing block name at line 1 of "},
-      {"(BLOCK ADDER stray (PORT IN A A))", 3, 49902,
-       "Reader: : Unexpected stray at line 1 of "},
+      {"(BLOCK ADDER (PORT IN A A stray (NET X)))", 3, 49902,
+       "Reader: Port A: Unexpected stray at line 1 of "},
+      {"(BLOCK ADDER (PORT IN A A)", 3, 49902,
+       "Reader: Block ADDER: Unexpected end of file at line 1 of "},
       {"(BLOCK ADDER (LEGEND 1 (2 3)) (PORT IN A A))", 1, 49251,
        "Reader: Block ADDER: Unrecognized input LEGEND"},
   };

@@ -119,7 +119,8 @@ TEST_F(DesignFileTest, AFailedReadIsReported) {
   };
   const Case cases[] = {
       {"(DESIGN x (BLOCK A) (TOPBLOCK B))", {49233, 49473, 49171}},
-      {"", {49233, 49171}},
+      {"", {49233, 49902, 49171}},
+      {"(DESIGN x (BLOCK A) (TOPBLOCK A)", {49233, 49902, 49171}},
       {"(DESIGN x (BLOCK A) (TOPBLOCK A) (LEGEND 1))", {49233, 49251, 49171}},
       {"(DESIGN x (VERSION one) (BLOCK A) (TOPBLOCK A))", {49233, 49983, 49171}},
       // After an error the top block is not looked for.
