@@ -349,8 +349,10 @@ bool EdifDesign::readEdifFile() {
       in.putback('(');
       readThing(this, status, in, this);
     } else {
+      const char first = static_cast<char>(c);
       reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgUnexpectedToken,
-                    c == ' ' ? "end of file" : String::format("%c", c), currentLineNumber(), path);
+                    c == ' ' ? String("end of file") : printableToken(std::string_view(&first, 1)),
+                    currentLineNumber(), path);
       raiseStatus(status, kStatusError);
     }
   }

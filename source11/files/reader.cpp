@@ -14,11 +14,9 @@
 namespace tw {
 
 namespace {
-
 constexpr std::size_t kLongestReportedToken = 40;
+}  // namespace
 
-// A token as a report quotes it: bytes that are not printable text written as \xHH, and a
-// long one cut, so that a binary file read by mistake leaves the session log text.
 String printableToken(std::string_view raw) {
   std::string text;
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -38,6 +36,8 @@ String printableToken(std::string_view raw) {
   }
   return String(text.c_str());
 }
+
+namespace {
 
 // What stands where a record was expected: a quoted text, a name, or one character.
 String takeStrayToken(std::istream& in) {

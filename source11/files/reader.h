@@ -4,6 +4,7 @@
 // readKeyword, readUnknownKeyword, is Thing's own (foundation/thing.h).
 
 #include <iosfwd>
+#include <string_view>
 
 #include "foundation/thing.h"
 
@@ -14,6 +15,10 @@ class String;
 // Reads one object from the current position up to the ")" that closes its record.
 // The outcome is in `status`.
 void readThing(Thing* object, int& status, std::istream& in, Thing* context);
+
+// A token as a report quotes it: bytes that are not printable text written as \xHH, and a
+// long one cut, so that a binary file read by mistake leaves the session log text.
+String printableToken(std::string_view raw);
 
 // Reads every top-level "(KEYWORD ...)" record of a file as an unknown one (each warned and
 // skipped): what the headless driver's --check does. Answers the number of records.

@@ -203,6 +203,13 @@ TEST_F(EdifTest, MalformedNetlistsFailWithoutHarm) {
     clearReports();
     EXPECT_FALSE(import(text)) << text;
   }
+  // A program file saved as a netlist: its first byte is quoted as printable text.
+  clearReports();
+  EXPECT_FALSE(import("\x7f" "ELF\x02\x01"));
+  bool quoted = false;
+  for (const Report& r : reports())
+    quoted = quoted || r.text.find("Unexpected \\x7F at line") != std::string::npos;
+  EXPECT_TRUE(quoted);
   EXPECT_FALSE(design_->readEdifFile());
   clearReports();
   EXPECT_FALSE(import(netlist(topCell(kBuffer, "(port (array B 4) (direction INPUT))"))));
