@@ -7,8 +7,10 @@
 // error too; the echo of the script text is dropped.
 //
 // Exit code: 0 when everything succeeded; 1 when an open, a script or the final save failed,
-// an ERROR or FATAL report was made, or an output a script asked for (delay table, SDF file,
-// timing report, configuration data) was not written; 2 for a command line it cannot use.
+// an ERROR or FATAL report was made, a statement of a script failed its check (an unknown
+// function) or a built-in command refused its call (though the script ran on), or an output
+// a script asked for (delay table, SDF file, timing report, configuration data) was not
+// written; 2 for a command line it cannot use.
 // quit() in a script ends the run with the code earned so far.
 
 #include <unistd.h>
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
   tw::setEditSession(&session);
   // The session's quit ends the run with code 0 when all went well: the code earned so far.
   tw::setProgramEndHandler([&result, &session](int code, const tw::String&) {
-    if (session.unwrittenOutputs() > 0) result |= 1;
+    if (session.unwrittenOutputs() > 0 || tw::scriptFaultCount() > 0) result |= 1;
     std::fflush(nullptr);
     std::_Exit(code != 0 ? code : result);
   });

@@ -26,6 +26,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "design/block.h"
 #include "files/conwrite.h"
@@ -273,6 +274,21 @@ bool saveDesign(Design* design, bool force) {
   int status = kStatusClean;
   if (!writeDesignFile(design, status, force)) return false;
   return writeModifiedBlockFiles(design, status, force);
+}
+
+bool saveDesignAs(Design* design) {
+  releaseInstanceCopies(design);
+  // A block written under the new name before the save failed is still unsaved where the
+  // design stays. (The design file comes last: a failure leaves its flag alone.)
+  std::vector<Block*> modified;
+  TypedListIterator<Block> it = design->blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next())
+    if (block->isModified()) modified.push_back(block);
+  int status = kStatusClean;
+  if (writeModifiedBlockFiles(design, status, true) && writeDesignFile(design, status, true))
+    return true;
+  for (Block* block : modified) block->setModified();
+  return false;
 }
 
 bool saveDesignBlocks(Design* design, const PtrList& entries, bool force) {

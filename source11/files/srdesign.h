@@ -31,5 +31,10 @@ bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, 
 // The design file, then the block files; nothing of the blocks when the design file fails.
 bool saveDesign(Design* design, bool force);
 bool saveDesignBlocks(Design* design, const PtrList& entries, bool force);
+// Save As, once the design has its new name and directory: every block file, then the design
+// file, which is written only when every block file was, so that a failure leaves no design
+// file there naming a block file that is missing. On failure the modified flags are as they
+// were: the files where the design stays were not brought up to date.
+bool saveDesignAs(Design* design);
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -305,14 +306,23 @@ bool stripExtension(const String& name, String& out) {
 
 namespace {
 
+// The copy goes to a temporary renamed over the backup, so a copy that fails on its way (a
+// full disk) leaves the earlier backup whole and no fragment beside it. Only a regular file
+// is copied: a directory standing at the name would give an empty backup.
 bool copyToBackup(const std::string& from, const std::string& to) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(from, error)) return false;
   std::ifstream in(from, std::ios::binary);
   if (!in) return false;
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << in.rdbuf();
-  out.flush();
-  return static_cast<bool>(out);
+  AtomicFile out;
+  if (!out.open(String(to))) return false;
+  char buffer[16384];
+  do {
+    in.read(buffer, sizeof buffer);
+    out.stream().write(buffer, in.gcount());
+  } while (in && out.stream());
+  if (in.bad() || !out.stream()) return false;   // the temporary goes with `out`
+  return out.commit();
 }
 
 }  // namespace

@@ -118,10 +118,13 @@ void setProgramEndHandler(ProgramEndHandler handler);   // empty: the default (e
 String changeExtension(const String& name, const char* extension);
 // The name up to its last "."; false when it has none.
 bool stripExtension(const String& name, String& out);
-// Copies an existing ".cfg" file to its ".bak" (only the final ".cfg" is replaced).
+// Copies an existing ".cfg" file to its ".bak" (only the final ".cfg" is replaced). Like
+// every file we write, the backup is written through a temporary and renamed: false, and the
+// earlier backup unchanged, when there is no such file or the copy fails.
 bool backupDesignFile(const String& cfgName);
 // Copies an existing file to its name with ".bak" appended ("adder.des.bak"): the design
-// file's backup, which the top block's "adder.bak" beside it must not overwrite.
+// file's backup, which the top block's "adder.bak" beside it must not overwrite. Written as
+// above.
 bool backupFileBeside(const String& fileName);
 // The name of a file made from a design name in `directory`: refused with an ERROR when the
 // name would leave that directory (a separator or "..").

@@ -315,6 +315,7 @@ ScriptValue* builtinBlock(ExprNode* arguments) {
   }
   if (!design->isLoaded()) {
     writeScriptOutput(kScriptMessageChannel, String(kDesignMustBeLoaded), true);
+    noteScriptFault();
     return result;
   }
   Block* block = design->findBlock(name);

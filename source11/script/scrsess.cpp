@@ -29,6 +29,7 @@ struct SessionState {
   bool resetPending = false;
   ScriptOutputSink sink;
   std::vector<std::string> runningFiles;   // the script files under way, outermost first
+  int faults = 0;                          // see noteScriptFault
 };
 
 SessionState& state() {
@@ -262,7 +263,12 @@ void reportCommandError(int code, BuiltinHandler handler) {
   else if (code == 5) text = String::format("Error in %s, no design is loaded", name.c_str());
   else text = String::format("Error in %s", name.c_str());
   writeScriptOutput(kScriptMessageChannel, text, true);
+  noteScriptFault();
 }
+
+void noteScriptFault() { ++state().faults; }
+
+int scriptFaultCount() { return state().faults; }
 
 void resetScriptState() {
   SessionState& st = state();
@@ -272,6 +278,7 @@ void resetScriptState() {
   st.resetPending = false;
   st.sink = nullptr;
   st.runningFiles.clear();
+  st.faults = 0;
   setGlobalSymbolTable(nullptr);
   resetValueCellPool();
   resetStatementSerials();

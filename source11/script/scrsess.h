@@ -88,8 +88,14 @@ void writeScriptOutput(int channel, const String& text, bool lineBreak);
 // is no command.
 void reportCommandError(int code, BuiltinHandler handler);
 
+// The statements that failed their check (an unknown function: WARNING 49440) and the calls
+// that a built-in command refused, counted over the program run. A script runs on past both
+// and the call yields undefined; the headless driver fails the run when any occurred.
+void noteScriptFault();
+int scriptFaultCount();
+
 // Every piece of program-wide script state back to a fresh start: the session, the value
-// cells, the output sink, the statement serials and the stop flag. For tests.
+// cells, the output sink, the statement serials, the stop flag and the fault count. For tests.
 void resetScriptState();
 
 }  // namespace tw

@@ -6,6 +6,7 @@
 
 #include "foundation/msgids.h"
 #include "foundation/util.h"
+#include "script/scrsess.h"
 #include "script/scrtoken.h"
 
 namespace tw {
@@ -97,6 +98,7 @@ bool ExpStmt::check() {
     if (!form.empty() && form.back() == '\n') form.pop_back();
     reportMessage(Severity::Warning, MessageModule::Script, String("problem in") + form.c_str(),
                   kMsgExpressionError);
+    noteScriptFault();
   }
   return true;
 }

@@ -279,7 +279,7 @@ bool CommandSession::save(bool, const String* fileName) {
       design_->setDirectory(directory);
       design_->setName(name);
       design_->setFileExtension(String());   // the design file is written as ".des"
-      ok = saveDesign(design_.get(), true);
+      ok = saveDesignAs(design_.get());
       if (!ok) {
         design_->setName(oldName);
         design_->setDirectory(oldDirectory);

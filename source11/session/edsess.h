@@ -92,8 +92,9 @@ public:
   bool isDesignModified() const;
   // Saves the design: without a file name the design file and every modified block's file;
   // with one, the design takes that file's directory and name (its extension is not used)
-  // and every file is written; a failure puts the name and directory back. The windowless
-  // form asks nothing, whatever `noQuestion` says.
+  // and every file is written, the block files before the design file; a failure puts the
+  // name and directory back, with the modified flags as they were. The windowless form asks
+  // nothing, whatever `noQuestion` says.
   virtual bool save(bool noQuestion, const String* fileName);
   // Saves a modified design, then closes it; false, the design kept, when the save failed.
   // True also when no design was open.

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,17 +38,40 @@ protected:
   // build writes for the program (it names the part of a design that names none).
   // `environment` goes before the command ("TARNWELL_INI=...").
   DriverRun run(const std::string& arguments, const std::string& environment = "") const {
-    std::string logFile = directory_ + "/stderr.txt";
+    return finished(std::system(command(arguments, environment).c_str()));
+  }
+
+  // The same on a disk that fills up: every file the run writes ends at `bytes` (a file-size
+  // limit with its signal ignored, so that the write fails as on a full disk).
+  DriverRun runOnAFullDisk(const std::string& arguments, rlim_t bytes) const {
+    std::string text = command(arguments, "");
+    pid_t child = fork();
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      execl("/bin/sh", "sh", "-c", text.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    return finished(raw);
+  }
+
+  std::string command(const std::string& arguments, const std::string& environment) const {
     std::string settings =
         environment.empty() ? "TARNWELL_INI='" + std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini'"
                             : environment;
-    std::string command = "cd '" + directory_ + "' && " + settings + " '" +
-                          std::string(TW_TEST_BINARY_DIR) + "/tarnwell-batch' " + arguments +
-                          " 2> '" + logFile + "' > /dev/null";
-    int raw = std::system(command.c_str());
+    return "cd '" + directory_ + "' && " + settings + " '" + std::string(TW_TEST_BINARY_DIR) +
+           "/tarnwell-batch' " + arguments + " 2> '" + logFile() + "' > /dev/null";
+  }
+
+  std::string logFile() const { return directory_ + "/stderr.txt"; }
+
+  DriverRun finished(int raw) const {
     DriverRun result;
     result.exitCode = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    std::ifstream in(logFile);
+    std::ifstream in(logFile());
     std::ostringstream text;
     text << in.rdbuf();
     result.log = text.str();
@@ -381,6 +407,45 @@ TEST_F(BatchTest, AFailedStepOrAnOutputNotWrittenExitsWithOne) {
   EXPECT_TRUE(fs::exists(directory_ + "/flow.adh"));
 }
 
+// A statement that fails its check, or a built-in command that refuses its call, does not
+// stop the script: the call yields undefined and the statements after it run. The run fails
+// all the same, so that a make rule does not take a flow that did nothing for a success.
+TEST_F(BatchTest, AFailedStatementOrARefusedCallFailsTheRunThoughTheScriptRunsOn) {
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  const std::string layout = "l = layout(block(\"COUNTER8\"), \"\");\n";
+  struct Case {
+    const char* name;
+    const char* files;   // before the script
+    std::string statement;
+    const char* said;
+    int exitCode;
+  } cases[] = {
+      {"writebits misspelt", "counter8.des", "writebit(l, \"c.adh\");\n",
+       "couldn't find function writebit\nWARNING: 49440: Script: problem in     "
+       "writebit(l,\"c.adh\");: Error in expression or statement\n",
+       1},
+      {"unplace of a layout alone", "counter8.des", "unplace(l);\n",
+       "Error in parameter list for unplace\n", 1},
+      {"save without a design", "", "save();\n", "Error in save, no design is loaded\n", 1},
+      {"nothing wrong", "counter8.des", "x = 1;\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("step.qsc", layout + c.statement + "deselectall(l);\n");
+    DriverRun result = run("-l j.log " + std::string(c.files) + " step.qsc");
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.log;
+    EXPECT_NE(result.log.find(c.said), std::string::npos) << result.log;
+    // The statement after it ran.
+    if (*c.files != '\0') {
+      EXPECT_NE(read("j.log").find("deselectall(layout(\"COUNTER8\",\"DEFAULT\"));\n"),
+                std::string::npos)
+          << read("j.log");
+    }
+  }
+  EXPECT_FALSE(fs::exists(directory_ + "/c.adh"));
+}
+
 TEST_F(BatchTest, WithoutAPartSettingADesignNamingNoneDoesNotOpen) {
   copyExample("latch4.edn");
   // The tests' settings name no part.
@@ -409,6 +474,42 @@ TEST_F(BatchTest, LoggingZeroWithoutAnOptionWritesNoJournal) {
   EXPECT_NE(nowhere.log.find("WARNING: 49183: Script: Log: Cannot open file nowhere/mine.log"),
             std::string::npos)
       << nowhere.log;
+}
+
+// A save on a full disk: the backups, like every other file, are written through a
+// temporary, so a copy that fails part-way leaves the earlier backup whole; a Save As
+// writes the block files before the design file that names them.
+TEST_F(BatchTest, ASaveOnAFullDiskLeavesTheEarlierFilesWhole) {
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  write("counter8.bak", "the earlier backup\n");
+  const std::string block = read("counter8.cfg");
+  const rlim_t full = 8192;
+  ASSERT_GT(block.size(), full);
+  auto leftovers = [this] {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(directory_))
+      if (entry.path().string().ends_with("~")) names += entry.path().filename().string() + " ";
+    return names;
+  };
+  write("place.qsc", "place(layout(\"COUNTER8\"));\n");
+  DriverRun save = runOnAFullDisk("counter8.des place.qsc", full);
+  EXPECT_EQ(save.exitCode, 1) << save.log;
+  EXPECT_NE(save.log.find("ERROR: 49153: CFG writer: Block COUNTER8: Error writing counter8.cfg"),
+            std::string::npos)
+      << save.log;
+  EXPECT_EQ(read("counter8.bak"), "the earlier backup\n");
+  EXPECT_EQ(read("counter8.cfg"), block);
+  EXPECT_EQ(leftovers(), "");
+
+  write("saveas.qsc", "save(\"other.des\");\n");
+  DriverRun saveAs = runOnAFullDisk("counter8.des saveas.qsc", full);
+  EXPECT_EQ(saveAs.exitCode, 1) << saveAs.log;
+  EXPECT_FALSE(fs::exists(directory_ + "/other.des"));
+  EXPECT_FALSE(fs::exists(directory_ + "/other.des.bak"));
+  EXPECT_EQ(read("counter8.bak"), "the earlier backup\n");
+  EXPECT_EQ(read("counter8.cfg"), block);
+  EXPECT_EQ(leftovers(), "");
 }
 
 }  // namespace

@@ -72,8 +72,10 @@ TEST_F(HandlerTest, RefusalsWithoutADesignOrWithArgumentsThatDoNotFit) {
   };
   for (const Case& c : cases) {
     clearOutput();
+    const int faults = scriptFaultCount();
     EXPECT_EQ(script(c.call), "(undef)") << c.call;
     EXPECT_EQ(messages(), std::string(c.message) + "\n") << c.call;
+    EXPECT_EQ(scriptFaultCount(), faults + 1) << c.call;   // the refusal is counted
   }
   // blocklist journals itself first; chdir refused journals nothing.
   EXPECT_EQ(newLines(), (std::vector<std::string>{"blocklist();"}));

@@ -142,12 +142,14 @@ TEST_F(SessionTest, TheCheckReportsFailingStatementsAndSwitch) {
   EXPECT_EQ(reports()[0].id, 49440);
   EXPECT_EQ(reports()[0].text,
             "Script: problem in     foo(\"%n%s\");: Error in expression or statement");
-  // The warning does not stop the script: it ran.
+  // The warning does not stop the script: it ran. The failed statement is counted.
   EXPECT_EQ(number("y"), 2.0f);
+  EXPECT_EQ(scriptFaultCount(), 1);
   // A call with arguments of an unknown function is no error while a typed line runs.
   clearOutput();
   EXPECT_FALSE(run("foo(1);"));
   EXPECT_EQ(messages(), "");
+  EXPECT_EQ(scriptFaultCount(), 1);
   EXPECT_FALSE(runStream("x = 1; switch (x) { }"));
   EXPECT_FALSE(var("x").isDefined());
 }

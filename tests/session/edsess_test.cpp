@@ -169,12 +169,29 @@ TEST_F(SessionOpenTest, SavingUnderANameTakesItsDirectoryAndName) {
   EXPECT_EQ(session_.design()->name(), "New");
   EXPECT_EQ(session_.design()->directory(), String((dir_ + "/d").c_str()));
   EXPECT_NE(journalText().find("save(\"" + dir_ + "/d/New.bak\");\n"), std::string::npos);
-  // A failed save puts the name and directory back.
+  // A failed save puts the name and directory back, and a change not yet saved stays
+  // unsaved though its block file was written under the new name.
+  session_.design()->topBlock()->setModified();
   fs::create_directory(dir_ + "/d/Other.des");
   String blocked((dir_ + "/d/Other.des").c_str());
   EXPECT_FALSE(session_.save(false, &blocked));
   EXPECT_EQ(session_.design()->name(), "New");
+  EXPECT_TRUE(session_.isDesignModified());
   EXPECT_EQ(session_.waits, 0);
+}
+
+TEST_F(SessionOpenTest, ASaveAsWhoseBlockFileCannotBeWrittenLeavesNoDesignFileNamingIt) {
+  ASSERT_TRUE(open("counter8.edn"));
+  const bool modified = session_.isDesignModified();
+  // A directory stands where the block file would go.
+  fs::create_directories(dir_ + "/d/counter8.cfg");
+  String target((dir_ + "/d/New.des").c_str());
+  EXPECT_FALSE(session_.save(true, &target));
+  EXPECT_FALSE(fs::exists(dir_ + "/d/New.des"));
+  EXPECT_FALSE(fs::exists(dir_ + "/d/counter8.bak"));   // no empty backup of the directory
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/d"), fs::directory_iterator()), 1);
+  EXPECT_EQ(session_.design()->name(), "counter8");
+  EXPECT_EQ(session_.isDesignModified(), modified);
 }
 
 // Where everything of the design sits, layout by layout: each instance's position and each
