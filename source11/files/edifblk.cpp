@@ -35,7 +35,7 @@ public:
   void readBegin(int& status, std::istream& in, Thing* context) override {
     auto* port = static_cast<EdifPort*>(context);
     String word;
-    // A direction cut off by the end of the file is left unset: the design reports the end.
+    // A direction cut off by the end of the file is left unset: the record reader reports the end.
     readSymbol(in, word);
     if (in.eof()) return;
     word.toUpper();
@@ -100,7 +100,7 @@ void EdifInterface::readKeyword(int& status, const char* keyword, std::istream& 
   auto* block = static_cast<EdifBlock*>(context);
   auto* port = static_cast<EdifPort*>(block->createPort());
   readThing(port, status, in, context);
-  // A port cut off by the end of the file is not declared: the design reports the end.
+  // A port cut off by the end of the file is not declared: the record reader reports the end.
   if (netlistEnded(block)) {
     delete port;
     return;
@@ -397,11 +397,10 @@ void EdifBlock::readEnd(int& status, Thing* context) {
   interfacePorts_.clear();
   netNames_ = DistinctNames();
   repeatedNames_.clear();
-  // A cell cut off by the end of the file is refused as it stands: the design reports the
-  // end.
+  // A cell cut off by the end of the file is refused as it stands: the end is reported where
+  // it was met.
   if (netlistEnded(this)) {
     refused_ = true;
-    static_cast<EdifDesign*>(design)->noteEndInside(this);
     return;
   }
   // A cell whose own records failed is refused as it stands (reported already): it is not

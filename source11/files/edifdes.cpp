@@ -157,7 +157,7 @@ void readRecordName(int& status, std::istream& in, const char* record, Thing* co
                     String& out) {
   int line = currentLineNumber();
   if (readEdifName(in, out)) return;
-  // A name cut off by the end of the file: the design reports the end.
+  // A name cut off by the end of the file: the record reader reports the end.
   if (in.eof()) return;
   reportMessage(Severity::Error, MessageModule::EdifReader,
                 context ? context->describe() : String(), kMsgLineNameNotAccepted,
@@ -415,13 +415,8 @@ bool netlistEnded(const Block* block) {
 
 void EdifDesign::readEnd(int& status, Thing*) {
   if (inputEnded()) {
-    // The records still open were left as they stood. The end is said once: here, unless a
-    // fault was reported already (a reader that met the end says so itself).
-    if (status < kStatusError) {
-      reportMessage(Severity::Error, MessageModule::EdifReader,
-                    endedInside_.isEmpty() ? describe() : endedInside_, kMsgUnexpectedToken,
-                    "end of file", currentLineNumber(), readerFileName());
-    }
+    // The records still open were left as they stood; the record reader that met the end
+    // has reported it.
     status = kStatusError;
     input_ = nullptr;
     return;

@@ -244,10 +244,6 @@ public:
   const PtrList& libraries() const { return libraries_; }
   // The netlist ended inside a record still open: the open records are not completed.
   bool inputEnded() const;
-  // The cell the file ended in, for the report of the end.
-  void noteEndInside(const Thing* cell) {
-    if (endedInside_.isEmpty()) endedInside_ = cell->describe();
-  }
 
 private:
   // Gives written blocks with names a file cannot carry (or that coincide) distinct names.
@@ -257,7 +253,6 @@ private:
   EdifBlock* namedTopCell(const String& name) const;
 
   std::istream* input_ = nullptr;   // while the file is read
-  String endedInside_;
   // The top cell, once the DESIGN record named it; it keeps that place when the names are
   // mapped for the files.
   EdifBlock* topCell_ = nullptr;

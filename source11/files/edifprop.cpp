@@ -59,7 +59,7 @@ void EdifProperty::readKeyword(int& status, const char* keyword, std::istream& i
   }
   if (std::strcmp(keyword, "STRING") == 0) {
     String text;
-    // A text cut off by the end of the file is not judged: the design reports the end.
+    // A text cut off by the end of the file is not judged: the record reader reports the end.
     if (readQuotedString(in, text) && !in.eof() && !text.isEmpty() &&
         !constraint_->parseValue(text)) {
       reportMessage(Severity::Warning, MessageModule::EdifReader, describeOf(context),
@@ -81,7 +81,7 @@ void EdifProperty::readKeyword(int& status, const char* keyword, std::istream& i
         accepted_ = false;
       skipEdifList(in);
     } else {
-      if (in.eof()) return;   // the end of the file: the design reports it
+      if (in.eof()) return;   // the end of the file: the record reader reports it
       reportMessage(Severity::Error, MessageModule::EdifReader, describeOf(context),
                     kMsgMissingBooleanValue, String::format("%d", currentLineNumber()));
       raiseStatus(status, kStatusError);
