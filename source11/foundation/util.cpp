@@ -315,9 +315,10 @@ std::string copyToBackup(const std::string& from, const std::string& to, bool& m
   made = false;
   std::error_code error;
   if (!std::filesystem::is_regular_file(from, error)) return std::string();
+  auto readFailure = [] { return std::generic_category().message(errno != 0 ? errno : EIO); };
   errno = 0;
   std::ifstream in(from, std::ios::binary);
-  if (!in) return std::generic_category().message(errno != 0 ? errno : EIO);
+  if (!in) return readFailure();
   AtomicFile out;
   if (!out.open(String(to))) return out.error().message();
   char buffer[16384];
@@ -325,7 +326,8 @@ std::string copyToBackup(const std::string& from, const std::string& to, bool& m
     in.read(buffer, sizeof buffer);
     out.stream().write(buffer, in.gcount());
   } while (in && out.stream());
-  if (in.bad()) return "the file could not be read";   // the temporary goes with `out`
+  // The temporary goes with `out`.
+  if (in.bad()) return readFailure();
   made = out.commit();
   return made ? std::string() : out.error().message();
 }
@@ -372,7 +374,9 @@ bool designFileName(const String& directory, const String& name, const char* ext
 namespace {
 
 struct RunInputs {
-  std::vector<std::string> paths;   // absolute: a later change of directory keeps them
+  // Absolute, so that a later change of directory keeps them; not normalised, as a ".."
+  // after a link is the link's parent to the system.
+  std::vector<std::string> paths;
   InputFileSource source;
 };
 
@@ -385,7 +389,7 @@ std::string absoluteText(const String& path) {
   std::error_code error;
   std::filesystem::path absolute =
       std::filesystem::absolute(std::string(normalizeSeparators(path).view()), error);
-  return error ? normalizeSeparators(path).str() : absolute.lexically_normal().string();
+  return error ? normalizeSeparators(path).str() : absolute.string();
 }
 
 }  // namespace
