@@ -475,6 +475,14 @@ String reportedFileName(const ConfigFileWriter& writer) {
   return name;
 }
 
+// Every output is checked before any is opened: one that would replace a file the run reads
+// refuses the whole run of the writer.
+bool replacesInput(const ConfigFileWriter& writer) {
+  String name;
+  buildFileName(writer, name, false);
+  return outputReplacesInput(MessageModule::Bitweave, writer.baseName(), name);
+}
+
 std::unique_ptr<ConfigFileWriter> newOutputWriter(const String& baseName) {
   const Settings& set = settings();
   if (set.adh) return std::make_unique<AdhFileWriter>(baseName);
@@ -490,6 +498,9 @@ bool writeConfigFiles(const String& baseName) {
   OutputFiles& open = files();
   std::unique_ptr<ConfigFileWriter> writer = newOutputWriter(baseName);
   if (writer == nullptr) return false;
+  if (replacesInput(*writer) || (ralEnabled() && replacesInput(RalFileWriter(baseName))) ||
+      (symEnabled() && outputReplacesInput(MessageModule::Bitweave, baseName, baseName + ".sym")))
+    return false;
   if (!writer->open()) {
     warnCouldNotWrite(baseName, reportedFileName(*writer));
     return false;

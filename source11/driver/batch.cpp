@@ -50,8 +50,10 @@ void usage() {
 }
 
 // The journal of the run: the "-l" path, else the [Log Files] "Log" setting, opened when the
-// option was given or "Logging" is 1.
-void startJournal(const char* optionPath) {
+// option was given or "Logging" is 1. A journal that would replace a file the run reads is
+// refused with an ERROR: false for the option's (the command line cannot be used), while the
+// setting's leaves the run to go on without a journal.
+bool startJournal(const char* optionPath) {
   tw::String path = optionPath ? tw::String(optionPath)
                                : tw::profileString("Log Files", "Log", "session.log");
   bool wanted = optionPath || tw::profileInt("Log Files", "Logging", 1) == 1;
@@ -59,10 +61,16 @@ void startJournal(const char* optionPath) {
     // A journal asked for in a directory that does not exist is said, not silently dropped.
     if (wanted)
       tw::reportMessage(tw::Severity::Warning, tw::MessageModule::Script, "Log", tw::kMsgCannotOpenFile, path);
-    return;
+    return true;
   }
-  if (wanted) tw::openJournal();
-  else tw::closeJournal();
+  if (!wanted) {
+    tw::closeJournal();
+    return true;
+  }
+  if (tw::outputReplacesInput(tw::MessageModule::Script, "Log", tw::journalPath()))
+    return optionPath == nullptr;
+  tw::openJournal();
+  return true;
 }
 
 // Reads every top-level record of a file through the generic reader.
@@ -148,10 +156,19 @@ int main(int argc, char** argv) {
     std::_Exit(code != 0 ? code : result);
   });
   const char* journalOption = nullptr;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0)
-      journalOption = argv[++i];
-  startJournal(journalOption);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0) {
+      if (i + 1 < argc) journalOption = argv[++i];
+    } else if (std::strcmp(argv[i], "--check") == 0) {
+      if (i + 1 < argc) tw::addRunInput(tw::String(argv[++i]));
+    } else if (std::strcmp(argv[i], "-") != 0) {
+      tw::addRunInputFile(tw::String(argv[i]));   // a design file with its block files
+    }
+  }
+  if (!startJournal(journalOption)) {
+    tw::setEditSession(nullptr);
+    return 2;
+  }
   for (int i = 1; i < argc; ++i) {
     if ((std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0) && i + 1 < argc) {
       ++i;

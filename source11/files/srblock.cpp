@@ -367,7 +367,7 @@ void Block::writeFile(int& status) {
     raiseStatus(status, kStatusError);
     return;
   }
-  backupDesignFile(path);   // a backup that cannot be made does not stop the save
+  backupDesignFile(path, describe());   // one that cannot be made is said; the save goes on
   std::ostringstream text;
   writeThing(status, text, 0);
   // A file that cannot be opened (or replaced) is one thing, a write that fails on its way

@@ -22,6 +22,7 @@
 
 #include "files/srdesign.h"
 
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -210,7 +211,7 @@ bool writeDesignFileAs(Design* design, int& status, const char* extension) {
     raiseStatus(status, kStatusError);
     return false;
   }
-  backupFileBeside(file);   // a backup that cannot be made does not stop the save
+  backupFileBeside(file, design->name());   // one that cannot be made is said; the save goes on
   std::ostringstream text;
   design->writeThing(status, text, 0);
   if (!writeFileAtomically(file, text.str())) {
@@ -277,6 +278,16 @@ bool saveDesign(Design* design, bool force) {
 }
 
 bool saveDesignAs(Design* design) {
+  // The design file's name is checked before any block file is written: a refused save
+  // changes no file. A folder standing at the name would refuse the design file last.
+  const String file = design->filePath();   // a name that would leave the directory is said
+  if (file.isEmpty()) return false;
+  std::error_code error;
+  if (std::filesystem::is_directory(std::string(file.view()), error)) {
+    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgCouldntWrite,
+                  file);
+    return false;
+  }
   releaseInstanceCopies(design);
   // A block written under the new name before the save failed is still unsaved where the
   // design stays. (The design file comes last: a failure leaves its flag alone.)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -117,13 +118,24 @@ String AtomicFile::temporaryName(const String& path) {
   return normalizeSeparators(path) + ".tmp~";
 }
 
+namespace {
+// The error the failing call left; a stream that failed without one is an input/output error.
+std::error_code lastSystemError() {
+  if (errno == 0) return std::make_error_code(std::errc::io_error);
+  return std::error_code(errno, std::generic_category());
+}
+}  // namespace
+
 bool AtomicFile::open(const String& path) {
   discard();
   path_ = path;
   temp_ = temporaryName(path).str();
+  error_.clear();
   out_.clear();
+  errno = 0;
   out_.open(temp_, std::ios::binary | std::ios::trunc);
   if (!out_.is_open()) {
+    error_ = lastSystemError();
     temp_.clear();
     return false;
   }
@@ -132,12 +144,15 @@ bool AtomicFile::open(const String& path) {
 
 FileWrite AtomicFile::commitChecked() {
   if (!out_.is_open()) return FileWrite::NotOpened;
+  // A write that failed on its way left its error; else the flush's or the close's is wanted.
+  if (out_.good()) errno = 0;
   out_.flush();
   bool written = static_cast<bool>(out_);
   out_.close();   // a failing close loses what the buffers held
   written = written && !out_.fail();
-  std::error_code ec;
+  std::error_code ec = written ? std::error_code() : lastSystemError();
   if (written) std::filesystem::rename(temp_, std::string(normalizeSeparators(path_).view()), ec);
+  error_ = ec;
   if (!written || ec) {
     std::remove(temp_.c_str());
     temp_.clear();

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "foundation/tstring.h"
 
@@ -71,6 +72,10 @@ public:
   FileWrite commitChecked();
   void discard();
 
+  // Why the last open or commit failed, as the system gave it (no space, a folder at the
+  // target's name, ...); empty after a success.
+  const std::error_code& error() const { return error_; }
+
   // The temporary that stands for a target while it is written.
   static String temporaryName(const String& path);
 
@@ -78,6 +83,7 @@ private:
   std::ofstream out_;
   String path_;
   std::string temp_;
+  std::error_code error_;
 };
 
 // Writes a whole file through an AtomicFile.

@@ -1,5 +1,6 @@
 #include "foundation/util.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -308,35 +309,50 @@ namespace {
 
 // The copy goes to a temporary renamed over the backup, so a copy that fails on its way (a
 // full disk) leaves the earlier backup whole and no fragment beside it. Only a regular file
-// is copied: a directory standing at the name would give an empty backup.
-bool copyToBackup(const std::string& from, const std::string& to) {
+// is copied: a directory standing at the name would give an empty backup. Answers why an
+// existing file could not be copied; empty when it was, or when there was none.
+std::string copyToBackup(const std::string& from, const std::string& to, bool& made) {
+  made = false;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(from, error)) return false;
+  if (!std::filesystem::is_regular_file(from, error)) return std::string();
+  auto readFailure = [] { return std::generic_category().message(errno != 0 ? errno : EIO); };
+  errno = 0;
   std::ifstream in(from, std::ios::binary);
-  if (!in) return false;
+  if (!in) return readFailure();
   AtomicFile out;
-  if (!out.open(String(to))) return false;
+  if (!out.open(String(to))) return out.error().message();
   char buffer[16384];
   do {
     in.read(buffer, sizeof buffer);
     out.stream().write(buffer, in.gcount());
   } while (in && out.stream());
-  if (in.bad() || !out.stream()) return false;   // the temporary goes with `out`
-  return out.commit();
+  // The temporary goes with `out`.
+  if (in.bad()) return readFailure();
+  made = out.commit();
+  return made ? std::string() : out.error().message();
+}
+
+bool backUp(const std::string& from, const std::string& to, const String& context) {
+  bool made = false;
+  const std::string failure = copyToBackup(from, to, made);
+  if (!failure.empty())
+    reportMessage(Severity::Warning, MessageModule::CfgWriter, context, kMsgBackupNotMade, to,
+                  failure, from);
+  return made;
 }
 
 }  // namespace
 
-bool backupDesignFile(const String& cfgName) {
+bool backupDesignFile(const String& cfgName, const String& context) {
   std::string_view n = cfgName.view();
   std::string base = (n.size() >= 4 && n.substr(n.size() - 4) == ".cfg")
                          ? std::string(n.substr(0, n.size() - 4))
                          : std::string(n);
-  return copyToBackup(base + ".cfg", base + ".bak");
+  return backUp(base + ".cfg", base + ".bak", context);
 }
 
-bool backupFileBeside(const String& fileName) {
-  return copyToBackup(fileName.str(), fileName.str() + ".bak");
+bool backupFileBeside(const String& fileName, const String& context) {
+  return backUp(fileName.str(), fileName.str() + ".bak", context);
 }
 
 bool designFileName(const String& directory, const String& name, const char* extension,
@@ -351,6 +367,57 @@ bool designFileName(const String& directory, const String& name, const char* ext
   }
   out = joinPath(directory, String(n) + extension);
   return true;
+}
+
+// ---- the files an output must not replace --------------------------------------------------
+
+namespace {
+
+struct RunInputs {
+  // Absolute, so that a later change of directory keeps them; not normalised, as a ".."
+  // after a link is the link's parent to the system.
+  std::vector<std::string> paths;
+  InputFileSource source;
+};
+
+RunInputs& runInputs() {
+  static RunInputs inputs;
+  return inputs;
+}
+
+std::string absoluteText(const String& path) {
+  std::error_code error;
+  std::filesystem::path absolute =
+      std::filesystem::absolute(std::string(normalizeSeparators(path).view()), error);
+  return error ? normalizeSeparators(path).str() : absolute.string();
+}
+
+}  // namespace
+
+void addRunInput(const String& path) {
+  if (!path.isEmpty()) runInputs().paths.push_back(absoluteText(path));
+}
+
+void setInputFileSource(InputFileSource source) { runInputs().source = std::move(source); }
+
+void resetRunInputs() { runInputs() = RunInputs(); }
+
+bool outputReplacesInput(MessageModule module, const String& context, const String& path) {
+  namespace fs = std::filesystem;
+  const std::string output(normalizeSeparators(path).view());
+  std::error_code error;
+  if (output.empty() || !fs::exists(output, error)) return false;
+  std::vector<std::string> inputs = runInputs().paths;
+  if (runInputs().source)
+    for (const String& file : runInputs().source())
+      inputs.push_back(normalizeSeparators(file).str());
+  for (const std::string& input : inputs) {
+    // equivalent() fails, answering false, when the input does not exist.
+    if (!fs::equivalent(output, input, error)) continue;
+    reportMessage(Severity::Error, module, context, kMsgOutputReplacesInput, path, input);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tw

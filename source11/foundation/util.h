@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/tstring.h"
 
@@ -120,16 +121,31 @@ String changeExtension(const String& name, const char* extension);
 bool stripExtension(const String& name, String& out);
 // Copies an existing ".cfg" file to its ".bak" (only the final ".cfg" is replaced). Like
 // every file we write, the backup is written through a temporary and renamed: false, and the
-// earlier backup unchanged, when there is no such file or the copy fails.
-bool backupDesignFile(const String& cfgName);
+// earlier backup unchanged, when there is no such file or the copy fails. The caller's write
+// goes on either way, so a copy that fails is said: a WARNING of `context` naming the backup
+// and why (the file is about to be replaced with no copy kept).
+bool backupDesignFile(const String& cfgName, const String& context = String());
 // Copies an existing file to its name with ".bak" appended ("adder.des.bak"): the design
-// file's backup, which the top block's "adder.bak" beside it must not overwrite. Written as
-// above.
-bool backupFileBeside(const String& fileName);
+// file's backup, which the top block's "adder.bak" beside it must not overwrite. Written and
+// said as above.
+bool backupFileBeside(const String& fileName, const String& context = String());
 // The name of a file made from a design name in `directory`: refused with an ERROR when the
 // name would leave that directory (a separator or "..").
 bool designFileName(const String& directory, const String& name, const char* extension,
                     String& out);
+
+// The files no output may replace: the inputs of the run (the files named on the driver's
+// command line, added by `addRunInput`) and the files the installed source names (the open
+// design's design and block files and the netlist it was imported from).
+void addRunInput(const String& path);
+using InputFileSource = std::function<std::vector<String>()>;
+void setInputFileSource(InputFileSource source);   // empty: none
+void resetRunInputs();                              // no inputs and no source
+// True, after an ERROR of `module` and `context` naming the output and the file, when
+// writing `path` would replace one of those files. Files are compared, not texts: another
+// spelling of a file (a relative path, "./", a link) is the same file. A file that does not
+// exist yet is no one's input.
+bool outputReplacesInput(MessageModule module, const String& context, const String& path);
 
 }  // namespace tw
 

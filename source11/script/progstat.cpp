@@ -68,7 +68,9 @@ void resetProgramState() {
   resetSerialNumbers();
   // layout editors' drawing: the colour tables
   resetColorTables();
-  // foundation: the automatic names, the tokenizer, the progress display, the Messenger
+  // foundation: the run's input files, the automatic names, the tokenizer, the progress
+  // display, the Messenger
+  resetRunInputs();
   symbolNameGenerator().reset();
   signalNameGenerator().reset();
   resetTokenizer();

@@ -63,7 +63,9 @@ void setEditSession(CommandSession* session) {
   if (session == nullptr) {
     setPartQuestion(nullptr);
     setWaitCursorHook(nullptr);
+    setInputFileSource(nullptr);
   } else {
+    setInputFileSource([session] { return session->designFiles(); });
     setPartQuestion([session](String& out) { return session->partName(out); });
     // The layers below the session (the router's check of a layout) take its wait cursor.
     setWaitCursorHook([session](bool on) {
@@ -191,7 +193,9 @@ bool CommandSession::openFileUnjournaled(const String& path) {
     if (!imported) return false;
     // The design written is opened as part of this request: a replayed journal imports and
     // opens once.
-    return openFileUnjournaled(written);
+    if (!openFileUnjournaled(written)) return false;
+    designNetlist_ = joinPath(directory, file);
+    return true;
   }
   if (extension == "des") {
     design_ = std::make_unique<TopLayout>();
@@ -250,6 +254,41 @@ void CommandSession::dropDesign() {
   undoRecords_.deleteAll();
   undoDone_ = true;
   design_.reset();
+  designNetlist_ = String();
+}
+
+std::vector<String> CommandSession::designFiles() const {
+  std::vector<String> files;
+  if (!design_) return files;
+  files.push_back(design_->filePath());
+  TypedListIterator<Block> it = design_->blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next())
+    files.push_back(block->blockFilePath());
+  if (!designNetlist_.isEmpty()) files.push_back(designNetlist_);
+  return files;
+}
+
+void addRunInputFile(const String& path) {
+  addRunInput(path);
+  String directory, file, extension, name;
+  const String normal = normalizeSeparators(path);
+  if (!fullDirectoryName(normal, directory) || !baseFileName(normal, file) ||
+      !splitFileName(file, extension, name) || extension != "des" || !fileExists(normal))
+    return;
+  TopLayout design;
+  design.setDirectory(directory);
+  design.setName(name);
+  design.setFileExtension(String(file.view().substr(name.view().size())));
+  // Read again, with its reports, when it is opened. A file that fails to read still names
+  // the blocks it listed before its fault.
+  Messenger& m = messenger();
+  const int popUpLevel = m.popUpLevel;
+  m.popUpLevel = 0;
+  readDesignFile(&design);
+  m.popUpLevel = popUpLevel;
+  TypedListIterator<Block> it = design.blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next())
+    addRunInput(block->blockFilePath());
 }
 
 // ---- saving and closing ------------------------------------------------------------------
@@ -271,10 +310,16 @@ bool CommandSession::save(bool, const String* fileName) {
     String oldDirectory = design_->directory();
     String path = normalizeSeparators(*fileName);
     String directory, file, extension, name;
-    if (!fullDirectoryName(path, directory) || !baseFileName(path, file)) {
+    // The name is checked whole before anything is written: a refused save changes no file.
+    String target;
+    const bool found = fullDirectoryName(path, directory) && baseFileName(path, file);
+    if (found && !splitFileName(file, extension, name)) name = file;
+    if (!found) {
       reportMessage(Severity::Error, MessageModule::System, "Save", kMsgNoDirectoryInPath, *fileName);
-    } else {
-      if (!splitFileName(file, extension, name)) name = file;
+    } else if (name.view().find_first_not_of('.') == std::string_view::npos) {
+      // "", ".", "..", "dir/", "/" and ".des" name a folder or only an extension.
+      reportMessage(Severity::Error, MessageModule::System, "Save", kMsgSaveAsNoFileName, *fileName);
+    } else if (designFileName(directory, name, ".des", target)) {
       String oldExtension = design_->fileExtension();
       design_->setDirectory(directory);
       design_->setName(name);

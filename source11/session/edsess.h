@@ -44,6 +44,11 @@ class SObject;
 class TopLayout;
 class UndoPlaceRecord;
 
+// Adds a file named on the command line to the run's inputs (addRunInput); a design file
+// brings its block files with it, read from the file without a report, so that a file opened
+// before the design (the journal) is checked against them too.
+void addRunInputFile(const String& path);
+
 class CommandSession : public UndoRecorder {
 public:
   // Reads [Place and Route] "RouteAfterPlace" (default 1) and becomes interactive.
@@ -108,6 +113,9 @@ public:
   void clearScriptSession();
   // The open design; null when none is.
   TopLayout* design() const { return design_.get(); }
+  // The files of the open design that no output may replace: its design file, every block
+  // file and the netlist it was imported from in this session; empty without a design.
+  std::vector<String> designFiles() const;
   // The top block's layout of that name (created when missing; the empty name: the
   // default), which becomes the design's current layout; null without a design or top block.
   Layout* findLayout(const String& name);
@@ -376,6 +384,8 @@ private:
   bool placeAndRouteAfter(Layout* layout);
   bool placeBboxSubLayout(Layout* layout, InstanceRef* reference);
   std::unique_ptr<TopLayout> design_;
+  // The netlist the open design was imported from; empty when it was opened as a design.
+  String designNetlist_;
   // The routing clipboard, deleted with the session (edclip.cpp).
   struct ClipboardDeleter {
     void operator()(HighTile* tile) const;

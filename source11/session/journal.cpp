@@ -74,6 +74,8 @@ bool openJournal() {
   JournalState& j = journal();
   if (j.stream) return true;
   if (j.fileName.isEmpty()) return false;
+  // Opening truncates: a journal named like a file the run reads would empty it first.
+  if (outputReplacesInput(MessageModule::Script, kLogContext, journalPath())) return false;
   DirectoryGuard back;
   if (!changeDirectory(j.directory)) {
     reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgErrorOpeningDirectory, j.directory);

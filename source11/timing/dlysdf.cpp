@@ -22,6 +22,7 @@
 #include "device/phiob.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
+#include "foundation/util.h"
 #include "router/layapr.h"
 #include "timing/dlyfile.h"
 #include "timing/dlyparam.h"
@@ -288,6 +289,7 @@ bool writeSdf(Layout* layout, const String& fileName) {
   // Every report names the file as it is written.
   const String written = lowerCaseFileName(fileName);
   String path = sdfPath(layout, written);
+  if (outputReplacesInput(MessageModule::Timing, context, path)) return false;
   std::string existing;
   if (!readWholeFile(path, existing)) {
     reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, written);

@@ -20,6 +20,7 @@
 #include "device/phiob.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
+#include "foundation/util.h"
 #include "router/layapr.h"
 #include "timing/dlyfile.h"
 #include "timing/dlyparam.h"
@@ -153,6 +154,7 @@ bool writeDelayTable(Layout* layout) {
   const Design* design = layout->block()->design();
   String directory = design != nullptr ? design->directory() : String();
   if (!designFileName(directory, name, ".dtb", path)) return false;
+  if (outputReplacesInput(MessageModule::Timing, context, path)) return false;
   String fileName = name + ".dtb";
   AtomicFile file;
   if (!file.open(path)) {

@@ -440,6 +440,7 @@ bool writeTimingReport(Layout* layout, const String& fileName) {
   // as typed.
   const String name = lowerCaseFileName(fileName);
   const String context = layout->describe();
+  if (outputReplacesInput(MessageModule::Timing, context, name)) return false;
   AtomicFile file;
   if (!file.open(name)) {
     reportMessage(Severity::Error, MessageModule::Timing, context, kMsgErrorWriting, name);

@@ -476,6 +476,77 @@ TEST_F(BatchTest, LoggingZeroWithoutAnOptionWritesNoJournal) {
       << nowhere.log;
 }
 
+// The journal is opened, and so emptied, before the first file is read: one that is a file
+// the run reads (named on the command line, or a block file of a design named there) is
+// refused, whatever its spelling. Named by -l the command line cannot be used (exit 2,
+// nothing run); named by the setting the run goes on without a journal.
+TEST_F(BatchTest, AJournalThatIsAFileTheRunReadsIsRefusedAndTheFileKept) {
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  write("step.qsc", "x = 1;\n");
+  auto files = [this] {
+    return read("counter8.edn") + read("counter8.des") + read("counter8.cfg") + read("step.qsc");
+  };
+  const std::string before = files();
+  ASSERT_NE(read("counter8.cfg"), "");
+  const char* const lines[] = {
+      "-l counter8.cfg counter8.des",
+      "-l ./counter8.des counter8.des",
+      "-l counter8.edn counter8.edn",
+      "-l step.qsc counter8.des step.qsc",
+      "-l counter8.cfg --check counter8.cfg",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    DriverRun refused = run(line);
+    EXPECT_EQ(refused.exitCode, 2) << refused.log;
+    EXPECT_NE(refused.log.find("ERROR: 50231: Script: Log: Cannot write " + directory_ + "/"),
+              std::string::npos)
+        << refused.log;
+    EXPECT_EQ(refused.log.find("Reading"), std::string::npos) << refused.log;   // nothing ran
+    EXPECT_EQ(files(), before);
+  }
+  fs::create_directory(directory_ + "/sub");
+  DriverRun absolute = run("-l '" + directory_ + "/sub/../counter8.cfg' counter8.des");
+  EXPECT_EQ(absolute.exitCode, 2) << absolute.log;
+  EXPECT_EQ(files(), before);
+
+  std::string settings = fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini");
+  settings.replace(settings.find("Log=session.log"), 15, "Log=counter8.cfg");
+  write("log.ini", settings);
+  DriverRun bySetting = run("counter8.des", "TARNWELL_INI='" + directory_ + "/log.ini'");
+  EXPECT_EQ(bySetting.exitCode, 1) << bySetting.log;
+  EXPECT_NE(bySetting.log.find("ERROR: 50231: Script: Log: Cannot write"), std::string::npos)
+      << bySetting.log;
+  EXPECT_NE(bySetting.log.find("Reading counter8.des"), std::string::npos) << bySetting.log;
+  EXPECT_EQ(files(), before);
+}
+
+// A report a script writes over a file of the open design is refused and the run fails; the
+// design still opens.
+TEST_F(BatchTest, AReportOverAFileOfTheOpenDesignIsRefused) {
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  const std::string layout = "l = layout(block(\"COUNTER8\"), \"\");\nplace(l);\nroute(l);\n";
+  const char* const statements[] = {
+      "writeSDF(l, \"counter8.cfg\");",
+      "writeTA(l, \"counter8.des\");",
+      "writeTA(l, \"./counter8.cfg\");",
+  };
+  for (const char* statement : statements) {
+    SCOPED_TRACE(statement);
+    write("report.qsc", layout + statement + "\n");
+    DriverRun result = run("counter8.des report.qsc");
+    EXPECT_EQ(result.exitCode, 1) << result.log;
+    EXPECT_NE(result.log.find("ERROR: 50231: Timing: "), std::string::npos) << result.log;
+    // The files are the design's, saved by the run's quit, not the report.
+    EXPECT_EQ(read("counter8.des").find(";\n; Written by Tarnwell"), 0u);
+    EXPECT_EQ(read("counter8.cfg").find(";\n; Written by Tarnwell"), 0u);
+    DriverRun reopened = run("counter8.des");
+    EXPECT_EQ(reopened.exitCode, 0) << reopened.log;
+  }
+}
+
 // A save on a full disk: the backups, like every other file, are written through a
 // temporary, so a copy that fails part-way leaves the earlier backup whole; a Save As
 // writes the block files before the design file that names them.
@@ -501,6 +572,11 @@ TEST_F(BatchTest, ASaveOnAFullDiskLeavesTheEarlierFilesWhole) {
   EXPECT_EQ(read("counter8.bak"), "the earlier backup\n");
   EXPECT_EQ(read("counter8.cfg"), block);
   EXPECT_EQ(leftovers(), "");
+  // The backup that could not be made is said, with why.
+  EXPECT_NE(save.log.find("WARNING: 50232: CFG writer: Block COUNTER8: Backup counter8.bak not "
+                          "written (File too large): counter8.cfg is replaced without a copy"),
+            std::string::npos)
+      << save.log;
 
   write("saveas.qsc", "save(\"other.des\");\n");
   DriverRun saveAs = runOnAFullDisk("counter8.des saveas.qsc", full);

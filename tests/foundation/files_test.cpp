@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "foundation/paths.h"
 #include "foundation/profile.h"
@@ -83,6 +84,42 @@ TEST_F(FilesTest, BackupCopiesTheBlockFileEvenWithADottedName) {
   std::ofstream(dir + "/top.v2.cfg") << "(BLOCK top.v2)\n";
   EXPECT_TRUE(backupDesignFile(String(dir + "/top.v2.cfg")));
   EXPECT_EQ(readAll(dir + "/top.v2.bak"), "(BLOCK top.v2)\n");
+}
+
+// An input is a file, not a text: every spelling of it is refused, from any directory the
+// writer works in, while a file that is no input, or does not exist yet, is written.
+TEST_F(FilesTest, AnOutputIsCheckedAgainstTheInputsAsFiles) {
+  namespace fs = std::filesystem;
+  std::string dir = test::scratchDirectory("inputs");
+  fs::create_directories(dir + "/work");
+  std::ofstream(dir + "/work/top.cfg") << "(BLOCK TOP)\n";
+  std::ofstream(dir + "/work/top.des") << "(DESIGN top)\n";
+  std::ofstream(dir + "/work/notes.txt") << "notes\n";
+  fs::create_symlink("top.cfg", dir + "/work/link.sdf");
+  DirectoryGuard guard;
+  ASSERT_TRUE(changeDirectory(String(dir + "/work")));
+  addRunInput(String("top.cfg"));   // relative to the directory it was named in
+  setInputFileSource([dir] { return std::vector<String>{String(dir + "/work/top.des")}; });
+  ASSERT_TRUE(changeDirectory(String(dir)));
+  struct Case {
+    std::string output;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"work/top.cfg", true},         {dir + "/work/./top.cfg", true},
+      {"work\\top.cfg", true},        {"work/link.sdf", true},
+      {"work/../work/top.des", true}, {"work/notes.txt", false},
+      {"work/new.cfg", false},        {"top.cfg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    clearReports();
+    EXPECT_EQ(outputReplacesInput(MessageModule::Timing, String("T"), String(c.output)),
+              c.refused);
+    EXPECT_EQ(sawReport(50231), c.refused);
+  }
+  resetRunInputs();
+  EXPECT_FALSE(outputReplacesInput(MessageModule::Timing, String("T"), String("work/top.cfg")));
 }
 
 TEST_F(FilesTest, DesignFileNamesStayInTheDesignDirectory) {

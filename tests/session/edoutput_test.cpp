@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "../script/designtest.h"
@@ -104,6 +105,66 @@ TEST_F(OutputCommandTest, TheTimingReportOfALayoutNeverAnalysedListsItsPaths) {
   ASSERT_TRUE(session_.writeTimingReport(top(), String(dir_ + "/again.txt")));
   EXPECT_EQ(top()->timingGeneration(), generation);
   EXPECT_EQ(test::fileText(dir_ + "/again.txt"), report);
+}
+
+// No output replaces a file of the open design or the netlist it was imported from, under
+// whatever spelling: it is refused with an ERROR and the file stays as it was.
+TEST_F(OutputCommandTest, AnOutputNamingAFileOfTheOpenDesignIsRefused) {
+  ASSERT_TRUE(openCpu());
+  ASSERT_TRUE(placeAndRoute());
+  // Links stand at the names the program gives the delay table and the configuration.
+  fs::create_symlink("cpu.cfg", dir_ + "/cpu.dtb");
+  fs::create_symlink("sub.cfg", dir_ + "/cpu.adh");
+  clearBitweaveOutputName();
+  const std::string here = dir_ + "/../" + fs::path(dir_).filename().string();
+  auto sdf = [this](const std::string& name) {
+    return [this, name] {
+      String file(name);
+      return session_.writeSdf(top(), &file);
+    };
+  };
+  auto report = [this](const std::string& name) {
+    return [this, name] { return session_.writeTimingReport(top(), String(name)); };
+  };
+  struct Case {
+    const char* what;
+    std::function<bool()> write;
+  };
+  const Case cases[] = {
+      {"SDF over the top block's file", sdf(dir_ + "/cpu.cfg")},
+      {"SDF, spelt from the design's directory", sdf("./cpu.cfg")},
+      {"timing report over the design file", report(here + "/cpu.des")},
+      {"timing report over the other block's file", report(dir_ + "//sub.cfg")},
+      {"timing report over the netlist", report(dir_ + "/cpu.edn")},
+      {"delay table through a link", [this] { return session_.writeDelayTable(top()); }},
+      {"configuration through a link", [this] { return session_.writeBits(top()); }},
+  };
+  auto files = [this] {
+    std::string text;
+    for (const char* name : {"cpu.des", "cpu.cfg", "sub.cfg", "cpu.edn"})
+      text += test::fileText(dir_ + "/" + name);
+    return text;
+  };
+  const std::string before = files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearReports();
+    EXPECT_FALSE(c.write());
+    ASSERT_EQ(reportTexts(50231).size(), 1u);
+    EXPECT_EQ(files(), before);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/cpu.dtb"));
+  clearReports();
+  sdf("./cpu.cfg")();
+  const std::string said = reportTexts(50231).front();
+  EXPECT_NE(said.find(": Cannot write " + dir_ + "/./cpu.cfg: it is " + dir_ +
+                      "/cpu.cfg, a file that this run reads or the open design keeps"),
+            std::string::npos)
+      << said;
+  // A file that is none of them is replaced as before.
+  test::writeTextFile(dir_ + "/old.txt", "an earlier report\n");
+  EXPECT_TRUE(report(dir_ + "/old.txt")());
+  EXPECT_NE(test::fileText(dir_ + "/old.txt"), "an earlier report\n");
 }
 
 TEST_F(OutputCommandTest, TheBitstreamScopeIsAskedOnlyWhenSomethingIsSelected) {

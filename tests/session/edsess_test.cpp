@@ -4,11 +4,14 @@
 
 #include "session/edsess.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "design/block.h"
 #include "design/instance.h"
@@ -192,6 +195,89 @@ TEST_F(SessionOpenTest, ASaveAsWhoseBlockFileCannotBeWrittenLeavesNoDesignFileNa
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/d"), fs::directory_iterator()), 1);
   EXPECT_EQ(session_.design()->name(), "counter8");
   EXPECT_EQ(session_.isDesignModified(), modified);
+}
+
+// Every file under a folder, by path: its text, its time of change and its inode (a file
+// replaced by a rename is another inode, whatever the clock's grain).
+std::map<std::string, std::tuple<std::string, fs::file_time_type, ino_t>> folderState(
+    const std::string& dir) {
+  std::map<std::string, std::tuple<std::string, fs::file_time_type, ino_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    struct stat status {};
+    if (entry.is_regular_file() && ::stat(entry.path().c_str(), &status) == 0)
+      files[entry.path().string()] = {test::fileText(entry.path().string()),
+                                      entry.last_write_time(), status.st_ino};
+  }
+  return files;
+}
+
+// A Save As whose name has no file, or would leave the design's directory, is refused before
+// any file is written: not the block file of another design in the folder named, not one at
+// the root, not the user's own backup.
+TEST_F(SessionOpenTest, ARefusedSaveAsChangesNoFile) {
+  fs::create_directories(dir_ + "/work");
+  fs::create_directories(dir_ + "/other");
+  fs::rename(dir_ + "/counter8.edn", dir_ + "/work/counter8.edn");
+  ASSERT_TRUE(open("work/counter8.edn"));
+  test::writeTextFile(dir_ + "/other/counter8.cfg", "another design's block file\n");
+  test::writeTextFile(dir_ + "/work/counter8.bak", "the user's backup\n");
+  session_.design()->topBlock()->setModified();
+  const auto before = folderState(dir_);
+  const bool rootHadOne = fs::exists("/counter8.cfg");
+  struct Case {
+    const char* name;
+    int id;
+  };
+  const Case cases[] = {
+      {"../other/", 50230}, {"", 50230},    {".", 50230},           {"/", 50230},
+      {"..", 50230},        {".des", 50230}, {"../other/.des", 50230}, {"a:b.des", 49901},
+  };
+  DirectoryGuard back;
+  ASSERT_TRUE(changeDirectory(String((dir_ + "/work").c_str())));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearReports();
+    String name(c.name);
+    EXPECT_FALSE(session_.save(true, &name));
+    EXPECT_TRUE(sawReport(c.id));
+    EXPECT_EQ(folderState(dir_), before);
+    EXPECT_EQ(fs::exists("/counter8.cfg"), rootHadOne);
+    EXPECT_EQ(session_.design()->name(), "counter8");
+    EXPECT_TRUE(session_.isDesignModified());
+  }
+  EXPECT_EQ(reportTexts(49901),
+            (std::vector<std::string>{"System: " + dir_ +
+                                      "/work: File name a:b.des would leave the design's directory"}));
+  clearReports();
+  String folder("../other/");
+  session_.save(true, &folder);
+  EXPECT_EQ(reportTexts(50230),
+            (std::vector<std::string>{
+                "System: Save: Cannot save as \"../other/\": it names no file, only a folder"}));
+}
+
+// A backup that cannot be made does not stop the save, and is said: the file it would have
+// kept is replaced with no copy.
+TEST_F(SessionOpenTest, ABackupThatCannotBeMadeIsSaidAndTheSaveGoesOn) {
+  ASSERT_TRUE(open("counter8.edn"));
+  fs::create_directory(dir_ + "/counter8.bak");
+  fs::create_directory(dir_ + "/counter8.des.bak");
+  session_.design()->setModified();
+  session_.design()->topBlock()->setModified();
+  clearReports();
+  EXPECT_TRUE(session_.save(true, nullptr));
+  EXPECT_EQ(reportTexts(50232),
+            (std::vector<std::string>{
+                "CFG writer: counter8: Backup counter8.des.bak not written (Is a directory): "
+                "counter8.des is replaced without a copy of its earlier contents",
+                "CFG writer: Block COUNTER8: Backup counter8.bak not written (Is a directory): "
+                "counter8.cfg is replaced without a copy of its earlier contents"}));
+  EXPECT_FALSE(sawReport(49351));
+  EXPECT_EQ(reportTexts(49154),
+            (std::vector<std::string>{"CFG writer: counter8: counter8.des written",
+                                      "CFG writer: Block COUNTER8: counter8.cfg written"}));
+  EXPECT_FALSE(session_.isDesignModified());
+  EXPECT_TRUE(fs::is_directory(dir_ + "/counter8.bak"));
 }
 
 // Where everything of the design sits, layout by layout: each instance's position and each
