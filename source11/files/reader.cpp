@@ -37,6 +37,16 @@ String printableToken(std::string_view raw) {
   return String(text.c_str());
 }
 
+String reportedName(const String& text) {
+  constexpr std::size_t kLongestReportedName = 200;
+  std::string_view whole = text.view();
+  if (whole.size() <= kLongestReportedName) return text;
+  std::size_t cut = kLongestReportedName;
+  // Not inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(whole[cut]) & 0xC0) == 0x80) --cut;
+  return String((std::string(whole.substr(0, cut)) + "...").c_str());
+}
+
 namespace {
 
 // What stands where a record was expected: a quoted text, a name, or one character.
@@ -104,7 +114,11 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
         continue;
       }
       skipExpression(in);   // the record without a keyword, then the rest of the object's
-      endAtStrayToken(object, status, in, "(", line);
+      // A file cut just after a "(" ends inside that record: the end is what is wrong.
+      if (in.eof())
+        endOfInputInRecord(object, status, in);
+      else
+        endAtStrayToken(object, status, in, "(", line);
       break;
     }
     in.putback(static_cast<char>(c));

@@ -286,12 +286,9 @@ TEST_F(EdifTest, ANetlistCutShortReportsItsEndAndWritesNothing) {
     for (const Report& r : reports())
       if (r.severity >= 3) errors.push_back(r.text);
     ASSERT_EQ(errors.size(), 1u) << text;
-    // Cut just after a "(", the list may be reported as one without a keyword.
-    std::string where = " at line " + std::to_string(lines) + " of t.edn";
-    std::size_t last = text.find_last_not_of(" \n");
-    bool open = last != std::string::npos && text[last] == '(';
-    ASSERT_TRUE(errors[0].find("Unexpected end of file" + where) != std::string::npos ||
-                (open && errors[0].find("Unexpected (" + where) != std::string::npos))
+    ASSERT_NE(errors[0].find("Unexpected end of file at line " + std::to_string(lines) +
+                             " of t.edn"),
+              std::string::npos)
         << text << "\n" << errors[0];
   }
 
