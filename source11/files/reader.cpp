@@ -38,13 +38,18 @@ String printableToken(std::string_view raw) {
 }
 
 String reportedName(const String& text) {
-  constexpr std::size_t kLongestReportedName = 200;
+  constexpr std::size_t kKeptAtEachEnd = 100;
   std::string_view whole = text.view();
-  if (whole.size() <= kLongestReportedName) return text;
-  std::size_t cut = kLongestReportedName;
-  // Not inside a UTF-8 sequence.
-  while (cut > 0 && (static_cast<unsigned char>(whole[cut]) & 0xC0) == 0x80) --cut;
-  return String((std::string(whole.substr(0, cut)) + "...").c_str());
+  if (whole.size() <= 2 * kKeptAtEachEnd + 3) return text;
+  // Cuts at the start of a character, not inside a UTF-8 sequence.
+  auto characterStart = [&](std::size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(whole[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  std::size_t head = characterStart(kKeptAtEachEnd);
+  std::size_t tail = characterStart(whole.size() - kKeptAtEachEnd);
+  return String((std::string(whole.substr(0, head)) + "..." + std::string(whole.substr(tail)))
+                    .c_str());
 }
 
 namespace {
