@@ -156,8 +156,8 @@ bool readEdifName(std::istream& in, String& out, String* identifier) {
   return false;
 }
 
-void readRecordName(int& status, std::istream& in, const char* record, Thing* context,
-                    String& out, String* identifier) {
+void readRecordName(int& status, std::istream& in, const char* record, Thing* context, String& out,
+                    String* identifier) {
   int line = currentLineNumber();
   if (readEdifName(in, out, identifier)) return;
   // A name cut off by the end of the file: the record reader reports the end.
@@ -407,14 +407,13 @@ EdifBlock* EdifDesign::findCell(const String& identifier, const String& name) {
 Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
   if (instance->block() != nullptr) return instance->block();
   auto* reference = dynamic_cast<EdifInstance*>(instance);
-  EdifBlock* cell = findCell(reference ? reference->cellIdentifier() : String(),
-                             instance->blockName());
+  EdifBlock* cell =
+      findCell(reference ? reference->cellIdentifier() : String(), instance->blockName());
   if (cell == nullptr) return nullptr;
   const String& name = cell->name();
   // A latch cell serves only once it was built out of gates (then it is convertible).
-  if (!cell->isRefused() &&
-      (cell->isConvertible() || isKnownPrimitiveName(name) || isPadName(name) ||
-       isGlobalBuffer(name))) {
+  if (!cell->isRefused() && (cell->isConvertible() || isKnownPrimitiveName(name) ||
+                             isPadName(name) || isGlobalBuffer(name))) {
     instance->setBlock(cell);
     // The cell found by its identifier may be stored under a name other than the one its
     // reference resolves to: the instance names the cell it is bound to.

@@ -192,10 +192,11 @@ public:
   const String& cellIdentifier() const { return cellIdentifier_; }
 
 private:
-  String identifier_;
-  String cellIdentifier_;
   // Written as an INSTANCE record rather than a primitive record.
   bool writesInstanceRecord() const;
+
+  String identifier_;
+  String cellIdentifier_;
 };
 
 class EdifBlock : public Block, public EdifPropertyHolder {
@@ -363,8 +364,8 @@ bool readEdifReference(std::istream& in, String& out, String* identifier = nullp
 // readEdifName for the name of a CELL, PORT, INSTANCE or NET record: a name outside the
 // accepted forms (an ARRAY, a MEMBER, a RENAME with a display) is an ERROR at the record's
 // line, raising the status to 3.
-void readRecordName(int& status, std::istream& in, const char* record, Thing* context,
-                    String& out, String* identifier = nullptr);
+void readRecordName(int& status, std::istream& in, const char* record, Thing* context, String& out,
+                    String* identifier = nullptr);
 // Removes a leading "&" before a decimal digit.
 bool stripNameEscape(String& name);
 void addRename(const String& identifier, const String& text);
