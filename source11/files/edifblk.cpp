@@ -2,7 +2,9 @@
 // bound to their cells, its properties targeted, a source for every net, unconnected ports
 // dropped and latch cells built out of gates.
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -143,10 +145,10 @@ class EdifInstanceRef : public Thing, public EdifPropertyHolder {
 public:
   explicit EdifInstanceRef(int line) : EdifPropertyHolder(line) {}
   void readBegin(int& status, std::istream& in, Thing* context) override {
-    auto* block = static_cast<Block*>(context);
-    String name;
-    readEdifReference(in, name);
-    instance = block->findInstance(name);
+    auto* block = static_cast<EdifBlock*>(context);
+    String name, identifier;
+    readEdifReference(in, name, &identifier);
+    instance = block->findReferencedInstance(identifier, name);
     // A reference cut off by the end of the file may be cut inside its name: not judged.
     if (instance == nullptr && !in.eof()) {
       reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
@@ -256,6 +258,7 @@ void EdifLibrary::readKeyword(int& status, const char* keyword, std::istream& in
   readThing(block, own, in, context);
   raiseStatus(status, own);
   design->addBlock(block);
+  static_cast<EdifDesign*>(design)->addCell(static_cast<EdifBlock*>(block));
 }
 
 // ---- PORT ------------------------------------------------------------------------------------
@@ -310,10 +313,10 @@ void EdifPort::readEnd(int&, Thing* context) {
 String EdifNet::describe() const { return String::format("Edif Net %s", name().c_str()); }
 
 void EdifNet::readBegin(int& status, std::istream& in, Thing* context) {
-  String name;
-  readRecordName(status, in, "NET", context, name);
+  String name, identifier;
+  readRecordName(status, in, "NET", context, name, &identifier);
   auto* block = static_cast<EdifBlock*>(context);
-  block->renameNet(this, block->netNameAsRead(name, line()));
+  block->renameNet(this, block->netNameAsRead(this, name, identifier, line()));
 }
 
 void EdifNet::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
@@ -335,7 +338,7 @@ Port* EdifBlock::createPort() { return new EdifPort(currentLineNumber()); }
 
 void EdifBlock::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
-  readRecordName(status, in, "CELL", context, name);
+  readRecordName(status, in, "CELL", context, name, &identifier_);
   setName(name);
   setLoaded();
   setDesign(static_cast<Design*>(context));
@@ -361,29 +364,45 @@ void EdifBlock::addInterfacePort(Port* port) {
   interfacePorts_.emplace(std::string(port->name().view()), port);
 }
 
-String EdifBlock::netNameAsRead(const String& name, int line) {
-  if (name.isEmpty() || netNames_.take(name.view())) return name;
-  // A repeat: the netlist names nets only in their own records, so it can take a name of its
-  // own now; the block's net index never holds two of one name.
-  if (repeatedNames_.insert("NET " + std::string(name.view())).second)
+String EdifBlock::standIn(const NamedThing* object, const String& name, bool repeat) {
+  // No netlist name holds a parenthesis (a quoted text stores it as a bracket).
+  deferred_[object] = Deferred{name, repeat};
+  return String::format("%s(%d)", name.c_str(), ++standIns_);
+}
+
+String EdifBlock::netNameAsRead(const Net* net, const String& name, const String& identifier,
+                                int line) {
+  bool repeat = !netIdentifiers_.insert(std::string(identifier.view())).second;
+  if (repeat && repeatedNames_.insert("NET " + std::string(identifier.view())).second)
     reportMessage(Severity::Warning, MessageModule::EdifReader, describe(),
                   kMsgLineMultipleDefinition, lineText(line),
                   String::format("Edif Net %s", name.c_str()));
-  return distinctFileName(name, netNames_);
+  if (name.isEmpty() || netNames_.insert(std::string(name.view())).second) return name;
+  // The net is not filed under a name its cell holds already: the block's net index never
+  // holds two of one name, and the name it gets is chosen when every name is known.
+  return standIn(net, name, repeat);
 }
 
 void EdifBlock::addInstanceAsRead(int& status, Instance* instance) {
-  if (instance->name().isEmpty() || findInstance(instance->name()) == nullptr) {
+  auto* edif = static_cast<EdifInstance*>(instance);
+  if (instance->name().isEmpty() || instanceIdentifiers_.add(edif->identifier(), instance)) {
+    if (!instance->name().isEmpty() &&
+        !instanceNames_.insert(std::string(instance->name().view())).second)
+      instance->setName(standIn(instance, instance->name(), false));
     addInstance(instance);
     return;
   }
-  if (repeatedNames_.insert("INSTANCE " + std::string(instance->name().view())).second) {
+  if (repeatedNames_.insert("INSTANCE " + std::string(edif->identifier().view())).second) {
     reportMessage(Severity::Error, MessageModule::EdifReader, describe(),
-                  kMsgLineMultipleDefinition,
-                  lineText(static_cast<EdifInstance*>(instance)->line()), instance->describe());
+                  kMsgLineMultipleDefinition, lineText(edif->line()), instance->describe());
   }
   raiseStatus(status, kStatusError);
   delete instance;
+}
+
+Instance* EdifBlock::findReferencedInstance(const String& identifier, const String& name) {
+  if (Instance* instance = instanceIdentifiers_.find(identifier)) return instance;
+  return findInstance(name);
 }
 
 String EdifBlock::mappedPortName(const String& netlistName) const {
@@ -393,9 +412,12 @@ String EdifBlock::mappedPortName(const String& netlistName) const {
 
 void EdifBlock::readEnd(int& status, Thing* context) {
   auto* design = static_cast<Design*>(context);
-  // Ports are looked up by their netlist names only while the cell is read.
+  // Ports and instances are looked up by their netlist names only while the cell is read.
   interfacePorts_.clear();
-  netNames_ = DistinctNames();
+  instanceIdentifiers_.clear();
+  netNames_.clear();
+  netIdentifiers_.clear();
+  instanceNames_.clear();
   repeatedNames_.clear();
   // A cell cut off by the end of the file is refused as it stands: the end is reported where
   // it was met.
@@ -552,58 +574,56 @@ void EdifBlock::expandLatch(int& status) {
 
 // ---- names a block file can carry -----------------------------------------------------------
 
+void EdifBlock::mapApart(const std::vector<ConstrainedThing*>& objects,
+                         const std::function<void(ConstrainedThing*, const String&)>& rename) {
+  DistinctNames taken;
+  std::vector<ConstrainedThing*> renamed;
+  // Names that stay are taken first, so that a name given is never one of them.
+  for (ConstrainedThing* object : objects) {
+    if (deferred_.count(object) == 0 && isFileSafeName(object->name()) &&
+        taken.take(object->name().view()))
+      continue;
+    renamed.push_back(object);
+  }
+  for (ConstrainedThing* object : renamed) {
+    auto deferred = deferred_.find(object);
+    bool reported = deferred == deferred_.end() || !deferred->second.repeat;
+    // An object under a stand-in is named and reported by its netlist name.
+    if (deferred != deferred_.end() && reported) rename(object, deferred->second.name);
+    String fresh = distinctFileName(
+        deferred != deferred_.end() ? deferred->second.name : object->name(), taken);
+    if (reported)
+      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), kMsgRenamedForBlockFile,
+                    object->describe(), fresh);
+    rename(object, fresh);
+  }
+}
+
 void EdifBlock::mapNamesForFile() {
   // Ports: unique already (a second declaration is dropped), so only their characters count.
-  {
-    DistinctNames taken;
-    std::vector<Port*> renamed;
-    TypedListIterator<Port> it = portIterator();
-    for (Port* port = it.first(); port != nullptr; port = it.next()) {
-      if (isFileSafeName(port->name()) && taken.take(port->name().view())) continue;
-      renamed.push_back(port);
-    }
-    for (Port* port : renamed) {
-      String fresh = distinctFileName(port->name(), taken);
-      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), kMsgRenamedForBlockFile,
-                    port->describe(), fresh);
-      portNameMap_[std::string(port->name().view())] = fresh;
-      port->setName(fresh);
-    }
-  }
-  {
-    DistinctNames taken;
-    std::vector<Net*> renamed;
-    TypedListIterator<Net> it = netIterator();
-    // The nets stand newest first; the first-read of two equal names keeps it.
-    std::vector<Net*> nets;
-    for (Net* net = it.first(); net != nullptr; net = it.next()) nets.push_back(net);
-    for (auto n = nets.rbegin(); n != nets.rend(); ++n) {
-      Net* net = *n;
-      if (isFileSafeName(net->name()) && taken.take(net->name().view())) continue;
-      renamed.push_back(net);
-    }
-    for (Net* net : renamed) {
-      String fresh = distinctFileName(net->name(), taken);
-      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), kMsgRenamedForBlockFile,
-                    net->describe(), fresh);
-      renameNet(net, fresh);
-    }
-  }
-  {
-    DistinctNames taken;
-    std::vector<Instance*> renamed;
-    TypedListIterator<Instance> it = instanceIterator();
-    for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
-      if (isFileSafeName(instance->name()) && taken.take(instance->name().view())) continue;
-      renamed.push_back(instance);
-    }
-    for (Instance* instance : renamed) {
-      String fresh = distinctFileName(instance->name(), taken);
-      reportMessage(Severity::Info, MessageModule::EdifReader, describe(), kMsgRenamedForBlockFile,
-                    instance->describe(), fresh);
-      renameInstance(instance, fresh);
-    }
-  }
+  std::vector<ConstrainedThing*> objects;
+  TypedListIterator<Port> ports = portIterator();
+  for (Port* port = ports.first(); port != nullptr; port = ports.next()) objects.push_back(port);
+  mapApart(objects, [this](ConstrainedThing* object, const String& name) {
+    portNameMap_[std::string(object->name().view())] = name;
+    object->setName(name);
+  });
+  // The nets stand newest first; the first-read of two equal names keeps it.
+  objects.clear();
+  TypedListIterator<Net> nets = netIterator();
+  for (Net* net = nets.first(); net != nullptr; net = nets.next()) objects.push_back(net);
+  std::reverse(objects.begin(), objects.end());
+  mapApart(objects, [this](ConstrainedThing* object, const String& name) {
+    renameNet(static_cast<Net*>(object), name);
+  });
+  objects.clear();
+  TypedListIterator<Instance> instances = instanceIterator();
+  for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next())
+    objects.push_back(instance);
+  mapApart(objects, [this](ConstrainedThing* object, const String& name) {
+    renameInstance(static_cast<Instance*>(object), name);
+  });
+  deferred_.clear();
   // The pins of instances of cells whose ports were renamed follow them.
   TypedListIterator<Instance> it = instanceIterator();
   for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {

@@ -108,20 +108,22 @@ void skipEdifList(std::istream& in) {
 
 namespace {
 
-bool readIdentifier(std::istream& in, String& out) {
+// An identifier: `out` upper-cased, `written` (when given) as the file spells it.
+bool readIdentifier(std::istream& in, String& out, String* written = nullptr) {
   if (!readSymbol(in, out)) return false;
   stripNameEscape(out);
+  if (written != nullptr) *written = out;
   out.toUpper();
   return true;
 }
 
 }  // namespace
 
-bool readEdifName(std::istream& in, String& out) {
+bool readEdifName(std::istream& in, String& out, String* identifier) {
   int c = skipBlanks(in);
   if (c != '(') {
     if (c != ' ') in.putback(static_cast<char>(c));
-    return readIdentifier(in, out);
+    return readIdentifier(in, out, identifier);
   }
   char keyword[kKeywordSize];
   if (!scanKeyword(in, keyword)) {
@@ -131,13 +133,14 @@ bool readEdifName(std::istream& in, String& out) {
   }
   if (std::strcmp(keyword, "STRING") == 0) {
     bool read = readQuotedString(in, out);
+    if (identifier != nullptr) *identifier = out;
     if (read) out.toUpper();
     skipEdifList(in);
     return read;
   }
   if (std::strcmp(keyword, "RENAME") == 0) {
-    String identifier, text;
-    if (!readIdentifier(in, identifier) || !readQuotedString(in, text)) {
+    String declared, text;
+    if (!readIdentifier(in, declared, identifier) || !readQuotedString(in, text)) {
       // A RENAME with a display list or without its text is outside the subset.
       skipEdifList(in);
       return false;
@@ -145,7 +148,7 @@ bool readEdifName(std::istream& in, String& out) {
     text.toUpper();
     out = text;
     skipEdifList(in);
-    addRename(identifier, text);
+    addRename(declared, text);
     return true;
   }
   // ARRAY, MEMBER, NAME with a display and the like: outside the subset.
@@ -153,10 +156,10 @@ bool readEdifName(std::istream& in, String& out) {
   return false;
 }
 
-void readRecordName(int& status, std::istream& in, const char* record, Thing* context,
-                    String& out) {
+void readRecordName(int& status, std::istream& in, const char* record, Thing* context, String& out,
+                    String* identifier) {
   int line = currentLineNumber();
-  if (readEdifName(in, out)) return;
+  if (readEdifName(in, out, identifier)) return;
   // A name cut off by the end of the file: the record reader reports the end.
   if (in.eof()) return;
   reportMessage(Severity::Error, MessageModule::EdifReader,
@@ -165,7 +168,7 @@ void readRecordName(int& status, std::istream& in, const char* record, Thing* co
   raiseStatus(status, kStatusError);
 }
 
-bool readEdifReference(std::istream& in, String& out) {
+bool readEdifReference(std::istream& in, String& out, String* written) {
   String identifier;
   int c = skipBlanks(in);
   if (c != ' ') in.putback(static_cast<char>(c));
@@ -176,7 +179,7 @@ bool readEdifReference(std::istream& in, String& out) {
     out = String();
     return false;
   }
-  if (!readIdentifier(in, identifier)) {
+  if (!readIdentifier(in, identifier, written)) {
     out = String();
     return false;
   }
@@ -249,6 +252,24 @@ void EdifPropertyHolder::moveAllFrom(EdifPropertyHolder& from) {
 
 // ---- the EDIF record -------------------------------------------------------------------------
 
+namespace {
+
+// Editors on some systems start a UTF-8 file with a byte-order mark: it is no part of the
+// netlist.
+void skipByteOrderMark(std::istream& in) {
+  static const char kMark[] = "\xEF\xBB\xBF";
+  for (int i = 0; i < 3; ++i) {
+    if (in.peek() != static_cast<unsigned char>(kMark[i])) {
+      // Only a whole mark is skipped: the bytes read of a partial one go back.
+      while (i-- > 0) in.putback(kMark[i]);
+      return;
+    }
+    in.get();
+  }
+}
+
+}  // namespace
+
 EdifDesign::EdifDesign(int line) : EdifPropertyHolder(line) { setLineNumber(line); }
 
 EdifDesign::~EdifDesign() { libraries_.deleteAll(); }
@@ -309,7 +330,7 @@ void EdifDesign::readKeyword(int& status, const char* keyword, std::istream& in,
     readThing(&record, status, in, this);
     if (topBlock() == nullptr && record.hasCellRef()) {
       setTopBlockName(record.cellName());
-      topCell_ = namedTopCell(record.cellName());
+      topIdentifier_ = record.cellIdentifier();
     }
     moveAllFrom(record);
   } else {
@@ -342,6 +363,7 @@ bool EdifDesign::readEdifFile() {
   {
     ReaderPosition position(path);
     setLineNumber(line());
+    skipByteOrderMark(in);
     // The file opens with its first record's "(": consumed here so that readBegin meets the
     // keyword.
     int c = skipBlanks(in);
@@ -370,38 +392,36 @@ bool EdifDesign::collectBlocks(PtrList& out) {
   return true;
 }
 
+void EdifDesign::addCell(EdifBlock* cell) {
+  if (cell->identifier().isEmpty() || cells_.add(cell->identifier(), cell)) return;
+  if (!repeatedCells_.insert(std::string(cell->identifier().view())).second) return;
+  reportMessage(Severity::Warning, MessageModule::EdifReader, describe(),
+                kMsgLineMultipleDefinition, String::format("%d", cell->line()), cell->describe());
+}
+
+EdifBlock* EdifDesign::findCell(const String& identifier, const String& name) {
+  if (EdifBlock* cell = cells_.find(identifier)) return cell;
+  return static_cast<EdifBlock*>(findBlock(name));
+}
+
 Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
   if (instance->block() != nullptr) return instance->block();
-  Block* block = findBlock(instance->blockName());
-  if (block == nullptr) return nullptr;
-  auto* edif = static_cast<EdifBlock*>(block);
-  const String& name = block->name();
+  auto* reference = dynamic_cast<EdifInstance*>(instance);
+  EdifBlock* cell =
+      findCell(reference ? reference->cellIdentifier() : String(), instance->blockName());
+  if (cell == nullptr) return nullptr;
+  const String& name = cell->name();
   // A latch cell serves only once it was built out of gates (then it is convertible).
-  if (!edif->isRefused() &&
-      (edif->isConvertible() || isKnownPrimitiveName(name) || isPadName(name) ||
-       isGlobalBuffer(name))) {
-    instance->setBlock(block);
-    return block;
+  if (!cell->isRefused() && (cell->isConvertible() || isKnownPrimitiveName(name) ||
+                             isPadName(name) || isGlobalBuffer(name))) {
+    instance->setBlock(cell);
+    // The cell found by its identifier may be stored under a name other than the one its
+    // reference resolves to: the instance names the cell it is bound to.
+    instance->setBlockName(name);
+    return cell;
   }
   status = kStatusError;
   return nullptr;
-}
-
-EdifBlock* EdifDesign::namedTopCell(const String& name) const {
-  std::vector<EdifBlock*> named;
-  TypedListIterator<Block> blocks = blockIterator();
-  for (Block* block = blocks.first(); block != nullptr; block = blocks.next())
-    if (block->name() == name) named.push_back(static_cast<EdifBlock*>(block));
-  if (named.size() < 2) return named.empty() ? nullptr : named.front();
-  std::unordered_set<const Block*> used;
-  for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
-    TypedListIterator<Instance> instances = block->instanceIterator();
-    for (Instance* i = instances.first(); i != nullptr; i = instances.next())
-      used.insert(i->block());
-  }
-  for (auto cell = named.rbegin(); cell != named.rend(); ++cell)
-    if (used.count(*cell) == 0) return *cell;
-  return named.back();
 }
 
 bool EdifDesign::inputEnded() const { return input_ != nullptr && input_->eof(); }
@@ -422,12 +442,11 @@ void EdifDesign::readEnd(int& status, Thing*) {
     return;
   }
   input_ = nullptr;
-  // The cell the DESIGN record named; when it named one not yet defined, the first of the
-  // name.
-  auto* top = topCell_ != nullptr && topCell_->name() == topBlockName()
-                  ? topCell_
-                  : static_cast<EdifBlock*>(findBlock(topBlockName()));
+  // The cell the DESIGN record names, found as a reference finds it; the design names it by
+  // the name it is stored under.
+  EdifBlock* top = findCell(topIdentifier_, topBlockName());
   topCell_ = top;
+  if (top != nullptr) setTopBlockName(top->name());
   if (top == nullptr || !(top->isConvertible() || top->hasInterfacePort())) {
     reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgNoTopLevelBlock,
                   topBlockName());
@@ -636,12 +655,14 @@ void EdifDesign::writeBody(int& status, std::ostream& out, int indent) {
 }
 
 bool writeImportedDesign(EdifDesign* design, const PtrList& entries, bool allBlocks, int& status) {
-  // The design file of the import: the netlist's name with ".des", never the netlist itself.
+  // As a Save As: the design file comes last, and only once every block file is written, so
+  // that a failure leaves the earlier design file as it was, never one naming a block file
+  // that is missing. It is the netlist's name with ".des", never the netlist itself.
+  if (!writeChosenBlockFiles(design, status, entries, allBlocks)) return false;
   if (!writeDesignFileAs(design, status, ".des")) {
     raiseStatus(status, kStatusError);
     return false;
   }
-  if (!writeChosenBlockFiles(design, status, entries, allBlocks)) return false;
   design->clearModified();
   return true;
 }

@@ -14,12 +14,20 @@
 // cell is complete. A cell is completed when its record ends, so an instance can only use a
 // cell defined earlier in the file; the design is completed when the file ends.
 //
+// A reference finds the definition whose identifier it spells exactly, as written in the
+// file; only where none does, one whose identifier matches it ignoring case; only where none
+// does that either, one whose stored name it resolves to. So two cells or two instances whose
+// names meet once upper-cased (`sub` and `SUB`, or two RENAMEs to "u1" and "U1") stay two.
+// Only an identifier defined twice as written is a repeat: the first definition is the one
+// every reference finds. A repeated cell or net identifier is reported once (WARNING); a
+// repeated instance identifier fails the cell (the nets could not tell the instances apart),
+// reported once.
+//
 // Names that a block file cannot carry back (characters outside the tokenizer's symbols, a
-// leading digit) and names that would coincide within one block's namespace are mapped at
-// cell completion to distinct names that read back as written, each mapping reported. A net
-// name that repeats within a cell is mapped apart as it is read, and the repeat reported
-// once; an instance name that repeats fails the cell (the nets could not tell the instances
-// apart), reported once.
+// leading digit) and names that coincide within one block's namespace are mapped at cell
+// completion to distinct names that read back as written, chosen against every name of the
+// cell that stays, so a given name is never one the netlist itself uses. Each mapping is
+// reported (INFO), except that of a repeated identifier, reported already.
 //
 // A netlist that ends inside an open record is reported once, with the file and the line;
 // the records still open are not completed.
@@ -27,12 +35,14 @@
 // Read status: 0 clean, 1 an unrecognised keyword in a strict record, 3 an error; the read
 // succeeds only when it ends at 0.
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "design/block.h"
 #include "design/design.h"
@@ -55,6 +65,39 @@ struct DistinctNames {
   std::unordered_map<std::string, int> next;
   // True when the name was free (it is taken now).
   bool take(std::string_view name) { return taken.emplace(name).second; }
+};
+
+// Definitions by the identifier the netlist gives them (as written, escape removed): a
+// lookup finds the first definition spelt exactly so, else the first that matches ignoring
+// case.
+template <class T>
+class IdentifierIndex {
+public:
+  // False when the identifier, as written, was defined already: the first stays.
+  bool add(const String& identifier, T* object) {
+    if (!exact_.emplace(std::string(identifier.view()), object).second) return false;
+    caseless_.emplace(caseless(identifier), object);
+    return true;
+  }
+  T* find(const String& identifier) const {
+    auto found = exact_.find(std::string(identifier.view()));
+    if (found != exact_.end()) return found->second;
+    found = caseless_.find(caseless(identifier));
+    return found == caseless_.end() ? nullptr : found->second;
+  }
+  void clear() {
+    exact_.clear();
+    caseless_.clear();
+  }
+
+private:
+  static std::string caseless(const String& identifier) {
+    String upper = identifier;
+    upper.toUpper();
+    return std::string(upper.view());
+  }
+  std::unordered_map<std::string, T*> exact_;
+  std::unordered_map<std::string, T*> caseless_;
 };
 
 // The second base of every EDIF record: the line where its object was made and the raw
@@ -144,9 +187,16 @@ public:
   // The parent's first GLOBAL constraint on this instance naming a real global signal.
   bool globalAttribute(GlobalSignal& out) const;
 
+  // The instance's identifier and that of its cell reference, as written in the netlist.
+  const String& identifier() const { return identifier_; }
+  const String& cellIdentifier() const { return cellIdentifier_; }
+
 private:
   // Written as an INSTANCE record rather than a primitive record.
   bool writesInstanceRecord() const;
+
+  String identifier_;
+  String cellIdentifier_;
 };
 
 class EdifBlock : public Block, public EdifPropertyHolder {
@@ -173,6 +223,8 @@ public:
   void setConvertible() { convertible_ = true; }
   // The cell's own records failed to read: its instances cannot be resolved.
   bool isRefused() const { return refused_; }
+  // The cell's identifier as written in the netlist.
+  const String& identifier() const { return identifier_; }
 
   // Steps of the completion.
   void markLibraryCell();
@@ -191,18 +243,41 @@ public:
   // Gives ports, nets and instances that a block file cannot carry back distinct names that
   // it can, reporting each (INFO); connections of the instances follow their cells' ports.
   void mapNamesForFile();
-  // The name a net read with `name` at `line` is given: the name itself the first time, a
-  // distinct one for a repeat (the first repeat of a name reported).
-  String netNameAsRead(const String& name, int line);
-  // Adds an instance just read; a repeat of an instance name is reported (once a name) and
-  // refused: the nets that name it could not tell the instances apart. The block owns or
-  // deletes it.
+  // The name the net read with `name` (`identifier` as written) at `line` is given: the name
+  // itself the first time, else a stand-in until the cell is complete (a repeat of the
+  // identifier reported, once an identifier).
+  String netNameAsRead(const Net* net, const String& name, const String& identifier, int line);
+  // Adds an instance just read; a repeat of an instance identifier is reported (once an
+  // identifier) and refused: the nets that name it could not tell the instances apart. The
+  // block owns or deletes it.
   void addInstanceAsRead(int& status, Instance* instance);
+  // The instance an INSTANCEREF names: by its identifier, else by the name it resolves to.
+  Instance* findReferencedInstance(const String& identifier, const String& name);
 
 private:
+  // Gives the objects (in the order in which the first of a name keeps it) that a block file
+  // cannot carry, or that wait under a stand-in, distinct names chosen against every name
+  // that stays; `rename` names one.
+  void mapApart(const std::vector<ConstrainedThing*>& objects,
+                const std::function<void(ConstrainedThing*, const String&)>& rename);
+  // A name taken already within the cell: the object waits under a stand-in that no netlist
+  // name can be until the cell is complete, when every name that stays is known.
+  String standIn(const NamedThing* object, const String& name, bool repeat);
+
+  // Of an object under a stand-in: its netlist name, and whether it repeats an identifier.
+  struct Deferred {
+    String name;
+    bool repeat;
+  };
   std::unordered_map<std::string, String> portNameMap_;
-  DistinctNames netNames_;
+  std::unordered_set<std::string> netNames_;
+  std::unordered_set<std::string> netIdentifiers_;
+  std::unordered_set<std::string> instanceNames_;
+  IdentifierIndex<Instance> instanceIdentifiers_;
+  std::unordered_map<const NamedThing*, Deferred> deferred_;
+  int standIns_ = 0;
   std::unordered_set<std::string> repeatedNames_;
+  String identifier_;
   std::unordered_map<std::string, Port*> interfacePorts_;
   unsigned libraryKind_ = 0;
   bool hasInterfacePort_ = false;
@@ -238,6 +313,12 @@ public:
   bool pickDefaultGlobal(GlobalSignal& out) const;
   void applyPartProperty();
 
+  // A cell just read joins the cells that references find; a repeat of its identifier is
+  // reported, once an identifier.
+  void addCell(EdifBlock* cell);
+  // The cell a reference names: by its identifier, else by the name it resolves to.
+  EdifBlock* findCell(const String& identifier, const String& name);
+
   const String& edifName() const { return edifName_; }
   int versionMajor() const { return version_[0]; }
   int edifLevel() const { return level_; }
@@ -248,12 +329,12 @@ public:
 private:
   // Gives written blocks with names a file cannot carry (or that coincide) distinct names.
   void mapBlockNamesForFiles();
-  // The cell the DESIGN record names. Of several cells of that name (a cell renamed to it,
-  // or names apart only in case), the one no other cell uses, else the last.
-  EdifBlock* namedTopCell(const String& name) const;
-
   std::istream* input_ = nullptr;   // while the file is read
-  // The top cell, once the DESIGN record named it; it keeps that place when the names are
+  IdentifierIndex<EdifBlock> cells_;
+  std::unordered_set<std::string> repeatedCells_;
+  // The identifier of the cell the DESIGN record names.
+  String topIdentifier_;
+  // The top cell, once the design is complete; it keeps that place when the names are
   // mapped for the files.
   EdifBlock* topCell_ = nullptr;
   int version_[3] = {-1, -1, -1};
@@ -275,14 +356,16 @@ bool importEdifNetlist(const String& directory, const String& name);
 
 // ---- names -------------------------------------------------------------------------------------
 // A defining name: an identifier, a STRING list or a RENAME list (which is recorded).
-bool readEdifName(std::istream& in, String& out);
+// `identifier`, when given, receives the identifier as written (of a STRING, its text).
+bool readEdifName(std::istream& in, String& out, String* identifier = nullptr);
 // A reference: an identifier, resolved through the rename table; true when it was renamed.
-bool readEdifReference(std::istream& in, String& out);
+// `identifier`, when given, receives the identifier as written.
+bool readEdifReference(std::istream& in, String& out, String* identifier = nullptr);
 // readEdifName for the name of a CELL, PORT, INSTANCE or NET record: a name outside the
 // accepted forms (an ARRAY, a MEMBER, a RENAME with a display) is an ERROR at the record's
 // line, raising the status to 3.
-void readRecordName(int& status, std::istream& in, const char* record, Thing* context,
-                    String& out);
+void readRecordName(int& status, std::istream& in, const char* record, Thing* context, String& out,
+                    String* identifier = nullptr);
 // Removes a leading "&" before a decimal digit.
 bool stripNameEscape(String& name);
 void addRename(const String& identifier, const String& text);

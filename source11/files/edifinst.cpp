@@ -18,7 +18,9 @@ namespace tw {
 
 // ---- CELLREF ---------------------------------------------------------------------------------
 
-void EdifCellRef::readBegin(int&, std::istream& in, Thing*) { readEdifReference(in, cellName_); }
+void EdifCellRef::readBegin(int&, std::istream& in, Thing*) {
+  readEdifReference(in, cellName_, &cellIdentifier_);
+}
 
 void EdifCellRef::readKeyword(int& status, const char* keyword, std::istream& in,
                               Thing* context) {
@@ -44,6 +46,7 @@ void EdifCellRefRecord::readKeyword(int& status, const char* keyword, std::istre
     EdifCellRef cellRef(currentLineNumber());
     readThing(&cellRef, status, in, context);
     cellName_ = cellRef.cellName();
+    cellIdentifier_ = cellRef.cellIdentifier();
     hasCellRef_ = true;
     return;
   }
@@ -58,7 +61,7 @@ String EdifInstance::describe() const {
 
 void EdifInstance::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
-  readRecordName(status, in, "INSTANCE", context, name);
+  readRecordName(status, in, "INSTANCE", context, name, &identifier_);
   // Not filed yet: the block files it when it is added.
   Instance::setName(name);
 }
@@ -68,7 +71,10 @@ void EdifInstance::readKeyword(int& status, const char* keyword, std::istream& i
   if (std::strcmp(keyword, "VIEWREF") == 0) {
     EdifCellRefRecord viewRef(currentLineNumber());
     readThing(&viewRef, status, in, this);
-    if (viewRef.hasCellRef()) setBlockName(viewRef.cellName());
+    if (viewRef.hasCellRef()) {
+      setBlockName(viewRef.cellName());
+      cellIdentifier_ = viewRef.cellIdentifier();
+    }
     return;
   }
   readCommonKeyword(status, keyword, in, context);

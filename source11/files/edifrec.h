@@ -51,10 +51,12 @@ public:
   void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override;
   String describe() const override { return String(); }
   const String& cellName() const { return cellName_; }
+  const String& cellIdentifier() const { return cellIdentifier_; }
   const String& libraryName() const { return libraryName_; }
 
 private:
   String cellName_;
+  String cellIdentifier_;   // as written
   String libraryName_;
 };
 
@@ -68,9 +70,11 @@ public:
   String describe() const override { return String(); }
   bool hasCellRef() const { return hasCellRef_; }
   const String& cellName() const { return cellName_; }
+  const String& cellIdentifier() const { return cellIdentifier_; }
 
 private:
   String cellName_;
+  String cellIdentifier_;   // as written
   bool hasCellRef_ = false;
 };
 

@@ -37,6 +37,21 @@ String printableToken(std::string_view raw) {
   return String(text.c_str());
 }
 
+String reportedName(const String& text) {
+  constexpr std::size_t kKeptAtEachEnd = 100;
+  std::string_view whole = text.view();
+  if (whole.size() <= 2 * kKeptAtEachEnd + 3) return text;
+  // Cuts at the start of a character, not inside a UTF-8 sequence.
+  auto characterStart = [&](std::size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(whole[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  std::size_t head = characterStart(kKeptAtEachEnd);
+  std::size_t tail = characterStart(whole.size() - kKeptAtEachEnd);
+  return String((std::string(whole.substr(0, head)) + "..." + std::string(whole.substr(tail)))
+                    .c_str());
+}
+
 namespace {
 
 // What stands where a record was expected: a quoted text, a name, or one character.
@@ -104,7 +119,11 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
         continue;
       }
       skipExpression(in);   // the record without a keyword, then the rest of the object's
-      endAtStrayToken(object, status, in, "(", line);
+      // A file cut just after a "(" ends inside that record: the end is what is wrong.
+      if (in.eof())
+        endOfInputInRecord(object, status, in);
+      else
+        endAtStrayToken(object, status, in, "(", line);
       break;
     }
     in.putback(static_cast<char>(c));

@@ -20,6 +20,11 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context);
 // long one cut, so that a binary file read by mistake leaves the session log text.
 String printableToken(std::string_view raw);
 
+// A name or path as a report quotes it: of a very long one (a cell name of thousands of
+// characters) its first and last hundred bytes or so, cut at the start of a character, with
+// "..." between, so that the report's own cut never takes what the report says of it.
+String reportedName(const String& text);
+
 // Reads every top-level "(KEYWORD ...)" record of a file as an unknown one (each warned and
 // skipped): what the headless driver's --check does. Answers the number of records.
 int readKeywordRecords(std::istream& in, int& status);

@@ -376,8 +376,9 @@ void Block::writeFile(int& status) {
   FileWrite written = writeFileAtomicallyChecked(path, text.str());
   if (written != FileWrite::Written) {
     raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::CfgWriter, describe(),
-                  written == FileWrite::NotOpened ? kMsgCouldntWrite : kMsgErrorWriting, path);
+    reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(describe()),
+                  written == FileWrite::NotOpened ? kMsgCouldntWrite : kMsgErrorWriting,
+                  reportedName(path));
     return;
   }
   if (status != kStatusClean) return;

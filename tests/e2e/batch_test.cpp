@@ -238,6 +238,114 @@ TEST_F(BatchTest, TheTopCellBesideACellOfItsNameIsTheDesignThatOpens) {
   EXPECT_NE(read("tiny_2.cfg").find("(INSTANCE TINY S"), std::string::npos) << read("tiny_2.cfg");
 }
 
+// Two sub-cells whose names meet once upper-cased, one an AND and one an OR: the top's
+// instance of the OR opens with the OR, whose block is given a name of its own, and the
+// design that opens uses that block (the design file written on quit names only the blocks
+// the design uses).
+TEST_F(BatchTest, AnInstanceOpensWithTheCellItNames) {
+  auto netlist = [](const std::string& andName, const std::string& orName,
+                    const std::string& reference) {
+    auto cell = [](const std::string& name, const char* gate) {
+      return "(cell " + name +
+             " (view V (interface (port A (direction INPUT)) (port B (direction INPUT)) (port Y "
+             "(direction OUTPUT))) (contents (instance G (viewRef V (cellRef " + gate +
+             " (libraryRef LIB)))) (net A (joined (portRef A) (portRef I0 (instanceRef G)))) "
+             "(net B (joined (portRef B) (portRef I1 (instanceRef G)))) (net Y (joined (portRef "
+             "Y) (portRef O (instanceRef G)))))))\n";
+    };
+    return "(edif sub (external LIB (cell AND2 (view V (interface (port I0 (direction INPUT)) "
+           "(port I1 (direction INPUT)) (port O (direction OUTPUT))))) (cell OR2 (view V "
+           "(interface (port I0 (direction INPUT)) (port I1 (direction INPUT)) (port O "
+           "(direction OUTPUT))))))\n(library D\n" +
+           cell(andName, "AND2") + cell(orName, "OR2") +
+           "(cell top (view V (interface (port A (direction INPUT)) (port B (direction INPUT)) "
+           "(port Y (direction OUTPUT))) (contents (instance S (viewRef V (cellRef " +
+           reference +
+           " (libraryRef D)))) (net A (joined (portRef A) (portRef A (instanceRef S)))) (net B "
+           "(joined (portRef B) (portRef B (instanceRef S)))) (net Y (joined (portRef Y) "
+           "(portRef Y (instanceRef S))))))))\n(design sub (cellRef top (libraryRef D))))\n";
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } kCases[] = {
+      {"renamed to names that meet",
+       netlist("(rename c_and \"sub\")", "(rename c_or \"SUB\")", "c_or")},
+      {"plain names apart in case, as yosys writes them", netlist("sub", "SUB", "SUB")},
+      {"the same after a byte-order mark", "\xEF\xBB\xBF" + netlist("sub", "SUB", "SUB")},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    for (const auto& entry : fs::directory_iterator(directory_)) fs::remove(entry.path());
+    write("sub.edn", case_.text);
+    DriverRun result = run("sub.edn");
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+    EXPECT_NE(result.log.find("INFO: 49990: EDIF reader: sub: Edif Block SUB is renamed SUB_2"),
+              std::string::npos)
+        << result.log;
+    EXPECT_NE(read("top.cfg").find("(INSTANCE SUB_2 S"), std::string::npos) << read("top.cfg");
+    EXPECT_NE(read("sub_2.cfg").find("(ETYPE OR2)"), std::string::npos) << read("sub_2.cfg");
+    std::string design = read("sub.des");
+    EXPECT_NE(design.find("(BLOCK SUB_2)"), std::string::npos) << design;
+    EXPECT_EQ(design.find("(BLOCK SUB)"), std::string::npos) << design;
+  }
+}
+
+// An import whose block file cannot be written (a folder in the way, or a cell name too
+// long for a file name) fails, says which file and leaves the earlier design file as it
+// was, without a backup.
+TEST_F(BatchTest, AFailedImportLeavesTheEarlierDesignFile) {
+  const std::string longName(2000, 'c');
+  auto netlist = [](const std::string& sub) {
+    std::string inverter =
+        " (view V (interface (port A (direction INPUT)) (port Y (direction OUTPUT))) (contents "
+        "(instance U1 (viewRef V (cellRef INV (libraryRef LIB)))) (net A (joined (portRef A) "
+        "(portRef I (instanceRef U1)))) (net Y (joined (portRef Y) (portRef O (instanceRef "
+        "U1)))))))\n";
+    std::string top = " (view V (interface (port A (direction INPUT)) (port Y (direction "
+                      "OUTPUT))) (contents (instance S (viewRef V (cellRef " + sub +
+                      " (libraryRef D)))) (net A (joined (portRef A) (portRef A (instanceRef "
+                      "S)))) (net Y (joined (portRef Y) (portRef Y (instanceRef S)))))))\n";
+    return "(edif tiny (external LIB (cell INV (view V (interface (port I (direction INPUT)) "
+           "(port O (direction OUTPUT))))))\n(library D\n(cell " + sub + inverter +
+           "(cell tiny" + top + ")\n(design tiny (cellRef tiny (libraryRef D))))\n";
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    const char* folder;   // made where a block file goes
+    std::string end;      // of the one ERROR
+  } kCases[] = {
+      {"a folder named like a block file", netlist("sub"), "sub.cfg",
+       "ERROR: 49351: CFG writer: Edif Block SUB: Couldn't write sub.cfg\n"},
+      {"a cell name too long for a file name", netlist(longName), nullptr, "ccc.cfg\n"},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    for (const auto& entry : fs::directory_iterator(directory_)) fs::remove_all(entry.path());
+    write("tiny.edn", netlist("sub"));
+    ASSERT_EQ(run("tiny.edn").exitCode, 0);
+    fs::remove(directory_ + "/tiny.des.bak");
+    std::string earlier = read("tiny.des");
+    if (case_.folder != nullptr) {
+      fs::remove(directory_ + "/" + case_.folder);
+      fs::create_directory(directory_ + "/" + case_.folder);
+    }
+    write("tiny.edn", case_.text);
+    DriverRun result = run("tiny.edn");
+    EXPECT_EQ(result.exitCode, 1) << result.log;
+    std::size_t error = result.log.find("ERROR:");
+    ASSERT_NE(error, std::string::npos) << result.log;
+    EXPECT_EQ(error, result.log.rfind("ERROR:")) << result.log;
+    std::string line = result.log.substr(error, result.log.find('\n', error) + 1 - error);
+    EXPECT_NE(line.find("Couldn't write "), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), case_.end.size())), case_.end)
+        << line;
+    EXPECT_EQ(read("tiny.des"), earlier);
+    EXPECT_FALSE(fs::exists(directory_ + "/tiny.des.bak"));
+  }
+}
+
 TEST_F(BatchTest, AnExtensionInCapitalsOpensAlike) {
   fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/latch4.edn",
                 directory_ + "/LATCH4.EDN");

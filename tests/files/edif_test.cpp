@@ -118,30 +118,35 @@ TEST_F(EdifTest, NamesAndReferences) {
     bool reference;
     const char* name;
     bool result;
+    const char* identifier;   // as written
   };
   const Case cases[] = {
-      {"top", false, "TOP", true},
-      {"&12", false, "12", true},
-      {"&AB", false, "&AB", true},
-      {"(string \"x y\") next", false, "X Y", true},
-      {"(rename N_1 \"a(1)\")", false, "A[1]", true},
-      {"N_1", true, "A[1]", true},   // the rename above
-      {"&12", true, "12", false},
-      {"(array A 4)", false, "", false},
+      {"top", false, "TOP", true, "top"},
+      {"&12", false, "12", true, "12"},
+      {"&AB", false, "&AB", true, "&AB"},
+      {"(string \"x y\") next", false, "X Y", true, "x y"},
+      {"(rename N_1 \"a(1)\")", false, "A[1]", true, "N_1"},
+      {"N_1", true, "A[1]", true, "N_1"},   // the rename above
+      {"n_1", true, "A[1]", true, "n_1"},
+      {"&12", true, "12", false, "12"},
+      {"(array A 4)", false, "", false, ""},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);
-    String name;
-    bool result = c.reference ? readEdifReference(in, name) : readEdifName(in, name);
+    String name, identifier;
+    bool result = c.reference ? readEdifReference(in, name, &identifier)
+                              : readEdifName(in, name, &identifier);
     EXPECT_EQ(result, c.result) << c.text;
     if (c.result) {
       EXPECT_EQ(std::string(name.c_str()), c.name) << c.text;
     }
+    EXPECT_EQ(std::string(identifier.c_str()), c.identifier) << c.text;
   }
 }
 
+// The netlist starts with a byte-order mark, as editors on some systems write one.
 TEST_F(EdifTest, KeywordsInAnyCaseAndRenamedCells) {
-  std::string text = netlist(
+  std::string text = "\xEF\xBB\xBF" + netlist(
       "(cell (rename N_1 \"a(1)\") (view V (interface (port I (direction INPUT)) "
       "(port O (direction OUTPUT))) (contents "
       "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
@@ -286,12 +291,9 @@ TEST_F(EdifTest, ANetlistCutShortReportsItsEndAndWritesNothing) {
     for (const Report& r : reports())
       if (r.severity >= 3) errors.push_back(r.text);
     ASSERT_EQ(errors.size(), 1u) << text;
-    // Cut just after a "(", the list may be reported as one without a keyword.
-    std::string where = " at line " + std::to_string(lines) + " of t.edn";
-    std::size_t last = text.find_last_not_of(" \n");
-    bool open = last != std::string::npos && text[last] == '(';
-    ASSERT_TRUE(errors[0].find("Unexpected end of file" + where) != std::string::npos ||
-                (open && errors[0].find("Unexpected (" + where) != std::string::npos))
+    ASSERT_NE(errors[0].find("Unexpected end of file at line " + std::to_string(lines) +
+                             " of t.edn"),
+              std::string::npos)
         << text << "\n" << errors[0];
   }
 
@@ -762,9 +764,10 @@ TEST_F(EdifTest, MappedPortNamesFollowIntoParentsAndFilesStayInTheDirectory) {
 // that share a name cannot be told apart by the nets that name them, so the cell fails; nets
 // are named nowhere else, so the repeats get names of their own.
 TEST_F(EdifTest, ARepeatedIdentifierIsReportedOnce) {
-  auto chain = [](bool sameInstances, bool sameNets) {
+  // The nets between the four inverters are named by `nets`.
+  auto chain = [](bool sameInstances, std::vector<std::string> nets = {"n0", "n1", "n2"}) {
     auto u = [&](int i) { return sameInstances ? std::string("u0") : "u" + std::to_string(i); };
-    auto n = [&](int i) { return sameNets ? std::string("n") : "n" + std::to_string(i); };
+    auto n = [&](int i) { return nets[i]; };
     std::string contents;
     for (int i = 0; i < 4; ++i)
       contents += "(instance " + u(i) + " (viewRef V (cellRef INV (libraryRef LIB))))\n";
@@ -776,7 +779,7 @@ TEST_F(EdifTest, ARepeatedIdentifierIsReportedOnce) {
     return netlist(topCell(contents));
   };
 
-  std::string repeated = chain(true, false);
+  std::string repeated = chain(true);
   std::size_t second = repeated.find("(instance u0", repeated.find("(instance u0") + 1);
   std::string line =
       std::to_string(1 + std::count(repeated.begin(), repeated.begin() + second, '\n'));
@@ -791,26 +794,166 @@ TEST_F(EdifTest, ARepeatedIdentifierIsReportedOnce) {
             std::string::npos)
       << errors[0];
 
-  clearReports();
-  ASSERT_TRUE(import(chain(false, true)));
-  int repeats = 0;
-  for (const Report& r : reports()) {
-    if (r.id != 49234) continue;
-    ++repeats;
-    EXPECT_EQ(r.severity, 2) << r.text;
-    EXPECT_NE(r.text.find("Multiple definition of Edif Net N"), std::string::npos) << r.text;
+  // Nets: the names given to repeats are chosen apart from every name of the cell, so the
+  // netlist's own n_2 keeps its name and is no repeat.
+  const struct {
+    std::vector<std::string> nets;
+    std::vector<const char*> drivers;   // of N, N_2, N_3
+  } kNets[] = {
+      {{"n", "n", "n"}, {"U0", "U1", "U2"}},
+      {{"n", "n", "n_2"}, {"U0", "U2", "U1"}},
+  };
+  for (const auto& case_ : kNets) {
+    SCOPED_TRACE(case_.nets.back());
+    clearReports();
+    ASSERT_TRUE(import(chain(false, case_.nets)));
+    std::vector<std::string> repeats = reportTexts(49234);
+    ASSERT_EQ(repeats.size(), 1u);
+    const std::string net = "Multiple definition of Edif Net N";
+    EXPECT_EQ(repeats[0].substr(repeats[0].size() - std::min(repeats[0].size(), net.size())), net)
+        << repeats[0];
+    for (const Report& r : reports()) EXPECT_LT(r.severity, 3) << r.text;
+    EdifBlock* top = block("TOP");
+    const char* names[] = {"N", "N_2", "N_3"};
+    for (int i = 0; i < 3; ++i) {
+      Net* net = top->findNet(String(names[i]));
+      ASSERT_NE(net, nullptr) << names[i];
+      ASSERT_NE(net->source(), nullptr) << names[i];
+      EXPECT_EQ(net->source()->connection()->instance()->name(), String(case_.drivers[i]))
+          << names[i];
+    }
+    Block copy;
+    EXPECT_EQ(readBlock(copy, blockText(top)), 0);
   }
-  EXPECT_EQ(repeats, 1);
+}
+
+// Two instances whose names meet once upper-cased are two, as their nets tell them apart:
+// the second gets the next free name, and each reference finds the one it spells.
+TEST_F(EdifTest, InstancesWhoseNamesMeetAreKeptApart) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* firstRef;
+    const char* secondRef;
+  } kCases[] = {
+      {"(rename u_lo \"u1\")", "(rename u_hi \"U1\")", "u_lo", "u_hi"},
+      {"u1", "U1", "u1", "U1"},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.second);
+    std::string contents =
+        std::string("(instance ") + case_.first + " (viewRef V (cellRef INV (libraryRef LIB))))" +
+        "(instance " + case_.second + " (viewRef V (cellRef IBUF (libraryRef LIB))))" +
+        "(net A (joined (portRef A) (portRef I (instanceRef " + case_.firstRef + "))))" +
+        "(net M (joined (portRef O (instanceRef " + case_.firstRef + ")) (portRef I (instanceRef " +
+        case_.secondRef + "))))" + "(net Y (joined (portRef Y) (portRef O (instanceRef " +
+        case_.secondRef + "))))";
+    clearReports();
+    ASSERT_TRUE(import(netlist(topCell(contents))));
+    for (const Report& r : reports()) EXPECT_LT(r.severity, 2) << r.text;
+    EXPECT_TRUE(sawText("Edif Instance U1 is renamed U1_2")) << reportText(49990);
+    EdifBlock* top = block("TOP");
+    EXPECT_EQ(top->findNet(String("M"))->source()->connection()->instance(),
+              top->findInstance(String("U1")));
+    EXPECT_EQ(top->findInstance(String("U1"))->blockName(), String("INV"));
+    EXPECT_EQ(top->findNet(String("Y"))->source()->connection()->instance(),
+              top->findInstance(String("U1_2")));
+    EXPECT_EQ(top->findInstance(String("U1_2"))->blockName(), String("IBUF"));
+    Block copy;
+    EXPECT_EQ(readBlock(copy, blockText(top)), 0);
+  }
+}
+
+// ---- references to cells ------------------------------------------------------------------------
+
+// A sub-cell with inputs A, B and output Y holding one gate of the library cell `gate`.
+std::string gateCell(const std::string& name, const std::string& gate) {
+  return "(cell " + name +
+         " (view V (interface (port A (direction INPUT)) (port B (direction INPUT)) (port Y "
+         "(direction OUTPUT))) (contents (instance G (viewRef V (cellRef " + gate +
+         " (libraryRef LIB))))"
+         " (net A (joined (portRef A) (portRef I0 (instanceRef G))))"
+         " (net B (joined (portRef B) (portRef I1 (instanceRef G))))"
+         " (net Y (joined (portRef Y) (portRef O (instanceRef G)))))))\n";
+}
+
+// An instance is bound to the cell its reference spells exactly, else to the one that
+// matches it ignoring case; of a cell defined twice, to the first. The design file lists the
+// block under the name it is given, and the top's block file names it so.
+TEST_F(EdifTest, AnInstanceIsBoundToTheCellItNames) {
+  const std::string renamed =
+      gateCell("(rename c_and \"sub\")", "AND2B1") + gateCell("(rename c_or \"SUB\")", "NAND2");
+  const std::string plain = gateCell("sub", "AND2B1") + gateCell("SUB", "NAND2");
+  const struct {
+    const char* what;
+    std::string cells;
+    const char* reference;
+    const char* gate;
+  } kCases[] = {
+      {"renamed to names that meet", renamed, "c_or", "NAND2"},
+      {"renamed to names that meet, the first", renamed, "c_and", "AND2B1"},
+      {"plain names apart in case", plain, "SUB", "NAND2"},
+      {"plain names apart in case, the first", plain, "sub", "AND2B1"},
+      {"a reference in another case", gateCell("sub", "NAND2"), "SUB", "NAND2"},
+      {"a cell defined twice", gateCell("sub", "NAND2") + gateCell("sub", "AND2B1"), "sub",
+       "NAND2"},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    clearReports();
+    ASSERT_TRUE(import(netlist(
+        case_.cells + topCell(std::string("(instance S (viewRef V (cellRef ") + case_.reference +
+                                  " (libraryRef DESIGN))))"
+                                  "(net A (joined (portRef A) (portRef A (instanceRef S))))"
+                                  "(net B (joined (portRef B) (portRef B (instanceRef S))))"
+                                  "(net Y (joined (portRef Y) (portRef Y (instanceRef S))))",
+                              "(port B (direction INPUT))"))));
+    bool twice = std::string(case_.what) == "a cell defined twice";
+    std::vector<std::string> repeats = reportTexts(49234);
+    ASSERT_EQ(repeats.size(), twice ? 1u : 0u);
+    if (twice) {
+      EXPECT_NE(repeats[0].find("Multiple definition of Edif Block SUB"), std::string::npos)
+          << repeats[0];
+    }
+    Instance* s = block("TOP")->findInstance(String("S"));
+    ASSERT_NE(s->block(), nullptr);
+    EXPECT_EQ(s->blockName(), s->block()->name());
+    Instance* g = s->block()->findInstance(String("G"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->blockName(), String(case_.gate));
+
+    int status = 0;
+    ASSERT_TRUE(writeImportedDesign(design_.get(), status));
+    std::string name = s->block()->name().c_str();
+    EXPECT_NE(fileText(directory_ + "/t.des").find("(BLOCK " + name + ")"), std::string::npos)
+        << fileText(directory_ + "/t.des");
+    EXPECT_NE(fileText(directory_ + "/top.cfg").find("(INSTANCE " + name + " S"),
+              std::string::npos)
+        << fileText(directory_ + "/top.cfg");
+  }
+}
+
+// A top cell defined twice: the first definition is the design's top.
+TEST_F(EdifTest, TheFirstOfTwoTopCellsIsTheTop) {
+  std::string chain =
+      "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(instance U3 (viewRef V (cellRef INV (libraryRef LIB))))"
+      "(net A (joined (portRef A) (portRef I (instanceRef U1))))"
+      "(net M1 (joined (portRef O (instanceRef U1)) (portRef I (instanceRef U2))))"
+      "(net M2 (joined (portRef O (instanceRef U2)) (portRef I (instanceRef U3))))"
+      "(net Y (joined (portRef Y) (portRef O (instanceRef U3))))";
+  ASSERT_TRUE(import(netlist(topCell(kBuffer) + "\n" + topCell(chain))));
+  std::vector<std::string> repeats = reportTexts(49234);
+  ASSERT_EQ(repeats.size(), 1u);
+  EXPECT_NE(repeats[0].find("Multiple definition of Edif Block TOP"), std::string::npos)
+      << repeats[0];
+  EXPECT_EQ(design_->topBlockName(), String("TOP"));
   EdifBlock* top = block("TOP");
-  for (const char* name : {"N", "N_2", "N_3"}) {
-    Net* net = top->findNet(String(name));
-    ASSERT_NE(net, nullptr) << name;
-    EXPECT_NE(net->source(), nullptr) << name;
-  }
-  // The first-read keeps the name: it is the net driven by U0.
-  EXPECT_EQ(top->findNet(String("N"))->source()->connection()->instance()->name(), String("U0"));
-  Block copy;
-  EXPECT_EQ(readBlock(copy, blockText(top)), 0);
+  EXPECT_NE(top->findInstance(String("U1")), nullptr);
+  EXPECT_EQ(top->findInstance(String("U2")), nullptr);
 }
 
 TEST_F(EdifTest, DistinctFileNamesCountOnPerName) {
@@ -897,6 +1040,50 @@ TEST_F(EdifTest, ImportWritesTheDesignAndBlockFilesBesideTheNetlist) {
     Block copy;
     EXPECT_EQ(readBlock(copy, fileText(directory_ + "/" + b->fileName().c_str()), &design), 0)
         << b->name().c_str();
+  }
+}
+
+// A block file that cannot be written fails the import before its design file is written:
+// the earlier design file stays as it was, without a backup, and the report says which
+// file failed however long its name.
+TEST_F(EdifTest, AFailedImportWritesNoDesignFile) {
+  const std::string longName(2000, 'c');
+  const struct {
+    const char* what;
+    std::string cells;
+    bool folderInTheWay;
+  } kCases[] = {
+      {"a folder named like the block file", topCell(kBuffer), true},
+      {"a cell name too long for a file name",
+       gateCell(longName, "NAND2") +
+           topCell("(instance S (viewRef V (cellRef " + longName + " (libraryRef DESIGN))))"
+                   "(net A (joined (portRef A) (portRef A (instanceRef S)) (portRef B "
+                   "(instanceRef S))))(net Y (joined (portRef Y) (portRef Y (instanceRef S))))"),
+       false},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    std::ofstream(directory_ + "/t.edn") << netlist(topCell(kBuffer));
+    ASSERT_TRUE(importEdifNetlist(String(directory_), String("t")));
+    std::string earlier = fileText(directory_ + "/t.des");
+    if (case_.folderInTheWay) {
+      std::filesystem::remove(directory_ + "/top.cfg");
+      std::filesystem::create_directory(directory_ + "/top.cfg");
+    }
+    std::ofstream(directory_ + "/t.edn") << netlist(case_.cells);
+    clearReports();
+    EXPECT_FALSE(importEdifNetlist(String(directory_), String("t")));
+    EXPECT_EQ(fileText(directory_ + "/t.des"), earlier);
+    EXPECT_FALSE(std::filesystem::exists(directory_ + "/t.des.bak"));
+    std::vector<std::string> failed = reportTexts(49351);
+    ASSERT_EQ(failed.size(), 1u);
+    // The whole of what failed is said: the file's name ends the report.
+    EXPECT_NE(failed[0].find("Couldn't write "), std::string::npos) << failed[0];
+    const std::string end = case_.folderInTheWay ? "Couldn't write top.cfg" : "ccc.cfg";
+    EXPECT_EQ(failed[0].substr(failed[0].size() - std::min(failed[0].size(), end.size())), end)
+        << failed[0];
   }
 }
 
