@@ -418,6 +418,8 @@ Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
     // The cell found by its identifier may be stored under a name other than the one its
     // reference resolves to: the instance names the cell it is bound to.
     instance->setBlockName(name);
+    if (reference != nullptr && cells_.findExact(reference->cellIdentifier()) != cell)
+      looseReferences_.push_back({reference->cellIdentifier(), cell});
     return cell;
   }
   status = kStatusError;
@@ -442,6 +444,18 @@ void EdifDesign::readEnd(int& status, Thing*) {
     return;
   }
   input_ = nullptr;
+  // A cell defined after a reference that, finding none spelt as it is, took one that matches
+  // it ignoring case: the netlist may have meant either, and EDIF's own rule (identifiers
+  // ignore case) makes the later one a second definition.
+  std::unordered_set<const EdifBlock*> ambiguous;
+  for (const LooseReference& reference : looseReferences_) {
+    EdifBlock* exact = cells_.findExact(reference.identifier);
+    if (exact == nullptr || exact == reference.cell || !ambiguous.insert(exact).second) continue;
+    reportMessage(Severity::Error, MessageModule::EdifReader, describe(),
+                  kMsgLineMultipleDefinition, String::format("%d", exact->line()),
+                  exact->describe());
+    status = kStatusError;
+  }
   // The cell the DESIGN record names, found as a reference finds it; the design names it by
   // the name it is stored under.
   EdifBlock* top = findCell(topIdentifier_, topBlockName());

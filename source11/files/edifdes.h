@@ -79,6 +79,10 @@ public:
     caseless_.emplace(caseless(identifier), object);
     return true;
   }
+  T* findExact(const String& identifier) const {
+    auto found = exact_.find(std::string(identifier.view()));
+    return found == exact_.end() ? nullptr : found->second;
+  }
   T* find(const String& identifier) const {
     auto found = exact_.find(std::string(identifier.view()));
     if (found != exact_.end()) return found->second;
@@ -332,6 +336,13 @@ private:
   std::istream* input_ = nullptr;   // while the file is read
   IdentifierIndex<EdifBlock> cells_;
   std::unordered_set<std::string> repeatedCells_;
+  // References bound to a cell whose identifier they do not spell exactly (none that did was
+  // defined yet): a cell spelt exactly so that comes later makes the binding ambiguous.
+  struct LooseReference {
+    String identifier;
+    EdifBlock* cell;
+  };
+  std::vector<LooseReference> looseReferences_;
   // The identifier of the cell the DESIGN record names.
   String topIdentifier_;
   // The top cell, once the design is complete; it keeps that place when the names are

@@ -935,6 +935,35 @@ TEST_F(EdifTest, AnInstanceIsBoundToTheCellItNames) {
   }
 }
 
+// A reference bound to a cell that matches it only ignoring case, while a cell spelt as it is
+// comes later in the file: the netlist may mean either, so the import fails rather than
+// keep one silently.
+TEST_F(EdifTest, ACellSpeltAsAnEarlierLooseReferenceFailsTheImport) {
+  const std::string uses = "(instance S (viewRef V (cellRef sub (libraryRef DESIGN))))"
+                           "(net A (joined (portRef A) (portRef A (instanceRef S))))"
+                           "(net B (joined (portRef B) (portRef B (instanceRef S))))"
+                           "(net Y (joined (portRef Y) (portRef Y (instanceRef S))))";
+  const std::string mid =
+      "(cell mid (view V (interface (port A (direction INPUT)) (port B (direction INPUT)) "
+      "(port Y (direction OUTPUT))) (contents " + uses + ")))\n";
+  EXPECT_FALSE(import(netlist(gateCell("SUB", "NAND2") + mid + gateCell("sub", "AND2B1") +
+                              topCell(std::string("(instance M (viewRef V (cellRef mid "
+                                                  "(libraryRef DESIGN))))") +
+                                          "(net A (joined (portRef A) (portRef A (instanceRef M))))"
+                                          "(net B (joined (portRef B) (portRef B (instanceRef M))))"
+                                          "(net Y (joined (portRef Y) (portRef Y (instanceRef M))))",
+                                      "(port B (direction INPUT))"))));
+  std::vector<std::string> repeats = reportTexts(49234);
+  ASSERT_EQ(repeats.size(), 1u);
+  EXPECT_NE(repeats[0].find("Line 20. Multiple definition of Edif Block SUB"), std::string::npos)
+      << repeats[0];
+  for (const Report& r : reports()) {
+    if (r.id == 49234) {
+      EXPECT_EQ(r.severity, 3);
+    }
+  }
+}
+
 // A top cell defined twice: the first definition is the design's top.
 TEST_F(EdifTest, TheFirstOfTwoTopCellsIsTheTop) {
   std::string chain =
