@@ -183,7 +183,12 @@ constexpr int kStopped = 4;
 // node carries a signature of what its chain holds (one bit per input, or per grid point of a
 // near or far multiplexer), and an earlier chain is walked only when its signature lies within
 // the candidate's; and the complete form makes at most kCompleteBudgetFactor times the nodes
-// that the earlier forms made, so that a search that fails costs about what they cost.
+// that the earlier forms made, but never fewer than kCompleteNodeFloor: the earlier forms'
+// nodes say little of what the complete form needs (a few hundred of theirs against tens of
+// thousands of its own where the only way takes a long detour), while the time of a search
+// that fails grows faster than its nodes, as the earlier chains into an input pile up. Only
+// when the search gives up changes with the bound: within it, the search is the one its
+// table alone would bound.
 class PathSearch {
 public:
   enum Form { kQuick, kLarge, kThorough, kComplete };
@@ -672,7 +677,7 @@ int searchInForms(HighTile* tile, PhOutput* source, PhInput* target, uint8_t req
     earlier += thorough.nodeCount();
   }
   PathSearch complete(tile, target, required, record, PathSearch::kComplete, pops,
-                      std::max(1L, long{kCompleteBudgetFactor} * earlier));
+                      std::max(long{kCompleteNodeFloor}, long{kCompleteBudgetFactor} * earlier));
   const int status = complete.run(source);
   if (status != 0) return status;
   ++gTotals.byComplete;

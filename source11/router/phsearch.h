@@ -13,8 +13,10 @@
 // shut out a chain only for an earlier chain into the same input with the same parity that
 // holds nothing this one leaves free: it reaches every input with every parity that a chain
 // never entering what it holds can reach, as far as its table and its budget allow (a few
-// times the nodes the earlier forms made, so that a search that fails costs about what they
-// cost). Every form polls the user's Stop.
+// times the nodes the earlier forms made, and never fewer than the quick form's table holds,
+// so that a search that fails in a crowded region ends in a small fraction of a second while
+// the paths that need many more chains than the earlier forms made are still found). Every
+// form polls the user's Stop.
 
 #include <cstdint>
 
@@ -29,8 +31,12 @@ class PhOutput;
 constexpr int kPathNodeLimit = 45000;
 constexpr int kThoroughNodesPerCell = 32;
 // The complete search makes at most this many times the nodes that the earlier forms made for
-// the same search (and never more than its table holds).
+// the same search, or kCompleteNodeFloor where that is more (and never more than its table
+// holds). The earlier forms can give up after a few hundred nodes where the complete one
+// needs thousands, or tens of thousands, to find the way; the floor keeps those paths while
+// a search that fails still ends in a small fraction of a second.
 constexpr int kCompleteBudgetFactor = 4;
+constexpr int kCompleteNodeFloor = kPathNodeLimit;
 // The thorough search's node limit on the current die: never below the quick one's.
 int thoroughNodeLimit();
 

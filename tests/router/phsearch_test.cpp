@@ -1,8 +1,10 @@
 // The phase-aware path search: its distance estimates, its open list, the parity of the
 // paths it attaches, its node limit, the chains that only the complete search keeps (checked
-// against every simple path of small pieces of wiring), the complete search's budget where
-// no path exists, the user's Stop, and the reroute of a routed connection.
+// against every simple path of small pieces of wiring, and one whose only path needs many
+// times the earlier forms' nodes), the complete search's budget where no path exists, the
+// user's Stop, and the reroute of a routed connection.
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -228,10 +230,10 @@ TEST_F(PathSearchTest, AChainMayReenterAnInputThatAnEarlierChainHolds) {
   }
 }
 
-// Whether a multiplexer is one the random pieces of wiring below take: within three cells of
-// the point, and of the kinds whose use the search decides from the path alone (no near or
-// far multiplexer with its partner, no clock or clear line, no X1 multiplexer).
-bool isPlainMuxNear(PhInput* d, const Point& at) {
+// Whether a multiplexer is one the random pieces of wiring below take: within the radius (in
+// cells) of the point, and of the kinds whose use the search decides from the path alone (no
+// near or far multiplexer with its partner, no clock or clear line, no X1 multiplexer).
+bool isPlainMuxNear(PhInput* d, const Point& at, int radius) {
   const PhCoord& c = *d->owner()->constCoord();
   if (!c.isMux() || c.isFarOrNear() || c.isOutMux()) return false;
   if (c.isPfuMux() && c.inputIndex() == 0) return false;
@@ -239,7 +241,7 @@ bool isPlainMuxNear(PhInput* d, const Point& at) {
       (c.direction() == Direction::N_CLOCK || c.direction() == Direction::S_CLEAR))
     return false;
   const Point p = c.gridPoint();
-  return std::abs(p.x - at.x) <= 3 && std::abs(p.y - at.y) <= 3;
+  return std::abs(p.x - at.x) <= radius && std::abs(p.y - at.y) <= radius;
 }
 
 // Every parity with which a simple path from the output through the free inputs reaches the
@@ -258,27 +260,33 @@ int paritiesBySimplePaths(PhOutput* out, PhInput* target, const std::set<PhInput
   return found;
 }
 
-// Small random pieces of wiring between two cells (the sink's X2 and X3 multiplexers and its
-// magic wire, with a few random walks among the plain multiplexers near the source, from the
-// source and from that magic wire), everything else they reach taken by another net: the
-// search finds a path of a parity exactly when a simple path of that parity runs through the
-// free multiplexers.
-TEST_F(PathSearchTest, FindsAPathOfEachParityThatASimplePathHas) {
-  RandomGenerator random;
-  random.setSeed(4711);
-  resetPathSearch();
-  for (int trial = 0; trial < 40; ++trial) {
+// A random piece of wiring between the cells at (20, 20) and (21, 20): the sink's X2 and X3
+// multiplexers and its magic wire are free, and so is every plain multiplexer within the
+// radius of the source that the walks take (the first ones from the source, the rest from
+// that magic wire, each step to a random one of the next multiplexers); everything else they
+// reach is taken by another net.
+struct RandomWiring {
+  int walks;
+  int fromSource;   // the walks that start at the source
+  int steps;
+  int radius;
+};
+
+class RandomWiringTest : public PathSearchTest {
+protected:
+  // Makes the wiring on a new pair of units; the free inputs.
+  std::set<PhInput*> wire(RandomGenerator& random, const RandomWiring& w) {
     twoUnits(Point(20, 20), Point(21, 20));
     PhConn* magic = tile()->muxObjectCreate(MagicMuxCoord(Point(21, 20)));
     std::set<PhInput*> freeInputs = {
         tile()->muxObjectCreate(PfuMuxCoord(Point(21, 20), 1))->inputAt(0),
         tile()->muxObjectCreate(PfuMuxCoord(Point(21, 20), 2))->inputAt(0), magic->inputAt(0)};
-    for (int walk = 0; walk < 6; ++walk) {
-      PhOutput* out = walk < 4 ? source() : magic->outputAt(0);
-      for (int step = 0; step < 6; ++step) {
+    for (int walk = 0; walk < w.walks; ++walk) {
+      PhOutput* out = walk < w.fromSource ? source() : magic->outputAt(0);
+      for (int step = 0; step < w.steps; ++step) {
         std::vector<PhInput*> next;
         for (PhInput* d : out->destinations())
-          if (isPlainMuxNear(d, Point(20, 20))) next.push_back(d);
+          if (isPlainMuxNear(d, Point(20, 20), w.radius)) next.push_back(d);
         if (next.empty()) break;
         PhInput* d = next[static_cast<std::size_t>(random.next()) % next.size()];
         freeInputs.insert(d);
@@ -288,6 +296,18 @@ TEST_F(PathSearchTest, FindsAPathOfEachParityThatASimplePathHas) {
     std::vector<PhConn*> free;
     for (PhInput* d : freeInputs) free.push_back(d->owner());
     leaveFreeOnly(free);
+    return freeInputs;
+  }
+};
+
+// Small random pieces of wiring: the search finds a path of a parity exactly when a simple
+// path of that parity runs through the free multiplexers.
+TEST_F(RandomWiringTest, FindsAPathOfEachParityThatASimplePathHas) {
+  RandomGenerator random;
+  random.setSeed(4711);
+  resetPathSearch();
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::set<PhInput*> freeInputs = wire(random, {6, 4, 6, 3});
     std::set<PhInput*> path;
     const int parities = paritiesBySimplePaths(source(), pin(1), freeInputs, path, 0);
     for (uint8_t parity : {0, 1}) {
@@ -303,11 +323,35 @@ TEST_F(PathSearchTest, FindsAPathOfEachParityThatASimplePathHas) {
   EXPECT_GT(pathSearchTotals().byComplete, 0);
 }
 
+// A larger piece of wiring whose only even path takes a long detour: the earlier forms give
+// up after some hundreds of nodes, and the complete form needs more than a few times theirs
+// to find the path. It still finds it, through the free multiplexers only.
+TEST_F(RandomWiringTest, TheCompleteSearchFindsAPathThatNeedsManyTimesTheEarlierFormsNodes) {
+  RandomGenerator random;
+  random.setSeed(5763);
+  const std::set<PhInput*> freeInputs = wire(random, {14, 9, 11, 5});
+  resetPathSearch();
+  ASSERT_EQ(findPath(tile(), source(), pin(1), 0, false), 0);
+  const PathSearchTotals totals = pathSearchTotals();
+  EXPECT_EQ(totals.byComplete, 1);
+  EXPECT_GT(totals.completeNodes,
+            kCompleteBudgetFactor * (totals.quickNodes + totals.largeNodes + totals.thoroughNodes));
+  const std::vector<PhInput*> path = pathOf(pin(1));
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.back()->driver(), source());
+  EXPECT_FALSE(pin(1)->isInverted());
+  for (PhInput* in : path) {
+    if (in == pin(1)) continue;
+    EXPECT_EQ(freeInputs.count(in), 1u);
+  }
+  EXPECT_FALSE(anySearchMark(std::vector<PhInput*>(freeInputs.begin(), freeInputs.end())));
+}
+
 // Around two neighbouring cells every multiplexer the search may walk within one cell of the
 // source is free, but for the sink's X2 multiplexer; everything else they reach is taken. No
 // path exists, yet the chains through the free region are countless: the complete search
-// gives up within its budget, a few times the nodes of the forms before it, and leaves
-// nothing attached and no mark.
+// gives up within its budget, a few times the nodes of the forms before it or the floor under
+// that, and leaves nothing attached and no mark.
 TEST_F(PathSearchTest, AFailingSearchInACrowdedRegionEndsWithinItsBudget) {
   twoUnits(Point(20, 20), Point(21, 20));
   PhConn* targetMux = tile()->muxObjectCreate(PfuMuxCoord(Point(21, 20), 1));
@@ -338,8 +382,9 @@ TEST_F(PathSearchTest, AFailingSearchInACrowdedRegionEndsWithinItsBudget) {
   EXPECT_EQ(totals.failed, 1);
   EXPECT_GT(totals.thoroughNodes, 0);
   EXPECT_GT(totals.completeNodes, 0);
+  const long earlier = totals.quickNodes + totals.largeNodes + totals.thoroughNodes;
   EXPECT_LE(totals.completeNodes,
-            kCompleteBudgetFactor * (totals.quickNodes + totals.largeNodes + totals.thoroughNodes));
+            std::max<long>(kCompleteNodeFloor, kCompleteBudgetFactor * earlier));
   EXPECT_FALSE(pin(1)->isDriven());
   std::vector<PhInput*> inputs;
   for (PhConn* mux : free) inputs.push_back(mux->inputAt(0));
