@@ -361,6 +361,16 @@ TEST_F(OpenDesignTest, AFileThatIsNoDesignFailsTheOpenWithOneReport) {
 }
 
 // What only warns, or informs, leaves the design open.
+// A byte-order mark at the start of the design file and of every block file is skipped.
+TEST_F(OpenDesignTest, AByteOrderMarkAtTheStartOfAFileIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  Files marked;
+  for (const char* file : {"adder.des", "adder.cfg", "half.cfg"})
+    marked[file] = mark + fixtureText("adder", file);
+  EXPECT_NE(open(designCopy("adder", marked), "adder"), nullptr) << reportLog();
+  EXPECT_EQ(errorCount(), 0) << reportLog();
+}
+
 // A block file whose read does not end clean fails with the one ERROR that names it, even
 // where its own reports are only warnings; a file that fails only through the block it
 // instantiates leaves that to the block's file.
