@@ -5,10 +5,10 @@
 #include <new>
 #include <ostream>
 
+#include "design/phlay.h"
 #include "device/die.h"
 #include "device/edgemxcd.h"
 #include "device/magicmux.h"
-#include "design/phlay.h"
 #include "device/aobject.h"
 #include "device/phfumux.h"
 #include "device/phglob.h"
