@@ -116,26 +116,15 @@ bool GlobalBlock::addMember(Primitive* primitive) {
 
 // ---- the record ------------------------------------------------------------------------------
 
-namespace {
-
-// Reads the name after a keyword of the record; a sub-record without one is reported.
-bool readRecordName(int& status, const char* keyword, std::istream& in, const Block* block,
-                    String& name) {
-  int line = currentLineNumber();
-  if (readSymbol(in, name)) return true;
-  raiseStatus(status, kStatusError);
-  reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgMissingNetName,
-                keyword, line, readerFileName());
-  return false;
-}
-
-}  // namespace
-
 void GlobalBlock::readBegin(int& status, std::istream& in, Thing* context) {
   readObjectName(status, in, context);
   TW_CHECK(owner() != nullptr);
   String text;
   readSymbol(in, text);
+  if (inputEnded(in)) {   // the name may be cut: the record reader reports the end of the file
+    raiseStatus(status, kStatusError);
+    return;
+  }
   // The file's signal name is taken as written: a name in another letter case is unknown.
   GlobalSignal signal = GlobalSignal::parseLongName(text);
   if (!signal.isSignal()) {
@@ -160,16 +149,16 @@ void GlobalBlock::readKeyword(int& status, const char* keyword, std::istream& in
   String key(keyword);
   String name;
   if (key == "OUT" || key == "O") {
-    if (readRecordName(status, keyword, in, block, name))
+    if (readRecordName(status, keyword, in, block->describe(), name))
       setFirstOutputNet(block->getOrCreateNet(name));
   } else if (key == "IN" || key == "I") {
-    if (readRecordName(status, keyword, in, block, name)) {
+    if (readRecordName(status, keyword, in, block->describe(), name)) {
       // An input named twice keeps the later net; the earlier net loses this sink.
       if (Net* earlier = inputNet(0)) earlier->removeSinkPin(this, 0);
       setInputNet(0, block->addSinkToNamedNet(name, this, 0));
     }
   } else if (key == "PRIMREF") {
-    if (readRecordName(status, keyword, in, block, name)) {
+    if (readRecordName(status, keyword, in, block->describe(), name)) {
       name.toUpper();
       if (Primitive* p = block->findPrimitive(name)) {
         if (!hasMember(p)) members_.append(p);

@@ -277,12 +277,11 @@ void SIob::readKeyword(int& status, const char* keyword, std::istream& in, Thing
     return;
   }
   String name;
-  int line = currentLineNumber();
-  if (!readSymbol(in, name)) {
-    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgMissingNetName,
-                  keyword, line, readerFileName());
-    raiseStatus(status, kStatusError);
-  } else if (isPin) {
+  if (!readRecordName(status, keyword, in, block->describe(), name)) {
+    skipToListEnd(in);
+    return;
+  }
+  if (isPin) {
     Net* net = block->getOrCreateNet(name);
     if (input) {
       setInputNet(pin, net);
@@ -307,6 +306,8 @@ void SIob::readKeyword(int& status, const char* keyword, std::istream& in, Thing
 }
 
 void SIob::readEnd(int& status, Thing*) {
+  // An IOB whose record the end of the file cut is not judged: its members may be missing.
+  if (inputCutShort()) return;
   bool failed = false;
   for (int i = 0; i < outputCount(); ++i) failed |= !checkOwnSource(outputNet(i), members_, status);
   if (!failed) connectPins(owner());

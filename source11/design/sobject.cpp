@@ -24,6 +24,17 @@ bool SObject::checkOwnSource(const Net* net, const PtrList& members, int& status
   return false;
 }
 
+bool readRecordName(int& status, const char* keyword, std::istream& in, const String& context,
+                    String& name) {
+  int line = currentLineNumber();
+  if (readSymbol(in, name) && !inputEnded(in)) return true;
+  raiseStatus(status, kStatusError);
+  if (!inputEnded(in))
+    reportMessage(Severity::Error, MessageModule::Reader, context, kMsgMissingNetName, keyword,
+                  line, readerFileName());
+  return false;
+}
+
 namespace {
 
 std::uint32_t serialCounter = 0;

@@ -172,6 +172,13 @@ private:
   int value_;
 };
 
+// The name that follows a keyword inside a record (a net, a member primitive). None is an
+// ERROR "Missing net name after %s" with the line and file, reported for `context`; a name
+// that the end of the file cuts is not taken and not reported, since the record reader
+// reports the end. Either raises the status to an error.
+bool readRecordName(int& status, const char* keyword, std::istream& in, const String& context,
+                    String& name);
+
 // Writes the kind's name; an invalid value is reported ("Internal Error: %s") and written as
 // "IGNORE".
 void printNamedType(std::ostream& out, const NamedType& kind);

@@ -26,7 +26,10 @@ void SPad::readKeyword(int& status, const char* keyword, std::istream& in, Thing
   TW_CHECK(owner() != nullptr);
   String netName;
   int line = currentLineNumber();
-  if (readPadNetName(in, netName)) {
+  bool named = readPadNetName(in, netName);
+  if (inputEnded(in)) {   // the name may be cut: the record reader reports the end of the file
+    raiseStatus(status, kStatusError);
+  } else if (named) {
     net_ = owner()->getOrCreateNet(netName);
   } else {
     reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), kMsgMissingNetName,

@@ -52,8 +52,9 @@ void Primitive::readBegin(int& status, std::istream& in, Thing* context) {
   readObjectName(status, in, context);
   if (!known) {
     raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::Reader, describeOf(context),
-                  kMsgUnrecognizedPrimitiveType, name());
+    if (!inputEnded(in))   // a type cut by the end of the file: the end is what is said
+      reportMessage(Severity::Error, MessageModule::Reader, describeOf(context),
+                    kMsgUnrecognizedPrimitiveType, name());
   }
 }
 
@@ -73,25 +74,10 @@ void Primitive::readKeyword(int& status, const char* keyword, std::istream& in,
   skipToListEnd(in);
 }
 
-namespace {
-
-// Reads the net name after a pin keyword; a record without one is reported.
-bool readNetName(int& status, const char* keyword, std::istream& in, const Thing* context,
-                 String& name) {
-  int line = currentLineNumber();
-  if (readSymbol(in, name)) return true;
-  raiseStatus(status, kStatusError);
-  reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgMissingNetName,
-                keyword, line, readerFileName());
-  return false;
-}
-
-}  // namespace
-
 void Primitive::readInputPin(int& status, const char* keyword, PinIndex pin, bool inverted,
                              std::istream& in, Thing* context) {
   String netName;
-  if (!readNetName(status, keyword, in, context, netName)) return;
+  if (!readRecordName(status, keyword, in, describeOf(context), netName)) return;
   TW_CHECK(owner() != nullptr);
   // A pin named twice keeps the later net; the earlier net must not keep a sink for it.
   if (Net* earlier = inputNet(pin.index())) earlier->removeSinkPin(this, pin.index());
@@ -103,7 +89,7 @@ void Primitive::readInputPin(int& status, const char* keyword, PinIndex pin, boo
 void Primitive::readOutputPin(int& status, const char* keyword, bool inverted,
                               std::istream& in, Thing* context) {
   String netName;
-  if (!readNetName(status, keyword, in, context, netName)) return;
+  if (!readRecordName(status, keyword, in, describeOf(context), netName)) return;
   TW_CHECK(owner() != nullptr);
   // An output named twice: the earlier net loses this primitive as its source.
   if (Net* earlier = firstOutputNet()) earlier->dropSourceOf(this);
@@ -132,6 +118,7 @@ void Primitive::readLibraryCell(int& status, std::istream& in, Thing* context) {
     return;
   }
   raiseStatus(status, kStatusError);
+  if (inputEnded(in)) return;   // a name cut by the end of the file
   Block* block = owner();
   reportMessage(Severity::Error, MessageModule::Reader,
                 block ? block->describe() : describeOf(context), kMsgUnrecognisedEdifType, name());

@@ -5,6 +5,7 @@
 #include <new>
 #include <ostream>
 
+#include "design/phlay.h"
 #include "device/die.h"
 #include "device/edgemxcd.h"
 #include "device/magicmux.h"
@@ -411,11 +412,43 @@ namespace tw {
 
 namespace {
 
-void reportBadDesignator(int blockLevel, int x, int y, int level, const String& word, int k) {
-  String text = String::format("%d %d %d %d %s %d", blockLevel, x, y, level, word.c_str(), k);
-  reportMessage(Severity::Error, MessageModule::Reader, String(), kMsgInvalidMuxDesignator, text,
-                currentLineNumber(), readerFileName());
-}
+// The fields of a designator as the reader met them: each one read, in order, up to the
+// first that is missing or malformed. A designator that the end of the file cut is not
+// judged: the record reader reports the end.
+class DesignatorText {
+public:
+  explicit DesignatorText(std::istream& in) : in_(in) {}
+  bool number(bool (*read)(std::istream&, int&), int& value) {
+    if (!read(in_, value)) return false;
+    append(String::format("%d", value));
+    return true;
+  }
+  // `read` reads the word into the String it is given.
+  template <class Read>
+  bool word(Read read) {
+    String field;
+    if (!read(field)) return false;
+    append(field);
+    return true;
+  }
+  void reportBad(AObject& tile) const {
+    if (inputEnded(in_)) return;
+    Layout* layout = tile.layout();
+    reportMessage(Severity::Error, MessageModule::Reader,
+                  layout != nullptr ? layout->describe() : readerFileName(),
+                  kMsgInvalidMuxDesignator, text_, currentLineNumber(), readerFileName());
+  }
+
+private:
+  void append(const String& field) {
+    if (!text_.isEmpty()) text_ += " ";
+    text_ += field;
+  }
+  std::istream& in_;
+  String text_;
+};
+
+bool readUnsigned(std::istream& in, int& value) { return readInteger(in, value); }
 
 bool isLevelCode(int level) { return level >= Level::LEVEL0 && level <= Level::LEVEL3; }
 
@@ -425,8 +458,15 @@ PhConn* readMuxDesignator(std::istream& in, AObject& tile) {
   int la = 0, lb = 0, k = 0;
   int x = kUndefinedCoord, y = kUndefinedCoord;
   char keyword[kKeywordSize] = "";
-  bool complete = readInteger(in, la) && readCoordInteger(in, x) && readCoordInteger(in, y) &&
-                  readInteger(in, lb) && scanKeyword(in, keyword) && readCoordInteger(in, k);
+  DesignatorText text(in);
+  bool complete = text.number(readUnsigned, la) && text.number(readCoordInteger, x) &&
+                  text.number(readCoordInteger, y) && text.number(readUnsigned, lb) &&
+                  text.word([&](String& field) {
+                    bool read = scanKeyword(in, keyword);
+                    field = keyword;
+                    return read;
+                  }) &&
+                  text.number(readCoordInteger, k);
   String word(keyword);
   Point origin(x, y);
   CoordPtr coord;
@@ -454,7 +494,7 @@ PhConn* readMuxDesignator(std::istream& in, AObject& tile) {
   bool held = coord && !coord->isOffChip();
   if (held && coord->isRouteMux()) held = static_cast<RouteMuxCoord&>(*coord).hasTileSlot();
   if (!held) {
-    reportBadDesignator(la, x, y, lb, word, k);
+    text.reportBad(tile);
     return nullptr;
   }
   return tile.muxObjectCreate(*coord);
@@ -464,13 +504,21 @@ PhConn* readEdgeMuxDesignator(std::istream& in, AObject& tile) {
   int la = 0, lb = 0, k = 0;
   int x = kUndefinedCoord, y = kUndefinedCoord;
   String word;
-  bool complete = readInteger(in, la) && readCoordInteger(in, x) && readCoordInteger(in, y) &&
-                  readInteger(in, lb) && readSymbol(in, word) && readCoordInteger(in, k);
+  DesignatorText text(in);
+  bool complete = text.number(readUnsigned, la) && text.number(readCoordInteger, x) &&
+                  text.number(readCoordInteger, y) && text.number(readUnsigned, lb) &&
+                  text.word([&](String& field) {
+                    bool read = readSymbol(in, word);
+                    field = word;
+                    field.toUpper();
+                    return read;
+                  }) &&
+                  text.number(readCoordInteger, k);
   word.toUpper();
   Direction d = Direction::fromName(word);
   if (!complete || !isLevelCode(lb) || !isRoutingDirection(d) || k < 0 ||
       k >= Die::cellsPerSide()) {
-    reportBadDesignator(la, x, y, lb, word, k);
+    text.reportBad(tile);
     return nullptr;
   }
   return tile.muxObjectCreate(EdgeMuxCoord::fromDirection(Level(lb), d, k));

@@ -81,6 +81,7 @@ int checkRecords(const char* path) {
                       tw::kMsgCannotOpenFile, path);
     return 1;
   }
+  tw::skipByteOrderMark(in);
   tw::ReaderPosition position{tw::String(path)};
   int status = tw::kStatusClean;
   int records = tw::readKeywordRecords(in, status);

@@ -166,6 +166,11 @@ void RawConstraint::readBegin(int& status, std::istream& in, Thing* context) {
   domain_ = domain;
   originator_ = originator;
   gravity_ = gravity;
+  // A header that the end of the file cut is not judged: the record reader reports the end.
+  if (inputEnded(in)) {
+    raiseStatus(status, kStatusError);
+    return;
+  }
   int line = currentLineNumber();
   String header = String::format("constraint header, line %d", line);
   if (!domain.isValid() || !originator.isValid() || !gravity.isValid()) {
@@ -175,9 +180,9 @@ void RawConstraint::readBegin(int& status, std::istream& in, Thing* context) {
     return;
   }
   String word;
-  if (!readSymbol(in, word)) {
-    reportNotApplied(describeOf(context), &header);
+  if (!readSymbol(in, word) || inputEnded(in)) {
     raiseStatus(status, kStatusError);
+    if (!inputEnded(in)) reportNotApplied(describeOf(context), &header);
     return;
   }
   word.toUpper();
@@ -250,7 +255,7 @@ void RawConstraint::readKeyword(int& status, const char* keyword, std::istream& 
     readUnknownKeyword(partStatus, keyword, in, context);
     skipped = true;
   }
-  if (partStatus != kStatusClean) reportNotApplied(describeOf(context));
+  if (partStatus != kStatusClean && !inputEnded(in)) reportNotApplied(describeOf(context));
   if (!skipped) skipToListEnd(in);
   raiseStatus(status, partStatus);
 }

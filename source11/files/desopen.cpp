@@ -32,6 +32,10 @@ namespace {
 constexpr int kCurrentVersionMajor = 1;
 constexpr int kCurrentVersionMinor = 2;
 
+// How many block files have said that their read failed. Only its change across one read
+// counts, never its value, so it needs no reset.
+int problemsReported = 0;
+
 bool isCurrentVersion(int major, int minor) {
   return major == kCurrentVersionMajor && minor == kCurrentVersionMinor;
 }
@@ -78,9 +82,23 @@ bool readBlockFile(Design* design, int& status, Block* block) {
     raiseStatus(status, kStatusError);
     return false;
   }
-  ReaderPosition position(file);
-  readThing(block, status, in, design);
-  return status == kStatusClean;
+  skipByteOrderMark(in);
+  // The file's own status: any record it holds that is not read cleanly, an unrecognised one
+  // included, fails the read, and the failure is said for this file. A file whose read fails
+  // only through a block it instantiates leaves the saying to that block's file.
+  int fileStatus = kStatusClean;
+  const int problemsBefore = problemsReported;
+  {
+    ReaderPosition position(file);
+    readThing(block, fileStatus, in, design);
+  }
+  raiseStatus(status, fileStatus);
+  if (fileStatus == kStatusClean) return true;
+  if (problemsReported == problemsBefore) {
+    ++problemsReported;
+    reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgProblemReading, file);
+  }
+  return false;
 }
 
 // ---- the checks --------------------------------------------------------------------------

@@ -172,6 +172,10 @@ void readDriverReference(PhInput& input, int& status, const char* keyword, std::
     candidate = tile.siteCreate(coord)->outputAt(output);
   }
 
+  if (inputEnded(in)) {   // the reference may be cut: the record reader reports the end
+    raiseStatus(status, kStatusError);
+    return;
+  }
   int line = currentLineNumber();
   if (input.isDriven()) {
     // A second driver would leave the first one counted as a use of its output.
@@ -187,9 +191,11 @@ void readDriverReference(PhInput& input, int& status, const char* keyword, std::
 void skipBadLayoutRecord(std::istream& in, int& status, const char* keyword, Thing* context,
                          int line) {
   raiseStatus(status, kStatusError);
-  reportMessage(Severity::Error, MessageModule::Reader,
-                context != nullptr ? context->describe() : String(), kMsgInvalidRecord, keyword,
-                line, readerFileName());
+  // A record that the end of the file cut is not judged: the record reader reports the end.
+  if (!inputEnded(in))
+    reportMessage(Severity::Error, MessageModule::Reader,
+                  context != nullptr ? context->describe() : String(), kMsgInvalidRecord, keyword,
+                  line, readerFileName());
   skipToListEnd(in);
 }
 

@@ -93,6 +93,7 @@ void endAtStrayToken(Thing* object, int& status, std::istream& in, const String&
 // innermost record; what was read is not a whole design.
 void endOfInputInRecord(Thing* object, int& status, std::istream& in) {
   raiseStatus(status, kStatusError);
+  setInputCutShort(true);
   long& reported = in.iword(endReportedIndex());
   if (reported != 0) return;
   reported = 1;
@@ -103,6 +104,7 @@ void endOfInputInRecord(Thing* object, int& status, std::istream& in) {
 }  // namespace
 
 void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
+  if (!inputEnded(in)) setInputCutShort(false);
   object->readBegin(status, in, context);
   for (;;) {
     int c = skipBlanks(in);   // a blank only at the end of the input
@@ -117,6 +119,10 @@ void readThing(Thing* object, int& status, std::istream& in, Thing* context) {
       if (scanKeyword(in, keyword)) {
         object->readKeyword(status, keyword, in, context);
         continue;
+      }
+      if (inputEnded(in)) {   // the file ends after the "("
+        endOfInputInRecord(object, status, in);
+        break;
       }
       skipExpression(in);   // the record without a keyword, then the rest of the object's
       // A file cut just after a "(" ends inside that record: the end is what is wrong.
@@ -166,10 +172,13 @@ bool readSignedInteger(std::istream& in, int& value) {
 bool readVersionRecord(int& status, std::istream& in, const String& context, int& major,
                        int& minor) {
   int line = currentLineNumber();
-  if (readSignedInteger(in, major) && readSignedInteger(in, minor)) return true;
+  if (readSignedInteger(in, major) && readSignedInteger(in, minor) && !inputEnded(in))
+    return true;
   raiseStatus(status, kStatusError);
-  reportMessage(Severity::Error, MessageModule::Reader, context, kMsgUnreadableVersion, line,
-                readerFileName());
+  // Numbers that the end of the file cut are not judged: the record reader reports the end.
+  if (!inputEnded(in))
+    reportMessage(Severity::Error, MessageModule::Reader, context, kMsgUnreadableVersion, line,
+                  readerFileName());
   return false;
 }
 

@@ -87,13 +87,19 @@ void Port::readBegin(int& status, std::istream& in, Thing* context) {
   name.toUpper();
   setName(name);
   setDirectionFromWord(word);
+  String netName;
+  bool hasNet = readSymbol(in, netName);
+  if (inputEnded(in)) {
+    // Any of the three may be cut: the record reader reports the end of the file.
+    raiseStatus(status, kStatusError);
+    return;
+  }
   if (direction_ == kUnset) {
     raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, block->describe(),
                   kMsgUnrecognisedPortType, word, describe());
   }
-  String netName;
-  if (!readSymbol(in, netName)) {
+  if (!hasNet) {
     raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgNoNet, describe());
     return;
@@ -171,15 +177,9 @@ void InstanceConnection::readBegin(int& status, std::istream& in, Thing* context
   readSymbol(in, portName);
   portName.toUpper();
   portName_ = portName;
-  int line = currentLineNumber();
   String netName;
-  if (!readSymbol(in, netName)) {
-    // A connection without a net could not be written back.
-    raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::Reader, block->describe(), kMsgMissingNetName,
-                  "CONNECT", line, readerFileName());
-    return;
-  }
+  // A connection without a net could not be written back.
+  if (!readRecordName(status, "CONNECT", in, block->describe(), netName)) return;
   net_ = block->connectSinkByName(netName, this);
 }
 

@@ -65,6 +65,68 @@ bool blockDirectoryFailed(const Design* design, const DesignDirectory& directory
   return true;
 }
 
+// The design's name is its file's name, which may hold what a symbol cannot: a blank, a
+// dot, a non-ASCII letter, a parenthesis, a quote. Such a name is written as a quoted text
+// in which a quote, a backslash, a parenthesis and a control character are written as "\HH"
+// (two hex digits), so that it reads back exactly and a record's parentheses still count
+// alone. A name that is a symbol is written as it is.
+bool isPlainName(const String& name) {
+  if (name.isEmpty()) return false;
+  String symbol;
+  std::istringstream in(name.str());
+  return readSymbol(in, symbol) && symbol == name;
+}
+
+void writeDesignName(std::ostream& out, const String& name) {
+  if (isPlainName(name)) {
+    out << name;
+    return;
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  out << '"';
+  for (char ch : name.str()) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '(' || c == ')')
+      out << '\\' << kHex[c >> 4] << kHex[c & 15];
+    else
+      out << ch;
+  }
+  out << '"';
+}
+
+int hexDigit(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The name as writeDesignName writes it. False when there is none, or when the end of the
+// file cuts it: a name cut short is not the design's.
+bool readDesignName(std::istream& in, String& name) {
+  int c = skipBlanks(in);
+  if (c != '"') {
+    if (c != ' ') in.putback(static_cast<char>(c));
+    return readSymbol(in, name) && !inputEnded(in);
+  }
+  std::string text;
+  while ((c = in.get()) != EOF && c != '"') {
+    if (c == '\\' && hexDigit(in.peek()) >= 0) {
+      int first = in.get();
+      if (hexDigit(in.peek()) >= 0) {
+        text += static_cast<char>(hexDigit(first) * 16 + hexDigit(in.get()));
+        continue;
+      }
+      text += '\\';   // not an escape: the text as it stands
+      c = first;
+    }
+    text += static_cast<char>(c);
+  }
+  if (c == EOF) return false;
+  name = String(text.c_str());
+  return true;
+}
+
 }  // namespace
 
 // ---- the DESIGN record -----------------------------------------------------------------------
@@ -77,7 +139,7 @@ void Design::readBegin(int& status, std::istream& in, Thing*) {
     return;
   }
   String name;
-  if (readSymbol(in, name)) setName(name);
+  if (readDesignName(in, name)) setName(name);
 }
 
 void Design::readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
@@ -125,7 +187,9 @@ void Design::readEnd(int& status, Thing*) {
 void Design::writeHeader(int&, std::ostream& out, int indent) {
   writeFileBanner(out);
   for (int i = 0; i < indent; ++i) out << ' ';
-  out << "(DESIGN " << name() << '\n';
+  out << "(DESIGN ";
+  writeDesignName(out, name());
+  out << '\n';
 }
 
 void Design::writeBody(int& status, std::ostream& out, int indent) {
@@ -167,6 +231,7 @@ bool readDesignFile(Design* design) {
     return false;
   if (!fileExists(file)) return false;
   std::ifstream in(file.c_str());
+  skipByteOrderMark(in);
   int status = kStatusClean;
   const String openedName = design->name();
   {

@@ -92,7 +92,7 @@ void readSiteReference(HighTile& top, bool pad, int& status, std::istream& in) {
   IobCoord iobCoord;
   PadCoord padCoord;
   PhCoord& coord = pad ? static_cast<PhCoord&>(padCoord) : iobCoord;
-  bool valid = coord.readFields(in) && !coord.isOffChip();
+  bool valid = coord.readFields(in) && !coord.isOffChip() && !inputEnded(in);
   // A pad place of the die that no I/O block serves holds no pad.
   if (valid && pad) valid = dieIobRecord(coord.side(), coord.position()).hasPair();
   if (!valid) {
@@ -189,6 +189,10 @@ void InstanceRef::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
   readSymbol(in, name);
   name.toUpper();
+  if (inputEnded(in)) {   // the name may be cut: the record reader reports the end of the file
+    raiseStatus(status, kStatusError);
+    return;
+  }
   instance_ = block->findInstance(name);
   if (instance_ == nullptr) {
     raiseStatus(status, kStatusError);
@@ -312,6 +316,10 @@ void PhFu::readBegin(int& status, std::istream& in, Thing*) {
   String name;
   readSymbol(in, name);
   name.toUpper();
+  if (inputEnded(in)) {   // the name may be cut: the record reader reports the end of the file
+    raiseStatus(status, kStatusError);
+    return;
+  }
   LayoutBlock* block = layoutBlock();
   SFu* unit = block->findFunctionUnit(name);
   if (unit == nullptr) {

@@ -43,24 +43,19 @@ String describeOf(const Thing* thing) { return thing ? thing->describe() : Strin
 bool readFlag(int& status, const char* keyword, std::istream& in, const Thing* context,
               bool& flag) {
   int line = currentLineNumber();
-  if (readBoolean(in, flag)) return true;
+  if (readBoolean(in, flag) && !inputEnded(in)) return true;
   raiseStatus(status, kStatusError);
-  reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgValueMustBeBit,
-                keyword, line, readerFileName());
+  if (!inputEnded(in))
+    reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgValueMustBeBit,
+                  keyword, line, readerFileName());
   return false;
 }
 
 // The net name after a pin keyword, as a net of the block (made when missing).
 Net* readPinNet(int& status, const char* keyword, std::istream& in, Block* block,
                 const Thing* context) {
-  int line = currentLineNumber();
   String netName;
-  if (!readSymbol(in, netName)) {
-    raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::Reader, describeOf(context), kMsgMissingNetName,
-                  keyword, line, readerFileName());
-    return nullptr;
-  }
+  if (!readRecordName(status, keyword, in, describeOf(context), netName)) return nullptr;
   return block->getOrCreateNet(netName);
 }
 
@@ -92,19 +87,23 @@ void SFu::readKeyword(int& status, const char* keyword, std::istream& in, Thing*
   TW_CHECK(block != nullptr);
   if (key == "PRIMREF") {
     String name;
-    readSymbol(in, name);
-    name.toUpper();
-    if (Primitive* member = block->findPrimitive(name)) {
-      addMember(member);
-    } else {
-      raiseStatus(status, kStatusError);
-      reportMessage(Severity::Error, MessageModule::Reader, describeOf(context),
-                    kMsgCouldntFindPrimitive, describe(), name);
+    if (readRecordName(status, keyword, in, describeOf(context), name)) {
+      name.toUpper();
+      if (Primitive* member = block->findPrimitive(name)) {
+        addMember(member);
+      } else {
+        raiseStatus(status, kStatusError);
+        reportMessage(Severity::Error, MessageModule::Reader, describeOf(context),
+                      kMsgCouldntFindPrimitive, describe(), name);
+      }
     }
   } else if (key == "CONFIG") {
     String name;
     readSymbol(in, name);
-    setConfiguration(CombConfig::parse(name, status, context));
+    if (inputEnded(in))   // the name may be cut: the record reader reports the end of the file
+      raiseStatus(status, kStatusError);
+    else
+      setConfiguration(CombConfig::parse(name, status, context));
   } else if (key == "REGPROTECT" || key == "REGONOUT") {
     bool flag;
     if (readFlag(status, keyword, in, context, flag)) {
@@ -135,7 +134,8 @@ void SFu::readKeyword(int& status, const char* keyword, std::istream& in, Thing*
 
 void SFu::readEnd(int& status, Thing* context) {
   connectPins(owner());
-  if (!checkConfigInputs())
+  // A unit whose record the end of the file cut is not judged.
+  if (!inputCutShort() && !checkConfigInputs())
     reportMessage(Severity::Warning, MessageModule::Map, describeOf(owner()), kMsgProblemInMapping,
                   name());
 }

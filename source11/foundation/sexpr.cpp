@@ -12,6 +12,7 @@ namespace {
 struct TokenizerState {
   int line = 1;
   String fileName;
+  bool cutShort = false;
   std::vector<char> token = std::vector<char>(32);
 };
 
@@ -212,20 +213,42 @@ bool moreOnLine(std::istream& in) {
   }
 }
 
+bool inputEnded(const std::istream& in) { return in.eof(); }
+
+bool inputCutShort() { return state().cutShort; }
+void setInputCutShort(bool cut) { state().cutShort = cut; }
+
+void skipByteOrderMark(std::istream& in) {
+  static const char kMark[] = "\xEF\xBB\xBF";
+  std::istream::pos_type start = in.tellg();
+  for (int i = 0; i < 3; ++i) {
+    if (in.peek() == static_cast<unsigned char>(kMark[i])) {
+      in.get();
+      continue;
+    }
+    // Not the mark: what was taken of it goes back.
+    in.clear(in.rdstate() & ~(std::ios::failbit | std::ios::eofbit));
+    if (i > 0) in.seekg(start);
+    return;
+  }
+}
+
 int currentLineNumber() { return state().line; }
 void setLineNumber(int line) { state().line = line; }
 const String& readerFileName() { return state().fileName; }
 void setReaderFileName(const String& name) { state().fileName = name; }
 
 ReaderPosition::ReaderPosition(const String& fileName)
-    : savedName_(state().fileName), savedLine_(state().line) {
+    : savedName_(state().fileName), savedLine_(state().line), savedCutShort_(state().cutShort) {
   state().fileName = fileName;
   state().line = 1;
+  state().cutShort = false;
 }
 
 ReaderPosition::~ReaderPosition() {
   state().fileName = savedName_;
   state().line = savedLine_;
+  state().cutShort = savedCutShort_;
 }
 
 int tokenBufferSize() { return static_cast<int>(state().token.size()); }

@@ -135,8 +135,10 @@ void Thing::readEnd(int&, Thing*) {}
 
 void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
   raiseStatus(status, kStatusUnrecognized);
-  reportMessage(Severity::Warning, MessageModule::Reader, context ? context->describe() : String(),
-                kMsgUnrecognizedInput, keyword);
+  // A keyword cut by the end of the file is no keyword: the end is what gets reported.
+  if (!inputEnded(in))
+    reportMessage(Severity::Warning, MessageModule::Reader,
+                  context ? context->describe() : String(), kMsgUnrecognizedInput, keyword);
   skipExpression(in);
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
+#include "foundation/sexpr.h"
 #include "foundation/util.h"
 #include "script/scrbltin.h"
 #include "script/screval.h"
@@ -160,6 +161,7 @@ bool ScriptSession::parseFile() {
   if (!fileExists(fileName_)) return false;
   std::ifstream input(fileName_.c_str(), std::ios::binary);
   if (!input) return false;
+  skipByteOrderMark(input);
   return parseStream(input);
 }
 

@@ -831,24 +831,38 @@ TEST_F(CoordTest, InvalidDesignatorsAreReportedAndSkipped) {
   test::FakeTile tile;
   setReaderFileName(String("chip.cfg"));
   setLineNumber(12);
+  // As a file holds them: the record's parenthesis follows.
   for (const char* text : muxes) {
-    std::istringstream in(text);
+    std::istringstream in(std::string(text) + ")");
     EXPECT_EQ(readMuxDesignator(in, tile), nullptr) << text;
   }
   for (const char* text : edges) {
-    std::istringstream in(text);
+    std::istringstream in(std::string(text) + ")");
     EXPECT_EQ(readEdgeMuxDesignator(in, tile), nullptr) << text;
   }
   EXPECT_EQ(tile.objectCount(), 0);
-  int errors = 0;
+  std::vector<std::string> texts;
   for (const test::Report& r : reports()) {
     EXPECT_EQ(r.id, 49904);
     EXPECT_EQ(r.severity, static_cast<int>(Severity::Error));
+    // Outside a layout the context is the file; the fields are those read, none undefined.
+    EXPECT_EQ(r.text.rfind("Reader: chip.cfg: ", 0), 0u) << r.text;
     EXPECT_NE(r.text.find("line 12 of chip.cfg"), std::string::npos) << r.text;
-    ++errors;
+    texts.push_back(r.text);
   }
-  EXPECT_EQ(errors, 11);
-  EXPECT_NE(reports()[2].text.find("\"1 4 8 1 UP 6\""), std::string::npos) << reports()[2].text;
+  ASSERT_EQ(texts.size(), 11u);
+  EXPECT_NE(texts[2].find("\"1 4 8 1 UP 6\""), std::string::npos) << texts[2];
+  EXPECT_NE(texts[3].find("\"1 4 8\""), std::string::npos) << texts[3];
+
+  // A designator that the end of the file cuts is not judged: the record reader says the end.
+  clearReports();
+  for (const char* cut : {"1 4 8", "1 4 8 1 NOR", "0 0 2 0"}) {
+    std::istringstream in(cut);
+    EXPECT_EQ(readMuxDesignator(in, tile), nullptr) << cut;
+    std::istringstream edge(cut);
+    EXPECT_EQ(readEdgeMuxDesignator(edge, tile), nullptr) << cut;
+  }
+  EXPECT_TRUE(reports().empty());
 }
 
 }  // namespace

@@ -373,6 +373,9 @@ TEST_F(BatchTest, AFileCutShortOrNoDesignAtAllDoesNotOpen) {
   };
   const std::string beforeLayout = full.substr(0, layout);
   const std::string inLayout = full.substr(0, inside);
+  // Cut inside a field: a multiplexer designator, a keyword.
+  const std::string inDesignator = full.substr(0, full.find("(MUXOUT 1 0 4 1 WE") + 17);
+  const std::string inKeyword = full.substr(0, full.find("(MUXOUT", inside) + 5);
   const std::string program = fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell-batch")
                                   .substr(0, 512);
   struct Case {
@@ -388,6 +391,10 @@ TEST_F(BatchTest, AFileCutShortOrNoDesignAtAllDoesNotOpen) {
       {"cut inside its layout", "counter8.cfg", inLayout,
        "ERROR: 49902: Reader: counter8.cfg: Unexpected end of file at line " + endsAt(inLayout) +
            " of counter8.cfg\n"},
+      {"cut inside a designator", "counter8.cfg", inDesignator,
+       "Unexpected end of file at line " + endsAt(inDesignator) + " of counter8.cfg\n"},
+      {"cut inside a keyword", "counter8.cfg", inKeyword,
+       "Unexpected end of file at line " + endsAt(inKeyword) + " of counter8.cfg\n"},
       {"a text as the design", "counter8.des",
        fileText(std::string(TW_TEST_SOURCE_DIR) + "/README.md"),
        "ERROR: 49902: Reader: counter8.des: Unexpected # at line 1 of counter8.des\n"},
@@ -405,10 +412,16 @@ TEST_F(BatchTest, AFileCutShortOrNoDesignAtAllDoesNotOpen) {
     DriverRun result = run("counter8.des");
     EXPECT_EQ(result.exitCode, 1) << result.log;
     EXPECT_NE(result.log.find(c.report), std::string::npos) << result.log;
+    // One report of what is wrong, and the failed read said for the file.
     std::size_t reports = 0;
-    for (std::size_t at = 0; (at = result.log.find(": 49902: ", at)) != std::string::npos; ++at)
-      ++reports;
+    std::istringstream lines(result.log);
+    for (std::string line; std::getline(lines, line);)
+      reports += (line.rfind("ERROR: ", 0) == 0 && line.rfind("ERROR: 49171: ", 0) != 0) ||
+                 line.rfind("WARNING: ", 0) == 0;
     EXPECT_EQ(reports, 1u) << result.log;
+    EXPECT_NE(result.log.find("ERROR: 49171: Reader: counter8: Problem reading " + c.file),
+              std::string::npos)
+        << result.log;
     for (unsigned char ch : result.log) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f));
     EXPECT_EQ(read(c.file), c.text);
     EXPECT_EQ(read("counter8.des") + read("counter8.cfg"),
@@ -421,6 +434,62 @@ TEST_F(BatchTest, AFileCutShortOrNoDesignAtAllDoesNotOpen) {
   DriverRun whole = run("counter8.des");
   EXPECT_EQ(whole.exitCode, 0) << whole.log;
   EXPECT_EQ(whole.log.find("ERROR"), std::string::npos) << whole.log;
+}
+
+// A netlist's name becomes the design's and its file's: one that is no plain symbol (a dot,
+// a blank, parentheses) is written so that the design file reads back, and opens again; a
+// design saved under such a name opens too.
+TEST_F(BatchTest, ADesignNamedLikeAnyFileOpensAgain) {
+  write("save.qsc", "save(\"v1.2.des\");\n");
+  for (const std::string name : {"counter8_v1.2", "my design", "a(b)"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/counter8.edn",
+                  directory_ + "/" + name + ".edn", fs::copy_options::overwrite_existing);
+    DriverRun imported = run("'" + name + ".edn'");
+    EXPECT_EQ(imported.exitCode, 0) << imported.log;
+    EXPECT_EQ(imported.log.find("ERROR"), std::string::npos) << imported.log;
+    const std::string design = read(name + ".des");
+    EXPECT_NE(design.find("(DESIGN \""), std::string::npos) << design;
+    DriverRun reopened = run("'" + name + ".des' save.qsc");
+    EXPECT_EQ(reopened.exitCode, 0) << reopened.log;
+    EXPECT_EQ(read(name + ".des"), design);
+    DriverRun saved = run("v1.2.des");
+    EXPECT_EQ(saved.exitCode, 0) << saved.log;
+    EXPECT_NE(read("v1.2.des").find("(DESIGN \"v1.2\"\n"), std::string::npos);
+  }
+}
+
+// A record that the block file's reader does not know fails the open: its WARNING, and the
+// ERROR that names the file.
+TEST_F(BatchTest, AnUnknownRecordInABlockFileFailsTheOpenAndSaysSo) {
+  const std::string data = std::string(TW_TEST_SOURCE_DIR) + "/tests/e2e/data/";
+  std::string block = fileText(data + "counter8.cfg");
+  block.insert(block.find("(VERSION 1 2)") + 13, " (XYZZY 1 2)");
+  write("counter8.des", fileText(data + "counter8.des"));
+  write("counter8.cfg", block);
+  DriverRun result = run("counter8.des");
+  EXPECT_EQ(result.exitCode, 1) << result.log;
+  EXPECT_NE(result.log.find("WARNING: 49251: Reader: Block COUNTER8: Unrecognized input XYZZY\n"),
+            std::string::npos)
+      << result.log;
+  EXPECT_NE(result.log.find("ERROR: 49171: Reader: counter8: Problem reading counter8.cfg\n"),
+            std::string::npos)
+      << result.log;
+  EXPECT_EQ(read("counter8.cfg"), block);
+}
+
+// Editors on other systems start a text file with a byte-order mark: the design file, the
+// block file and a script that start with one are read as without it.
+TEST_F(BatchTest, AByteOrderMarkAtTheStartOfAFileIsSkipped) {
+  const std::string data = std::string(TW_TEST_SOURCE_DIR) + "/tests/e2e/data/";
+  const std::string mark = "\xEF\xBB\xBF";
+  write("counter8.des", mark + fileText(data + "counter8.des"));
+  write("counter8.cfg", mark + fileText(data + "counter8.cfg"));
+  write("s.qsc", mark + "l = layout(block(\"COUNTER8\"), \"\");\nwriteTA(l, \"c.txt\");\n");
+  DriverRun result = run("counter8.des s.qsc");
+  EXPECT_EQ(result.exitCode, 0) << result.log;
+  EXPECT_EQ(result.log.find("ERROR"), std::string::npos) << result.log;
+  EXPECT_TRUE(fs::exists(directory_ + "/c.txt"));
 }
 
 TEST_F(BatchTest, OneFailureAmongSeveralFilesStillOpensTheOthers) {

@@ -361,6 +361,73 @@ TEST_F(OpenDesignTest, AFileThatIsNoDesignFailsTheOpenWithOneReport) {
 }
 
 // What only warns, or informs, leaves the design open.
+// A byte-order mark at the start of the design file and of every block file is skipped.
+TEST_F(OpenDesignTest, AByteOrderMarkAtTheStartOfAFileIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  Files marked;
+  for (const char* file : {"adder.des", "adder.cfg", "half.cfg"})
+    marked[file] = mark + fixtureText("adder", file);
+  EXPECT_NE(open(designCopy("adder", marked), "adder"), nullptr) << reportLog();
+  EXPECT_EQ(errorCount(), 0) << reportLog();
+}
+
+// A block file whose read does not end clean fails with the one ERROR that names it, even
+// where its own reports are only warnings; a file that fails only through the block it
+// instantiates leaves that to the block's file.
+TEST_F(OpenDesignTest, AFailedBlockFileReadNamesTheFile) {
+  for (const char* file : {"adder.cfg", "half.cfg"}) {
+    SCOPED_TRACE(file);
+    clearReports();
+    EXPECT_EQ(open(designCopy("adder", {{file, withRecords("adder", file, " (XYZZY 1 2)")}}),
+                   "adder"),
+              nullptr);
+    std::vector<std::string> errors;
+    for (const test::Report& r : reports())
+      if (r.severity == 3) errors.push_back(r.text);
+    EXPECT_EQ(errors, std::vector<std::string>{"Reader: adder: Problem reading " +
+                                               std::string(file)})
+        << reportLog();
+    EXPECT_EQ(reportTexts(49251).size(), 1u) << reportLog();
+  }
+}
+
+// A routed design whose design or block file is cut short anywhere, in the middle of a name,
+// a number or a keyword: the one report is the end of the file, with its line; what the cut
+// left of a field is not judged. The failed read is said for the file ("Problem reading").
+TEST_F(OpenDesignTest, AFileCutAnywhereReportsOnlyItsEnd) {
+  const std::string data = std::string(TW_TEST_SOURCE_DIR) + "/tests/e2e/data/";
+  const Files whole = {{"counter8.des", fileText(data + "counter8.des")},
+                       {"counter8.cfg", fileText(data + "counter8.cfg")}};
+  const std::string dir = scratch();
+  for (const auto& [file, text] : whole) {
+    // Every byte of the design file; the block file at some 300 points spread over all its
+    // kinds of record. Up to the record's last parenthesis: what follows it is no record.
+    const std::size_t step = file == "counter8.des" ? 1 : text.size() / 300 + 1;
+    for (std::size_t cut = 1; cut <= text.rfind(')'); cut += step) {
+      const std::string part = text.substr(0, cut);
+      SCOPED_TRACE(file + " cut after \"" + part.substr(part.size() - std::min<std::size_t>(
+                                                                             part.size(), 30)) +
+                   "\"");
+      for (const auto& [name, content] : whole)
+        std::ofstream(dir + "/" + name, std::ios::trunc) << (name == file ? part : content);
+      clearReports();
+      ASSERT_EQ(open(dir, "counter8"), nullptr);
+      const std::string line = std::to_string(1 + std::count(part.begin(), part.end(), '\n'));
+      std::vector<std::string> faults, problems;
+      for (const test::Report& r : reports()) {
+        if (r.severity >= 2) (r.id == 49171 ? problems : faults).push_back(r.text);
+      }
+      ASSERT_EQ(faults.size(), 1u) << reportLog();
+      EXPECT_NE(faults[0].find(": Unexpected end of file at line " + line + " of " + file),
+                std::string::npos)
+          << faults[0];
+      EXPECT_EQ(faults[0].find(": : "), std::string::npos) << faults[0];
+      EXPECT_EQ(problems, std::vector<std::string>{"Reader: counter8: Problem reading " + file})
+          << reportLog();
+    }
+  }
+}
+
 TEST_F(OpenDesignTest, WarningsLeaveTheDesignOpen) {
   const std::string kSchematic = "CONSTRAINT PHYSICAL SCHEMATICS REQUIRED";
   struct Case {

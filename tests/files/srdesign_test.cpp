@@ -96,6 +96,48 @@ TEST_F(DesignFileTest, OptionalRecordsAreLeftOut) {
   EXPECT_FALSE(again.isLoaded());
 }
 
+// The design's name is its file's: whatever a file name may hold, the design file written
+// reads back to the same name, and so saves to the same file. A plain name is written as it
+// is; any other quoted, with the characters that would end the text or unbalance a record
+// written as "\HH".
+TEST_F(DesignFileTest, EveryDesignNameReadsBack) {
+  const struct {
+    const char* name;
+    const char* written;
+  } cases[] = {
+      {"adder", "adder"},
+      {"Adder_2[1]$", "Adder_2[1]$"},
+      {"counter8_v1.2", "\"counter8_v1.2\""},
+      {"my design", "\"my design\""},
+      {"a(b)", "\"a\\28b\\29\""},
+      {"say \"hi\"", "\"say \\22hi\\22\""},
+      {"\xC3\xA9" "bauche-1", "\"\xC3\xA9" "bauche-1\""},
+      {"a;b\tc 41", "\"a;b\\09c 41\""},
+  };
+  const std::string dir = test::scratchDirectory("desnames");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Design design;
+    buildAdder(design);
+    design.setName(String(c.name));
+    design.setDirectory(String(dir));
+    int status = 0;
+    ASSERT_TRUE(writeDesignFile(&design, status, true));
+    const std::string text = fileText(dir + "/" + c.name + ".des");
+    EXPECT_NE(text.find("(DESIGN " + std::string(c.written) + "\n"), std::string::npos) << text;
+    Design again;
+    again.setName(String(c.name));
+    again.setDirectory(String(dir));
+    ASSERT_TRUE(readDesignFile(&again)) << text;
+    EXPECT_EQ(again.name(), c.name);
+    EXPECT_EQ(written(again), text);
+    // The record's parentheses still balance for a reader that only counts them.
+    std::istringstream in(text);
+    int unknown = 0;
+    EXPECT_EQ(readKeywordRecords(in, unknown), 1);
+  }
+}
+
 TEST_F(DesignFileTest, ReadingAcceptsAnyOpeningKeywordAndRecordOrder) {
   std::string dir = test::scratchDirectory("desorder");
   Design design;

@@ -86,6 +86,29 @@ TEST_F(TokenizerTest, QuotedStringsHoldNoParentheses) {
   EXPECT_EQ(s, "unterminated");
 }
 
+// The UTF-8 byte-order mark is taken only whole; anything else, a part of it included, stays
+// to be read.
+TEST_F(TokenizerTest, AByteOrderMarkIsSkippedAndNothingElse) {
+  const struct {
+    std::string text;
+    std::string left;
+  } cases[] = {
+      {"\xEF\xBB\xBF(DESIGN x)", "(DESIGN x)"},
+      {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBB(DESIGN x)", "\xEF\xBB(DESIGN x)"},
+      {"\xEF(", "\xEF("},
+      {"(DESIGN \xEF\xBB\xBF)", "(DESIGN \xEF\xBB\xBF)"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    skipByteOrderMark(in);
+    std::string left;
+    std::getline(in, left, '\0');
+    EXPECT_EQ(left, c.left) << c.text;
+  }
+}
+
 TEST_F(TokenizerTest, MoreOnLineAndSkipping) {
   std::istringstream a("   \nx"), b("   7");
   EXPECT_FALSE(moreOnLine(a));

@@ -166,6 +166,18 @@ TEST_F(SessionTest, CrLfScriptsRun) {
   EXPECT_STREQ(var("s").text(), "a\nb");
 }
 
+// Editors on other systems start a text file with a byte-order mark: it is no statement.
+TEST_F(SessionTest, AByteOrderMarkAtTheStartIsSkipped) {
+  write("bom.qsc", "\xEF\xBB\xBFx = 1;\ny = x + 1;\n");
+  EXPECT_TRUE(runFile("bom.qsc")) << messages();
+  EXPECT_EQ(number("y"), 2.0f);
+  // Only at the start: elsewhere the bytes are what they are.
+  write("inside.qsc", "x = 1;\n\xEF\xBB\xBFy = 2;\n");
+  clearOutput();
+  EXPECT_FALSE(runFile("inside.qsc"));
+  EXPECT_EQ(messages(), "line 2: syntax error\n");
+}
+
 TEST_F(SessionTest, MissingFilesAndDirectoriesAnswerFalseQuietly) {
   EXPECT_FALSE(runFile("absent.qsc"));
   EXPECT_FALSE(runScriptFile(String(directory_ + "/nowhere"), String("x.qsc")));
