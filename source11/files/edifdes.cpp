@@ -252,24 +252,6 @@ void EdifPropertyHolder::moveAllFrom(EdifPropertyHolder& from) {
 
 // ---- the EDIF record -------------------------------------------------------------------------
 
-namespace {
-
-// Editors on some systems start a UTF-8 file with a byte-order mark: it is no part of the
-// netlist.
-void skipByteOrderMark(std::istream& in) {
-  static const char kMark[] = "\xEF\xBB\xBF";
-  for (int i = 0; i < 3; ++i) {
-    if (in.peek() != static_cast<unsigned char>(kMark[i])) {
-      // Only a whole mark is skipped: the bytes read of a partial one go back.
-      while (i-- > 0) in.putback(kMark[i]);
-      return;
-    }
-    in.get();
-  }
-}
-
-}  // namespace
-
 EdifDesign::EdifDesign(int line) : EdifPropertyHolder(line) { setLineNumber(line); }
 
 EdifDesign::~EdifDesign() { libraries_.deleteAll(); }
