@@ -8,10 +8,12 @@
 //
 // Exit code: 0 when everything succeeded; 1 when an open, a script or the final save failed,
 // an ERROR or FATAL report was made, a statement of a script failed its check (an unknown
-// function) or a built-in command refused its call (though the script ran on), or an output
-// a script asked for (delay table, SDF file, timing report, configuration data) was not
+// function) or a built-in command refused its call (though the script ran on), a script
+// ran to its end but its last statement had no value (said by ERROR 50341), or an output a
+// script asked for (delay table, SDF file, timing report, configuration data) was not
 // written; 2 for a command line it cannot use.
-// quit() in a script ends the run with the code earned so far.
+// quit() in a script ends the run with the code earned so far; running out of memory ends
+// it at once with code 1, as every FATAL report does.
 
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -110,6 +113,18 @@ bool opensDesign(const tw::String& path) {
   return extension == "des" || extension == "edn";
 }
 
+// Opens a file or runs the script on standard input ("-"); false when that failed. A script
+// that ran to its end and failed only because its last statement had no value would
+// otherwise fail the run with nothing said.
+bool runSayingWhy(const std::function<bool()>& run, const char* file) {
+  int before = tw::scriptsEndedWithoutValue();
+  bool ok = run();
+  if (tw::scriptsEndedWithoutValue() > before)
+    tw::reportMessage(tw::Severity::Error, tw::MessageModule::Script, tw::String(file),
+                      tw::kMsgScriptEndedWithoutValue);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +189,7 @@ int main(int argc, char** argv) {
     if ((std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0) && i + 1 < argc) {
       ++i;
     } else if (std::strcmp(argv[i], "-") == 0) {
-      if (!tw::runScriptStream(std::cin)) result |= 1;
+      if (!runSayingWhy([] { return tw::runScriptStream(std::cin); }, argv[i])) result |= 1;
     } else if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc) {
       result |= checkRecords(argv[++i]);
     } else {
@@ -182,7 +197,7 @@ int main(int argc, char** argv) {
       // acts on it.
       tw::String path(argv[i]);
       if (opensDesign(path) && session.design() != nullptr && !session.closeDesign()) result |= 1;
-      if (!session.openFile(path)) result |= 1;
+      if (!runSayingWhy([&] { return session.openFile(path); }, argv[i])) result |= 1;
     }
   }
   // Saves the design and ends the program; back here only when the save failed.

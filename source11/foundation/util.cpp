@@ -249,6 +249,11 @@ void fatalError(const char* file, int line) {
 // ---- out of memory and the Session Log ------------------------------------------------------------
 
 namespace {
+// What the report of the shortage takes from the heap: its texts, the display and the
+// journal line. One block, so that once freed it can be cut to the small pieces the report
+// asks for: a small block freed serves only requests of its own size again, and a report
+// made with nothing to draw on would end in the abort below, unsaid.
+constexpr std::size_t kMemoryReserveBytes = 64 * 1024;
 char* gMemoryReserve = nullptr;
 
 void outOfMemory() {
@@ -261,7 +266,7 @@ void outOfMemory() {
 }  // namespace
 
 void installOutOfMemoryHandler() {
-  if (gMemoryReserve == nullptr) gMemoryReserve = new char[1024];
+  if (gMemoryReserve == nullptr) gMemoryReserve = new char[kMemoryReserveBytes];
   std::set_new_handler(outOfMemory);
 }
 

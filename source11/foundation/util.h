@@ -151,9 +151,10 @@ bool outputReplacesInput(MessageModule module, const String& context, const Stri
 
 namespace tw {
 
-// Start-up: keeps a 1024-byte reserve and installs the out-of-memory handler, which frees the
-// reserve and reports FATAL "Internal Error: %s" ("insufficient memory"); once the reserve is
-// gone it aborts at once.
+// Start-up: keeps a reserve and installs the out-of-memory handler of operator new, which
+// frees the reserve and reports FATAL "Internal Error: %s" ("insufficient memory"), so
+// ending the program with code 1; once the reserve is gone it aborts at once. The reserve is
+// one block big enough for that report to be made from it.
 void installOutOfMemoryHandler();
 
 // The Session Log's form of a report: "%s: %d: %s" of severity name, id and text.

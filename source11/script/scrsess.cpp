@@ -31,6 +31,7 @@ struct SessionState {
   ScriptOutputSink sink;
   std::vector<std::string> runningFiles;   // the script files under way, outermost first
   int faults = 0;                          // see noteScriptFault
+  int endedWithoutValue = 0;               // see scriptsEndedWithoutValue
 };
 
 SessionState& state() {
@@ -105,10 +106,16 @@ bool runInFreshSession(const String& directory, const String& fileName, std::ist
   ++st.fileDepth;
   if (input == nullptr) st.runningFiles.push_back(identity);
   bool ok = false;
+  bool parsed = false;
+  setScriptRunStopped(false);
   {
     ActiveRun active;
-    ok = (input ? session.parseStream(*input) : session.parseFile()) && session.run();
+    parsed = input ? session.parseStream(*input) : session.parseFile();
+    ok = parsed && session.run();
   }
+  // Parsed, checked and run to its end, and still failed: its last statement had no value
+  // (or it has no statement), which nothing has said yet.
+  if (outermostFile && parsed && !ok && !scriptRunStopped()) ++st.endedWithoutValue;
   if (input == nullptr) st.runningFiles.pop_back();
   --st.fileDepth;
   if (commandSession != nullptr) commandSession->setInteractiveMode();
@@ -272,6 +279,8 @@ void noteScriptFault() { ++state().faults; }
 
 int scriptFaultCount() { return state().faults; }
 
+int scriptsEndedWithoutValue() { return state().endedWithoutValue; }
+
 void resetScriptState() {
   SessionState& st = state();
   st.session.reset();
@@ -281,6 +290,7 @@ void resetScriptState() {
   st.sink = nullptr;
   st.runningFiles.clear();
   st.faults = 0;
+  st.endedWithoutValue = 0;
   setGlobalSymbolTable(nullptr);
   resetValueCellPool();
   resetStatementSerials();

@@ -93,9 +93,14 @@ void reportCommandError(int code, BuiltinHandler handler);
 // and the call yields undefined; the headless driver fails the run when any occurred.
 void noteScriptFault();
 int scriptFaultCount();
+// The script files and streams run from outside any script that parsed, passed their check
+// and ran to their end, yet failed because their last statement had no value (`route(l);;`
+// ends with an empty one) or they hold no statement; counted over the program run. The
+// script itself says nothing of it: the headless driver says why its run failed.
+int scriptsEndedWithoutValue();
 
 // Every piece of program-wide script state back to a fresh start: the session, the value
-// cells, the output sink, the statement serials, the stop flag and the fault count. For tests.
+// cells, the output sink, the statement serials, the stop flag and the two counts. For tests.
 void resetScriptState();
 
 }  // namespace tw

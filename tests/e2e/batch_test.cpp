@@ -18,6 +18,16 @@
 
 #include "testsupport.h"
 
+// clang names its sanitizers by __has_feature, gcc by a macro of its own.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_TEST_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef TW_TEST_HAS_ADDRESS_SANITIZER
+#define TW_TEST_HAS_ADDRESS_SANITIZER 0
+#endif
+
 namespace tw::test {
 namespace {
 
@@ -44,12 +54,19 @@ protected:
   // The same on a disk that fills up: every file the run writes ends at `bytes` (a file-size
   // limit with its signal ignored, so that the write fails as on a full disk).
   DriverRun runOnAFullDisk(const std::string& arguments, rlim_t bytes) const {
+    return runUnderLimit(arguments, RLIMIT_FSIZE, bytes);
+  }
+
+  // As run() under a limit of a resource (RLIMIT_FSIZE, RLIMIT_AS), set in the child before
+  // the driver starts.
+  DriverRun runUnderLimit(const std::string& arguments, decltype(RLIMIT_AS) resource,
+                          rlim_t bytes) const {
     std::string text = command(arguments, "");
     pid_t child = fork();
     if (child == 0) {
       std::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{bytes, bytes};
-      setrlimit(RLIMIT_FSIZE, &limit);
+      setrlimit(resource, &limit);
       execl("/bin/sh", "sh", "-c", text.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -621,6 +638,96 @@ TEST_F(BatchTest, AFailedStatementOrARefusedCallFailsTheRunThoughTheScriptRunsOn
     }
   }
   EXPECT_FALSE(fs::exists(directory_ + "/c.adh"));
+}
+
+// A script that parsed, passed its check and ran to its end fails when its last statement
+// has no value (an empty statement ends it, or it holds none): the run says so, once, on
+// standard error and in the journal. A failure already said gets no such line.
+TEST_F(BatchTest, AScriptWhoseLastStatementHasNoValueFailsTheRunAndSaysSo) {
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  const std::string layout = "l = layout(block(\"COUNTER8\"), \"\");\n";
+  const std::string noValue = "The script's last statement had no value";
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* arguments;   // with the script as s.qsc
+    int exitCode;
+    bool noValueSaid;
+  } cases[] = {
+      {"an empty statement last", layout + "deselectall(l);;\n", "counter8.des s.qsc", 1, true},
+      {"only a comment", "// nothing to do yet\n", "s.qsc", 1, true},
+      {"from standard input", layout + "deselectall(l);;\n", "counter8.des - < s.qsc", 1, true},
+      {"a value last", layout + "deselectall(l);\n", "counter8.des s.qsc", 0, false},
+      {"a syntax error", "x = = 1;\n", "s.qsc", 1, false},
+      {"an empty file, a syntax error", "", "s.qsc", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("s.qsc", c.script);
+    fs::remove(directory_ + "/j.log");
+    DriverRun result = run("-l j.log " + std::string(c.arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.log;
+    const std::string file = std::string(c.arguments).ends_with("- < s.qsc") ? "-" : "s.qsc";
+    const std::string line = "ERROR: 50341: Script: " + file + ": " + noValue + "\n";
+    std::size_t said = result.log.find(line);
+    EXPECT_EQ(said != std::string::npos, c.noValueSaid) << result.log;
+    EXPECT_EQ(said, result.log.rfind(line)) << result.log;
+    EXPECT_EQ(read("j.log").find("// ERROR: Script: " + file + ": " + noValue + "\n") !=
+                  std::string::npos,
+              c.noValueSaid)
+        << read("j.log");
+  }
+}
+
+// A statement that fails its check (an unknown function) inside the condition of an if, or
+// in a part of a for, while or do-while, refuses the whole script at its check: nothing of it
+// runs. Elsewhere the script runs on past it.
+TEST_F(BatchTest, AFailedCheckInAConditionRefusesTheWholeScript) {
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  const std::string layout = "l = layout(block(\"COUNTER8\"), \"\");\n";
+  struct Case {
+    const char* statement;
+    bool runs;
+  } cases[] = {
+      {"if (writebit(l)) x = 1;\n", false},
+      {"for (i = 0; writebit(l); i++) x = 1;\n", false},
+      {"for (i = 0; i < 1; writebit(l)) x = 1;\n", false},
+      {"while (writebit(l)) x = 1;\n", false},
+      {"do x = 1; while (writebit(l));\n", false},
+      {"if (1) writebit(l);\n", true},
+      {"writebit(l);\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    write("s.qsc", layout + c.statement + "deselectall(l);\n");
+    DriverRun result = run("-l j.log counter8.des s.qsc");
+    EXPECT_EQ(result.exitCode, 1) << result.log;
+    EXPECT_NE(result.log.find("couldn't find function writebit\n"), std::string::npos)
+        << result.log;
+    EXPECT_EQ(result.log.find("WARNING: 49440") != std::string::npos, c.runs) << result.log;
+    EXPECT_EQ(read("j.log").find("deselectall(") != std::string::npos, c.runs) << read("j.log");
+    EXPECT_EQ(result.log.find(": 50341: "), std::string::npos) << result.log;
+  }
+}
+
+// A script that takes all the memory there is: the out-of-memory handler reports it as a
+// FATAL report, on standard error and in the journal, and the run ends with code 1.
+TEST_F(BatchTest, RunningOutOfMemoryIsReportedAndFailsTheRun) {
+#if defined(__SANITIZE_ADDRESS__) || TW_TEST_HAS_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer maps more address space than any limit leaves, and its "
+                  "allocator reports a shortage itself; the optimised build runs this test";
+#endif
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  write("grow.qsc",
+        "x = blocklist();\nfor (i = 0; ; i++) x[i] = \"an element of a list without end\";\n");
+  DriverRun result = runUnderLimit("-l j.log counter8.des grow.qsc", RLIMIT_AS, rlim_t{96} << 20);
+  EXPECT_EQ(result.exitCode, 1) << result.log;
+  const std::string report = "System: : Internal Error: insufficient memory\n";
+  EXPECT_NE(result.log.find("FATAL: 49250: " + report), std::string::npos) << result.log;
+  EXPECT_NE(read("j.log").find("// FATAL: " + report), std::string::npos) << read("j.log");
 }
 
 TEST_F(BatchTest, WithoutAPartSettingADesignNamingNoneDoesNotOpen) {
