@@ -29,8 +29,8 @@ CoordPool::~CoordPool() {
 
 void* CoordPool::allocate() {
   if (head_ == nullptr) {
-    auto* block = static_cast<char*>(std::malloc(kCoordBlockCells * kCoordCellSize));
-    if (block == nullptr) throw std::bad_alloc();
+    auto* block = takeSystemStorage(
+        [] { return static_cast<char*>(std::malloc(kCoordBlockCells * kCoordCellSize)); });
     blocks_.push_back(block);
     // Thread the cells into the free list in address order.
     for (int i = 0; i < kCoordBlockCells; ++i) {

@@ -63,14 +63,14 @@ void* ObjectPool::allocate(std::size_t size) {
 char* ObjectPool::takeBlock(std::size_t bytes) {
   // A block of one large object stands alone rather than waste most of an arena's end.
   if (bytes > kArenaBytes / 8) {
-    auto* block = static_cast<char*>(std::aligned_alloc(kLineBytes, bytes));
-    if (block == nullptr) throw std::bad_alloc();
+    auto* block = takeSystemStorage(
+        [bytes] { return static_cast<char*>(std::aligned_alloc(kLineBytes, bytes)); });
     arenas_.push_back(block);
     return block;
   }
   if (arenaLeft_ < bytes) {
-    auto* arena = static_cast<char*>(std::aligned_alloc(kArenaBytes, kArenaBytes));
-    if (arena == nullptr) throw std::bad_alloc();
+    auto* arena = takeSystemStorage(
+        [] { return static_cast<char*>(std::aligned_alloc(kArenaBytes, kArenaBytes)); });
     adviseHugePages(arena, kArenaBytes);
     arenas_.push_back(arena);
     arenaNext_ = arena;

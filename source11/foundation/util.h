@@ -3,6 +3,7 @@
 // internal check, and the small file-name services around block files.
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,18 @@ namespace tw {
 // ending the program with code 1; once the reserve is gone it aborts at once. The reserve is
 // one block big enough for that report to be made from it.
 void installOutOfMemoryHandler();
+// Storage the object pools take from the system themselves (not through operator new):
+// `take` is tried again after each call of the installed out-of-memory handler, as operator
+// new does, so a shortage there is reported the same way; without a handler, bad_alloc.
+template <class Take>
+auto takeSystemStorage(Take take) -> decltype(take()) {
+  for (;;) {
+    if (auto* storage = take()) return storage;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
 
 // The Session Log's form of a report: "%s: %d: %s" of severity name, id and text.
 String sessionLogLine(int severity, const String& text, int id);

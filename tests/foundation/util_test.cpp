@@ -156,5 +156,22 @@ TEST(SessionLogTest, LinesInLogFormAndOlderHalfDropped) {
   EXPECT_EQ(log.text().rfind("INFO", 0), 0u);   // starts at a whole line
 }
 
+
+// The pools' own storage goes through the out-of-memory handler as operator new's does: the
+// handler is called and the storage asked for again; with no handler, bad_alloc.
+TEST_F(MessageTest, StorageTakenFromTheSystemCallsTheOutOfMemoryHandler) {
+  static int handlerCalls;
+  handlerCalls = 0;
+  std::new_handler earlier = std::set_new_handler([] { ++handlerCalls; });
+  static char storage;
+  int tries = 0;
+  char* taken = takeSystemStorage([&]() -> char* { return ++tries < 3 ? nullptr : &storage; });
+  EXPECT_EQ(taken, &storage);
+  EXPECT_EQ(handlerCalls, 2);
+  std::set_new_handler(nullptr);
+  EXPECT_THROW(takeSystemStorage([]() -> char* { return nullptr; }), std::bad_alloc);
+  std::set_new_handler(earlier);
+}
+
 }  // namespace
 }  // namespace tw
