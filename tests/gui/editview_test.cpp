@@ -235,7 +235,8 @@ TEST_F(EditViewGuiTest, TheContextMenuIsTheActiveEditorsAndPrintingLeavesTheEdit
       labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
   });
   // The palette and the splash window float over the editors: the click goes round them.
-  ASSERT_TRUE(clickUncovered(second, wxMOUSE_BTN_RIGHT)) << "the pointer never reached the editor";
+  ASSERT_TRUE(clickUncovered(second, wxMOUSE_BTN_RIGHT))
+      << "the pointer never reached the editor";
   ASSERT_TRUE(settleUntil([&] { return shownIn != nullptr; })) << "no context menu";
   EXPECT_EQ(shownIn, second);
   const std::vector<std::string> menu145 = {
@@ -334,7 +335,8 @@ TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions)
     for (const wxMenuItem* item : menu.GetMenuItems())
       if (!item->IsSeparator()) contextItems[item->GetItemLabel().utf8_string()] = item->IsEnabled();
   });
-  ASSERT_TRUE(clickUncovered(view, wxMOUSE_BTN_RIGHT)) << "the pointer never reached the editor";
+  ASSERT_TRUE(clickUncovered(view, wxMOUSE_BTN_RIGHT))
+      << "the pointer never reached the editor";
   ASSERT_TRUE(settleUntil([&] { return !contextItems.empty(); })) << "no context menu";
   EXPECT_FALSE(contextItems["&Place"]);
   EXPECT_FALSE(contextItems["Cop&y Routing Here"]);

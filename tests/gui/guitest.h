@@ -154,7 +154,8 @@ inline wxPoint uncoveredPointOf(wxWindow* window) {
       const wxPoint p(x, y);
       bool covered = false;
       for (const wxRect& r : others) covered = covered || r.Contains(p);
-      const long distance = long(x - middle.x) * (x - middle.x) + long(y - middle.y) * (y - middle.y);
+      const long dx = x - middle.x, dy = y - middle.y;
+      const long distance = dx * dx + dy * dy;
       if (!covered && (nearest < 0 || distance < nearest)) {
         best = p;
         nearest = distance;
