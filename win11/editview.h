@@ -164,7 +164,8 @@ tw::EditorZoom& windowEditorZoom();
 
 // The paging keys and Escape as the main frame's accelerators: they reach the active child
 // when it is a layout editor, wherever the focus is in the frame, except in a text field
-// (the command line keeps its caret keys). False when the key was not taken.
+// (the command line keeps its caret keys). False when the key was not taken. The frame hands
+// them on only while no menu is open.
 bool activeEditorAccelerator(wxMDIParentFrame* frame, const wxKeyEvent& event);
 
 // The program-wide pens of the 17 colour roles, remade whenever the colour table changed.

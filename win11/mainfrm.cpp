@@ -292,11 +292,18 @@ CMainFrame::CMainFrame()
                       int{kCmdPreviousPane}, 32824, 32825, 32820, 32821}) {
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, toolkitId(command));
   }
+  // An open menu holds the keyboard: its keys (Escape, the arrows) are the menu's, not the
+  // active editor's.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-    if (!activeEditorAccelerator(this, e)) e.Skip();
+    if (!shownMenus_.empty() || !activeEditorAccelerator(this, e)) e.Skip();
   });
   Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+    shownMenus_.insert(e.GetMenu());
     addTipMenuItem();
+    e.Skip();
+  });
+  Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
+    shownMenus_.erase(e.GetMenu());
     e.Skip();
   });
 }

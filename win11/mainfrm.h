@@ -4,6 +4,7 @@
 
 #include <wx/wx.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ private:
   bool emptying_ = false;
   // The keyboard indicators behind the CAP, NUM and SCRL panes.
   std::vector<int> keyIndicatorNumbers_;
+  // The menus shown, from the toolkit's report of their opening to that of their closing.
+  std::set<const wxMenu*> shownMenus_;
 };
 
 // The Session Log: one window, refusing to close, holding the reports' lines.

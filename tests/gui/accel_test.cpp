@@ -8,13 +8,16 @@
 #include <wx/wx.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/edcmds.h"
 #include "core/frametab.h"
 #include "core/wdesign.h"
+#include "design/block.h"
 #include "design/phlay.h"
+#include "design/sfu.h"
 #include "draw/drawmgr.h"
 #include "editview.h"
 #include "files/toplay.h"
@@ -64,6 +67,38 @@ protected:
     sim.Char(key, modifiers);
     settle(400);
   }
+
+  // The menus the toolkit reports shown, from their opening to their closing.
+  void watchMenus() {
+    app_->mainFrame()->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+      shownMenus_.insert(e.GetMenu());
+      e.Skip();
+    });
+    app_->mainFrame()->Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
+      shownMenus_.erase(e.GetMenu());
+      e.Skip();
+    });
+  }
+  bool menuShown() const { return !shownMenus_.empty(); }
+
+  // Opens the File menu of the menu bar by a click on its title (the first, at the bar's
+  // left end) or by its key, Alt+F.
+  void openFileMenu(bool byMouse) {
+    wxUIActionSimulator sim;
+    if (!byMouse) {
+      sim.Char('f', wxMOD_ALT);
+    } else {
+      wxMenuBar* bar = app_->mainFrame()->GetMenuBar();
+      const wxRect box = bar->GetScreenRect();
+      const int title = bar->GetTextExtent(wxMenuItem::GetLabelText(bar->GetMenuLabel(0))).x;
+      sim.MouseMove(box.GetPosition() + wxPoint(title / 2 + 1, box.height / 2));
+      settle(50);
+      sim.MouseClick();
+    }
+    settle(400);
+  }
+
+  std::set<const wxMenu*> shownMenus_;
 };
 
 TEST_F(AcceleratorTest, CtrlOOpensFileOpenOnlyWhileNoDesignIsOpen) {
@@ -211,6 +246,96 @@ TEST_F(AcceleratorTest, EveryKeyFollowsItsCommandsMenuItem) {
       EXPECT_EQ(c.ran(), c.on);
     }
   }
+  EXPECT_TRUE(dialogs_.done());
+}
+
+// A menu of the menu bar, while it is open, takes the keys: Escape closes it and runs nothing,
+// the arrows move in it, whichever window is active; with the layout editor active they
+// reach the editor again once the menu has closed.
+TEST_F(AcceleratorTest, AnOpenMenuTakesTheKeysAwayFromTheActiveWindow) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  std::string settings = settingsWithPart();
+  settings.replace(settings.find("RouteAfterPlace=1"), 17, "RouteAfterPlace=0");
+  ASSERT_TRUE(start(settings));
+  ASSERT_TRUE(app_->openDocument(exampleNetlist("counter8")));
+  settle();
+  tw::EditSession* session = tw::desktopSession();
+  tw::Layout* layout = session->currentLayout();
+  ASSERT_NE(layout, nullptr);
+  ASSERT_TRUE(session->place(layout));
+  settle();
+  DesignDocument* document = app_->document();
+  auto* editor = dynamic_cast<EditMDIChildWnd*>(document->createEditorView());
+  ASSERT_NE(editor, nullptr);
+  settle(400);
+  document->showPalette(false);
+  tw::DrawManager* dm = editor->view()->drawManager();
+  ASSERT_NE(dm, nullptr);
+  tw::SFu* unit = layout->block()->functionUnitIterator().first();
+  ASSERT_NE(unit, nullptr);
+  watchMenus();
+  const std::filesystem::path journal = dir_ / "session.log";
+  auto deselections = [&journal] {
+    const std::string text = readFile(journal);
+    std::size_t count = 0;
+    for (std::size_t at = text.find("deselectall("); at != std::string::npos;
+         at = text.find("deselectall(", at + 1))
+      ++count;
+    return count;
+  };
+  // Away from the rows and columns the editor opens on, so that every arrow would move it.
+  const tw::Box raised(4, 8, 20, 24);
+
+  enum Window { Design, Editor, Log };
+  const struct {
+    const char* name;
+    Window window;
+  } windows[] = {{"the design window", Design}, {"the layout editor", Editor},
+                 {"the Session Log", Log}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    switch (w.window) {
+      case Design: activate(app_->designWindow(), app_->designWindow()->view()); break;
+      case Editor: activate(editor, editor->view()); break;
+      case Log: activate(app_->sessionLog(), app_->sessionLog()->edit()); break;
+    }
+    layout->select(unit);
+    dm->setViewBox(raised);
+    settle();
+    const tw::Box shown = dm->visibleBox();
+    const std::size_t before = deselections();
+
+    for (const bool byMouse : {true, false}) {
+      SCOPED_TRACE(byMouse ? "opened by a click" : "opened by its key");
+      openFileMenu(byMouse);
+      ASSERT_TRUE(settleUntil([this] { return menuShown(); })) << "no menu opened";
+      EXPECT_EQ(shownMenus_.count(app_->mainFrame()->GetMenuBar()->GetMenu(0)), 1u);
+      if (w.window == Editor && byMouse) saveDisplay("menu-open-over-the-editor");
+      // The arrows move in the menus, not in the drawing; Escape closes the menu.
+      for (int key : {WXK_DOWN, WXK_UP, WXK_LEFT, WXK_RIGHT}) {
+        press(key, wxMOD_NONE);
+        EXPECT_TRUE(menuShown()) << key;
+        EXPECT_EQ(dm->visibleBox(), shown) << key;
+      }
+      press(WXK_ESCAPE, wxMOD_NONE);
+      EXPECT_TRUE(settleUntil([this] { return !menuShown(); })) << "the menu stayed open";
+      EXPECT_TRUE(layout->isSelected(unit));
+      EXPECT_EQ(deselections(), before);
+    }
+  }
+
+  // The menu closed, the editor has its keys back: Escape deselects, Up scrolls.
+  activate(editor, editor->view());
+  layout->select(unit);
+  dm->setViewBox(raised);
+  settle();
+  const tw::Box shown = dm->visibleBox();
+  const std::size_t before = deselections();
+  press(WXK_ESCAPE, wxMOD_NONE);
+  EXPECT_FALSE(layout->isSelected(unit));
+  EXPECT_EQ(deselections(), before + 1);
+  press(WXK_UP, wxMOD_NONE);
+  EXPECT_EQ(dm->visibleBox().y1, shown.y1 + 1);
   EXPECT_TRUE(dialogs_.done());
 }
 

@@ -234,14 +234,9 @@ TEST_F(EditViewGuiTest, TheContextMenuIsTheActiveEditorsAndPrintingLeavesTheEdit
     for (const wxMenuItem* item : menu.GetMenuItems())
       labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
   });
-  // The palette floats over the editors: out of the way of the click.
-  app_->document()->showPalette(false);
-  settle();
-  wxUIActionSimulator sim;
-  const wxRect box = second->GetScreenRect();
-  sim.MouseMove(box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
-  settle(50);
-  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  // The palette and the splash window float over the editors: the click goes round them.
+  ASSERT_TRUE(clickUncovered(second, wxMOUSE_BTN_RIGHT))
+      << "the pointer never reached the editor";
   ASSERT_TRUE(settleUntil([&] { return shownIn != nullptr; })) << "no context menu";
   EXPECT_EQ(shownIn, second);
   const std::vector<std::string> menu145 = {
@@ -340,11 +335,8 @@ TEST_F(EditViewGuiTest, TheDesignMenusRunTheEditorsCommandsAndAskTheirQuestions)
     for (const wxMenuItem* item : menu.GetMenuItems())
       if (!item->IsSeparator()) contextItems[item->GetItemLabel().utf8_string()] = item->IsEnabled();
   });
-  wxUIActionSimulator sim;
-  const wxRect box = view->GetScreenRect();
-  sim.MouseMove(box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
-  settle(50);
-  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(clickUncovered(view, wxMOUSE_BTN_RIGHT))
+      << "the pointer never reached the editor";
   ASSERT_TRUE(settleUntil([&] { return !contextItems.empty(); })) << "no context menu";
   EXPECT_FALSE(contextItems["&Place"]);
   EXPECT_FALSE(contextItems["Cop&y Routing Here"]);

@@ -136,6 +136,67 @@ inline void clickOn(wxWindow* window) {
   settleEvents(100);
 }
 
+// A screen point of the window's client area that no other top-level window covers, the
+// nearest such to its middle: a palette or the splash window floating over it would take a
+// click meant for it. A hidden window counts too, as it may be shown again where it was.
+// wxDefaultPosition when every point is covered.
+inline wxPoint uncoveredPointOf(wxWindow* window) {
+  const wxRect client(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+  const wxWindow* own = wxGetTopLevelParent(window);
+  std::vector<wxRect> others;
+  for (const wxWindow* w : wxTopLevelWindows)
+    if (w != own) others.push_back(w->GetScreenRect().Inflate(8));
+  const wxPoint middle = client.GetPosition() + wxPoint(client.width / 2, client.height / 2);
+  wxPoint best = wxDefaultPosition;
+  long nearest = -1;
+  for (int y = client.y + 4; y < client.GetBottom() - 3; y += 8) {
+    for (int x = client.x + 4; x < client.GetRight() - 3; x += 8) {
+      const wxPoint p(x, y);
+      bool covered = false;
+      for (const wxRect& r : others) covered = covered || r.Contains(p);
+      const long dx = x - middle.x, dy = y - middle.y;
+      const long distance = dx * dx + dy * dy;
+      if (!covered && (nearest < 0 || distance < nearest)) {
+        best = p;
+        nearest = distance;
+      }
+    }
+  }
+  return best;
+}
+
+// A real click of the button on the window where no other window covers it, once the
+// pointer's motion there has reached the window (a window shown over it meanwhile is gone
+// round); whether the click was made.
+inline bool clickUncovered(wxWindow* window, wxMouseButton button) {
+  struct MotionWatch : wxEventFilter {
+    explicit MotionWatch(wxWindow* w) : window(w) { wxEvtHandler::AddFilter(this); }
+    ~MotionWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+      if (event.GetEventType() == wxEVT_MOTION && event.GetEventObject() == window)
+        at = static_cast<wxMouseEvent&>(event).GetPosition();
+      return Event_Skip;
+    }
+    wxWindow* window;
+    wxPoint at = wxDefaultPosition;
+  } watch(window);
+  wxUIActionSimulator sim;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const wxPoint point = uncoveredPointOf(window);
+    if (point == wxDefaultPosition) return false;
+    // From a pixel aside, so that the pointer moves even when it is there already.
+    sim.MouseMove(point + wxPoint(1, 1));
+    settleEvents(50);
+    watch.at = wxDefaultPosition;
+    sim.MouseMove(point);
+    const wxPoint inside = window->ScreenToClient(point);
+    if (!settleUntil([&] { return watch.at == inside; }, 2000)) continue;
+    sim.MouseClick(button);
+    return true;
+  }
+  return false;
+}
+
 // Types text into a window that takes the keyboard focus (an edit field).
 inline void typeInto(wxWindow* window, const char* text) {
   ASSERT_NE(window, nullptr);
