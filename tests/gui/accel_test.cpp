@@ -54,6 +54,37 @@ protected:
     return tools->GetToolEnabled(toolkitId(command));
   }
 
+  // counter8 opened and placed (routing after placement off) with a layout editor on it,
+  // the contents palette hidden.
+  struct PlacedEditor {
+    tw::EditSession* session = nullptr;
+    tw::Layout* layout = nullptr;
+    DesignDocument* document = nullptr;
+    EditMDIChildWnd* editor = nullptr;
+    tw::DrawManager* dm = nullptr;
+  };
+  void openPlacedEditor(PlacedEditor& out) {
+    dialogs_.expect("Tip of the Day", wxID_OK);
+    std::string settings = settingsWithPart();
+    settings.replace(settings.find("RouteAfterPlace=1"), 17, "RouteAfterPlace=0");
+    ASSERT_TRUE(start(settings));
+    ASSERT_TRUE(app_->openDocument(exampleNetlist("counter8")));
+    settle();
+    tw::EditSession* session = tw::desktopSession();
+    tw::Layout* layout = session->currentLayout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(session->place(layout));
+    settle();
+    DesignDocument* document = app_->document();
+    auto* editor = dynamic_cast<EditMDIChildWnd*>(document->createEditorView());
+    ASSERT_NE(editor, nullptr);
+    settle(400);
+    document->showPalette(false);
+    tw::DrawManager* dm = editor->view()->drawManager();
+    ASSERT_NE(dm, nullptr);
+    out = {session, layout, document, editor, dm};
+  }
+
   // The child window made active, the keyboard focus on its window.
   void activate(wxMDIChildFrame* frame, wxWindow* focused) {
     frame->Activate();
@@ -148,24 +179,12 @@ TEST_F(AcceleratorTest, CtrlOOpensFileOpenOnlyWhileNoDesignIsOpen) {
 // it: in turn, each key in a window where its command is greyed (nothing happens) and in one
 // where it is on (its command runs). Rows run in order; Undo's and Save's change the design.
 TEST_F(AcceleratorTest, EveryKeyFollowsItsCommandsMenuItem) {
-  dialogs_.expect("Tip of the Day", wxID_OK);
-  std::string settings = settingsWithPart();
-  settings.replace(settings.find("RouteAfterPlace=1"), 17, "RouteAfterPlace=0");
-  ASSERT_TRUE(start(settings));
-  ASSERT_TRUE(app_->openDocument(exampleNetlist("counter8")));
-  settle();
-  tw::EditSession* session = tw::desktopSession();
-  tw::Layout* layout = session->currentLayout();
-  ASSERT_NE(layout, nullptr);
-  ASSERT_TRUE(session->place(layout));
-  settle();
-  DesignDocument* document = app_->document();
-  auto* editor = dynamic_cast<EditMDIChildWnd*>(document->createEditorView());
-  ASSERT_NE(editor, nullptr);
-  settle(400);
-  document->showPalette(false);
-  tw::DrawManager* dm = editor->view()->drawManager();
-  ASSERT_NE(dm, nullptr);
+  PlacedEditor placed;
+  ASSERT_NO_FATAL_FAILURE(openPlacedEditor(placed));
+  tw::EditSession* session = placed.session;
+  tw::Layout* layout = placed.layout;
+  EditMDIChildWnd* editor = placed.editor;
+  tw::DrawManager* dm = placed.dm;
   SessionLogFrame* log = app_->sessionLog();
   auto clipboardText = [] {
     wxTextDataObject data;
@@ -253,24 +272,11 @@ TEST_F(AcceleratorTest, EveryKeyFollowsItsCommandsMenuItem) {
 // the arrows move in it, whichever window is active; with the layout editor active they
 // reach the editor again once the menu has closed.
 TEST_F(AcceleratorTest, AnOpenMenuTakesTheKeysAwayFromTheActiveWindow) {
-  dialogs_.expect("Tip of the Day", wxID_OK);
-  std::string settings = settingsWithPart();
-  settings.replace(settings.find("RouteAfterPlace=1"), 17, "RouteAfterPlace=0");
-  ASSERT_TRUE(start(settings));
-  ASSERT_TRUE(app_->openDocument(exampleNetlist("counter8")));
-  settle();
-  tw::EditSession* session = tw::desktopSession();
-  tw::Layout* layout = session->currentLayout();
-  ASSERT_NE(layout, nullptr);
-  ASSERT_TRUE(session->place(layout));
-  settle();
-  DesignDocument* document = app_->document();
-  auto* editor = dynamic_cast<EditMDIChildWnd*>(document->createEditorView());
-  ASSERT_NE(editor, nullptr);
-  settle(400);
-  document->showPalette(false);
-  tw::DrawManager* dm = editor->view()->drawManager();
-  ASSERT_NE(dm, nullptr);
+  PlacedEditor placed;
+  ASSERT_NO_FATAL_FAILURE(openPlacedEditor(placed));
+  tw::Layout* layout = placed.layout;
+  EditMDIChildWnd* editor = placed.editor;
+  tw::DrawManager* dm = placed.dm;
   tw::SFu* unit = layout->block()->functionUnitIterator().first();
   ASSERT_NE(unit, nullptr);
   watchMenus();
