@@ -121,10 +121,7 @@ void GlobalBlock::readBegin(int& status, std::istream& in, Thing* context) {
   TW_CHECK(owner() != nullptr);
   String text;
   readSymbol(in, text);
-  if (inputEnded(in)) {   // the name may be cut: the record reader reports the end of the file
-    raiseStatus(status, kStatusError);
-    return;
-  }
+  if (fieldCutByEnd(status, in)) return;
   // The file's signal name is taken as written: a name in another letter case is unknown.
   GlobalSignal signal = GlobalSignal::parseLongName(text);
   if (!signal.isSignal()) {

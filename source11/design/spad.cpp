@@ -27,9 +27,8 @@ void SPad::readKeyword(int& status, const char* keyword, std::istream& in, Thing
   String netName;
   int line = currentLineNumber();
   bool named = readPadNetName(in, netName);
-  if (inputEnded(in)) {   // the name may be cut: the record reader reports the end of the file
-    raiseStatus(status, kStatusError);
-  } else if (named) {
+  if (fieldCutByEnd(status, in)) return;
+  if (named) {
     net_ = owner()->getOrCreateNet(netName);
   } else {
     reportMessage(Severity::Error, MessageModule::Reader, owner()->describe(), kMsgMissingNetName,

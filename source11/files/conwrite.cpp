@@ -166,11 +166,7 @@ void RawConstraint::readBegin(int& status, std::istream& in, Thing* context) {
   domain_ = domain;
   originator_ = originator;
   gravity_ = gravity;
-  // A header that the end of the file cut is not judged: the record reader reports the end.
-  if (inputEnded(in)) {
-    raiseStatus(status, kStatusError);
-    return;
-  }
+  if (fieldCutByEnd(status, in)) return;
   int line = currentLineNumber();
   String header = String::format("constraint header, line %d", line);
   if (!domain.isValid() || !originator.isValid() || !gravity.isValid()) {

@@ -172,10 +172,7 @@ void readDriverReference(PhInput& input, int& status, const char* keyword, std::
     candidate = tile.siteCreate(coord)->outputAt(output);
   }
 
-  if (inputEnded(in)) {   // the reference may be cut: the record reader reports the end
-    raiseStatus(status, kStatusError);
-    return;
-  }
+  if (fieldCutByEnd(status, in)) return;
   int line = currentLineNumber();
   if (input.isDriven()) {
     // A second driver would leave the first one counted as a use of its output.

@@ -89,11 +89,7 @@ void Port::readBegin(int& status, std::istream& in, Thing* context) {
   setDirectionFromWord(word);
   String netName;
   bool hasNet = readSymbol(in, netName);
-  if (inputEnded(in)) {
-    // Any of the three may be cut: the record reader reports the end of the file.
-    raiseStatus(status, kStatusError);
-    return;
-  }
+  if (fieldCutByEnd(status, in)) return;   // any of the three may be cut
   if (direction_ == kUnset) {
     raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::Reader, block->describe(),

@@ -189,10 +189,7 @@ void InstanceRef::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
   readSymbol(in, name);
   name.toUpper();
-  if (inputEnded(in)) {   // the name may be cut: the record reader reports the end of the file
-    raiseStatus(status, kStatusError);
-    return;
-  }
+  if (fieldCutByEnd(status, in)) return;
   instance_ = block->findInstance(name);
   if (instance_ == nullptr) {
     raiseStatus(status, kStatusError);
@@ -316,10 +313,7 @@ void PhFu::readBegin(int& status, std::istream& in, Thing*) {
   String name;
   readSymbol(in, name);
   name.toUpper();
-  if (inputEnded(in)) {   // the name may be cut: the record reader reports the end of the file
-    raiseStatus(status, kStatusError);
-    return;
-  }
+  if (fieldCutByEnd(status, in)) return;
   LayoutBlock* block = layoutBlock();
   SFu* unit = block->findFunctionUnit(name);
   if (unit == nullptr) {

@@ -100,10 +100,7 @@ void SFu::readKeyword(int& status, const char* keyword, std::istream& in, Thing*
   } else if (key == "CONFIG") {
     String name;
     readSymbol(in, name);
-    if (inputEnded(in))   // the name may be cut: the record reader reports the end of the file
-      raiseStatus(status, kStatusError);
-    else
-      setConfiguration(CombConfig::parse(name, status, context));
+    if (!fieldCutByEnd(status, in)) setConfiguration(CombConfig::parse(name, status, context));
   } else if (key == "REGPROTECT" || key == "REGONOUT") {
     bool flag;
     if (readFlag(status, keyword, in, context, flag)) {

@@ -133,6 +133,12 @@ void Thing::readKeyword(int& status, const char* keyword, std::istream& in, Thin
 
 void Thing::readEnd(int&, Thing*) {}
 
+bool fieldCutByEnd(int& status, const std::istream& in) {
+  if (!inputEnded(in)) return false;
+  raiseStatus(status, kStatusError);
+  return true;
+}
+
 void readUnknownKeyword(int& status, const char* keyword, std::istream& in, Thing* context) {
   raiseStatus(status, kStatusUnrecognized);
   // A keyword cut by the end of the file is no keyword: the end is what gets reported.

@@ -28,6 +28,11 @@ inline void raiseStatus(int& status, int level) {
   if (status < level) status = level;
 }
 
+// After a field is read: true, with the status raised to an error, when the input has ended,
+// since the end of the file may have cut the field. Such a field is not judged: the record
+// reader reports the end of the file.
+bool fieldCutByEnd(int& status, const std::istream& in);
+
 // One free list per object size, refilled a block of max(1, 4096 / size) objects at a time.
 // Blocks start on a cache line and are cut from 2 MiB arenas, which the system is asked to
 // back with huge pages: the device's resources spread over tens of megabytes and the maze
