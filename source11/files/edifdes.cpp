@@ -651,14 +651,22 @@ void EdifDesign::writeBody(int& status, std::ostream& out, int indent) {
 }
 
 bool writeImportedDesign(EdifDesign* design, const PtrList& entries, bool allBlocks, int& status) {
-  // As a Save As: the design file comes last, and only once every block file is written, so
-  // that a failure leaves the earlier design file as it was, never one naming a block file
-  // that is missing. It is the netlist's name with ".des", never the netlist itself.
-  if (!writeChosenBlockFiles(design, status, entries, allBlocks)) return false;
-  if (!writeDesignFileAs(design, status, ".des")) {
-    raiseStatus(status, kStatusError);
-    return false;
+  // The block files and the design file are written as one: a refused name or a file that
+  // cannot be written leaves every file of an earlier design as it was. The design file is
+  // the netlist's name with ".des", never the netlist itself.
+  std::vector<Block*> blocks;
+  TypedListIterator<DesignEntry> it(entries);
+  for (DesignEntry* entry = it.first(); entry != nullptr; entry = it.next()) {
+    Block* block = design->findBlock(entry->object()->name());
+    if (block == nullptr) {
+      reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgInternalError,
+                    String::format("Couldn't find block %s", entry->object()->name().c_str()));
+      raiseStatus(status, kStatusError);
+      return false;
+    }
+    if (entry->state() != 2 || allBlocks) blocks.push_back(block);
   }
+  if (!writeDesignFilesTogether(design, status, blocks, ".des")) return false;
   design->clearModified();
   return true;
 }

@@ -363,7 +363,7 @@ void Block::writeFile(int& status) {
     raiseStatus(status, kStatusError);
     return;
   }
-  backupDesignFile(path, describe());   // one that cannot be made is said; the save goes on
+  FileBackup backup = backupDesignFile(path);   // one that cannot be made does not stop the save
   std::ostringstream text;
   writeThing(status, text, 0);
   // A file that cannot be opened (or replaced) is one thing, a write that fails on its way
@@ -377,6 +377,7 @@ void Block::writeFile(int& status) {
                   reportedName(path));
     return;
   }
+  backup.replaced(describe());
   if (status != kStatusClean) return;
   reportMessage(Severity::Info, MessageModule::CfgWriter, describe(), kMsgFileWritten, path);
   clearModified();

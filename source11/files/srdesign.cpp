@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -63,6 +64,25 @@ bool blockDirectoryFailed(const Design* design, const DesignDirectory& directory
                 design->directory());
   raiseStatus(status, kStatusError);
   return true;
+}
+
+// A file of the design about to be written: refused, with an ERROR of `context`, when a
+// folder stands at its name or a name its write takes (a temporary, its backup) is too
+// long for the file system. Checked for every file before any is written, so that a refused
+// write changes no file.
+bool nameWritable(const String& context, const String& path, const String& backup) {
+  std::error_code error;
+  if (std::filesystem::is_directory(std::string(normalizeSeparators(path).view()), error)) {
+    reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(context),
+                  kMsgCouldntWrite, reportedName(path));
+    return false;
+  }
+  long limit = 0;
+  const std::size_t longest = fileNameOverLimit(path, backup, limit);
+  if (longest == 0) return true;
+  reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(context),
+                kMsgFileNameTooLong, reportedName(path), longest, limit);
+  return false;
 }
 
 // The design's name is its file's name, which may hold what a symbol cannot: a blank, a
@@ -276,7 +296,7 @@ bool writeDesignFileAs(Design* design, int& status, const char* extension) {
     raiseStatus(status, kStatusError);
     return false;
   }
-  backupFileBeside(file, design->name());   // one that cannot be made is said; the save goes on
+  FileBackup backup = backupFileBeside(file);   // one that cannot be made does not stop the save
   std::ostringstream text;
   design->writeThing(status, text, 0);
   if (!writeFileAtomically(file, text.str())) {
@@ -285,6 +305,7 @@ bool writeDesignFileAs(Design* design, int& status, const char* extension) {
                   file);
     return false;
   }
+  backup.replaced(design->name());
   reportMessage(Severity::Info, MessageModule::CfgWriter, design->name(), kMsgFileWritten, file);
   return true;
 }
@@ -325,6 +346,81 @@ bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, 
 
 namespace {
 
+// A file written with the others of its design: its name, its text and the temporary that
+// holds the text until every file is whole.
+struct FileOfDesign {
+  Block* block = nullptr;   // null: the design file
+  String context;
+  String path;
+  AtomicFile file;
+};
+
+}  // namespace
+
+bool writeDesignFilesTogether(Design* design, int& status, const std::vector<Block*>& blocks,
+                              const char* extension) {
+  DesignDirectory directory(design);
+  if (blockDirectoryFailed(design, directory, status)) return false;
+  std::vector<std::unique_ptr<FileOfDesign>> files;
+  for (Block* block : blocks) {
+    files.push_back(std::make_unique<FileOfDesign>());
+    files.back()->block = block;
+    files.back()->context = block->describe();
+  }
+  files.push_back(std::make_unique<FileOfDesign>());   // the design file, last
+  files.back()->context = design->name();
+  // Every name first: a refused one is said once, and nothing is written.
+  for (auto& f : files) {
+    String lower = f->block != nullptr ? f->block->name() : String();
+    lower.toLower();
+    const bool named = f->block != nullptr
+                           ? designFileName(String(), lower, ".cfg", f->path)
+                           : designFileName(String(), design->name(), extension, f->path);
+    const String backup = f->block != nullptr ? blockBackupName(f->path)
+                                              : f->path + ".bak";
+    if (!named || !nameWritable(f->context, f->path, backup)) {
+      raiseStatus(status, kStatusError);
+      return false;
+    }
+  }
+  // Then every file under its temporary name; a failure removes the temporaries.
+  for (auto& f : files) {
+    std::ostringstream text;
+    if (f->block != nullptr) f->block->writeThing(status, text, 0);
+    else design->writeThing(status, text, 0);
+    FileWrite written = FileWrite::NotOpened;
+    if (f->file.open(f->path)) {
+      f->file.stream() << text.str();
+      written = f->file.finish();
+    }
+    if (written != FileWrite::Written) {
+      raiseStatus(status, kStatusError);
+      reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(f->context),
+                    written == FileWrite::NotOpened ? kMsgCouldntWrite : kMsgErrorWriting,
+                    reportedName(f->path));
+      return false;
+    }
+  }
+  if (status != kStatusClean) return false;
+  // All are whole: each goes in place after the copy of the file it replaces.
+  for (auto& f : files) {
+    FileBackup backup =
+        f->block != nullptr ? backupDesignFile(f->path) : backupFileBeside(f->path);
+    if (!f->file.commit()) {
+      raiseStatus(status, kStatusError);
+      reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(f->context),
+                    kMsgCouldntWrite, reportedName(f->path));
+      return false;
+    }
+    backup.replaced(f->context);
+    reportMessage(Severity::Info, MessageModule::CfgWriter, f->context, kMsgFileWritten, f->path);
+    if (f->block != nullptr) f->block->clearModified();
+  }
+  return true;
+}
+
+namespace {
+
 // A prepared layout's tiles hold copies of its placed instances' contents, which name
 // objects of other blocks: written into its block file they could never be read back. The
 // copies go before any block file is written; the next command that needs them prepares
@@ -346,13 +442,7 @@ bool saveDesignAs(Design* design) {
   // The design file's name is checked before any block file is written: a refused save
   // changes no file. A folder standing at the name would refuse the design file last.
   const String file = design->filePath();   // a name that would leave the directory is said
-  if (file.isEmpty()) return false;
-  std::error_code error;
-  if (std::filesystem::is_directory(std::string(file.view()), error)) {
-    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgCouldntWrite,
-                  file);
-    return false;
-  }
+  if (file.isEmpty() || !nameWritable(design->name(), file, file + ".bak")) return false;
   releaseInstanceCopies(design);
   // A block written under the new name before the save failed is still unsaved where the
   // design stays. (The design file comes last: a failure leaves its flag alone.)

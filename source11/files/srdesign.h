@@ -6,6 +6,8 @@
 // Every file is written beside the old one and renamed into place only when it was
 // written completely, so a failed save leaves the files as they were.
 
+#include <vector>
+
 #include "design/design.h"
 #include "foundation/ptrlist.h"
 
@@ -28,6 +30,13 @@ bool writeModifiedBlockFiles(Design* design, int& status, bool force);
 // In the design's directory: the block file of each entry's block (DesignEntry), except the
 // entries whose earlier files are kept (state 2) unless `force` is set.
 bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, bool force);
+// The block files of `blocks` and the design file (under `extension`) as one write, as the
+// import makes a design: every name is checked first (a folder standing at it, a name too
+// long), then every file is written under its temporary name, and only when all are whole
+// do they replace the earlier files, each after its backup, the design file last. A name
+// refused or a file that cannot be written is said once and changes no file.
+bool writeDesignFilesTogether(Design* design, int& status, const std::vector<Block*>& blocks,
+                              const char* extension);
 // The design file, then the block files; nothing of the blocks when the design file fails.
 bool saveDesign(Design* design, bool force);
 bool saveDesignBlocks(Design* design, const PtrList& entries, bool force);

@@ -142,21 +142,31 @@ bool AtomicFile::open(const String& path) {
   return true;
 }
 
-FileWrite AtomicFile::commitChecked() {
-  if (!out_.is_open()) return FileWrite::NotOpened;
+FileWrite AtomicFile::finish() {
+  if (!out_.is_open()) return temp_.empty() ? FileWrite::NotOpened : FileWrite::Written;
   // A write that failed on its way left its error; else the flush's or the close's is wanted.
   if (out_.good()) errno = 0;
   out_.flush();
   bool written = static_cast<bool>(out_);
   out_.close();   // a failing close loses what the buffers held
   written = written && !out_.fail();
-  std::error_code ec = written ? std::error_code() : lastSystemError();
-  if (written) std::filesystem::rename(temp_, std::string(normalizeSeparators(path_).view()), ec);
+  error_ = written ? std::error_code() : lastSystemError();
+  if (written) return FileWrite::Written;
+  std::remove(temp_.c_str());
+  temp_.clear();
+  return FileWrite::NotWritten;
+}
+
+FileWrite AtomicFile::commitChecked() {
+  const FileWrite finished = finish();
+  if (finished != FileWrite::Written) return finished;
+  std::error_code ec;
+  std::filesystem::rename(temp_, std::string(normalizeSeparators(path_).view()), ec);
   error_ = ec;
-  if (!written || ec) {
+  if (ec) {
     std::remove(temp_.c_str());
     temp_.clear();
-    return written ? FileWrite::NotOpened : FileWrite::NotWritten;
+    return FileWrite::NotOpened;
   }
   temp_.clear();
   return FileWrite::Written;

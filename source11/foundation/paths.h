@@ -70,6 +70,10 @@ public:
   bool commit() { return commitChecked() == FileWrite::Written; }
   // The same, telling why it failed.
   FileWrite commitChecked();
+  // Flushes and closes the temporary, keeping it for a later commit(), which then only
+  // renames it: files written together are all whole before any of them replaces its target.
+  // NotWritten (and the temporary removed) when a write failed.
+  FileWrite finish();
   void discard();
 
   // Why the last open or commit failed, as the system gave it (no space, a folder at the

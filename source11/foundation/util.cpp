@@ -1,12 +1,17 @@
 #include "foundation/util.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <set>
 
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
@@ -337,34 +342,63 @@ std::string copyToBackup(const std::string& from, const std::string& to, bool& m
   return made ? std::string() : out.error().message();
 }
 
-bool backUp(const std::string& from, const std::string& to, const String& context) {
-  bool made = false;
-  const std::string failure = copyToBackup(from, to, made);
-  if (!failure.empty())
-    reportMessage(Severity::Warning, MessageModule::CfgWriter, context, kMsgBackupNotMade, to,
-                  failure, from);
-  return made;
+// The backups of the files the run has replaced, absolute: each keeps the file as it was
+// before the run.
+std::set<std::string>& keptBackups() {
+  static std::set<std::string> kept;
+  return kept;
+}
+
+// The same file by the same text, whatever directory was current and whether it exists yet.
+std::string absoluteFileName(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return path;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute : canonical).string();
 }
 
 }  // namespace
 
-bool backupDesignFile(const String& cfgName, const String& context) {
-  std::string_view n = cfgName.view();
-  std::string base = (n.size() >= 4 && n.substr(n.size() - 4) == ".cfg")
-                         ? std::string(n.substr(0, n.size() - 4))
-                         : std::string(n);
-  return backUp(base + ".cfg", base + ".bak", context);
+FileBackup::FileBackup(const String& file, const String& backup)
+    : file_(normalizeSeparators(file).str()), backup_(normalizeSeparators(backup).str()) {
+  if (keptBackups().count(absoluteFileName(backup_)) == 0)
+    failure_ = copyToBackup(file_, backup_, made_);
 }
 
-bool backupFileBeside(const String& fileName, const String& context) {
-  return backUp(fileName.str(), fileName.str() + ".bak", context);
+void FileBackup::replaced(const String& context) {
+  keptBackups().insert(absoluteFileName(backup_));
+  if (!failure_.empty())
+    reportMessage(Severity::Warning, MessageModule::CfgWriter, context, kMsgBackupNotMade,
+                  backup_, failure_, file_);
 }
+
+namespace {
+std::string blockFileBase(const String& cfgName) {
+  std::string_view n = cfgName.view();
+  return std::string(n.size() >= 4 && n.substr(n.size() - 4) == ".cfg" ? n.substr(0, n.size() - 4)
+                                                                        : n);
+}
+}  // namespace
+
+String blockBackupName(const String& cfgName) { return String(blockFileBase(cfgName) + ".bak"); }
+
+FileBackup backupDesignFile(const String& cfgName) {
+  return FileBackup(String(blockFileBase(cfgName) + ".cfg"), blockBackupName(cfgName));
+}
+
+FileBackup backupFileBeside(const String& fileName) {
+  return FileBackup(fileName, fileName + ".bak");
+}
+
+void resetBackups() { keptBackups().clear(); }
 
 bool designFileName(const String& directory, const String& name, const char* extension,
                     String& out) {
+  // A colon is a letter of a file name here: only a separator, "." or ".." leaves the folder.
   std::string_view n = name.view();
   bool bad = n.empty() || n.find_first_of("/\\") != std::string_view::npos || n == "." ||
-             n == ".." || n.find(':') != std::string_view::npos;
+             n == "..";
   if (bad) {
     reportMessage(Severity::Error, MessageModule::System, directory, kMsgNameLeavesDirectory,
                   String(n) + extension);
@@ -372,6 +406,22 @@ bool designFileName(const String& directory, const String& name, const char* ext
   }
   out = joinPath(directory, String(n) + extension);
   return true;
+}
+
+std::size_t fileNameOverLimit(const String& path, const String& backup, long& limit) {
+  String file, kept;
+  baseFileName(normalizeSeparators(path), file);
+  baseFileName(normalizeSeparators(backup), kept);
+  // The longest name the write takes is a temporary: the file's, or its backup's.
+  const std::size_t longest =
+      std::max(AtomicFile::temporaryName(file).view().size(),
+               AtomicFile::temporaryName(kept).view().size());
+  String directory;
+  if (!fullDirectoryName(normalizeSeparators(path), directory)) directory = String(".");
+  errno = 0;
+  limit = pathconf(directory.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = errno == 0 ? -1 : NAME_MAX;   // -1 with errno 0: no limit
+  return limit < 0 || longest <= static_cast<std::size_t>(limit) ? 0 : longest;
 }
 
 // ---- the files an output must not replace --------------------------------------------------

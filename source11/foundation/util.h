@@ -120,20 +120,45 @@ void setProgramEndHandler(ProgramEndHandler handler);   // empty: the default (e
 String changeExtension(const String& name, const char* extension);
 // The name up to its last "."; false when it has none.
 bool stripExtension(const String& name, String& out);
-// Copies an existing ".cfg" file to its ".bak" (only the final ".cfg" is replaced). Like
-// every file we write, the backup is written through a temporary and renamed: false, and the
-// earlier backup unchanged, when there is no such file or the copy fails. The caller's write
-// goes on either way, so a copy that fails is said: a WARNING of `context` naming the backup
-// and why (the file is about to be replaced with no copy kept).
-bool backupDesignFile(const String& cfgName, const String& context = String());
-// Copies an existing file to its name with ".bak" appended ("adder.des.bak"): the design
-// file's backup, which the top block's "adder.bak" beside it must not overwrite. Written and
-// said as above.
-bool backupFileBeside(const String& fileName, const String& context = String());
+// The copy of a file that a write is about to replace, kept beside it as its backup. The
+// copy goes through a temporary renamed over the backup: one that fails leaves the earlier
+// backup whole. Within one run a file's first backup survives: once the run has replaced a
+// file, its backup keeps the file as it was before the run, and no later write of the run
+// copies over it.
+class FileBackup {
+public:
+  // Copies `file`, when it is a file, to `backup`, unless this run already replaced the file
+  // that `backup` keeps.
+  FileBackup(const String& file, const String& backup);
+  // True when the copy was made now.
+  bool made() const { return made_; }
+  // Once the write has replaced the file: the run keeps this backup from now on, and a copy
+  // that could not be made is said, a WARNING of `context` naming the backup and why. A write
+  // that failed replaced nothing: it says nothing of the backup.
+  void replaced(const String& context);
+
+private:
+  std::string file_;
+  std::string backup_;
+  std::string failure_;   // why an existing file was not copied; empty when it was
+  bool made_ = false;
+};
+// A block file's backup: ".bak" in place of the final ".cfg" ("top.v2.cfg" to "top.v2.bak").
+FileBackup backupDesignFile(const String& cfgName);
+String blockBackupName(const String& cfgName);
+// The backup of the design file: the name with ".bak" appended ("adder.des.bak"), which the
+// top block's "adder.bak" beside it must not overwrite.
+FileBackup backupFileBeside(const String& fileName);
+// As at the start of a run: no file replaced yet. For tests.
+void resetBackups();
 // The name of a file made from a design name in `directory`: refused with an ERROR when the
-// name would leave that directory (a separator or "..").
+// name would leave that directory (a separator, "." or "..").
 bool designFileName(const String& directory, const String& name, const char* extension,
                     String& out);
+// The length of the longest name a write of `path` takes (its temporary, or its backup
+// `backup`'s) when that passes the file system's limit on a name, given in `limit`; 0 when
+// every name fits.
+std::size_t fileNameOverLimit(const String& path, const String& backup, long& limit);
 
 // The files no output may replace: the inputs of the run (the files named on the driver's
 // command line, added by `addRunInput`) and the files the installed source names (the open

@@ -68,9 +68,10 @@ void resetProgramState() {
   resetSerialNumbers();
   // layout editors' drawing: the colour tables
   resetColorTables();
-  // foundation: the run's input files, the automatic names, the tokenizer, the progress
-  // display, the Messenger
+  // foundation: the run's input files and the backups it keeps, the automatic names, the
+  // tokenizer, the progress display, the Messenger
   resetRunInputs();
+  resetBackups();
   symbolNameGenerator().reset();
   signalNameGenerator().reset();
   resetTokenizer();

@@ -188,7 +188,7 @@ bool CommandSession::openFileUnjournaled(const String& path) {
     design_->setName(name);
     design_->setDirectory(directory);
     bool imported = importEdif(directory, name);
-    String written = design_->filePath();
+    String written = imported ? design_->filePath() : String();
     dropDesign();
     if (!imported) return false;
     // The design written is opened as part of this request: a replayed journal imports and
@@ -207,7 +207,22 @@ bool CommandSession::openFileUnjournaled(const String& path) {
   return false;
 }
 
+namespace {
+
+// A design takes its name from its file's name before the extension: "", ".", ".." and the
+// like name a folder or only an extension (".des", ".edn"), never a design.
+bool namesADesign(const String& name) {
+  return name.view().find_first_not_of('.') != std::string_view::npos;
+}
+
+}  // namespace
+
 bool CommandSession::importEdif(const String& directory, const String& name) {
+  if (!namesADesign(name)) {
+    reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgImportNoDesignName,
+                  name + ".edn");
+    return false;
+  }
   EdifDesign netlist(1);
   netlist.setDirectory(directory);
   netlist.setName(name);
@@ -316,7 +331,7 @@ bool CommandSession::save(bool, const String* fileName) {
     if (found && !splitFileName(file, extension, name)) name = file;
     if (!found) {
       reportMessage(Severity::Error, MessageModule::System, "Save", kMsgNoDirectoryInPath, *fileName);
-    } else if (name.view().find_first_not_of('.') == std::string_view::npos) {
+    } else if (!namesADesign(name)) {
       // "", ".", "..", "dir/", "/" and ".des" name a folder or only an extension.
       reportMessage(Severity::Error, MessageModule::System, "Save", kMsgSaveAsNoFileName, *fileName);
     } else if (designFileName(directory, name, ".des", target)) {

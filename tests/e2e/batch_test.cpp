@@ -309,7 +309,7 @@ TEST_F(BatchTest, AnInstanceOpensWithTheCellItNames) {
 }
 
 // An import whose block file cannot be written (a folder in the way, or a cell name too
-// long for a file name) fails, says which file and leaves the earlier design file as it
+// long for a file name) fails, says which file and why, and leaves the earlier design file as it
 // was, without a backup.
 TEST_F(BatchTest, AFailedImportLeavesTheEarlierDesignFile) {
   const std::string longName(2000, 'c');
@@ -335,7 +335,9 @@ TEST_F(BatchTest, AFailedImportLeavesTheEarlierDesignFile) {
   } kCases[] = {
       {"a folder named like a block file", netlist("sub"), "sub.cfg",
        "ERROR: 49351: CFG writer: Edif Block SUB: Couldn't write sub.cfg\n"},
-      {"a cell name too long for a file name", netlist(longName), nullptr, "ccc.cfg\n"},
+      {"a cell name too long for a file name", netlist(longName), nullptr,
+       "ccc.cfg: writing it takes a file name of 2009 bytes, more than the 255 the file system "
+       "allows\n"},
   };
   for (const auto& case_ : kCases) {
     SCOPED_TRACE(case_.what);
@@ -355,7 +357,7 @@ TEST_F(BatchTest, AFailedImportLeavesTheEarlierDesignFile) {
     ASSERT_NE(error, std::string::npos) << result.log;
     EXPECT_EQ(error, result.log.rfind("ERROR:")) << result.log;
     std::string line = result.log.substr(error, result.log.find('\n', error) + 1 - error);
-    EXPECT_NE(line.find("Couldn't write "), std::string::npos) << line;
+    EXPECT_NE(line.find(" write "), std::string::npos) << line;
     EXPECT_EQ(line.substr(line.size() - std::min(line.size(), case_.end.size())), case_.end)
         << line;
     EXPECT_EQ(read("tiny.des"), earlier);
@@ -856,11 +858,9 @@ TEST_F(BatchTest, ASaveOnAFullDiskLeavesTheEarlierFilesWhole) {
   EXPECT_EQ(read("counter8.bak"), "the earlier backup\n");
   EXPECT_EQ(read("counter8.cfg"), block);
   EXPECT_EQ(leftovers(), "");
-  // The backup that could not be made is said, with why.
-  EXPECT_NE(save.log.find("WARNING: 50232: CFG writer: Block COUNTER8: Backup counter8.bak not "
-                          "written (File too large): counter8.cfg is replaced without a copy"),
-            std::string::npos)
-      << save.log;
+  // The backup that could not be made is not said: the file it would have kept was not
+  // replaced either.
+  EXPECT_EQ(save.log.find("WARNING: 50232"), std::string::npos) << save.log;
 
   write("saveas.qsc", "save(\"other.des\");\n");
   DriverRun saveAs = runOnAFullDisk("counter8.des saveas.qsc", full);

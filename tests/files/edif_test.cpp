@@ -1106,11 +1106,14 @@ TEST_F(EdifTest, AFailedImportWritesNoDesignFile) {
     EXPECT_FALSE(importEdifNetlist(String(directory_), String("t")));
     EXPECT_EQ(fileText(directory_ + "/t.des"), earlier);
     EXPECT_FALSE(std::filesystem::exists(directory_ + "/t.des.bak"));
-    std::vector<std::string> failed = reportTexts(49351);
+    std::vector<std::string> failed = reportTexts(case_.folderInTheWay ? 49351 : 50240);
     ASSERT_EQ(failed.size(), 1u);
-    // The whole of what failed is said: the file's name ends the report.
-    EXPECT_NE(failed[0].find("Couldn't write "), std::string::npos) << failed[0];
-    const std::string end = case_.folderInTheWay ? "Couldn't write top.cfg" : "ccc.cfg";
+    // The whole of what failed is said, the file's name whole at each end.
+    EXPECT_NE(failed[0].find(" write "), std::string::npos) << failed[0];
+    const std::string end = case_.folderInTheWay
+                                ? "Couldn't write top.cfg"
+                                : "ccc.cfg: writing it takes a file name of 2009 bytes, more "
+                                  "than the 255 the file system allows";
     EXPECT_EQ(failed[0].substr(failed[0].size() - std::min(failed[0].size(), end.size())), end)
         << failed[0];
   }

@@ -62,6 +62,9 @@ TEST_F(BlockFileTest, WritingKeepsTheOldFileAsBackup) {
   EXPECT_EQ(reports()[0].text, "CFG writer: Block ADDER: adder.cfg written");
   EXPECT_FALSE(std::filesystem::exists(dir + "/adder.bak"));
 
+  // A later run keeps a copy of what the last one wrote (within one run the first copy
+  // stays).
+  restartProgram();
   adder.setVersion(1, 1);
   adder.writeFile(status);
   EXPECT_EQ(fileText(dir + "/adder.bak"), golden("adder.cfg"));

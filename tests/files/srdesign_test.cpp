@@ -215,7 +215,8 @@ TEST_F(DesignFileTest, SavingWritesTheDesignThenTheModifiedBlocks) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/adder.cfg"));
   EXPECT_TRUE(std::filesystem::exists(dir + "/half.cfg"));
   EXPECT_FALSE(design.findBlock(String("HALF"))->isModified());
-  // Forced: everything.
+  // Forced, in a later run (which keeps a copy of what the last one wrote): everything.
+  restartProgram();
   EXPECT_TRUE(saveDesign(&design, true));
   EXPECT_EQ(fileText(dir + "/adder.des"), golden("adder.des"));
   EXPECT_TRUE(std::filesystem::exists(dir + "/adder.cfg"));

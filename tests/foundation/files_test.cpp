@@ -79,10 +79,10 @@ TEST_F(FilesTest, ChangeExtension) {
 
 TEST_F(FilesTest, BackupCopiesTheBlockFileEvenWithADottedName) {
   std::string dir = test::scratchDirectory("backup");
-  EXPECT_FALSE(backupDesignFile(String(dir + "/missing.cfg")));
+  EXPECT_FALSE(backupDesignFile(String(dir + "/missing.cfg")).made());
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.bak"));
   std::ofstream(dir + "/top.v2.cfg") << "(BLOCK top.v2)\n";
-  EXPECT_TRUE(backupDesignFile(String(dir + "/top.v2.cfg")));
+  EXPECT_TRUE(backupDesignFile(String(dir + "/top.v2.cfg")).made());
   EXPECT_EQ(readAll(dir + "/top.v2.bak"), "(BLOCK top.v2)\n");
 }
 

@@ -225,19 +225,21 @@ TEST_F(SessionOpenTest, ARefusedSaveAsChangesNoFile) {
   const auto before = folderState(dir_);
   const bool rootHadOne = fs::exists("/counter8.cfg");
   struct Case {
-    const char* name;
+    std::string name;
     int id;
   };
+  // A name whose temporaries would pass the file system's limit on a name.
+  const std::string tooLong = std::string(250, 'n') + ".des";
   const Case cases[] = {
       {"../other/", 50230}, {"", 50230},    {".", 50230},           {"/", 50230},
-      {"..", 50230},        {".des", 50230}, {"../other/.des", 50230}, {"a:b.des", 49901},
+      {"..", 50230},        {".des", 50230}, {"../other/.des", 50230}, {tooLong, 50240},
   };
   DirectoryGuard back;
   ASSERT_TRUE(changeDirectory(String((dir_ + "/work").c_str())));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clearReports();
-    String name(c.name);
+    String name(c.name.c_str());
     EXPECT_FALSE(session_.save(true, &name));
     EXPECT_TRUE(sawReport(c.id));
     EXPECT_EQ(folderState(dir_), before);
@@ -245,9 +247,6 @@ TEST_F(SessionOpenTest, ARefusedSaveAsChangesNoFile) {
     EXPECT_EQ(session_.design()->name(), "counter8");
     EXPECT_TRUE(session_.isDesignModified());
   }
-  EXPECT_EQ(reportTexts(49901),
-            (std::vector<std::string>{"System: " + dir_ +
-                                      "/work: File name a:b.des would leave the design's directory"}));
   clearReports();
   String folder("../other/");
   session_.save(true, &folder);
@@ -262,6 +261,7 @@ TEST_F(SessionOpenTest, ABackupThatCannotBeMadeIsSaidAndTheSaveGoesOn) {
   ASSERT_TRUE(open("counter8.edn"));
   fs::create_directory(dir_ + "/counter8.bak");
   fs::create_directory(dir_ + "/counter8.des.bak");
+  resetBackups();   // as in a later run: the files the import wrote are backed up again
   session_.design()->setModified();
   session_.design()->topBlock()->setModified();
   clearReports();

@@ -1,0 +1,201 @@
+// A netlist imported by the headless driver beside an earlier design: a failed or refused
+// import changes no file of the folder and says why once; a run that writes a file twice
+// keeps the backup of the file as it was before the run.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "testsupport.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DriverRun {
+  int exitCode;
+  std::string log;   // standard error
+};
+
+class ImportTest : public ::testing::Test {
+protected:
+  void SetUp() override { dir_ = scratchDirectory("import"); }
+
+  // The driver in the folder, with the settings file the build writes (it names the part).
+  DriverRun run(const std::string& arguments) const {
+    const std::string command = "cd '" + dir_ + "' && TARNWELL_INI='" +
+                                std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini' '" +
+                                std::string(TW_TEST_BINARY_DIR) + "/tarnwell-batch' " +
+                                arguments + " 2> '" + log() + "' > /dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), fileText(log())};
+  }
+  std::string log() const { return dir_ + "/../import-stderr.txt"; }
+
+  // counter8 as the router once routed it, and a backup of the user's beside it.
+  void routedCounter8() const {
+    for (const char* file : {"counter8.des", "counter8.cfg"})
+      fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/tests/e2e/data/" + file,
+                    dir_ + "/" + file, fs::copy_options::overwrite_existing);
+    writeTextFile(dir_ + "/counter8.bak", "the user's backup\n");
+  }
+  void netlist(const std::string& name) const {
+    fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/counter8.edn",
+                  dir_ + "/" + name, fs::copy_options::overwrite_existing);
+  }
+  std::string file(const std::string& name) const { return fileText(dir_ + "/" + name); }
+
+  // Every file of the folder, by name, with its bytes (the journal aside).
+  std::map<std::string, std::string> folder() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "session.log")
+        files[name] = entry.is_directory() ? "(folder)" : fileText(entry.path().string());
+    }
+    return files;
+  }
+
+  // The ERROR and WARNING lines of a run.
+  static std::string problems(const std::string& log) {
+    std::istringstream lines(log);
+    std::string found;
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("ERROR: ", 0) == 0 || line.rfind("WARNING: ", 0) == 0) found += line + "\n";
+    return found;
+  }
+
+  std::string dir_;
+};
+
+// A two-cell netlist `mix`: a cell `sub` of one gate, the top using it, and, in the second
+// version, another gate in `sub` and a cell `zzz` after the top.
+std::string mixNetlist(const char* gate, bool withZzz) {
+  const std::string zzz =
+      withZzz ? "(cell zzz (view V (interface (port A (direction INPUT)) (port Y (direction "
+                "OUTPUT))) (contents (instance N1 (viewRef V (cellRef INV (libraryRef LIB)))) "
+                "(net A (joined (portRef A) (portRef I (instanceRef N1)))) (net Y (joined "
+                "(portRef Y) (portRef O (instanceRef N1)))))))"
+              : "";
+  const std::string gateCell =
+      std::string("(cell ") + gate +
+      " (view V (interface (port I0 (direction INPUT)) (port I1 (direction INPUT)) (port O "
+      "(direction OUTPUT)))))";
+  const std::string pads =
+      "(cell INV (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))"
+      "(cell IBUF (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))"
+      "(cell OBUF (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))"
+      "(cell IPAD (view V (interface (port PAD (direction OUTPUT)))))"
+      "(cell OPAD (view V (interface (port PAD (direction INPUT)))))";
+  auto in = [](const std::string& n) {
+    return "(instance P" + n + " (viewRef V (cellRef IPAD (libraryRef LIB))))(instance B" + n +
+           " (viewRef V (cellRef IBUF (libraryRef LIB))))(net IN" + n + " (joined (portRef IN" +
+           n + ") (portRef PAD (instanceRef P" + n + ")) (portRef I (instanceRef B" + n + "))))";
+  };
+  return "(edif mix (external LIB " + gateCell + pads +
+         ")\n(library DESIGN\n"
+         "(cell sub (view V (interface (port A (direction INPUT)) (port B (direction INPUT)) "
+         "(port Y (direction OUTPUT))) (contents (instance G (viewRef V (cellRef " +
+         gate +
+         " (libraryRef LIB)))) (net A (joined (portRef A) (portRef I0 (instanceRef G)))) "
+         "(net B (joined (portRef B) (portRef I1 (instanceRef G)))) (net Y (joined (portRef Y) "
+         "(portRef O (instanceRef G)))))))\n"
+         "(cell top (view V (interface (port IN1 (direction INPUT)) (port IN2 (direction INPUT)) "
+         "(port OUT (direction OUTPUT))) (contents " +
+         in("1") + in("2") +
+         "(instance U (viewRef V (cellRef sub (libraryRef DESIGN))))"
+         "(instance BO (viewRef V (cellRef OBUF (libraryRef LIB))))"
+         "(instance PO (viewRef V (cellRef OPAD (libraryRef LIB))))"
+         "(net M1 (joined (portRef O (instanceRef B1)) (portRef A (instanceRef U))))"
+         "(net M2 (joined (portRef O (instanceRef B2)) (portRef B (instanceRef U))))"
+         "(net K (joined (portRef Y (instanceRef U)) (portRef I (instanceRef BO))))"
+         "(net OUT (joined (portRef OUT) (portRef O (instanceRef BO)) (portRef PAD (instanceRef "
+         "PO)))))))\n" +
+         zzz + ")\n(design mix (cellRef top (libraryRef DESIGN))))\n";
+}
+
+// An import that cannot write every file writes none: the names are checked first (a folder
+// in the way of a block file, a netlist name too long for the design file's temporary, a
+// netlist named only ".edn"), the reason is said once, and every file of the folder, the
+// earlier design's and its backups, stays byte for byte as it was.
+TEST_F(ImportTest, AFailedOrRefusedImportChangesNoFileOfTheFolder) {
+  writeTextFile(dir_ + "/mix.edn", mixNetlist("AND2", false));
+  const DriverRun earlier = run("mix.edn");
+  ASSERT_EQ(earlier.exitCode, 0) << earlier.log;
+  routedCounter8();
+  const std::string longName(250, 'n');
+  // A report quotes a long name by its two ends.
+  auto shortened = [](const std::string& name) {
+    return name.substr(0, 100) + "..." + name.substr(name.size() - 100);
+  };
+  struct Case {
+    std::string what;
+    std::string netlist;   // the file given to the driver
+    std::string problem;   // the one ERROR said
+  };
+  const Case cases[] = {
+      {"a folder in the way of a block file", "mix.edn",
+       "ERROR: 49351: CFG writer: Edif Block ZZZ: Couldn't write zzz.cfg\n"},
+      {"a name too long for its temporaries", longName + ".edn",
+       "ERROR: 50240: CFG writer: " + shortened(longName) + ": Cannot write " +
+           shortened(longName + ".des") +
+           ": writing it takes a file name of 263 bytes, more than the 255 the file system "
+           "allows\n"},
+      {"no name before the extension", ".edn",
+       "ERROR: 50241: System: Open File: Cannot import .edn: the design takes its name from the "
+       "file's name, and it has none before the extension\n"},
+  };
+  writeTextFile(dir_ + "/mix.edn", mixNetlist("OR2", true));
+  fs::create_directory(dir_ + "/zzz.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.netlist != "mix.edn") netlist(c.netlist);
+    const auto before = folder();
+    const DriverRun result = run("'" + c.netlist + "'");
+    EXPECT_EQ(result.exitCode, 1) << result.log;
+    EXPECT_EQ(problems(result.log), c.problem) << result.log;
+    EXPECT_EQ(folder(), before);
+  }
+  const DriverRun reopened = run("mix.des");
+  EXPECT_EQ(reopened.exitCode, 0) << reopened.log;
+}
+
+// A run that writes a block file twice (the import, then the save at the end of the run
+// after the open's mapping; a Save As that fails on its design file, then the save at quit)
+// keeps in the backup the file as it was before the run: the routed counter8.
+TEST_F(ImportTest, ARunsFirstBackupOfAFileSurvivesTheRun) {
+  routedCounter8();
+  const std::string routed = file("counter8.cfg");
+  const std::string design = file("counter8.des");
+  netlist("counter8.edn");
+  const DriverRun reimported = run("counter8.edn");
+  EXPECT_EQ(reimported.exitCode, 0) << reimported.log;
+  EXPECT_EQ(file("counter8.bak"), routed);
+  EXPECT_EQ(file("counter8.des.bak"), design);
+  EXPECT_NE(file("counter8.cfg"), routed);
+
+  // A name with a colon is a file name like any other here: the import beside the routed
+  // design writes its design and keeps the routed block file in the backup.
+  routedCounter8();
+  netlist("counter8:v2.edn");
+  writeTextFile(dir_ + "/saveas.qsc", "save(\"v2.des\");\n");
+  fs::create_directory(dir_ + "/v2.des.tmp~");
+  const DriverRun saveAs = run("'counter8:v2.edn' saveas.qsc");
+  EXPECT_EQ(saveAs.exitCode, 1) << saveAs.log;
+  EXPECT_EQ(problems(saveAs.log), "ERROR: 49351: CFG writer: v2: Couldn't write v2.des\n")
+      << saveAs.log;
+  EXPECT_EQ(file("counter8.bak"), routed);
+  EXPECT_FALSE(fs::exists(dir_ + "/v2.des"));
+  EXPECT_NE(file("counter8:v2.des").find("(DESIGN \"counter8:v2\""), std::string::npos);
+  EXPECT_EQ(run("'counter8:v2.des'").exitCode, 0);
+}
+
+}  // namespace
+}  // namespace tw::test
