@@ -362,12 +362,15 @@ std::string absoluteFileName(const std::string& path) {
 
 FileBackup::FileBackup(const String& file, const String& backup)
     : file_(normalizeSeparators(file).str()), backup_(normalizeSeparators(backup).str()) {
-  if (keptBackups().count(absoluteFileName(backup_)) == 0)
-    failure_ = copyToBackup(file_, backup_, made_);
+  if (keptBackups().count(absoluteFileName(backup_)) != 0) return;
+  std::error_code error;
+  existed_ = std::filesystem::is_regular_file(file_, error);
+  failure_ = copyToBackup(file_, backup_, made_);
 }
 
 void FileBackup::replaced(const String& context) {
-  keptBackups().insert(absoluteFileName(backup_));
+  // A file the run made afresh has no earlier contents to keep: its next write backs it up.
+  if (existed_) keptBackups().insert(absoluteFileName(backup_));
   if (!failure_.empty())
     reportMessage(Severity::Warning, MessageModule::CfgWriter, context, kMsgBackupNotMade,
                   backup_, failure_, file_);

@@ -123,8 +123,9 @@ bool stripExtension(const String& name, String& out);
 // The copy of a file that a write is about to replace, kept beside it as its backup. The
 // copy goes through a temporary renamed over the backup: one that fails leaves the earlier
 // backup whole. Within one run a file's first backup survives: once the run has replaced a
-// file, its backup keeps the file as it was before the run, and no later write of the run
-// copies over it.
+// file that stood before it, its backup keeps the file as it was before the run, and no later
+// write of the run copies over it (a file the run made afresh is backed up as it was before
+// its next write).
 class FileBackup {
 public:
   // Copies `file`, when it is a file, to `backup`, unless this run already replaced the file
@@ -141,6 +142,7 @@ private:
   std::string file_;
   std::string backup_;
   std::string failure_;   // why an existing file was not copied; empty when it was
+  bool existed_ = false;  // a file stood at the name before this write
   bool made_ = false;
 };
 // A block file's backup: ".bak" in place of the final ".cfg" ("top.v2.cfg" to "top.v2.bak").
