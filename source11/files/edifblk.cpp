@@ -108,21 +108,7 @@ void EdifInterface::readKeyword(int& status, const char* keyword, std::istream& 
     return;
   }
   block->setHasInterfacePort();
-  // Only an identifier declared twice as written is a repeat; a port whose name meets
-  // another's is a port of its own.
-  Port* first = port->identifier().isEmpty() ? nullptr : block->findPortDeclared(port->identifier());
-  if (first == nullptr) {
-    block->addInterfacePort(port);
-    return;
-  }
-  reportMessage(Severity::Warning, MessageModule::EdifReader, block->describe(),
-                kMsgLineMultipleDefinition, lineText(this->line()), port->describe());
-  if (first->direction() != port->direction()) {
-    reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
-                  kMsgLineMultipleDefinitionTypes, lineText(this->line()), port->describe());
-    raiseStatus(status, kStatusError);
-  }
-  delete port;
+  block->addPortAsRead(status, port, this->line());
 }
 
 void EdifContents::readKeyword(int& status, const char* keyword, std::istream& in,
@@ -390,6 +376,26 @@ String EdifBlock::netNameAsRead(const Net* net, const String& name, const String
   // The net is not filed under a name its cell holds already: the block's net index never
   // holds two of one name, and the name it gets is chosen when every name is known.
   return standIn(net, name, repeat);
+}
+
+void EdifBlock::addPortAsRead(int& status, EdifPort* port, int line) {
+  // Only an identifier declared twice as written is a repeat; a port whose name meets
+  // another's is a port of its own.
+  const String& identifier = port->identifier();
+  Port* first = identifier.isEmpty() ? nullptr : portIdentifiers_.findExact(identifier);
+  if (first == nullptr) {
+    addInterfacePort(port);
+    return;
+  }
+  if (repeatedNames_.insert("PORT " + std::string(identifier.view())).second)
+    reportMessage(Severity::Warning, MessageModule::EdifReader, describe(),
+                  kMsgLineMultipleDefinition, lineText(line), port->describe());
+  if (first->direction() != port->direction()) {
+    reportMessage(Severity::Error, MessageModule::EdifReader, describe(),
+                  kMsgLineMultipleDefinitionTypes, lineText(line), port->describe());
+    raiseStatus(status, kStatusError);
+  }
+  delete port;
 }
 
 void EdifBlock::addInstanceAsRead(int& status, Instance* instance) {

@@ -277,13 +277,11 @@ public:
   // to; through indexes, as a top cell may declare thousands of ports, each named again by
   // the nets that join it.
   Port* findInterfacePort(const String& identifier, const String& name) const;
-  // The port declared with that identifier, as written; null when none is.
-  Port* findPortDeclared(const String& identifier) const {
-    return portIdentifiers_.findExact(identifier);
-  }
-  // A new port of the interface: added and indexed; one whose name the cell holds already
-  // waits under a stand-in until the cell is complete.
-  void addInterfacePort(EdifPort* port);
+  // Adds a port just declared (`line`, of its INTERFACE record), indexed; one whose name the
+  // cell holds already waits under a stand-in until the cell is complete. A repeat of a port
+  // identifier is reported (once an identifier; an ERROR too when its direction differs) and
+  // dropped: the first declaration stays. The block owns or deletes it.
+  void addPortAsRead(int& status, EdifPort* port, int line);
   // Gives ports, nets and instances that a block file cannot carry back (or whose names meet
   // within the cell) distinct names that it can, reporting each (INFO).
   void mapNamesForFile();
@@ -299,6 +297,7 @@ public:
   Instance* findReferencedInstance(const String& identifier, const String& name);
 
 private:
+  void addInterfacePort(EdifPort* port);
   // Gives the objects (in the order in which the first of a name keeps it) that a block file
   // cannot carry, or that wait under a stand-in, distinct names chosen against every name
   // that stays; `rename` names one.
