@@ -108,19 +108,7 @@ void EdifInterface::readKeyword(int& status, const char* keyword, std::istream& 
     return;
   }
   block->setHasInterfacePort();
-  Port* first = block->findInterfacePort(port->name());
-  if (first == nullptr) {
-    block->addInterfacePort(port);
-    return;
-  }
-  reportMessage(Severity::Info, MessageModule::EdifReader, block->describe(),
-                kMsgLineMultipleDefinition, lineText(this->line()), port->describe());
-  if (first->direction() != port->direction()) {
-    reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
-                  kMsgLineMultipleDefinitionTypes, lineText(this->line()), port->describe());
-    raiseStatus(status, kStatusError);
-  }
-  delete port;
+  block->addPortAsRead(status, port, this->line());
 }
 
 void EdifContents::readKeyword(int& status, const char* keyword, std::istream& in,
@@ -130,11 +118,11 @@ void EdifContents::readKeyword(int& status, const char* keyword, std::istream& i
     Instance* instance = block->createInstance();
     readThing(instance, status, in, context);
     block->addInstanceAsRead(status, instance);
-    block->setConvertible();
+    block->setHasOwnContents();
   } else if (std::strcmp(keyword, "NET") == 0) {
     auto* net = new EdifNet(currentLineNumber());
     block->addNet(net);
-    block->setConvertible();
+    block->setHasOwnContents();
     readThing(net, status, in, context);
   } else {
     readCommonKeyword(status, keyword, in, context);
@@ -164,7 +152,9 @@ public:
 class EdifPortRef : public Thing, public EdifPropertyHolder {
 public:
   explicit EdifPortRef(int line) : EdifPropertyHolder(line) {}
-  void readBegin(int&, std::istream& in, Thing*) override { readEdifReference(in, portName); }
+  void readBegin(int&, std::istream& in, Thing*) override {
+    readEdifReference(in, portName, &portIdentifier);
+  }
   void readKeyword(int& status, const char* keyword, std::istream& in, Thing* context) override {
     if (std::strcmp(keyword, "INSTANCEREF") == 0) {
       EdifInstanceRef reference(currentLineNumber());
@@ -178,6 +168,7 @@ public:
   String describe() const override { return String(); }
 
   String portName;
+  String portIdentifier;   // as written
   Instance* instance = nullptr;
   bool hasInstanceRef = false;
 };
@@ -204,15 +195,13 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
   // A reference cut off by the end of the file joins nothing.
   if (netlistEnded(block)) return;
   if (reference.instance != nullptr) {
-    InstanceConnection* connection = reference.instance->newConnection();
-    connection->setPortName(reference.portName);
-    connection->setNet(net_);
-    net_->addSinkConnection(connection);
+    static_cast<EdifInstance*>(reference.instance)
+        ->connectPin(net_, reference.portName, reference.portIdentifier);
     return;
   }
   // An instance reference that named no instance has been reported; the pin goes nowhere.
   if (reference.hasInstanceRef) return;
-  Port* port = block->findInterfacePort(reference.portName);
+  Port* port = block->findInterfacePort(reference.portIdentifier, reference.portName);
   if (port == nullptr) {
     reportMessage(Severity::Error, MessageModule::EdifReader, block->describe(),
                   kMsgLineCouldntFindPort, lineText(line()), reference.portName);
@@ -252,6 +241,7 @@ void EdifLibrary::readKeyword(int& status, const char* keyword, std::istream& in
   }
   auto* design = static_cast<Design*>(context);
   Block* block = design->newBlock();
+  static_cast<EdifBlock*>(block)->setLibrary(name_);
   // Each cell is read with a status of its own: its completion depends on its own records,
   // not on a fault of a cell before it.
   int own = 0;
@@ -267,7 +257,7 @@ String EdifPort::describe() const { return String::format("Edif Port %s", name()
 
 void EdifPort::readBegin(int& status, std::istream& in, Thing* context) {
   String name;
-  readRecordName(status, in, "PORT", context, name);
+  readRecordName(status, in, "PORT", context, name, &identifier_);
   setName(name);
 }
 
@@ -354,14 +344,19 @@ void EdifBlock::readKeyword(int& status, const char* keyword, std::istream& in, 
   readCommonKeyword(status, keyword, in, context);
 }
 
-Port* EdifBlock::findInterfacePort(const String& name) const {
+Port* EdifBlock::findInterfacePort(const String& identifier, const String& name) const {
+  if (Port* port = portIdentifiers_.find(identifier)) return port;
+  // By name: through the index while the cell is read, by the block's own lookup after.
   auto found = interfacePorts_.find(std::string(name.view()));
-  return found == interfacePorts_.end() ? nullptr : found->second;
+  return found != interfacePorts_.end() ? found->second : findPort(name);
 }
 
-void EdifBlock::addInterfacePort(Port* port) {
+void EdifBlock::addInterfacePort(EdifPort* port) {
+  if (!port->identifier().isEmpty()) portIdentifiers_.add(port->identifier(), port);
+  if (!port->name().isEmpty() &&
+      !interfacePorts_.emplace(std::string(port->name().view()), port).second)
+    port->setName(standIn(port, port->name(), false));
   addPort(port);
-  interfacePorts_.emplace(std::string(port->name().view()), port);
 }
 
 String EdifBlock::standIn(const NamedThing* object, const String& name, bool repeat) {
@@ -381,6 +376,26 @@ String EdifBlock::netNameAsRead(const Net* net, const String& name, const String
   // The net is not filed under a name its cell holds already: the block's net index never
   // holds two of one name, and the name it gets is chosen when every name is known.
   return standIn(net, name, repeat);
+}
+
+void EdifBlock::addPortAsRead(int& status, EdifPort* port, int line) {
+  // Only an identifier declared twice as written is a repeat; a port whose name meets
+  // another's is a port of its own.
+  const String& identifier = port->identifier();
+  Port* first = identifier.isEmpty() ? nullptr : portIdentifiers_.findExact(identifier);
+  if (first == nullptr) {
+    addInterfacePort(port);
+    return;
+  }
+  if (repeatedNames_.insert("PORT " + std::string(identifier.view())).second)
+    reportMessage(Severity::Warning, MessageModule::EdifReader, describe(),
+                  kMsgLineMultipleDefinition, lineText(line), port->describe());
+  if (first->direction() != port->direction()) {
+    reportMessage(Severity::Error, MessageModule::EdifReader, describe(),
+                  kMsgLineMultipleDefinitionTypes, lineText(line), port->describe());
+    raiseStatus(status, kStatusError);
+  }
+  delete port;
 }
 
 void EdifBlock::addInstanceAsRead(int& status, Instance* instance) {
@@ -403,11 +418,6 @@ void EdifBlock::addInstanceAsRead(int& status, Instance* instance) {
 Instance* EdifBlock::findReferencedInstance(const String& identifier, const String& name) {
   if (Instance* instance = instanceIdentifiers_.find(identifier)) return instance;
   return findInstance(name);
-}
-
-String EdifBlock::mappedPortName(const String& netlistName) const {
-  auto found = portNameMap_.find(std::string(netlistName.view()));
-  return found == portNameMap_.end() ? netlistName : found->second;
 }
 
 void EdifBlock::readEnd(int& status, Thing* context) {
@@ -435,7 +445,11 @@ void EdifBlock::readEnd(int& status, Thing* context) {
     raiseStatus(status, kStatusError);
     return;
   }
-  if (isConvertible()) mapNamesForFile();
+  TypedListIterator<Instance> instances = instanceIterator();
+  for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next())
+    static_cast<EdifInstance*>(instance)->namePinsByCellPorts();
+  // A library cell's ports keep their names, unless two of them meet.
+  if (isConvertible() || !deferred_.empty()) mapNamesForFile();
   markLibraryCell();
   attachProperties();
   if (!bindInstancePorts(status) || !checkInstanceConnections(status) ||
@@ -503,7 +517,8 @@ bool EdifBlock::assignNetSources(int& status) {
 
 void EdifBlock::expandLatch(int& status) {
   int kind;
-  if (!latchKind(name(), kind)) return;
+  // A design cell spelt as a latch is the logic it holds.
+  if (hasOwnContents() || !latchKind(name(), kind)) return;
   setConvertible();
   Primitive* a = findOrCreatePrimitive(String("a"), ElementType(ElementType::AND));
   Net* aQ = a->inputNetOrNamed(String("q"), 0);
@@ -600,14 +615,13 @@ void EdifBlock::mapApart(const std::vector<ConstrainedThing*>& objects,
 }
 
 void EdifBlock::mapNamesForFile() {
-  // Ports: unique already (a second declaration is dropped), so only their characters count.
+  // Ports: the first of a name keeps it (a second declaration of an identifier is dropped).
+  // The pins of this cell's instances take the names given, as they find their ports by
+  // identifier.
   std::vector<ConstrainedThing*> objects;
   TypedListIterator<Port> ports = portIterator();
   for (Port* port = ports.first(); port != nullptr; port = ports.next()) objects.push_back(port);
-  mapApart(objects, [this](ConstrainedThing* object, const String& name) {
-    portNameMap_[std::string(object->name().view())] = name;
-    object->setName(name);
-  });
+  mapApart(objects, [](ConstrainedThing* object, const String& name) { object->setName(name); });
   // The nets stand newest first; the first-read of two equal names keeps it.
   objects.clear();
   TypedListIterator<Net> nets = netIterator();
@@ -624,15 +638,6 @@ void EdifBlock::mapNamesForFile() {
     renameInstance(static_cast<Instance*>(object), name);
   });
   deferred_.clear();
-  // The pins of instances of cells whose ports were renamed follow them.
-  TypedListIterator<Instance> it = instanceIterator();
-  for (Instance* instance = it.first(); instance != nullptr; instance = it.next()) {
-    auto* cell = static_cast<EdifBlock*>(instance->block());
-    if (cell == nullptr || cell->portNameMap_.empty()) continue;
-    TypedListIterator<InstanceConnection> connections = instance->connectionIterator();
-    for (InstanceConnection* c = connections.first(); c != nullptr; c = connections.next())
-      c->setPortName(cell->mappedPortName(c->portName()));
-  }
 }
 
 // ---- the block file --------------------------------------------------------------------------

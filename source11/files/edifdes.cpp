@@ -313,6 +313,7 @@ void EdifDesign::readKeyword(int& status, const char* keyword, std::istream& in,
     if (topBlock() == nullptr && record.hasCellRef()) {
       setTopBlockName(record.cellName());
       topIdentifier_ = record.cellIdentifier();
+      topLibrary_ = record.libraryName();
     }
     moveAllFrom(record);
   } else {
@@ -375,22 +376,45 @@ bool EdifDesign::collectBlocks(PtrList& out) {
 }
 
 void EdifDesign::addCell(EdifBlock* cell) {
-  if (cell->identifier().isEmpty() || cells_.add(cell->identifier(), cell)) return;
-  if (!repeatedCells_.insert(std::string(cell->identifier().view())).second) return;
+  if (cell->identifier().isEmpty()) return;
+  // The first of an identifier in any library is what a reference naming no library finds.
+  cells_.add(cell->identifier(), cell);
+  if (libraryCells_[std::string(cell->library().view())].add(cell->identifier(), cell)) return;
+  std::string key = std::string(cell->library().view()) + ' ' + std::string(cell->identifier().view());
+  if (!repeatedCells_.insert(key).second) return;
   reportMessage(Severity::Warning, MessageModule::EdifReader, describe(),
                 kMsgLineMultipleDefinition, String::format("%d", cell->line()), cell->describe());
 }
 
-EdifBlock* EdifDesign::findCell(const String& identifier, const String& name) {
-  if (EdifBlock* cell = cells_.find(identifier)) return cell;
-  return static_cast<EdifBlock*>(findBlock(name));
+const IdentifierIndex<EdifBlock>& EdifDesign::cellsOf(const String& library) const {
+  auto found = libraryCells_.find(std::string(library.view()));
+  return found == libraryCells_.end() ? cells_ : found->second;
+}
+
+EdifBlock* EdifDesign::findCell(const String& identifier, const String& library,
+                                const String& name) {
+  const IdentifierIndex<EdifBlock>& cells = cellsOf(library);
+  if (EdifBlock* cell = cells.find(identifier)) return cell;
+  TypedListIterator<Block> it = blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next()) {
+    auto* cell = static_cast<EdifBlock*>(block);
+    if (cell->name() == name && (&cells == &cells_ || cell->library() == library)) return cell;
+  }
+  return nullptr;
 }
 
 Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
   if (instance->block() != nullptr) return instance->block();
   auto* reference = dynamic_cast<EdifInstance*>(instance);
-  EdifBlock* cell =
-      findCell(reference ? reference->cellIdentifier() : String(), instance->blockName());
+  const String identifier = reference ? reference->cellIdentifier() : String();
+  String library = reference ? reference->cellLibrary() : String();
+  // A reference that names no library means a cell of the library its own cell is in, where
+  // that holds one it names.
+  const auto* parent = static_cast<const EdifBlock*>(instance->parent());
+  if (library.isEmpty() && parent != nullptr &&
+      cellsOf(parent->library()).find(identifier) != nullptr)
+    library = parent->library();
+  EdifBlock* cell = findCell(identifier, library, instance->blockName());
   if (cell == nullptr) return nullptr;
   const String& name = cell->name();
   // A latch cell serves only once it was built out of gates (then it is convertible).
@@ -400,8 +424,8 @@ Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
     // The cell found by its identifier may be stored under a name other than the one its
     // reference resolves to: the instance names the cell it is bound to.
     instance->setBlockName(name);
-    if (reference != nullptr && cells_.findExact(reference->cellIdentifier()) != cell)
-      looseReferences_.push_back({reference->cellIdentifier(), cell});
+    if (reference != nullptr && cellsOf(library).findExact(identifier) != cell)
+      looseReferences_.push_back({identifier, library, cell});
     return cell;
   }
   status = kStatusError;
@@ -426,21 +450,24 @@ void EdifDesign::readEnd(int& status, Thing*) {
     return;
   }
   input_ = nullptr;
-  // A cell defined after a reference that, finding none spelt as it is, took one that matches
-  // it ignoring case: the netlist may have meant either, and EDIF's own rule (identifiers
-  // ignore case) makes the later one a second definition.
+  // A reference that, finding no cell spelt as it is, took one that matches it ignoring case,
+  // while another cell does so too or is spelt as it is (defined later): the netlist may
+  // have meant either, and EDIF's own rule (identifiers ignore case) makes the other one a
+  // second definition.
   std::unordered_set<const EdifBlock*> ambiguous;
   for (const LooseReference& reference : looseReferences_) {
-    EdifBlock* exact = cells_.findExact(reference.identifier);
-    if (exact == nullptr || exact == reference.cell || !ambiguous.insert(exact).second) continue;
+    const IdentifierIndex<EdifBlock>& cells = cellsOf(reference.library);
+    EdifBlock* other = cells.findExact(reference.identifier);
+    if (other == nullptr) other = cells.otherIgnoringCase(reference.identifier, reference.cell);
+    if (other == nullptr || other == reference.cell || !ambiguous.insert(other).second) continue;
     reportMessage(Severity::Error, MessageModule::EdifReader, describe(),
-                  kMsgLineMultipleDefinition, String::format("%d", exact->line()),
-                  exact->describe());
+                  kMsgLineMultipleDefinition, String::format("%d", other->line()),
+                  other->describe());
     status = kStatusError;
   }
   // The cell the DESIGN record names, found as a reference finds it; the design names it by
   // the name it is stored under.
-  EdifBlock* top = findCell(topIdentifier_, topBlockName());
+  EdifBlock* top = findCell(topIdentifier_, topLibrary_, topBlockName());
   topCell_ = top;
   if (top != nullptr) setTopBlockName(top->name());
   if (top == nullptr || !(top->isConvertible() || top->hasInterfacePort())) {
@@ -472,8 +499,10 @@ RawConstraint* globalConstraintOf(Block* block, Instance* instance) {
                                                      kind, instance->name());
 }
 
+// An instance of the library's global buffer; a design cell of that name is no buffer.
 bool isGlobalBufferInstance(const Instance* instance) {
-  return instance->block() != nullptr && isGlobalBuffer(instance->block()->name());
+  const auto* cell = static_cast<const EdifBlock*>(instance->block());
+  return cell != nullptr && !cell->hasOwnContents() && isGlobalBuffer(cell->name());
 }
 
 }  // namespace
@@ -555,7 +584,7 @@ bool EdifDesign::assignDefaultGlobals(int& status) {
   for (Block* block = blocks.first(); block != nullptr; block = blocks.next()) {
     TypedListIterator<Instance> instances = block->instanceIterator();
     for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next()) {
-      if (!isGlobalBuffer(instance->blockName())) continue;
+      if (!isGlobalBufferInstance(instance)) continue;
       if (globalConstraintOf(block, instance) != nullptr) continue;
       GlobalSignal signal;
       if (!pickDefaultGlobal(signal)) {
@@ -618,11 +647,25 @@ void EdifDesign::mapBlockNamesForFiles() {
   DistinctNames taken;
   std::unordered_set<const Block*> renamed;
   TypedListIterator<Block> it(written);
-  // Names that stay are taken first, so that a mapped name never takes one of them.
-  for (Block* block = it.first(); block != nullptr; block = it.next()) {
-    if (isFileSafeName(block->name()) && taken.take(block->name().view())) continue;
-    renamed.insert(block);
-  }
+  std::unordered_set<const Block*> isWritten;
+  for (Block* block = it.first(); block != nullptr; block = it.next()) isWritten.insert(block);
+  // Names that stay are taken first, so that a mapped name never takes one of them: those of
+  // the library's cells (a design cell spelt as one is a block apart from it), then the top
+  // cell's (a script names its layout by it), then the others in the design's order.
+  auto keep = [&](Block* block) {
+    if (isWritten.count(block) == 0) {
+      taken.take(block->name().view());
+      return;
+    }
+    if (!isFileSafeName(block->name()) || !taken.take(block->name().view()))
+      renamed.insert(block);
+  };
+  TypedListIterator<Block> cells = blockIterator();
+  for (Block* block = cells.first(); block != nullptr; block = cells.next())
+    if (!static_cast<EdifBlock*>(block)->hasOwnContents()) keep(block);
+  if (topCell_ != nullptr && topCell_->hasOwnContents()) keep(topCell_);
+  for (Block* block = it.first(); block != nullptr; block = it.next())
+    if (block != topCell_ && static_cast<EdifBlock*>(block)->hasOwnContents()) keep(block);
   for (Block* block = it.first(); block != nullptr; block = it.next()) {
     if (renamed.count(block) == 0) continue;
     String old = block->name();

@@ -16,12 +16,18 @@
 //
 // A reference finds the definition whose identifier it spells exactly, as written in the
 // file; only where none does, one whose identifier matches it ignoring case; only where none
-// does that either, one whose stored name it resolves to. So two cells or two instances whose
-// names meet once upper-cased (`sub` and `SUB`, or two RENAMEs to "u1" and "U1") stay two.
-// Only an identifier defined twice as written is a repeat: the first definition is the one
-// every reference finds. A repeated cell or net identifier is reported once (WARNING); a
-// repeated instance identifier fails the cell (the nets could not tell the instances apart),
-// reported once.
+// does that either, one whose stored name it resolves to. So two cells, ports or instances
+// whose names meet once upper-cased (`sub` and `SUB`, or two RENAMEs to "u1" and "U1") stay
+// two. A cell reference looks among the cells of the library its LIBRARYREF names (without
+// one, of its own cell's library; of every library when that holds none it names), so a
+// design cell spelt as a library cell is a cell of its own. Only an identifier defined twice as written (in one library) is a repeat:
+// the first definition is the one every reference finds. A repeated cell, port or net
+// identifier is reported once (WARNING); a repeated instance identifier fails the cell (the
+// nets could not tell the instances apart), reported once.
+//
+// What the library's cells are made into (latches built out of gates, primitives, pads,
+// global buffers) goes by their names, and applies only to cells without contents of their
+// own: a design cell with contents is a block of its own whatever its name.
 //
 // Names that a block file cannot carry back (characters outside the tokenizer's symbols, a
 // leading digit) and names that coincide within one block's namespace are mapped at cell
@@ -42,6 +48,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "design/block.h"
@@ -76,7 +83,7 @@ public:
   // False when the identifier, as written, was defined already: the first stays.
   bool add(const String& identifier, T* object) {
     if (!exact_.emplace(std::string(identifier.view()), object).second) return false;
-    caseless_.emplace(caseless(identifier), object);
+    caseless_[caseless(identifier)].push_back(object);
     return true;
   }
   T* findExact(const String& identifier) const {
@@ -86,8 +93,16 @@ public:
   T* find(const String& identifier) const {
     auto found = exact_.find(std::string(identifier.view()));
     if (found != exact_.end()) return found->second;
-    found = caseless_.find(caseless(identifier));
-    return found == caseless_.end() ? nullptr : found->second;
+    auto matches = caseless_.find(caseless(identifier));
+    return matches == caseless_.end() ? nullptr : matches->second.front();
+  }
+  // A definition other than `than` that matches the identifier ignoring case; null when none.
+  T* otherIgnoringCase(const String& identifier, const T* than) const {
+    auto matches = caseless_.find(caseless(identifier));
+    if (matches == caseless_.end()) return nullptr;
+    for (T* object : matches->second)
+      if (object != than) return object;
+    return nullptr;
   }
   void clear() {
     exact_.clear();
@@ -101,7 +116,7 @@ private:
     return std::string(upper.view());
   }
   std::unordered_map<std::string, T*> exact_;
-  std::unordered_map<std::string, T*> caseless_;
+  std::unordered_map<std::string, std::vector<T*>> caseless_;
 };
 
 // The second base of every EDIF record: the line where its object was made and the raw
@@ -161,8 +176,11 @@ public:
 
   bool isInverted() const { return inverted_; }
   void setInverted() { inverted_ = true; }
+  // The port's identifier as written in the netlist.
+  const String& identifier() const { return identifier_; }
 
 private:
+  String identifier_;
   bool inverted_ = false;
 };
 
@@ -191,9 +209,18 @@ public:
   // The parent's first GLOBAL constraint on this instance naming a real global signal.
   bool globalAttribute(GlobalSignal& out) const;
 
-  // The instance's identifier and that of its cell reference, as written in the netlist.
+  // The instance's identifier and that of its cell reference, as written in the netlist, and
+  // the library its cell reference names (empty when none).
   const String& identifier() const { return identifier_; }
   const String& cellIdentifier() const { return cellIdentifier_; }
+  const String& cellLibrary() const { return cellLibrary_; }
+
+  // A pin joined to `net` by a PORTREF that names the port `portName` (`identifier` as
+  // written).
+  void connectPin(Net* net, const String& portName, const String& identifier);
+  // Once the instance is bound to its cell: each pin takes the name of the cell's port that
+  // its PORTREF spells, so that ports whose names meet stay apart.
+  void namePinsByCellPorts();
 
 private:
   // Written as an INSTANCE record rather than a primitive record.
@@ -201,6 +228,8 @@ private:
 
   String identifier_;
   String cellIdentifier_;
+  String cellLibrary_;
+  std::vector<std::pair<InstanceConnection*, String>> pinIdentifiers_;
 };
 
 class EdifBlock : public Block, public EdifPropertyHolder {
@@ -225,6 +254,13 @@ public:
   void setHasInterfacePort() { hasInterfacePort_ = true; }
   bool isConvertible() const { return convertible_; }
   void setConvertible() { convertible_ = true; }
+  // The cell has contents of its own (instances or nets): a block of its own, never one of
+  // the library's cells, whatever its name.
+  bool hasOwnContents() const { return ownContents_; }
+  void setHasOwnContents() { ownContents_ = convertible_ = true; }
+  // The name of the library that holds the cell.
+  const String& library() const { return library_; }
+  void setLibrary(const String& library) { library_ = library; }
   // The cell's own records failed to read: its instances cannot be resolved.
   bool isRefused() const { return refused_; }
   // The cell's identifier as written in the netlist.
@@ -237,15 +273,17 @@ public:
   bool dropUnmatchedReplaceConstraints();
   bool assignNetSources(int& status);
   void expandLatch(int& status);
-  // The interface port of that netlist name, through an index: a top cell may declare
-  // thousands of ports, each named again by the nets that join it.
-  Port* findInterfacePort(const String& name) const;
-  // A new port of the interface: added and indexed.
-  void addInterfacePort(Port* port);
-  // The name a port of this block was given in place of its netlist name, else the name.
-  String mappedPortName(const String& netlistName) const;
-  // Gives ports, nets and instances that a block file cannot carry back distinct names that
-  // it can, reporting each (INFO); connections of the instances follow their cells' ports.
+  // The interface port a reference names: by its identifier, else by the name it resolves
+  // to; through indexes, as a top cell may declare thousands of ports, each named again by
+  // the nets that join it.
+  Port* findInterfacePort(const String& identifier, const String& name) const;
+  // Adds a port just declared (`line`, of its INTERFACE record), indexed; one whose name the
+  // cell holds already waits under a stand-in until the cell is complete. A repeat of a port
+  // identifier is reported (once an identifier; an ERROR too when its direction differs) and
+  // dropped: the first declaration stays. The block owns or deletes it.
+  void addPortAsRead(int& status, EdifPort* port, int line);
+  // Gives ports, nets and instances that a block file cannot carry back (or whose names meet
+  // within the cell) distinct names that it can, reporting each (INFO).
   void mapNamesForFile();
   // The name the net read with `name` (`identifier` as written) at `line` is given: the name
   // itself the first time, else a stand-in until the cell is complete (a repeat of the
@@ -259,6 +297,7 @@ public:
   Instance* findReferencedInstance(const String& identifier, const String& name);
 
 private:
+  void addInterfacePort(EdifPort* port);
   // Gives the objects (in the order in which the first of a name keeps it) that a block file
   // cannot carry, or that wait under a stand-in, distinct names chosen against every name
   // that stays; `rename` names one.
@@ -273,7 +312,8 @@ private:
     String name;
     bool repeat;
   };
-  std::unordered_map<std::string, String> portNameMap_;
+  // Kept after the cell is complete: the pins of its instances name their ports by it.
+  IdentifierIndex<Port> portIdentifiers_;
   std::unordered_set<std::string> netNames_;
   std::unordered_set<std::string> netIdentifiers_;
   std::unordered_set<std::string> instanceNames_;
@@ -282,10 +322,12 @@ private:
   int standIns_ = 0;
   std::unordered_set<std::string> repeatedNames_;
   String identifier_;
+  String library_;
   std::unordered_map<std::string, Port*> interfacePorts_;
   unsigned libraryKind_ = 0;
   bool hasInterfacePort_ = false;
   bool convertible_ = false;
+  bool ownContents_ = false;
   bool refused_ = false;
 };
 
@@ -317,11 +359,12 @@ public:
   bool pickDefaultGlobal(GlobalSignal& out) const;
   void applyPartProperty();
 
-  // A cell just read joins the cells that references find; a repeat of its identifier is
-  // reported, once an identifier.
+  // A cell just read joins the cells that references find; a repeat of its identifier in its
+  // library is reported, once an identifier.
   void addCell(EdifBlock* cell);
-  // The cell a reference names: by its identifier, else by the name it resolves to.
-  EdifBlock* findCell(const String& identifier, const String& name);
+  // The cell a reference names, among the cells of `library` (of every library when no
+  // library of that name was read): by its identifier, else by the name it resolves to.
+  EdifBlock* findCell(const String& identifier, const String& library, const String& name);
 
   const String& edifName() const { return edifName_; }
   int versionMajor() const { return version_[0]; }
@@ -331,20 +374,27 @@ public:
   bool inputEnded() const;
 
 private:
-  // Gives written blocks with names a file cannot carry (or that coincide) distinct names.
+  // Gives written blocks with names a file cannot carry (or that meet another cell's)
+  // distinct names; the library's cells and then the top cell keep theirs.
   void mapBlockNamesForFiles();
+  // The cells a reference naming `library` looks among.
+  const IdentifierIndex<EdifBlock>& cellsOf(const String& library) const;
   std::istream* input_ = nullptr;   // while the file is read
+  // The first cell of each identifier of every library, and the cells of each library.
   IdentifierIndex<EdifBlock> cells_;
+  std::unordered_map<std::string, IdentifierIndex<EdifBlock>> libraryCells_;
   std::unordered_set<std::string> repeatedCells_;
   // References bound to a cell whose identifier they do not spell exactly (none that did was
   // defined yet): a cell spelt exactly so that comes later makes the binding ambiguous.
   struct LooseReference {
     String identifier;
+    String library;
     EdifBlock* cell;
   };
   std::vector<LooseReference> looseReferences_;
-  // The identifier of the cell the DESIGN record names.
+  // The identifier of the cell the DESIGN record names, and the library it names.
   String topIdentifier_;
+  String topLibrary_;
   // The top cell, once the design is complete; it keeps that place when the names are
   // mapped for the files.
   EdifBlock* topCell_ = nullptr;

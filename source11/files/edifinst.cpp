@@ -47,6 +47,7 @@ void EdifCellRefRecord::readKeyword(int& status, const char* keyword, std::istre
     readThing(&cellRef, status, in, context);
     cellName_ = cellRef.cellName();
     cellIdentifier_ = cellRef.cellIdentifier();
+    libraryName_ = cellRef.libraryName();
     hasCellRef_ = true;
     return;
   }
@@ -74,6 +75,7 @@ void EdifInstance::readKeyword(int& status, const char* keyword, std::istream& i
     if (viewRef.hasCellRef()) {
       setBlockName(viewRef.cellName());
       cellIdentifier_ = viewRef.cellIdentifier();
+      cellLibrary_ = viewRef.libraryName();
     }
     return;
   }
@@ -88,6 +90,23 @@ void EdifInstance::readEnd(int& status, Thing* context) {
                 context ? context->describe() : String(), kMsgBadInstanceDeclaration,
                 String::format("%d", line()));
   raiseStatus(status, kStatusError);
+}
+
+void EdifInstance::connectPin(Net* net, const String& portName, const String& identifier) {
+  InstanceConnection* connection = newConnection();
+  connection->setPortName(portName);
+  connection->setNet(net);
+  net->addSinkConnection(connection);
+  pinIdentifiers_.emplace_back(connection, identifier);
+}
+
+void EdifInstance::namePinsByCellPorts() {
+  auto* cell = static_cast<EdifBlock*>(block());
+  if (cell == nullptr) return;
+  for (const auto& [connection, identifier] : pinIdentifiers_)
+    if (Port* port = cell->findInterfacePort(identifier, connection->portName()))
+      connection->setPortName(port->name());
+  pinIdentifiers_.clear();
 }
 
 bool EdifInstance::replacementName(String& out) const {

@@ -71,10 +71,12 @@ public:
   bool hasCellRef() const { return hasCellRef_; }
   const String& cellName() const { return cellName_; }
   const String& cellIdentifier() const { return cellIdentifier_; }
+  const String& libraryName() const { return libraryName_; }
 
 private:
   String cellName_;
   String cellIdentifier_;   // as written
+  String libraryName_;
   bool hasCellRef_ = false;
 };
 

@@ -231,8 +231,8 @@ TEST_F(BatchTest, ANetlistCutShortOrRepeatingAnInstanceNameWritesNothing) {
   }
 }
 
-// A sub-cell renamed to the top cell's name: the design written names the top cell by the
-// name it is given, and that is the design that opens.
+// A sub-cell renamed to the top cell's name: the top cell keeps its name, the sub-cell is
+// given another, and the top is the design that opens.
 TEST_F(BatchTest, TheTopCellBesideACellOfItsNameIsTheDesignThatOpens) {
   write("tiny.edn",
         "(edif tiny (external LIB (cell INV (view V (interface (port I (direction INPUT)) "
@@ -251,8 +251,8 @@ TEST_F(BatchTest, TheTopCellBesideACellOfItsNameIsTheDesignThatOpens) {
   EXPECT_EQ(result.exitCode, 0) << result.log;
   EXPECT_NE(result.log.find("Edif Block TINY is renamed TINY_2"), std::string::npos)
       << result.log;
-  EXPECT_NE(read("tiny.des").find("(TOPBLOCK TINY_2)"), std::string::npos) << read("tiny.des");
-  EXPECT_NE(read("tiny_2.cfg").find("(INSTANCE TINY S"), std::string::npos) << read("tiny_2.cfg");
+  EXPECT_NE(read("tiny.des").find("(TOPBLOCK TINY)"), std::string::npos) << read("tiny.des");
+  EXPECT_NE(read("tiny.cfg").find("(INSTANCE TINY_2 S"), std::string::npos) << read("tiny.cfg");
 }
 
 // Two sub-cells whose names meet once upper-cased, one an AND and one an OR: the top's

@@ -964,6 +964,167 @@ TEST_F(EdifTest, ACellSpeltAsAnEarlierLooseReferenceFailsTheImport) {
   }
 }
 
+// A reference that matches two cells only ignoring case could mean either: refused as the
+// reference followed by a cell spelt as it is, one report on the second cell.
+TEST_F(EdifTest, AReferenceMatchingTwoCellsOnlyIgnoringCaseFailsTheImport) {
+  std::string text = netlist(
+      gateCell("sub", "AND2B1") + gateCell("SUB", "NAND2") +
+      topCell("(instance S (viewRef V (cellRef Sub (libraryRef DESIGN))))"
+              "(net A (joined (portRef A) (portRef A (instanceRef S))))"
+              "(net B (joined (portRef B) (portRef B (instanceRef S))))"
+              "(net Y (joined (portRef Y) (portRef Y (instanceRef S))))",
+              "(port B (direction INPUT))"));
+  std::size_t second = text.find("(cell SUB");
+  std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + second, '\n'));
+  EXPECT_FALSE(import(text));
+  std::vector<std::string> errors;
+  for (const Report& r : reports())
+    if (r.severity >= 3) errors.push_back(r.text);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Line " + line + ". Multiple definition of Edif Block SUB"),
+            std::string::npos)
+      << errors[0];
+}
+
+// A design cell with contents of its own is a block of its own whatever its name, one spelt
+// exactly as a library cell of another library too: its instances are bound to it, its name
+// is kept apart from the library cell's, its block file holds its contents, and nothing the
+// library cell of that name is made into (a latch's gates, a global buffer, a pad) touches
+// it. The library cell beside it stays the library's.
+TEST_F(EdifTest, ADesignCellSpeltAsALibraryCellIsABlockOfItsOwn) {
+  const struct {
+    const char* identifier;   // of the design cell
+    const char* libraryRef;   // of the reference to it
+    const char* renamed;
+  } kCases[] = {
+      {"inv", " (libraryRef DESIGN)", "INV_2"},
+      {"INV", " (libraryRef DESIGN)", "INV_2"},
+      // Without a library, the reference means a cell of its own cell's library.
+      {"INV", "", "INV_2"},
+      {"bufgp", " (libraryRef DESIGN)", "BUFGP_2"},
+      {"ld_1", " (libraryRef DESIGN)", "LD_1_2"},
+      {"Ibuf", "", "IBUF_2"},
+      {"ipad", " (libraryRef DESIGN)", "IPAD_2"},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(std::string(case_.identifier) + case_.libraryRef);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    clearReports();
+    // Y = not (A nand B), through the design cell S and the library's inverter U.
+    ASSERT_TRUE(import(netlist(
+        gateCell(case_.identifier, "NAND2") +
+        topCell(std::string("(instance S (viewRef V (cellRef ") + case_.identifier +
+                    case_.libraryRef + ")))"
+                    "(instance U (viewRef V (cellRef INV (libraryRef LIB))))"
+                    "(net A (joined (portRef A) (portRef A (instanceRef S))))"
+                    "(net B (joined (portRef B) (portRef B (instanceRef S))))"
+                    "(net M (joined (portRef Y (instanceRef S)) (portRef I (instanceRef U))))"
+                    "(net Y (joined (portRef Y) (portRef O (instanceRef U))))",
+                "(port B (direction INPUT))"))));
+    for (const Report& r : reports()) EXPECT_LT(r.severity, 2) << r.text;
+    EXPECT_TRUE(sawText(std::string("is renamed ") + case_.renamed)) << reportText(49990);
+    EXPECT_FALSE(sawReport(49471)) << "a global line allocated";
+    EdifBlock* top = block("TOP");
+    Instance* s = top->findInstance(String("S"));
+    Instance* u = top->findInstance(String("U"));
+    ASSERT_NE(s->block(), nullptr);
+    ASSERT_NE(u->block(), nullptr);
+    auto* cell = static_cast<EdifBlock*>(s->block());
+    EXPECT_TRUE(cell->hasOwnContents());
+    EXPECT_EQ(cell->name(), String(case_.renamed));
+    EXPECT_EQ(s->blockName(), String(case_.renamed));
+    EXPECT_FALSE(static_cast<EdifBlock*>(u->block())->hasOwnContents());
+    EXPECT_EQ(u->blockName(), String("INV"));
+    EXPECT_EQ(countRaw(cell, ConstraintType::RLOC), 0);
+    EXPECT_EQ(countRaw(top, ConstraintType::GLOBAL), 0);
+
+    int status = 0;
+    ASSERT_TRUE(writeImportedDesign(design_.get(), status));
+    std::string own = fileText(directory_ + "/" + cell->fileName().c_str());
+    EXPECT_NE(own.find("(ETYPE NAND2)"), std::string::npos) << own;
+    std::string topFile = fileText(directory_ + "/top.cfg");
+    EXPECT_NE(topFile.find(std::string("(INSTANCE ") + case_.renamed + " S"), std::string::npos)
+        << topFile;
+    EXPECT_NE(topFile.find("(PRIM BUF U (I M) (O_B Y) (ETYPE INV))"), std::string::npos) << topFile;
+    Design design;
+    design.setName(String("t"));
+    design.setDirectory(String(directory_));
+    ASSERT_TRUE(readDesignFile(&design));
+    EXPECT_NE(design.findBlock(String(case_.renamed)), nullptr);
+  }
+}
+
+// Ports whose names meet once upper-cased are two, at a sub-cell and at the top: the second
+// takes the next free name, and every PORTREF finds the port it spells. A port declared
+// twice is a repeat, reported as a warning; its first declaration stays.
+TEST_F(EdifTest, PortsWhoseNamesMeetAreKeptApart) {
+  // y = a and not A... as AND2B1 (I0 inverted), Y = a nand A.
+  const std::string sub =
+      "(cell sub (view V (interface (port a (direction INPUT)) (port A (direction INPUT))"
+      " (port y (direction OUTPUT)) (port Y (direction OUTPUT)))"
+      " (contents (instance G1 (viewRef V (cellRef AND2B1 (libraryRef LIB))))"
+      " (instance G2 (viewRef V (cellRef NAND2 (libraryRef LIB))))"
+      " (net a (joined (portRef a) (portRef I0 (instanceRef G1)) (portRef I0 (instanceRef G2))))"
+      " (net A (joined (portRef A) (portRef I1 (instanceRef G1)) (portRef I1 (instanceRef G2))))"
+      " (net y (joined (portRef y) (portRef O (instanceRef G1))))"
+      " (net Y (joined (portRef Y) (portRef O (instanceRef G2)))))))\n";
+  const std::string top =
+      "(cell top (view V (interface (port a (direction INPUT)) (port A (direction INPUT))"
+      " (port y (direction OUTPUT)) (port Y (direction OUTPUT)))"
+      " (contents (instance S (viewRef V (cellRef sub (libraryRef DESIGN))))"
+      " (net a (joined (portRef a) (portRef a (instanceRef S))))"
+      " (net A (joined (portRef A) (portRef A (instanceRef S))))"
+      " (net y (joined (portRef y) (portRef y (instanceRef S))))"
+      " (net Y (joined (portRef Y) (portRef Y (instanceRef S)))))))";
+  ASSERT_TRUE(import(netlist(sub + top, "top")));
+  for (const Report& r : reports()) EXPECT_LT(r.severity, 2) << r.text;
+  for (const char* block : {"SUB", "TOP"}) {
+    SCOPED_TRACE(block);
+    EXPECT_TRUE(sawText(std::string("Edif Block ") + block + ": Edif Port A is renamed A_2"))
+        << reportText(49990);
+    EXPECT_TRUE(sawText(std::string("Edif Block ") + block + ": Edif Port Y is renamed Y_2"))
+        << reportText(49990);
+  }
+  EdifBlock* cell = block("SUB");
+  auto sourceOf = [](Block* b, const char* port) {
+    return b->findPort(String(port))->net()->source()->connection()->instance()->name();
+  };
+  EXPECT_EQ(sourceOf(cell, "Y"), String("G1"));
+  EXPECT_EQ(sourceOf(cell, "Y_2"), String("G2"));
+  EdifBlock* t = block("TOP");
+  // Each top port's net reaches the pin of S of the port it spells.
+  for (const char* name : {"A", "A_2", "Y", "Y_2"}) {
+    SCOPED_TRACE(name);
+    Net* net = t->findPort(String(name))->net();
+    ASSERT_NE(net, nullptr);
+    InstanceConnection* pin = t->findInstance(String("S"))->findConnection(String(name));
+    ASSERT_NE(pin, nullptr);
+    EXPECT_EQ(pin->net(), net);
+    EXPECT_EQ(pin->port(), cell->findPort(String(name)));
+  }
+  std::string text = blockText(t);
+  std::size_t records = 0;
+  for (std::size_t at = text.find("(PORT "); at != std::string::npos;
+       at = text.find("(PORT ", at + 1))
+    ++records;
+  EXPECT_EQ(records, 4u) << text;
+
+  // The same identifier twice: a repeat.
+  clearReports();
+  ASSERT_TRUE(import(netlist(topCell(kBuffer, "(port A (direction INPUT))"))));
+  std::vector<std::string> repeats = reportTexts(49234);
+  ASSERT_EQ(repeats.size(), 1u);
+  EXPECT_NE(repeats[0].find("Multiple definition of Edif Port A"), std::string::npos)
+      << repeats[0];
+  for (const Report& r : reports()) {
+    if (r.id == 49234) {
+      EXPECT_EQ(r.severity, 2);
+    }
+  }
+  EXPECT_FALSE(sawReport(49990));
+}
+
 // A top cell defined twice: the first definition is the design's top.
 TEST_F(EdifTest, TheFirstOfTwoTopCellsIsTheTop) {
   std::string chain =
@@ -995,8 +1156,8 @@ TEST_F(EdifTest, DistinctFileNamesCountOnPerName) {
 }
 
 // A sub-cell that takes the top cell's name, by a RENAME or by the case of its name: the
-// top cell is the one the DESIGN record names, it keeps its contents under the name it is
-// given, and the design file names it so.
+// top cell is the one the DESIGN record names, it keeps its contents and its name, and the
+// sub-cell is the one given another.
 TEST_F(EdifTest, TheTopCellIsNamedByTheNameItIsGiven) {
   auto cells = [](const std::string& subName, const std::string& subRef) {
     return "(cell " + subName +
@@ -1025,15 +1186,15 @@ TEST_F(EdifTest, TheTopCellIsNamedByTheNameItIsGiven) {
     std::ofstream(directory_ + "/t.edn") << case_.text;
     clearReports();
     ASSERT_TRUE(importEdifNetlist(String(directory_), String("t")));
-    EXPECT_TRUE(sawReport(49990));
-    EXPECT_NE(fileText(directory_ + "/t.des").find("(TOPBLOCK TINY_2)"), std::string::npos)
+    EXPECT_TRUE(sawText("Edif Block TINY is renamed TINY_2")) << reportText(49990);
+    EXPECT_NE(fileText(directory_ + "/t.des").find("(TOPBLOCK TINY)"), std::string::npos)
         << fileText(directory_ + "/t.des");
 
     Design design;
     design.setName(String("t"));
     design.setDirectory(String(directory_));
     ASSERT_TRUE(readDesignFile(&design));
-    EXPECT_EQ(design.topBlockName(), String("TINY_2"));
+    EXPECT_EQ(design.topBlockName(), String("TINY"));
     ASSERT_NE(design.topBlock(), nullptr);
     Block top;
     ASSERT_EQ(readBlock(top, fileText(directory_ + "/" + design.topBlock()->fileName().c_str()),
@@ -1041,7 +1202,8 @@ TEST_F(EdifTest, TheTopCellIsNamedByTheNameItIsGiven) {
               0);
     Instance* s = top.findInstance(String("S"));
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->blockName(), String("TINY"));
+    EXPECT_EQ(s->blockName(), String("TINY_2"));
+    EXPECT_NE(top.findPrimitive(String("U2")), nullptr);
   }
 }
 
