@@ -78,10 +78,7 @@ bool journalRefused() {
   return true;
 }
 
-String journalFilePath() {
-  JournalState& j = journal();
-  return j.file != nullptr && j.stream == j.file.get() ? journalPath() : String();
-}
+String journalFilePath() { return journal().file != nullptr ? journalPath() : String(); }
 
 std::ostream& journalStream(bool& open) {
   JournalState& j = journal();
