@@ -424,7 +424,9 @@ bool TopLayout::writeConfiguration(Layout* layout) {
   } else if (!baseFileName(output, file) || !splitFileName(file, extension, stem)) {
     reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
   } else if (!writeConfigFiles(stem)) {
-    reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
+    // Refused or failed, it has said why; only an output without a chosen format has not.
+    if (!adhSelected() && !mcsSelected() && !rbtSelected())
+      reportMessage(Severity::Warning, MessageModule::Bitweave, name(), kMsgCannotOpenFile, output);
   } else if (layout->block()->generateBitstream(layout)) {
     if (ralEnabled()) writeRalList(layout);
     ok = closeConfigFiles();

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -475,12 +476,21 @@ String reportedFileName(const ConfigFileWriter& writer) {
   return name;
 }
 
-// Every output is checked before any is opened: one that would replace a file the run reads
-// refuses the whole run of the writer.
-bool replacesInput(const ConfigFileWriter& writer) {
+// Every output is checked before any is opened: one that would replace a file the run reads,
+// or whose name a folder takes, refuses the whole run of the writer, said once.
+bool cannotTake(const String& baseName, const String& name) {
+  if (outputReplacesInput(MessageModule::Bitweave, baseName, name)) return true;
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::string(normalizeSeparators(name).view()), error))
+    return false;
+  warnCouldNotWrite(baseName, name);
+  return true;
+}
+
+bool cannotTake(const ConfigFileWriter& writer) {
   String name;
   buildFileName(writer, name, false);
-  return outputReplacesInput(MessageModule::Bitweave, writer.baseName(), name);
+  return cannotTake(writer.baseName(), name);
 }
 
 std::unique_ptr<ConfigFileWriter> newOutputWriter(const String& baseName) {
@@ -498,8 +508,8 @@ bool writeConfigFiles(const String& baseName) {
   OutputFiles& open = files();
   std::unique_ptr<ConfigFileWriter> writer = newOutputWriter(baseName);
   if (writer == nullptr) return false;
-  if (replacesInput(*writer) || (ralEnabled() && replacesInput(RalFileWriter(baseName))) ||
-      (symEnabled() && outputReplacesInput(MessageModule::Bitweave, baseName, baseName + ".sym")))
+  if (cannotTake(*writer) || (ralEnabled() && cannotTake(RalFileWriter(baseName))) ||
+      (symEnabled() && cannotTake(baseName, baseName + ".sym")))
     return false;
   if (!writer->open()) {
     warnCouldNotWrite(baseName, reportedFileName(*writer));
@@ -536,14 +546,25 @@ bool closeConfigFiles() {
     if (gWriter == open.owned.get()) gWriter = nullptr;
     open.owned.reset();
   }
+  // The symbol table and the list go with their configuration: without it neither is left.
+  if (!closed) {
+    discardConfigFiles();
+    return false;
+  }
   if (open.sym.isOpen()) {
     String name = open.sym.path();
-    if (!open.sym.commit()) warnCouldNotWrite(name, name);
+    if (!open.sym.commit()) {
+      warnCouldNotWrite(name, name);
+      closed = false;
+    }
   }
   if (open.ral != nullptr) {
     String name;
     buildFileName(*open.ral, name, false);
-    if (open.ral->isOpen() && !open.ral->close()) warnCouldNotWrite(open.ral->baseName(), name);
+    if (open.ral->isOpen() && !open.ral->close()) {
+      warnCouldNotWrite(open.ral->baseName(), name);
+      closed = false;
+    }
     open.ral.reset();
   }
   return closed;

@@ -208,11 +208,14 @@ bool buildFileName(const ConfigFileWriter& writer, String& name, bool inCurrentD
 
 // Opens the output writer of the chosen format for the base name, and beside it the RAL
 // writer and the symbol table when they are enabled (each that cannot be made is warned
-// about and its option switched off). False, with nothing open, when no format is chosen or
-// the output file cannot be made.
+// about and its option switched off). Every name is checked before anything is opened: one
+// that would replace a file the run reads (ERROR 50231) or where a folder stands (WARNING
+// 49351) refuses them all, said once. False, with nothing open, when no format is chosen, a
+// name is refused or the output file cannot be made; every failure but the first is said.
 bool writeConfigFiles(const String& baseName);
 // Puts every file opened by writeConfigFiles in place of its target and deletes the
-// writers; answers whether the output file was put in place.
+// writers; answers whether all were put in place. When the output file cannot be, the list
+// and the symbol table are discarded with it.
 bool closeConfigFiles();
 // Deletes the writers after a failed run: their files are removed and every earlier
 // output stays as it was.

@@ -53,9 +53,9 @@ void usage() {
 }
 
 // The journal of the run: the "-l" path, else the [Log Files] "Log" setting, opened when the
-// option was given or "Logging" is 1. A journal that would replace a file the run reads is
-// refused with an ERROR: false for the option's (the command line cannot be used), while the
-// setting's leaves the run to go on without a journal.
+// option was given or "Logging" is 1. A journal that would empty a file the run reads, or any
+// file that is no journal, is refused with an ERROR: false for the option's (the command line
+// cannot be used), while the setting's leaves the run to go on without a journal.
 bool startJournal(const char* optionPath) {
   tw::String path = optionPath ? tw::String(optionPath)
                                : tw::profileString("Log Files", "Log", "session.log");
@@ -70,8 +70,7 @@ bool startJournal(const char* optionPath) {
     tw::closeJournal();
     return true;
   }
-  if (tw::outputReplacesInput(tw::MessageModule::Script, "Log", tw::journalPath()))
-    return optionPath == nullptr;
+  if (tw::journalRefused()) return optionPath == nullptr;
   tw::openJournal();
   return true;
 }
@@ -167,7 +166,9 @@ int main(int argc, char** argv) {
   tw::setEditSession(&session);
   // The session's quit ends the run with code 0 when all went well: the code earned so far.
   tw::setProgramEndHandler([&result, &session](int code, const tw::String&) {
-    if (session.unwrittenOutputs() > 0 || tw::scriptFaultCount() > 0) result |= 1;
+    if (session.unwrittenOutputs() > 0 || session.failedOpens() > 0 ||
+        tw::scriptFaultCount() > 0)
+      result |= 1;
     std::fflush(nullptr);
     std::_Exit(code != 0 ? code : result);
   });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/paths.h"
+#include "foundation/sexpr.h"
 
 namespace tw {
 namespace {
@@ -38,6 +39,8 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 std::vector<std::string> readLines() {
   std::vector<std::string> lines;
   std::ifstream in(profileFileName().c_str());
+  // An editor's byte-order mark would make the first section's header no header.
+  skipByteOrderMark(in);
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
   return lines;

@@ -114,8 +114,10 @@ bool runInFreshSession(const String& directory, const String& fileName, std::ist
     ok = parsed && session.run();
   }
   // Parsed, checked and run to its end, and still failed: its last statement had no value
-  // (or it has no statement), which nothing has said yet.
-  if (outermostFile && parsed && !ok && !scriptRunStopped()) ++st.endedWithoutValue;
+  // (or it has no statement), which nothing has said yet. A last call that was refused has
+  // said why.
+  if (outermostFile && parsed && !ok && !scriptRunStopped() && !session.lastResultSaidWhy())
+    ++st.endedWithoutValue;
   if (input == nullptr) st.runningFiles.pop_back();
   --st.fileDepth;
   if (commandSession != nullptr) commandSession->setInteractiveMode();
@@ -197,7 +199,8 @@ bool ScriptSession::execute(Statement* first) {
   setScriptRunStopped(false);
   ScriptValue result;
   bool allDefined = true;
-  runStatementChain(first, result, allDefined);
+  lastSaidWhy_ = false;
+  runStatementChain(first, result, allDefined, &lastSaidWhy_);
   if (scriptRunStopped()) return false;
   return result.isDefined();
 }

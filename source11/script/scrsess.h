@@ -42,6 +42,9 @@ public:
   bool run();
   // Runs the chain from `first`; true when the last result is defined.
   bool execute(Statement* first);
+  // Whether the statement that gave the last run's last result had a built-in command
+  // refuse its call, which said why the result is undefined.
+  bool lastResultSaidWhy() const { return lastSaidWhy_; }
   // Parses a typed line (command-line mode) and runs its last statement.
   bool runText(const String& text);
   bool reset();
@@ -51,6 +54,7 @@ private:
 
   Statement* first_ = nullptr;
   Statement* last_ = nullptr;
+  bool lastSaidWhy_ = false;
   std::unique_ptr<SymbolTable> table_;
   String fileName_;
   String directory_;

@@ -68,15 +68,18 @@ void Statement::deleteChain(Statement* first) {
 
 void Statement::printPrefix(std::ostream& out) { out << "     "; }
 
-void runStatementChain(Statement* first, ScriptValue& result, bool& allDefined) {
+void runStatementChain(Statement* first, ScriptValue& result, bool& allDefined,
+                       bool* lastSaidWhy) {
   allDefined = true;
   Statement* s = first;
   while (s && !scriptRunStopped()) {
     Statement* next = s->next();
     ScriptValue r;
+    const int faults = scriptFaultCount();
     if (s->execute(r, next)) {
       if (!r.isDefined()) allDefined = false;
       result = r;
+      if (lastSaidWhy != nullptr) *lastSaidWhy = scriptFaultCount() > faults;
     }
     s = next;
   }

@@ -43,8 +43,11 @@ private:
 };
 
 // Runs a chain from `first`: `result` is the last result given, `allDefined` whether every
-// result given was defined. Stops early when the run is stopped.
-void runStatementChain(Statement* first, ScriptValue& result, bool& allDefined);
+// result given was defined. Stops early when the run is stopped. `lastSaidWhy`, when given,
+// tells whether the statement that gave the last result noted a fault while it ran (a
+// built-in command refused its call and said why).
+void runStatementChain(Statement* first, ScriptValue& result, bool& allDefined,
+                       bool* lastSaidWhy = nullptr);
 
 // A loop pass polls the abort check; Stop or cancel ends the whole run, which then answers
 // false. The runners test this after every statement.

@@ -1,6 +1,7 @@
 #include "session/edsess.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "config/confset.h"
 #include "design/block.h"
@@ -45,6 +46,77 @@ int commandCount = 0;
 int savedPopUpLevel = 2;
 
 const char kOpenFile[] = "Open File";
+
+// What no output may replace besides the files named on the command line: the open design's
+// files, the settings in use, the open part's data files and the running journal.
+std::vector<String> filesOutputsKeep(const CommandSession& session) {
+  std::vector<String> files = session.designFiles();
+  files.push_back(profileFileName());
+  files.push_back(partListFileName());
+  if (const Part* part = currentPart()) {
+    const String data = normalizeSeparators(dataDirectory());
+    files.push_back(joinPath(data, normalizeSeparators(part->dieFile())));
+    if (part->packageFile() != "*")
+      files.push_back(joinPath(data, normalizeSeparators(part->packageFile())));
+    files.push_back(joinPath(data, normalizeSeparators(part->delayFile())));
+  }
+  const String journal = journalFilePath();
+  if (!journal.isEmpty()) files.push_back(journal);
+  return files;
+}
+
+// The block files the design file at `path` lists, read from it without a report; none when
+// it cannot be read. A file that fails to read still names the blocks it listed before its
+// fault.
+std::vector<String> listedBlockFiles(const String& path) {
+  std::vector<String> files;
+  String directory, file, extension, name;
+  const String normal = normalizeSeparators(path);
+  if (!fullDirectoryName(normal, directory) || !baseFileName(normal, file) ||
+      !splitFileName(file, extension, name) || !fileExists(normal))
+    return files;
+  TopLayout design;
+  design.setDirectory(directory);
+  design.setName(name);
+  design.setFileExtension(String(file.view().substr(name.view().size())));
+  Messenger& m = messenger();
+  const int popUpLevel = m.popUpLevel;
+  m.popUpLevel = 0;
+  readDesignFile(&design);
+  m.popUpLevel = popUpLevel;
+  TypedListIterator<Block> it = design.blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next())
+    files.push_back(block->blockFilePath());
+  return files;
+}
+
+// True, after an ERROR, when opening `file` in `directory` would read or write the running
+// journal: the file itself, the design file that a design file is or that a netlist's import
+// writes, or a block file that design file lists. The journal was opened, and so emptied,
+// before; reading it as a design or writing a design over it would lose both.
+bool openReachesJournal(const String& directory, const String& file, const String& extension,
+                        const String& name) {
+  const String journal = journalFilePath();
+  if (journal.isEmpty()) return false;
+  auto isJournal = [&](const String& reached) {
+    std::error_code error;
+    if (!std::filesystem::equivalent(std::string(reached.view()), std::string(journal.view()),
+                                     error))
+      return false;
+    reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOpenWouldReachJournal,
+                  joinPath(directory, file), reached);
+    return true;
+  };
+  const String opened = joinPath(directory, file);
+  if (isJournal(opened)) return true;
+  if (extension != "edn" && extension != "des") return false;
+  // The design file is read for its blocks only when it is not the journal itself.
+  const String design = extension == "edn" ? joinPath(directory, name + ".des") : opened;
+  if (extension == "edn" && isJournal(design)) return true;
+  for (const String& block : listedBlockFiles(design))
+    if (isJournal(block)) return true;
+  return false;
+}
 }  // namespace
 
 CommandSession* getEditSession() { return theSession; }
@@ -65,7 +137,7 @@ void setEditSession(CommandSession* session) {
     setWaitCursorHook(nullptr);
     setInputFileSource(nullptr);
   } else {
-    setInputFileSource([session] { return session->designFiles(); });
+    setInputFileSource([session] { return filesOutputsKeep(*session); });
     setPartQuestion([session](String& out) { return session->partName(out); });
     // The layers below the session (the router's check of a layout) take its wait cursor.
     setWaitCursorHook([session](bool on) {
@@ -157,6 +229,9 @@ bool CommandSession::openFile(const String& path) {
     markReplayedAsOne();
   }
   bool ok = openFileUnjournaled(path);
+  // A script that ran has said and counted its own failures; any other open that failed,
+  // a script that is missing among them, fails the run.
+  if (!ok && !(extension == "qsc" && fileExists(normalizeSeparators(path)))) ++failedOpens_;
   endWaitCursor();
   return ok;
 }
@@ -179,6 +254,7 @@ bool CommandSession::openFileUnjournaled(const String& path) {
     reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgCouldntOpenIn, file, directory);
     return false;
   }
+  if (openReachesJournal(directory, file, extension, name)) return false;
   if ((extension == "edn" || extension == "des") && design_) {
     reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOnlyOneDesignOpen, design_->name());
     return false;
@@ -280,30 +356,18 @@ std::vector<String> CommandSession::designFiles() const {
   for (Block* block = it.first(); block != nullptr; block = it.next())
     files.push_back(block->blockFilePath());
   if (!designNetlist_.isEmpty()) files.push_back(designNetlist_);
+  // The netlist beside it, which a re-import reads, whether or not this session imported it.
+  files.push_back(joinPath(design_->directory(), design_->name() + ".edn"));
   return files;
 }
 
 void addRunInputFile(const String& path) {
   addRunInput(path);
-  String directory, file, extension, name;
-  const String normal = normalizeSeparators(path);
-  if (!fullDirectoryName(normal, directory) || !baseFileName(normal, file) ||
-      !splitFileName(file, extension, name) || extension != "des" || !fileExists(normal))
-    return;
-  TopLayout design;
-  design.setDirectory(directory);
-  design.setName(name);
-  design.setFileExtension(String(file.view().substr(name.view().size())));
-  // Read again, with its reports, when it is opened. A file that fails to read still names
-  // the blocks it listed before its fault.
-  Messenger& m = messenger();
-  const int popUpLevel = m.popUpLevel;
-  m.popUpLevel = 0;
-  readDesignFile(&design);
-  m.popUpLevel = popUpLevel;
-  TypedListIterator<Block> it = design.blockIterator();
-  for (Block* block = it.first(); block != nullptr; block = it.next())
-    addRunInput(block->blockFilePath());
+  String file, extension, name;
+  // Read again, with its reports, when it is opened.
+  if (baseFileName(normalizeSeparators(path), file) && splitFileName(file, extension, name) &&
+      extension == "des")
+    for (const String& block : listedBlockFiles(path)) addRunInput(block);
 }
 
 // ---- saving and closing ------------------------------------------------------------------

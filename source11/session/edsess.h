@@ -362,6 +362,9 @@ public:
   // data) were asked for and not written during the session: a failure that some of them
   // only warn of.
   int unwrittenOutputs() const { return unwrittenOutputs_; }
+  // How many opens failed during the session (a file missing, a design or netlist that did
+  // not open), a script's own open among them; a script that ran counts its own failures.
+  int failedOpens() const { return failedOpens_; }
 
 private:
   Layout* outputLayout(Layout* layout);
@@ -370,6 +373,7 @@ private:
     return written;
   }
   int unwrittenOutputs_ = 0;
+  int failedOpens_ = 0;
   void placeAgain(Layout* holding, InstanceRef* reference, const Point& position);
 
 protected:

@@ -1,5 +1,6 @@
 #include "session/journal.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -49,7 +50,35 @@ bool journalReport(int severity, const String& text) {
 
 const char kLogContext[] = "Log";
 
+// The line every journal starts with: a file that starts so may be emptied by the next run's
+// journal, any other file may not.
+const char kJournalFirstLine[] = "// Tarnwell command journal";
+
+// Nothing stands at the path, or an empty file, or a journal of ours. Anything that is not a
+// file (a folder) is left to the open, which fails on it and says so.
+bool mayEmpty(const String& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path file(std::string(normalizeSeparators(path).view()));
+  if (!fs::exists(file, error) || !fs::is_regular_file(file, error)) return true;
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line)) return in.eof();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line == kJournalFirstLine;
+}
+
 }  // namespace
+
+bool journalRefused() {
+  const String path = journalPath();
+  if (outputReplacesInput(MessageModule::Script, kLogContext, path)) return true;
+  if (mayEmpty(path)) return false;
+  reportMessage(Severity::Error, MessageModule::Script, kLogContext, kMsgJournalWouldEmptyFile, path);
+  return true;
+}
+
+String journalFilePath() { return journal().file != nullptr ? journalPath() : String(); }
 
 std::ostream& journalStream(bool& open) {
   JournalState& j = journal();
@@ -74,8 +103,8 @@ bool openJournal() {
   JournalState& j = journal();
   if (j.stream) return true;
   if (j.fileName.isEmpty()) return false;
-  // Opening truncates: a journal named like a file the run reads would empty it first.
-  if (outputReplacesInput(MessageModule::Script, kLogContext, journalPath())) return false;
+  // Opening truncates: only an earlier journal may be emptied.
+  if (journalRefused()) return false;
   DirectoryGuard back;
   if (!changeDirectory(j.directory)) {
     reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgErrorOpeningDirectory, j.directory);
@@ -86,6 +115,8 @@ bool openJournal() {
     reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgCannotOpenFile, journalPath());
     return false;
   }
+  *file << kJournalFirstLine << '\n';
+  file->flush();
   j.file = std::move(file);
   j.stream = j.file.get();
   setJournalSink(journalReport);

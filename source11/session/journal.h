@@ -31,9 +31,17 @@ void setJournalFileName(const String& path);
 // Splits the path into the journal's directory and file name; closes an open journal first.
 // False, changing nothing, when the directory cannot be formed.
 bool setJournalPath(const String& path);
-// Opens (truncating) the journal file named by the path set; true when the journal is open
-// afterwards. Failures are WARNINGs of module Script, context "Log".
+// Opens (truncating) the journal file named by the path set and writes its first line, a
+// comment that marks the file as a journal; true when the journal is open afterwards.
+// Failures are WARNINGs of module Script, context "Log"; a refusal (journalRefused) an ERROR.
 bool openJournal();
+// True, after an ERROR of module Script, context "Log", when opening the journal at the path
+// set would empty a file it must not: a file the run reads or keeps (outputReplacesInput), or
+// any file that is neither empty nor a journal (a design, block, netlist, script or settings
+// file named by mistake).
+bool journalRefused();
+// The open journal's file; empty when the journal is closed or is a stream of the caller's.
+String journalFilePath();
 // Opening or attaching a journal also makes it the Messenger's journal sink: every report
 // is written to it as a comment line ("// ", the severity name and ": " unless INFO, the text).
 // Journals into a stream the caller owns (tests).

@@ -206,6 +206,39 @@ TEST_F(ConfigWriterTest, AFailedRunLeavesTheEarlierFiles) {
   EXPECT_TRUE(reports().empty());
 }
 
+// A folder at any name the run would write refuses the whole run before anything is opened,
+// said once; an output that cannot be put in place takes its list and table with it.
+TEST_F(ConfigWriterTest, EveryNameIsCheckedBeforeAnyFileIsOpened) {
+  std::string dir = enterScratch("confnames");
+  setRalEnabled(true);
+  for (const char* folder : {"out.adh", "out.ral", "out.sym"}) {
+    SCOPED_TRACE(folder);
+    clearReports();
+    std::filesystem::create_directory(dir + "/" + folder);
+    EXPECT_FALSE(writeConfigFiles(String("out")));
+    EXPECT_EQ(currentConfigWriter(), nullptr);
+    EXPECT_EQ(symbolTableStream(), nullptr);
+    EXPECT_TRUE(temporaries().empty());
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].id, 49351);
+    EXPECT_NE(reports()[0].text.find(std::string("Couldn't write ") + folder), std::string::npos)
+        << reports()[0].text;
+    std::filesystem::remove(dir + "/" + folder);
+  }
+
+  // The folder comes after the files were opened: the output fails, and neither the list
+  // nor the table is left.
+  clearReports();
+  ASSERT_TRUE(writeConfigFiles(String("late")));
+  std::filesystem::create_directory(dir + "/late.adh");
+  *symbolTableStream() << "# table\n";
+  EXPECT_FALSE(closeConfigFiles());
+  EXPECT_FALSE(std::filesystem::exists(dir + "/late.sym"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/late.ral"));
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_EQ(reports().size(), 1u);
+}
+
 // The top layout writes a layout's files in its output's directory and comes back to the
 // current one; without an output name, or with a directory gone, nothing is written.
 TEST_F(ConfigWriterTest, WritingTheTopLayoutsConfiguration) {

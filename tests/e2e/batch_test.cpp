@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -111,6 +112,23 @@ protected:
     return text.str();
   }
 
+  // Every file of the scratch directory but the driver's standard error, with its bytes.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(directory_))
+      if (entry.is_regular_file() && entry.path().filename() != "stderr.txt")
+        all[entry.path().filename().string()] = read(entry.path().filename().string());
+    return all;
+  }
+
+  // The build's settings with one line replaced, written as `name` in the scratch directory.
+  void writeSettings(const std::string& name, const std::string& line,
+                     const std::string& replacement) const {
+    std::string settings = fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini");
+    settings.replace(settings.find(line), line.size(), replacement);
+    write(name, settings);
+  }
+
   std::string directory_;
 };
 
@@ -177,6 +195,28 @@ TEST_F(BatchTest, FailedOpensExitWithOne) {
   for (const char* file : {"broken.edn", "notop.edn", "missing.des", "strange.txt"}) {
     DriverRun result = run(file);
     EXPECT_EQ(result.exitCode, 1) << file << "\n" << result.log;
+  }
+  // A script's open of a file that is missing fails the run as the command line's does; one
+  // that opens does not.
+  write("ok.qsc", "x = 1;\n");
+  struct Case {
+    const char* statement;
+    int exitCode;
+  } opens[] = {
+      {"open(\"missing.des\");", 1},
+      {"open(\"missing.edn\");", 1},
+      {"open(\"missing.qsc\");", 1},
+      {"open(\"ok.qsc\");", 0},
+  };
+  for (const Case& c : opens) {
+    SCOPED_TRACE(c.statement);
+    write("s.qsc", std::string(c.statement) + "\n");
+    DriverRun result = run("s.qsc");
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.log;
+    EXPECT_EQ(result.log.find("WARNING: 49347: System: Open File: Couldn't open missing") !=
+                  std::string::npos,
+              c.exitCode == 1)
+        << result.log;
   }
   DriverRun notop = run("notop.edn");
   EXPECT_NE(notop.log.find("ERROR: 49473: EDIF reader: notop: Cannot find top level block"),
@@ -505,7 +545,10 @@ TEST_F(BatchTest, AByteOrderMarkAtTheStartOfAFileIsSkipped) {
   write("counter8.des", mark + fileText(data + "counter8.des"));
   write("counter8.cfg", mark + fileText(data + "counter8.cfg"));
   write("s.qsc", mark + "l = layout(block(\"COUNTER8\"), \"\");\nwriteTA(l, \"c.txt\");\n");
-  DriverRun result = run("counter8.des s.qsc");
+  // The settings too: their first section, [Data], names the part of a design that names
+  // none.
+  write("marked.ini", mark + fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini"));
+  DriverRun result = run("counter8.des s.qsc", "TARNWELL_INI='" + directory_ + "/marked.ini'");
   EXPECT_EQ(result.exitCode, 0) << result.log;
   EXPECT_EQ(result.log.find("ERROR"), std::string::npos) << result.log;
   EXPECT_TRUE(fs::exists(directory_ + "/c.txt"));
@@ -661,6 +704,10 @@ TEST_F(BatchTest, AScriptWhoseLastStatementHasNoValueFailsTheRunAndSaysSo) {
       {"only a comment", "// nothing to do yet\n", "s.qsc", 1, true},
       {"from standard input", layout + "deselectall(l);;\n", "counter8.des - < s.qsc", 1, true},
       {"a value last", layout + "deselectall(l);\n", "counter8.des s.qsc", 0, false},
+      {"a refused call last, which said why", layout + "unplace(l);\n", "counter8.des s.qsc", 1,
+       false},
+      {"an empty statement after a refused call", layout + "unplace(l);;\n",
+       "counter8.des s.qsc", 1, true},
       {"a syntax error", "x = = 1;\n", "s.qsc", 1, false},
       {"an empty file, a syntax error", "", "s.qsc", 1, false},
   };
@@ -806,6 +853,86 @@ TEST_F(BatchTest, AJournalThatIsAFileTheRunReadsIsRefusedAndTheFileKept) {
       << bySetting.log;
   EXPECT_NE(bySetting.log.find("Reading counter8.des"), std::string::npos) << bySetting.log;
   EXPECT_EQ(files(), before);
+}
+
+// The journal empties no file but an earlier journal, whether the command line or a script
+// names that file, and no open reads or writes the journal: a routed design beside its
+// netlist, a script that opens it and the settings file keep every byte.
+TEST_F(BatchTest, AJournalNeverEmptiesOrTakesTheDesignScriptOrSettings) {
+  const std::string data = std::string(TW_TEST_SOURCE_DIR) + "/tests/e2e/data/";
+  for (const char* file : {"counter8.des", "counter8.cfg"})
+    fs::copy_file(data + file, directory_ + "/" + file);
+  copyExample("counter8.edn");
+  write("op.qsc", "open(\"counter8.des\");\nl = layout(\"COUNTER8\");\nchecknets(l);\n");
+  writeSettings("my.ini", "Log=session.log", "Log=session.log");
+  writeSettings("self.ini", "Log=session.log", "Log=self.ini");
+  writeSettings("cfg.ini", "Log=session.log", "Log=counter8.cfg");
+  const std::string my = "TARNWELL_INI='" + directory_ + "/my.ini'";
+  const std::string empties = "ERROR: 50233: Script: Log: Cannot write the journal to " +
+                              directory_ + "/";
+  const std::string reads = "ERROR: 50231: Script: Log: Cannot write " + directory_ + "/";
+  struct Case {
+    const char* arguments;
+    std::string environment;
+    int exitCode;
+    std::string said;
+  } cases[] = {
+      // The option's journal: the command line cannot be used, nothing runs.
+      {"-l counter8.cfg op.qsc", my, 2, empties + "counter8.cfg"},
+      {"-l counter8.cfg counter8.edn", my, 2, empties + "counter8.cfg"},
+      {"-l my.ini counter8.des", my, 2, reads + "my.ini"},
+      {"-l op.qsc counter8.des", my, 2, empties + "op.qsc"},
+      // The setting's: the run goes on without a journal, and fails.
+      {"op.qsc", "TARNWELL_INI='" + directory_ + "/cfg.ini'", 1, empties + "counter8.cfg"},
+      {"counter8.des", "TARNWELL_INI='" + directory_ + "/self.ini'", 1, reads + "self.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    // The run that goes on opens the routed design as it was; a save at its end may write
+    // it again, the same, after a backup.
+    auto kept = [this] {
+      auto all = files();
+      for (const char* backup : {"counter8.bak", "counter8.des.bak"}) all.erase(backup);
+      return all;
+    };
+    const auto before = kept();
+    DriverRun result = run(c.arguments, c.environment);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.log;
+    EXPECT_NE(result.log.find(c.said), std::string::npos) << result.log;
+    EXPECT_EQ(result.log.find("ERROR: 49902"), std::string::npos) << result.log;
+    if (c.exitCode == 2) {
+      EXPECT_EQ(result.log.find("Reading"), std::string::npos) << result.log;
+    }
+    EXPECT_TRUE(kept() == before) << result.log;
+  }
+  // The settings read as before: a run journals into the file they name.
+  DriverRun again = run("counter8.des", my);
+  EXPECT_EQ(again.exitCode, 0) << again.log;
+  EXPECT_EQ(read("session.log").rfind("// Tarnwell command journal\n", 0), 0u) << read("session.log");
+
+  // A journal where no file stood yet is the journal, and the design files that would take
+  // its place are not opened: the block file a design lists, the design file an import writes.
+  fs::rename(directory_ + "/counter8.cfg", directory_ + "/routed.cfg");
+  DriverRun block = run("-l counter8.cfg op.qsc", my);
+  EXPECT_EQ(block.exitCode, 1) << block.log;
+  EXPECT_NE(block.log.find("ERROR: 50234: System: Open File: Cannot open " + directory_ +
+                           "/counter8.des: " + directory_ + "/counter8.cfg is the journal"),
+            std::string::npos)
+      << block.log;
+  EXPECT_NE(read("counter8.cfg").find("open(\"counter8.des\");"), std::string::npos)
+      << read("counter8.cfg");
+  fs::rename(directory_ + "/routed.cfg", directory_ + "/counter8.cfg");
+  fs::rename(directory_ + "/counter8.des", directory_ + "/routed.des");
+  write("import.qsc", "open(\"counter8.edn\");\n");
+  DriverRun design = run("-l counter8.des import.qsc", my);
+  EXPECT_EQ(design.exitCode, 1) << design.log;
+  EXPECT_NE(design.log.find("ERROR: 50234: System: Open File: Cannot open " + directory_ +
+                            "/counter8.edn: " + directory_ + "/counter8.des is the journal"),
+            std::string::npos)
+      << design.log;
+  EXPECT_EQ(read("counter8.cfg"), fileText(data + "counter8.cfg"));
+  EXPECT_NE(read("counter8.des").find("open(\"counter8.edn\");"), std::string::npos)
+      << read("counter8.des");
 }
 
 // A report a script writes over a file of the open design is refused and the run fails; the

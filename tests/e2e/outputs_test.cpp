@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "testsupport.h"
@@ -179,6 +180,130 @@ TEST_F(OutputsTest, AnImageThatKeepsAnInversionIsNotWrittenAsAConfiguration) {
       << log;
   EXPECT_NE(fileText(dir + "/counter8.adh"), "an earlier configuration\n");
   EXPECT_TRUE(fs::exists(dir + "/counter8.sym"));
+}
+
+// The routed counter8 of tests/e2e/data in a directory of its own, and settings whose data
+// directory is a copy of data/ beside it (so that no case can reach the repository's), with
+// the completeness check off so that a configuration is written.
+class RoutedOutputsTest : public OutputsTest {
+protected:
+  void SetUp() override {
+    OutputsTest::SetUp();
+    data_ = base_ + "/data";
+    fs::copy(std::string(TW_TEST_SOURCE_DIR) + "/data", data_, fs::copy_options::recursive);
+    std::string settings = fileText(std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini");
+    const std::string path = "Path=" + std::string(TW_TEST_SOURCE_DIR) + "/data/";
+    ASSERT_NE(settings.find(path), std::string::npos) << settings;
+    settings.replace(settings.find(path), path.size(), "Path=" + data_ + "/");
+    writeTextFile(base_ + "/tarnwell.ini", settings + "\n[Debug]\nPRCheck=0\n");
+    dir_ = base_ + "/design";
+    fs::create_directories(dir_);
+    for (const char* file : {"counter8.des", "counter8.cfg"})
+      fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/tests/e2e/data/" + file,
+                    dir_ + "/" + file);
+    fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/counter8.edn",
+                  dir_ + "/counter8.edn");
+  }
+
+  // Every file under the folder, by its path there, with its bytes.
+  static std::map<std::string, std::string> files(const std::string& folder) {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file() && entry.path().filename() != "stderr.txt")
+        all[fs::relative(entry.path(), folder).string()] = fileText(entry.path().string());
+    return all;
+  }
+
+  std::string data_;
+  std::string dir_;
+};
+
+// No output replaces a file the run reads or keeps, wherever it comes from: the settings,
+// the part's data, the netlist beside the design and the running journal. Each is refused
+// once, the run fails and every file stays as it was.
+TEST_F(RoutedOutputsTest, NoOutputReplacesTheSettingsThePartsDataTheNetlistOrTheJournal) {
+  const struct Case {
+    std::string statement;
+    std::string refused;   // the file named by the ERROR
+  } cases[] = {
+      {"writeTA(l, \"" + base_ + "/tarnwell.ini\");", base_ + "/tarnwell.ini"},
+      {"writeTA(l, \"" + data_ + "/8410.die\");", data_ + "/8410.die"},
+      {"writeTA(l, \"" + data_ + "/partlist.qn9\");", data_ + "/partlist.qn9"},
+      {"writeSDF(l, \"" + data_ + "/8410-2.dly\");", data_ + "/8410-2.dly"},
+      {"writeSDF(l, \"" + data_ + "/bg576.pkg\");", data_ + "/bg576.pkg"},
+      {"writeSDF(l, \"counter8.edn\");", "counter8.edn"},
+      {"writeSDF(l, \"j.log\");", "j.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const auto settings = fileText(base_ + "/tarnwell.ini");
+    const auto data = files(data_);
+    const auto netlist = fileText(dir_ + "/counter8.edn");
+    writeTextFile(dir_ + "/s.qsc", "l = layout(\"COUNTER8\");\n" + c.statement + "\n");
+    EXPECT_EQ(run(dir_, "-l j.log counter8.des s.qsc"), 1);
+    const std::string log = fileText(dir_ + "/stderr.txt");
+    const std::string said = ": 50231: Timing: ";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+    EXPECT_NE(log.find(c.refused + ", a file that this run reads"), std::string::npos) << log;
+    EXPECT_TRUE(fileText(base_ + "/tarnwell.ini") == settings);
+    EXPECT_TRUE(files(data_) == data);
+    EXPECT_TRUE(fileText(dir_ + "/counter8.edn") == netlist);
+    // The journal is whole: its first line and the statement, with the refusal as a comment.
+    const std::string journal = fileText(dir_ + "/j.log");
+    EXPECT_EQ(journal.rfind("// Tarnwell command journal\n", 0), 0u) << journal;
+    EXPECT_NE(journal.find("// ERROR: Timing: "), std::string::npos) << journal;
+  }
+}
+
+// A writebits that is refused or fails says why once, writes nothing (no configuration,
+// symbol table or reconfiguration list) and fails the run: every name it would write is
+// checked before any file is.
+TEST_F(RoutedOutputsTest, ARefusedWritebitsSaysItOnceAndWritesNothing) {
+  fs::create_symlink(dir_ + "/counter8.cfg", dir_ + "/out.adh");
+  fs::create_directory(dir_ + "/folder.adh");
+  fs::create_directory(dir_ + "/table.sym");
+  fs::create_directory(dir_ + "/list.ral");
+  fs::create_directory(dir_ + "/sub");
+  const struct Case {
+    const char* name;
+    const char* said;
+  } cases[] = {
+      {"out.adh", "ERROR: 50231: Bitweave: out: Cannot write out.adh"},
+      {"folder.adh", "WARNING: 49351: Bitweave: folder: Couldn't write folder.adh"},
+      {"table.adh", "WARNING: 49351: Bitweave: table: Couldn't write table.sym"},
+      {"list.adh", "WARNING: 49351: Bitweave: list: Couldn't write list.ral"},
+      {".", "ERROR: 50230: Bitweave: counter8: Cannot save as \".\": it names no file"},
+      {"sub/", "ERROR: 50230: Bitweave: counter8: Cannot save as \"sub/\": it names no file"},
+      {".adh", "ERROR: 50230: Bitweave: counter8: Cannot save as \".adh\""},
+  };
+  const auto before = files(dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeTextFile(dir_ + "/s.qsc", "l = layout(\"COUNTER8\");\nenableRAL(1);\nwritebits(l, \"" +
+                                       std::string(c.name) + "\");\n");
+    EXPECT_EQ(run(dir_, "counter8.des s.qsc"), 1);
+    const std::string log = fileText(dir_ + "/stderr.txt");
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    // One report of why, and no second one.
+    EXPECT_EQ(log.find(": 49183: "), std::string::npos) << log;
+    std::size_t reports = 0;
+    for (const char* kind : {"ERROR: ", "WARNING: 49351"})
+      for (std::size_t at = log.find(kind); at != std::string::npos; at = log.find(kind, at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << log;
+    EXPECT_EQ(log.find("Making bits"), std::string::npos) << log;
+    auto after = files(dir_);
+    after.erase("s.qsc");
+    for (const char* saved : {"counter8.bak", "counter8.des.bak", "session.log"})
+      after.erase(saved);
+    EXPECT_TRUE(after == before) << log;
+  }
+  // The same script with a name that can be taken writes all three.
+  writeTextFile(dir_ + "/s.qsc", "l = layout(\"COUNTER8\");\nenableRAL(1);\nwritebits(l, \"good.adh\");\n");
+  EXPECT_EQ(run(dir_, "counter8.des s.qsc"), 0) << fileText(dir_ + "/stderr.txt");
+  for (const char* written : {"good.adh", "good.sym", "good.ral"})
+    EXPECT_TRUE(fs::exists(dir_ + "/" + written)) << written;
 }
 
 }  // namespace

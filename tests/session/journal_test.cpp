@@ -38,20 +38,60 @@ protected:
 };
 
 TEST_F(JournalTest, OpensTruncatedAtItsPath) {
-  std::ofstream(directory_ + "/run.log") << "old contents\n";
+  const std::string first = "// Tarnwell command journal\n";
+  std::ofstream(directory_ + "/run.log") << first << "old contents\n";
   EXPECT_FALSE(openJournal());   // no name yet
   setJournalFileName(String(directory_ + "\\run.log"));
   EXPECT_EQ(journalPath(), String(directory_ + "/run.log"));
   ASSERT_TRUE(openJournal());
   EXPECT_TRUE(journalOpen());
+  EXPECT_EQ(journalFilePath(), String(directory_ + "/run.log"));
   EXPECT_TRUE(openJournal());   // already open
   bool open = false;
   journalStream(open) << "x = 1;\n";
   // A new path closes the journal first.
   EXPECT_TRUE(setJournalPath(String(directory_ + "/other.log")));
   EXPECT_FALSE(journalOpen());
-  EXPECT_EQ(read("run.log"), "x = 1;\n");
+  EXPECT_EQ(journalFilePath(), String());
+  EXPECT_EQ(read("run.log"), first + "x = 1;\n");
   EXPECT_TRUE(reports().empty());
+}
+
+// Only an earlier journal, or an empty file, is emptied: any other file at the path is
+// refused with an ERROR and kept, whatever it holds.
+TEST_F(JournalTest, AFileThatIsNoJournalIsRefusedAndKept) {
+  const struct Case {
+    const char* what;
+    std::string contents;
+    bool opens;
+  } cases[] = {
+      {"an earlier journal", "// Tarnwell command journal\r\nsave();\n", true},
+      {"an empty file", "", true},
+      {"a block file", ";\n; Written by Tarnwell\n", false},
+      {"a script", "open(\"counter8.des\");\n", false},
+      {"settings", "[Data]\nPart=8410BG576-2\n", false},
+      {"a journal's line later", "x = 1;\n// Tarnwell command journal\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearReports();
+    std::ofstream(directory_ + "/run.log", std::ios::binary) << c.contents;
+    setJournalFileName(String(directory_ + "/run.log"));
+    EXPECT_EQ(openJournal(), c.opens);
+    closeJournal();
+    if (c.opens) {
+      EXPECT_TRUE(reports().empty());
+      EXPECT_EQ(read("run.log"), "// Tarnwell command journal\n");
+      continue;
+    }
+    EXPECT_EQ(read("run.log"), c.contents);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].id, 50233);
+    EXPECT_EQ(reports()[0].severity, static_cast<int>(Severity::Error));
+    EXPECT_EQ(reports()[0].text, "Script: Log: Cannot write the journal to " + directory_ +
+                                     "/run.log: the file there is no journal of this program "
+                                     "and would be emptied");
+  }
 }
 
 TEST_F(JournalTest, FailuresAreWarningsOfTheLog) {
