@@ -90,24 +90,30 @@ std::vector<String> listedBlockFiles(const String& path) {
   return files;
 }
 
+// True, after an ERROR, when the file that opening `opened` reads or writes, `reached`, is
+// the running journal. The journal was opened, and so emptied, before; reading it as a design
+// or writing a design over it would lose both.
+bool isRunningJournal(const String& opened, const String& reached) {
+  const String journal = journalFilePath();
+  std::error_code error;
+  if (journal.isEmpty() ||
+      !std::filesystem::equivalent(std::string(reached.view()), std::string(journal.view()),
+                                   error))
+    return false;
+  reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOpenWouldReachJournal,
+                opened, reached);
+  return true;
+}
+
 // True, after an ERROR, when opening `file` in `directory` would read or write the running
 // journal: the file itself, the design file that a design file is or that a netlist's import
-// writes, or a block file that design file lists. The journal was opened, and so emptied,
-// before; reading it as a design or writing a design over it would lose both.
+// writes, or a block file that design file lists. (The block files a netlist brings are
+// checked by the import once it has read them.)
 bool openReachesJournal(const String& directory, const String& file, const String& extension,
                         const String& name) {
-  const String journal = journalFilePath();
-  if (journal.isEmpty()) return false;
-  auto isJournal = [&](const String& reached) {
-    std::error_code error;
-    if (!std::filesystem::equivalent(std::string(reached.view()), std::string(journal.view()),
-                                     error))
-      return false;
-    reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOpenWouldReachJournal,
-                  joinPath(directory, file), reached);
-    return true;
-  };
+  if (journalFilePath().isEmpty()) return false;
   const String opened = joinPath(directory, file);
+  auto isJournal = [&](const String& reached) { return isRunningJournal(opened, reached); };
   if (isJournal(opened)) return true;
   if (extension != "edn" && extension != "des") return false;
   // The design file is read for its blocks only when it is not the journal itself.
@@ -305,6 +311,10 @@ bool CommandSession::importEdif(const String& directory, const String& name) {
   if (!netlist.readEdifFile()) return false;
   PtrList blocks;
   netlist.collectBlocks(blocks);
+  const String netlistPath = joinPath(directory, name + ".edn");
+  TypedListIterator<Block> written(blocks);
+  for (Block* block = written.first(); block != nullptr; block = written.next())
+    if (isRunningJournal(netlistPath, block->blockFilePath())) return false;
   // The design written before from this netlist, read through the session's new design.
   TopLayout scratch;
   Design* earlier = design_ ? static_cast<Design*>(design_.get()) : &scratch;

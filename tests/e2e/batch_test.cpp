@@ -933,6 +933,18 @@ TEST_F(BatchTest, AJournalNeverEmptiesOrTakesTheDesignScriptOrSettings) {
   EXPECT_EQ(read("counter8.cfg"), fileText(data + "counter8.cfg"));
   EXPECT_NE(read("counter8.des").find("open(\"counter8.edn\");"), std::string::npos)
       << read("counter8.des");
+  // With no earlier design, the block file only the netlist brings: known once it is read.
+  fs::remove(directory_ + "/counter8.des");
+  fs::rename(directory_ + "/counter8.cfg", directory_ + "/routed.cfg");
+  DriverRun fresh = run("-l counter8.cfg import.qsc", my);
+  EXPECT_EQ(fresh.exitCode, 1) << fresh.log;
+  EXPECT_NE(fresh.log.find("ERROR: 50234: System: Open File: Cannot open " + directory_ +
+                           "/counter8.edn: " + directory_ + "/counter8.cfg is the journal"),
+            std::string::npos)
+      << fresh.log;
+  EXPECT_NE(read("counter8.cfg").find("open(\"counter8.edn\");"), std::string::npos)
+      << read("counter8.cfg");
+  EXPECT_FALSE(fs::exists(directory_ + "/counter8.des"));
 }
 
 // A report a script writes over a file of the open design is refused and the run fails; the
