@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "driver.h"
 #include "testsupport.h"
 
 // clang names its sanitizers by __has_feature, gcc by a macro of its own.
@@ -33,11 +34,6 @@ namespace tw::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct DriverRun {
-  int exitCode;
-  std::string log;   // standard error
-};
 
 class BatchTest : public ::testing::Test {
 protected:
@@ -77,18 +73,14 @@ protected:
   }
 
   std::string command(const std::string& arguments, const std::string& environment) const {
-    std::string settings =
-        environment.empty() ? "TARNWELL_INI='" + std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini'"
-                            : environment;
-    return "cd '" + directory_ + "' && " + settings + " '" + std::string(TW_TEST_BINARY_DIR) +
-           "/tarnwell-batch' " + arguments + " 2> '" + logFile() + "' > /dev/null";
+    return "cd '" + directory_ + "' && " + batchCommand(arguments, logFile(), environment);
   }
 
   std::string logFile() const { return directory_ + "/stderr.txt"; }
 
   DriverRun finished(int raw) const {
     DriverRun result;
-    result.exitCode = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    result.exitCode = exitCodeOf(raw);
     std::ifstream in(logFile());
     std::ostringstream text;
     text << in.rdbuf();

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 
+#include "driver.h"
 #include "testsupport.h"
 
 namespace tw::test {
@@ -97,12 +98,6 @@ std::string upper(std::string text) {
   return text;
 }
 
-// Runs the command in the directory; its exit code.
-int run(const std::string& directory, const std::string& command) {
-  int raw = std::system(("cd '" + directory + "' && " + command).c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-
 class BitCheckTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BitCheckTest, AWrittenConfigurationImplementsTheNetlist) {
@@ -127,8 +122,7 @@ TEST_P(BitCheckTest, AWrittenConfigurationImplementsTheNetlist) {
   writeTextFile(dir + "/flow.qsc", "open(\"" + name + ".edn\");\nl = layout(\"" + top + "\");\n" +
                                        action + "\nsave();\nwritebits(\"" + name +
                                        ".adh\");\nquit();\n");
-  run(dir, "TARNWELL_INI='" + dir + "/tarnwell.ini' '" + std::string(TW_TEST_BINARY_DIR) +
-               "/tarnwell-batch' flow.qsc 2> flow.log > /dev/null");
+  runIn(dir, batchCommand("flow.qsc", "flow.log", "TARNWELL_INI='" + dir + "/tarnwell.ini'"));
   const std::string log = fileText(dir + "/flow.log");
   const std::string adh = dir + "/" + name + ".adh";
   ASSERT_NE(log.find(std::string("Part set to ") + row.part), std::string::npos) << log;
@@ -152,12 +146,13 @@ TEST_P(BitCheckTest, AWrittenConfigurationImplementsTheNetlist) {
                  << " (set TW_VERIFY_DIR): the written configuration is not checked";
   }
   const std::string die = std::string(TW_TEST_SOURCE_DIR) + "/data/8410.die";
-  ASSERT_EQ(run(dir, "python3 '" + verify + "/portsmap.py' --edif " + name + ".edn --des " + name +
-                         ".des --log flow.log --die '" + die + "' > ports.map 2> ports.log"),
-            0)
+  ASSERT_EQ(
+      runIn(dir, "python3 '" + verify + "/portsmap.py' --edif " + name + ".edn --des " + name +
+                     ".des --log flow.log --die '" + die + "' > ports.map 2> ports.log"),
+      0)
       << fileText(dir + "/ports.log");
-  EXPECT_EQ(run(dir, "python3 '" + verify + "/bitsim.py' check --adh " + name + ".adh --die '" +
-                         die + "' --edif " + name + ".edn --map ports.map > check.log 2>&1"),
+  EXPECT_EQ(runIn(dir, "python3 '" + verify + "/bitsim.py' check --adh " + name + ".adh --die '" +
+                           die + "' --edif " + name + ".edn --map ports.map > check.log 2>&1"),
             0)
       << fileText(dir + "/check.log");
 }

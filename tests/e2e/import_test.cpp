@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "driver.h"
 #include "testsupport.h"
 
 namespace tw::test {
@@ -19,23 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DriverRun {
-  int exitCode;
-  std::string log;   // standard error
-};
-
 class ImportTest : public ::testing::Test {
 protected:
   void SetUp() override { dir_ = scratchDirectory("import"); }
 
   // The driver in the folder, with the settings file the build writes (it names the part).
   DriverRun run(const std::string& arguments) const {
-    const std::string command = "cd '" + dir_ + "' && TARNWELL_INI='" +
-                                std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini' '" +
-                                std::string(TW_TEST_BINARY_DIR) + "/tarnwell-batch' " +
-                                arguments + " 2> '" + log() + "' > /dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), fileText(log())};
+    return {runIn(dir_, batchCommand(arguments, log())), fileText(log())};
   }
   std::string log() const { return dir_ + "/../import-stderr.txt"; }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "testsupport.h"
 
 namespace tw::test {
@@ -58,11 +59,6 @@ const Row kRows[] = {
     {"topname", "topname_flat", {"Edif Block TOP is renamed TOP_2"}, {"(INSTANCE TOP_2 S"}},
 };
 
-int run(const std::string& directory, const std::string& command) {
-  int raw = std::system(("cd '" + directory + "' && " + command).c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-
 class NamesFlowTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(NamesFlowTest, TheConfigurationImplementsTheNetlist) {
@@ -76,10 +72,7 @@ TEST_P(NamesFlowTest, TheConfigurationImplementsTheNetlist) {
   writeTextFile(dir + "/flow.qsc", "open(\"" + name + ".edn\");\nl = layout(\"TOP\");\n"
                                    "place(l); route(l);\nsave();\nwritebits(\"" + name +
                                        ".adh\");\nquit();\n");
-  const std::string settings = std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini";
-  EXPECT_EQ(run(dir, "TARNWELL_INI='" + settings + "' '" + std::string(TW_TEST_BINARY_DIR) +
-                         "/tarnwell-batch' flow.qsc 2> flow.log > /dev/null"),
-            0);
+  EXPECT_EQ(runIn(dir, batchCommand("flow.qsc", "flow.log")), 0);
   const std::string log = fileText(dir + "/flow.log");
   EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING: 49327:"), std::string::npos) << log;   // routed completely
@@ -98,12 +91,12 @@ TEST_P(NamesFlowTest, TheConfigurationImplementsTheNetlist) {
   }
   const std::string die = std::string(TW_TEST_SOURCE_DIR) + "/data/8410.die";
   const std::string flat = std::string(row.flattened) + ".edn";
-  ASSERT_EQ(run(dir, "python3 '" + verify + "/portsmap.py' --edif " + flat + " --des " + name +
-                         ".des --log flow.log --die '" + die + "' > ports.map 2> ports.log"),
+  ASSERT_EQ(runIn(dir, "python3 '" + verify + "/portsmap.py' --edif " + flat + " --des " + name +
+                           ".des --log flow.log --die '" + die + "' > ports.map 2> ports.log"),
             0)
       << fileText(dir + "/ports.log");
-  EXPECT_EQ(run(dir, "python3 '" + verify + "/bitsim.py' check --adh " + name + ".adh --die '" +
-                         die + "' --edif " + flat + " --map ports.map > check.log 2>&1"),
+  EXPECT_EQ(runIn(dir, "python3 '" + verify + "/bitsim.py' check --adh " + name + ".adh --die '" +
+                           die + "' --edif " + flat + " --map ports.map > check.log 2>&1"),
             0)
       << fileText(dir + "/check.log") << fileText(dir + "/ports.map");
 }

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "driver.h"
 #include "testsupport.h"
 
 namespace tw::test {
@@ -51,11 +52,8 @@ protected:
 
   // Runs the driver in the directory; its exit code. Standard error goes to stderr.txt.
   int run(const std::string& dir, const std::string& arguments) const {
-    std::string command = "cd '" + dir + "' && TARNWELL_INI='" + base_ + "/tarnwell.ini' '" +
-                          std::string(TW_TEST_BINARY_DIR) + "/tarnwell-batch' " + arguments +
-                          " 2> stderr.txt > /dev/null";
-    int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return runIn(dir,
+                 batchCommand(arguments, "stderr.txt", "TARNWELL_INI='" + base_ + "/tarnwell.ini'"));
   }
 
   // Runs the script text on the design in the directory.

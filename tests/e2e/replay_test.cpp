@@ -13,6 +13,7 @@
 
 #include "design/phlay.h"
 #include "design/sfu.h"
+#include "driver.h"
 #include "replaytest.h"
 #include "testsupport.h"
 
@@ -23,13 +24,7 @@ namespace fs = std::filesystem;
 
 // Runs the driver in `directory`; its exit code.
 int runDriver(const std::string& directory, const std::string& arguments) {
-  // The program's own settings file names the part the design is placed on.
-  std::string command = "cd '" + directory + "' && TARNWELL_INI='" +
-                        std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini' '" +
-                        std::string(TW_TEST_BINARY_DIR) + "/tarnwell-batch' " + arguments +
-                        " 2> stderr.txt > /dev/null";
-  int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return runIn(directory, batchCommand(arguments, "stderr.txt"));
 }
 
 void copyNetlist(const std::string& directory) {
