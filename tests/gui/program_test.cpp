@@ -34,8 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Long enough for a start-up under the sanitizers on a busy machine; only a hang reaches it.
-constexpr auto kPatience = std::chrono::seconds(60);
+// Long enough for a start-up, or a place and route with its rip-up rounds, under the
+// sanitizers on a busy machine; only a hang reaches it.
+constexpr auto kPatience = std::chrono::seconds(150);
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
