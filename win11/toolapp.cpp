@@ -119,11 +119,10 @@ bool ToolApp::OnInit() {
   // GTK takes the locale from the environment; numbers in files stay in the batch's form.
   std::setlocale(LC_NUMERIC, "C");
 
-  std::vector<std::string> owned;
-  for (int i = 0; i < argc; ++i) owned.push_back(argv[i].utf8_string());
-  std::vector<const char*> args;
-  for (const std::string& a : owned) args.push_back(a.c_str());
-  options_ = tw::ui::parseCommandLine(tw::ui::joinArguments(argc, args.data()));
+  // Each argument whole: a path the shell or a file manager passed may hold blanks.
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(argv[i].utf8_string());
+  options_ = tw::ui::parseCommandLine(arguments);
 
   SplashWindow::enable(!options_.fileGiven);
 

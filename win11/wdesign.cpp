@@ -633,10 +633,11 @@ void DesignDocument::onSaveAs() {
   wxFileDialog dialog(mainFrame_, "Save As", "", "", "Designs (*.des)|*.des",
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return;
-  wxFileName name(dialog.GetPath());
-  if (!name.HasExt()) name.SetExt("des");
-  const std::string path = name.GetFullPath().utf8_string();
-  const tw::String fileName(path.c_str());
+  // The name goes to the session as typed: it writes the design file as NAME.des whatever
+  // extension was typed, and refuses a name that is only an extension (".des") as the
+  // script's save() does. An extension added here would turn ".des" into a hidden design.
+  const std::string typed = dialog.GetPath().utf8_string();
+  const tw::String fileName(typed.c_str());
   // The session names the design after the new file while it writes; the windows take the
   // name only once the design is saved under it (a report box of a failed save lets them
   // redraw meanwhile).
@@ -645,7 +646,7 @@ void DesignDocument::onSaveAs() {
   titleHeld_ = false;
   updateTitle();
   if (saved) {
-    wxGetApp().recentFiles().add(path);
+    wxGetApp().recentFiles().add(session()->design()->filePath().c_str());
     if (auto* frame = wxGetApp().mainFrame()) frame->refreshRecentFiles();
   }
 }

@@ -331,7 +331,8 @@ TEST_F(EditorRefreshTest, AfterPlaceWithItsRipUpQuestionsTheEditorIsDrawnAndCoun
   sim.Char('l', wxMOD_ALT);
   settle(300);
   sim.Char('p');
-  ASSERT_TRUE(settleUntil([&] { return watch.armed && !progressShown(); }, 120000));
+  // Room for the sanitizer build on a busy machine, inside the test's limit.
+  ASSERT_TRUE(settleUntil([&] { return watch.armed && !progressShown(); }, 200000));
   settle(500);
   EXPECT_EQ(layout->unplacedCount(), 0);
   EXPECT_EQ(dialogs_.seen.size() > 1 ? dialogs_.seen[1] : wxString(), "Quillon Series Nine");

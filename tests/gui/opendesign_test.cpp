@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -227,8 +229,18 @@ TEST_F(OpenDesignTest, ARelativePathJoinsTheRecentFilesInFullAndOpensFromElsewhe
   EXPECT_TRUE(dialogs_.done());
 }
 
-// Save As to a name that cannot be written: the error box shows over the windows with their
-// old title, and the design keeps its name; a Save As that succeeds retitles them.
+// The files of a folder, each with a hash of its contents (0 for a folder).
+std::map<std::string, std::size_t> folderFiles(const fs::path& dir) {
+  std::map<std::string, std::size_t> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    files[entry.path().filename().string()] =
+        entry.is_regular_file() ? std::hash<std::string>()(readFile(entry.path())) : 0;
+  return files;
+}
+
+// Save As to a name that cannot be written, or that is only the design extension: the error
+// box shows over the windows with their old title, the design keeps its name and no file
+// changes; a Save As that succeeds retitles them.
 TEST_F(OpenDesignTest, AFailedSaveAsLeavesTheTitle) {
   copyCounter();
   InDirectory here(dir_);
@@ -249,25 +261,46 @@ TEST_F(OpenDesignTest, AFailedSaveAsLeavesTheTitle) {
     });
     dialogs_.expect("Save As", [](wxDialog*) {});
   };
-  saveAs("taken.des");
-  std::vector<wxString> titles;
-  dialogs_.expect("Quillon Series Nine", [&](wxDialog* box) {
-    auto* text = dynamic_cast<wxStaticText*>(box->FindWindow(239));
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->GetLabel().utf8_string().rfind("ERROR: ", 0), 0u)
-        << text->GetLabel().utf8_string();
-    // The windows have been redrawn with the box open.
-    settle(300);
-    titles.push_back(window->GetTitle());
-    saveScreenshot(window, "failed-save-as-title");
-    clickOn(box->FindWindow(wxID_OK));
-  });
-  chooseByKeys(window->view(), 'f', 'a');
-  EXPECT_TRUE(dialogs_.done());
-  EXPECT_EQ(titles, (std::vector<wxString>{"counter8.des"}));
-  EXPECT_EQ(window->GetTitle(), "counter8.des");
-  EXPECT_EQ(tw::desktopSession()->design()->name(), "counter8");
-  EXPECT_EQ(app_->recentFiles().files().front(), (dir_ / "counter8.des").string());
+  struct Refused {
+    const char* name;
+    const char* report;  // the start of the error box's text
+  };
+  const Refused refused[] = {
+      {"taken.des", "ERROR: "},
+      // Refused as the script's save(".des") is, not written as a hidden ".des.des".
+      {".des", "ERROR: System: Save: Cannot save as \""},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    const std::map<std::string, std::size_t> before = folderFiles(dir_);
+    saveAs(r.name);
+    std::vector<wxString> titles;
+    dialogs_.expect("Quillon Series Nine", [&](wxDialog* box) {
+      auto* text = dynamic_cast<wxStaticText*>(box->FindWindow(239));
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text->GetLabel().utf8_string().rfind(r.report, 0), 0u)
+          << text->GetLabel().utf8_string();
+      // The windows have been redrawn with the box open.
+      settle(300);
+      titles.push_back(window->GetTitle());
+      saveScreenshot(window, std::string("failed-save-as-title") + (r.name[0] == '.' ? "-des" : ""));
+      clickOn(box->FindWindow(wxID_OK));
+    });
+    chooseByKeys(window->view(), 'f', 'a');
+    EXPECT_TRUE(dialogs_.done());
+    EXPECT_EQ(titles, (std::vector<wxString>{"counter8.des"}));
+    EXPECT_EQ(window->GetTitle(), "counter8.des");
+    EXPECT_EQ(tw::desktopSession()->design()->name(), "counter8");
+    EXPECT_EQ(app_->recentFiles().files().front(), (dir_ / "counter8.des").string());
+    // Only the journal and the program's output streams may grow.
+    std::map<std::string, std::size_t> after = folderFiles(dir_);
+    std::map<std::string, std::size_t> expected = before;
+    for (const char* grows : {"session.log", "cout.txt", "cerr.txt"}) {
+      after.erase(grows);
+      expected.erase(grows);
+    }
+    EXPECT_EQ(after, expected);
+  }
 
   saveAs("renamed.des");
   chooseByKeys(window->view(), 'f', 'a');

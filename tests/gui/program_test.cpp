@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/netlists.h"
+
 // Last: Xlib's macros (None, Bool, Status) would rename what the headers above declare.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,8 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Long enough for a start-up under the sanitizers on a busy machine; only a hang reaches it.
-constexpr auto kPatience = std::chrono::seconds(60);
+// Long enough for a start-up, or a place and route with its rip-up rounds, under the
+// sanitizers on a busy machine; only a hang reaches it.
+constexpr auto kPatience = std::chrono::seconds(150);
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -184,6 +187,18 @@ public:
     }
     met.push_back("(no end)");
     return met;
+  }
+
+  // Closes the main window as the user does, a question on the way (whether to save the
+  // changed design) answered with Enter, its default button; the exit status.
+  std::optional<int> closeMain(Window main) {
+    closeWindow(main);
+    for (const auto end = Clock::now() + kPatience; Clock::now() < end && !ended();) {
+      for (const ShownWindow& w : shownWindows())
+        if (w.id != main && w.title == "Quillon Series Nine") pressKey(w.id, WXK_RETURN);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return waitForExit();
   }
 
   // Writes what the window shows as <build>/screenshots/<name>.png for a person to look at.
@@ -340,6 +355,57 @@ TEST_F(ProgramTest, ImportsANetlistArgumentAndEndsWhenTheMainWindowIsClosed) {
   EXPECT_EQ(code, 0);
   if (!code) {
     for (const ShownWindow& w : run.shownWindows()) ADD_FAILURE() << "still shown: " << w.title;
+  }
+}
+
+// A name with blanks reaches the program as one argument, as a shell passes a quoted name
+// and a file manager the file the user opened: that file opens, not one that the name's last
+// word names (the folder holds those too). Which file opened the recent files tell, as the
+// program keeps them in its settings.
+TEST_F(ProgramTest, OpensTheFileItsOneArgumentNamesBlanksAndAll) {
+  const fs::path source(TW_TEST_SOURCE_DIR);
+  fs::copy_file(source / "data/examples/counter8.edn", dir_ / "design.edn");
+  std::ofstream(dir_ / "my design.edn") << tw::test::kTwoLevelNetlist;
+  for (const char* name : {"my copy (v1.2).des", "v1.2).des"})
+    fs::copy_file(source / "tests/gui/data/counter8.des", dir_ / name);
+  fs::copy_file(source / "tests/gui/data/counter8.cfg", dir_ / "counter8.cfg");
+  struct Case {
+    const char* file;
+    bool netlist;     // imported: its design file is written, and the wizard is offered
+  };
+  // The first of the recent files in the settings; empty until a file opened.
+  const auto firstRecentFile = [this] {
+    const std::string settings = readText(dir_ / "tarnwell.ini");
+    const std::size_t at = settings.find("\nFile1=");
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = at + 7;
+    return settings.substr(start, settings.find('\n', start) - start);
+  };
+  const std::string settings = readText(dir_ / "tarnwell.ini");
+  for (const Case& c : {Case{"my design.edn", true}, Case{"my copy (v1.2).des", false}}) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(dir_ / "tarnwell.ini") << settings;
+    const std::string path = (dir_ / c.file).string();
+    ProgramRun run;
+    ASSERT_TRUE(run.hasDisplay());
+    run.start(dir_, {path});
+    const std::optional<ShownWindow> main = run.waitForWindow("Quillon Series Nine");
+    ASSERT_TRUE(main) << "no main window; exit " << run.waitForExit().value_or(-1);
+    std::string opened;
+    for (const auto end = Clock::now() + kPatience;
+         opened.empty() && Clock::now() < end && !run.ended(); opened = firstRecentFile())
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(opened, path);
+    if (c.netlist) {
+      const std::optional<ShownWindow> wizard = run.waitForWindow("Design Wizard");
+      ASSERT_TRUE(wizard);
+      EXPECT_TRUE(fs::exists(dir_ / "my design.des"));
+      EXPECT_FALSE(fs::exists(dir_ / "design.des")) << "the last word's netlist was imported";
+      run.closeWindow(wizard->id);
+      ASSERT_TRUE(run.waitUntilGone(wizard->id));
+    }
+    run.saveScreenshot(main->id, c.netlist ? "program-argument-netlist" : "program-argument-design");
+    EXPECT_EQ(run.closeMain(main->id), 0);
   }
 }
 

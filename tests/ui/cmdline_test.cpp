@@ -2,11 +2,14 @@
 
 #include "core/cmdline.h"
 
+#include <string>
+#include <vector>
+
 namespace tw::ui {
 namespace {
 
 struct CommandLineCase {
-  const char* text;
+  std::vector<std::string> arguments;
   bool minimized;
   bool journalGiven;
   const char* journalPath;
@@ -14,39 +17,39 @@ struct CommandLineCase {
   const char* filePath;
 };
 
-TEST(ParseCommandLine, ReadsOptionsAndTheLastFileName) {
+TEST(ParseCommandLine, ReadsOptionsAndTheLastFileArgumentWhole) {
   const CommandLineCase cases[] = {
-      {"", false, false, "", false, ""},
-      {"-I x.des", true, false, "", true, "x.des"},
-      {"-iconic", true, false, "", false, ""},
-      {"-Lj.log", false, true, ".log", false, ""},
-      {"-L j.log", false, true, "j.log", false, ""},
-      {"-l j.log a.des", false, true, "j.log", true, "a.des"},
-      {"a.des -L", false, true, "", true, "a.des"},
-      {"-Lj", false, true, "", false, ""},
-      {"a.des b.des", false, false, "", true, "b.des"},
-      {"\"x.des\"", false, false, "", true, "x.des\""},
-      {"-q /d/y.des", false, false, "", true, "/d/y.des"},
-      {"\\d\\y.des", false, false, "", true, "\\d\\y.des"},
-      {"./y.des\t-", false, false, "", true, "./y.des"},
-      {"-x=1 * \xc3\x9c.des", false, false, "", true, "\xc3\x9c.des"},
+      {{}, false, false, "", false, ""},
+      {{"-I", "x.des"}, true, false, "", true, "x.des"},
+      {{"-iconic"}, true, false, "", false, ""},
+      {{"-Lj.log"}, false, true, ".log", false, ""},
+      {{"-L=j.log"}, false, true, "j.log", false, ""},
+      {{"-L j.log"}, false, true, "j.log", false, ""},
+      {{"-L", "j.log"}, false, true, "j.log", false, ""},
+      {{"-l", "my log.txt", "a.des"}, false, true, "my log.txt", true, "a.des"},
+      {{"a.des", "-L"}, false, true, "", true, "a.des"},
+      {{"-Lj"}, false, true, "", false, ""},
+      {{"a.des", "b.des"}, false, false, "", true, "b.des"},
+      {{"-q", "/d/y.des"}, false, false, "", true, "/d/y.des"},
+      {{"\\d\\y.des"}, false, false, "", true, "\\d\\y.des"},
+      {{"", "-x=1", "\xc3\x9c.des"}, false, false, "", true, "\xc3\x9c.des"},
+      // A path with blanks, quotation marks or brackets is one argument, taken whole.
+      {{"/d/my design.edn"}, false, false, "", true, "/d/my design.edn"},
+      {{"my copy (v1.2).des"}, false, false, "", true, "my copy (v1.2).des"},
+      {{"\"x.des\""}, false, false, "", true, "\"x.des\""},
+      {{"-I", " lead.des"}, true, false, "", true, " lead.des"},
   };
   for (const CommandLineCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const CommandLineOptions o = parseCommandLine(c.text);
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    const CommandLineOptions o = parseCommandLine(c.arguments);
     EXPECT_EQ(o.minimized, c.minimized);
     EXPECT_EQ(o.journalGiven, c.journalGiven);
     EXPECT_EQ(o.journalPath, c.journalPath);
     EXPECT_EQ(o.fileGiven, c.fileGiven);
     EXPECT_EQ(o.filePath, c.filePath);
   }
-}
-
-TEST(ParseCommandLine, JoinsTheArgumentsAfterTheProgramName) {
-  const char* argv[] = {"tarnwell", "-L", "j.log", "x.des"};
-  EXPECT_EQ(joinArguments(4, argv), "-L j.log x.des");
-  EXPECT_EQ(parseCommandLine(joinArguments(4, argv)).journalPath, "j.log");
-  EXPECT_EQ(joinArguments(1, argv), "");
 }
 
 TEST(CommandLineStatement, RunsTheTextBeforeTheFirstLineBreak) {

@@ -5,26 +5,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tw::ui {
 
 struct CommandLineOptions {
-  std::string journalPath;    // "-L" path; empty when "-L" ended the text
+  std::string journalPath;    // "-L" path; empty when "-L" ended the line
   bool journalGiven = false;
-  std::string filePath;       // the last file name on the line
+  std::string filePath;       // the last file argument
   bool fileGiven = false;
   bool minimized = false;     // "-I"
 };
 
-// Reads the program's arguments joined by blanks, left to right: "-I" (any case) asks for a
-// minimized start, "-L" takes the journal path after one separator character, other options
-// are skipped to the next white space; a letter, digit, "\", "/" or "." starts a file name
-// (a later one replaces an earlier one); anything else is skipped. Paths hold no blanks and
-// quotation marks are not delimiters.
-CommandLineOptions parseCommandLine(std::string_view text);
-
-// The arguments after the program name, joined by single blanks.
-std::string joinArguments(int argc, const char* const* argv);
+// Reads the program's arguments after its name, each whole, left to right: "-I" (any case)
+// asks for a minimized start; "-L" (any case) alone takes the next argument whole as the
+// journal path, and "-L" with more in the same argument takes what follows its third
+// character, the separator ("-L=j.log"); other options are skipped. Any other non-empty
+// argument is a file path, taken whole with its blanks, quotation marks and brackets as the
+// shell or the file manager passed it; a later one replaces an earlier one.
+CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments);
 
 // The statement a command-line edit text asks to run: the text before its first line break
 // ("\n" or "\r") followed by one tab, or nothing while no line break follows the text.
