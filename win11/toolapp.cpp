@@ -188,7 +188,8 @@ bool ToolApp::OnInit() {
                            .c_str());
   tw::setJournalFileName(journal);
   if (options_.journalGiven || tw::profileInt("Log Files", "Logging", 1) == 1) {
-    if (!tw::openJournal()) {
+    // openJournal says why it refused or failed; only an empty name it passes over unsaid.
+    if (!tw::openJournal() && journal.isEmpty()) {
       tw::reportMessage(tw::Severity::Info, tw::MessageModule::System, tw::String("Log File"),
                         tw::kMsgCannotOpenFile, journal);
     }
