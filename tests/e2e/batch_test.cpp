@@ -900,42 +900,34 @@ TEST_F(BatchTest, AJournalNeverEmptiesOrTakesTheDesignScriptOrSettings) {
   // The settings read as before: a run journals into the file they name.
   DriverRun again = run("counter8.des", my);
   EXPECT_EQ(again.exitCode, 0) << again.log;
-  EXPECT_EQ(read("session.log").rfind("// Tarnwell command journal\n", 0), 0u) << read("session.log");
+  EXPECT_EQ(read("session.log").rfind("// Tarnwell command journal\n", 0), 0u)
+      << read("session.log");
 
   // A journal where no file stood yet is the journal, and the design files that would take
-  // its place are not opened: the block file a design lists, the design file an import writes.
+  // its place are not opened: the block file a design lists, the design file an import
+  // writes and, with no earlier design, a block file only the netlist brings (known once the
+  // netlist is read). The refused run fails, and the journal holds the open it refused.
+  auto refused = [&](const std::string& journal, const std::string& script,
+                     const std::string& opened) {
+    SCOPED_TRACE(journal);
+    DriverRun result = run("-l " + journal + " " + script, my);
+    EXPECT_EQ(result.exitCode, 1) << result.log;
+    EXPECT_NE(result.log.find("ERROR: 50234: System: Open File: Cannot open " + directory_ + "/" +
+                              opened + ": " + directory_ + "/" + journal + " is the journal"),
+              std::string::npos)
+        << result.log;
+    EXPECT_NE(read(journal).find("open(\"" + opened + "\");"), std::string::npos) << read(journal);
+  };
+  write("import.qsc", "open(\"counter8.edn\");\n");
   fs::rename(directory_ + "/counter8.cfg", directory_ + "/routed.cfg");
-  DriverRun block = run("-l counter8.cfg op.qsc", my);
-  EXPECT_EQ(block.exitCode, 1) << block.log;
-  EXPECT_NE(block.log.find("ERROR: 50234: System: Open File: Cannot open " + directory_ +
-                           "/counter8.des: " + directory_ + "/counter8.cfg is the journal"),
-            std::string::npos)
-      << block.log;
-  EXPECT_NE(read("counter8.cfg").find("open(\"counter8.des\");"), std::string::npos)
-      << read("counter8.cfg");
+  refused("counter8.cfg", "op.qsc", "counter8.des");
   fs::rename(directory_ + "/routed.cfg", directory_ + "/counter8.cfg");
   fs::rename(directory_ + "/counter8.des", directory_ + "/routed.des");
-  write("import.qsc", "open(\"counter8.edn\");\n");
-  DriverRun design = run("-l counter8.des import.qsc", my);
-  EXPECT_EQ(design.exitCode, 1) << design.log;
-  EXPECT_NE(design.log.find("ERROR: 50234: System: Open File: Cannot open " + directory_ +
-                            "/counter8.edn: " + directory_ + "/counter8.des is the journal"),
-            std::string::npos)
-      << design.log;
+  refused("counter8.des", "import.qsc", "counter8.edn");
   EXPECT_EQ(read("counter8.cfg"), fileText(data + "counter8.cfg"));
-  EXPECT_NE(read("counter8.des").find("open(\"counter8.edn\");"), std::string::npos)
-      << read("counter8.des");
-  // With no earlier design, the block file only the netlist brings: known once it is read.
   fs::remove(directory_ + "/counter8.des");
   fs::rename(directory_ + "/counter8.cfg", directory_ + "/routed.cfg");
-  DriverRun fresh = run("-l counter8.cfg import.qsc", my);
-  EXPECT_EQ(fresh.exitCode, 1) << fresh.log;
-  EXPECT_NE(fresh.log.find("ERROR: 50234: System: Open File: Cannot open " + directory_ +
-                           "/counter8.edn: " + directory_ + "/counter8.cfg is the journal"),
-            std::string::npos)
-      << fresh.log;
-  EXPECT_NE(read("counter8.cfg").find("open(\"counter8.edn\");"), std::string::npos)
-      << read("counter8.cfg");
+  refused("counter8.cfg", "import.qsc", "counter8.edn");
   EXPECT_FALSE(fs::exists(directory_ + "/counter8.des"));
 }
 
