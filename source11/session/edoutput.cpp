@@ -13,7 +13,6 @@
 #include "device/sdstring.h"
 #include "files/toplay.h"
 #include "foundation/msgids.h"
-#include "foundation/paths.h"
 #include "foundation/util.h"
 #include "router/laysinks.h"
 #include "session/actrec.h"
@@ -37,15 +36,6 @@ String lowerCase(const String& text) {
 bool blockOutputPath(const TopLayout& design, const Block& block, const char* extension,
                      String& path) {
   return designFileName(design.directory(), lowerCase(block.name()), extension, path);
-}
-
-// "", ".", "..", "dir/" and ".adh" name a folder or only an extension: no file to write, as
-// a Save As under such a name has none.
-bool namesOnlyAFolder(const String& path) {
-  String file, extension, name;
-  baseFileName(normalizeSeparators(path), file);
-  if (!splitFileName(file, extension, name)) name = file;
-  return name.view().find_first_not_of('.') == std::string_view::npos;
 }
 
 }  // namespace
@@ -128,7 +118,8 @@ bool CommandSession::writeBits(Layout* layout, const String* fileName) {
   beginCommand(String());
   markReplayedAsOne();
   // A name that cannot be taken writes nothing: not even under the default name.
-  if (fileName != nullptr && namesOnlyAFolder(*fileName)) {
+  String named;
+  if (fileName != nullptr && !namedFile(*fileName, named)) {
     reportMessage(Severity::Error, MessageModule::Bitweave, design_->name(), kMsgSaveAsNoFileName,
                   *fileName);
     return countWritten(false);

@@ -299,6 +299,13 @@ bool namesADesign(const String& name) {
 
 }  // namespace
 
+bool namedFile(const String& path, String& name) {
+  String file, extension;
+  baseFileName(normalizeSeparators(path), file);
+  if (!splitFileName(file, extension, name)) name = file;
+  return namesADesign(name);
+}
+
 bool CommandSession::importEdif(const String& directory, const String& name) {
   if (!namesADesign(name)) {
     reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgImportNoDesignName,
@@ -398,15 +405,12 @@ bool CommandSession::save(bool, const String* fileName) {
     String oldName = design_->name();
     String oldDirectory = design_->directory();
     String path = normalizeSeparators(*fileName);
-    String directory, file, extension, name;
+    String directory, file, name;
     // The name is checked whole before anything is written: a refused save changes no file.
     String target;
-    const bool found = fullDirectoryName(path, directory) && baseFileName(path, file);
-    if (found && !splitFileName(file, extension, name)) name = file;
-    if (!found) {
+    if (!fullDirectoryName(path, directory) || !baseFileName(path, file)) {
       reportMessage(Severity::Error, MessageModule::System, "Save", kMsgNoDirectoryInPath, *fileName);
-    } else if (!namesADesign(name)) {
-      // "", ".", "..", "dir/", "/" and ".des" name a folder or only an extension.
+    } else if (!namedFile(path, name)) {
       reportMessage(Severity::Error, MessageModule::System, "Save", kMsgSaveAsNoFileName, *fileName);
     } else if (designFileName(directory, name, ".des", target)) {
       String oldExtension = design_->fileExtension();

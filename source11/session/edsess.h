@@ -505,6 +505,11 @@ private:
 // The desktop program's session; null when the program's session is the windowless one.
 EditSession* desktopSession();
 
+// The name before the extension of the file `path` names, in `name` ("" for "dir/"); false
+// when it is only dots ("", ".", "..", "dir/", ".des"): a folder or an extension alone names
+// no file to write, as Save As, writebits and an import take it.
+bool namedFile(const String& path, String& name);
+
 // The technology mapping of a freshly read design: for every block in the design's order,
 // the global-net pass, the IOB pass and the function-unit pass, each with the shared status.
 // False when any pass of any block failed (each reports itself); every pass still runs for
