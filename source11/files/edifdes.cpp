@@ -698,18 +698,9 @@ bool writeImportedDesign(EdifDesign* design, const PtrList& entries, bool allBlo
   // cannot be written leaves every file of an earlier design as it was. The design file is
   // the netlist's name with ".des", never the netlist itself.
   std::vector<Block*> blocks;
-  TypedListIterator<DesignEntry> it(entries);
-  for (DesignEntry* entry = it.first(); entry != nullptr; entry = it.next()) {
-    Block* block = design->findBlock(entry->object()->name());
-    if (block == nullptr) {
-      reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgInternalError,
-                    String::format("Couldn't find block %s", entry->object()->name().c_str()));
-      raiseStatus(status, kStatusError);
-      return false;
-    }
-    if (entry->state() != 2 || allBlocks) blocks.push_back(block);
-  }
-  if (!writeDesignFilesTogether(design, status, blocks, ".des")) return false;
+  if (!chosenBlocks(design, status, entries, allBlocks, blocks) ||
+      !writeDesignFilesTogether(design, status, blocks, ".des"))
+    return false;
   design->clearModified();
   return true;
 }

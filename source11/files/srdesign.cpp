@@ -327,20 +327,28 @@ bool writeBlockFiles(Design* design, int& status, const PtrList& blocks) {
   return status == kStatusClean;
 }
 
-bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, bool force) {
-  DesignDirectory directory(design);
-  if (blockDirectoryFailed(design, directory, status)) return false;
-  ListIterator it(entries);
-  for (Thing* item = it.first(); item != nullptr; item = it.next()) {
-    auto* entry = static_cast<DesignEntry*>(item);
+bool chosenBlocks(Design* design, int& status, const PtrList& entries, bool force,
+                  std::vector<Block*>& out) {
+  TypedListIterator<DesignEntry> it(entries);
+  for (DesignEntry* entry = it.first(); entry != nullptr; entry = it.next()) {
     Block* block = design->findBlock(entry->object()->name());
     if (block == nullptr) {
       reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgInternalError,
                     String::format("Couldn't find block %s", entry->object()->name().c_str()));
+      raiseStatus(status, kStatusError);
       return false;
     }
-    if (entry->state() != 2 || force) block->writeFile(status);
+    if (entry->state() != 2 || force) out.push_back(block);
   }
+  return true;
+}
+
+bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, bool force) {
+  DesignDirectory directory(design);
+  if (blockDirectoryFailed(design, directory, status)) return false;
+  std::vector<Block*> blocks;
+  if (!chosenBlocks(design, status, entries, force, blocks)) return false;
+  for (Block* block : blocks) block->writeFile(status);
   return status == kStatusClean;
 }
 

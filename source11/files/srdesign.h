@@ -30,6 +30,10 @@ bool writeModifiedBlockFiles(Design* design, int& status, bool force);
 // In the design's directory: the block file of each entry's block (DesignEntry), except the
 // entries whose earlier files are kept (state 2) unless `force` is set.
 bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, bool force);
+// The blocks those entries choose, in `out`; false, after an internal ERROR, when an entry
+// names no block of the design.
+bool chosenBlocks(Design* design, int& status, const PtrList& entries, bool force,
+                  std::vector<Block*>& out);
 // The block files of `blocks` and the design file (under `extension`) as one write, as the
 // import makes a design: every name is checked first (a folder standing at it, a name too
 // long), then every file is written under its temporary name, and only when all are whole
