@@ -37,6 +37,7 @@
 #include "design/sprim.h"
 #include "files/conwrite.h"
 #include "files/reader.h"
+#include "files/srdesign.h"
 #include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/sexpr.h"
@@ -355,32 +356,27 @@ void Block::writeBodyRecords(int& status, std::ostream& out, int depth) {
   }
 }
 
-void Block::writeFile(int& status) {
-  String lowerName = name();
+bool blockFileToWrite(Block* block, FileToWrite& out) {
+  String lowerName = block->name();
   lowerName.toLower();
-  String path;
-  if (!designFileName(String(), lowerName, ".cfg", path)) {
-    raiseStatus(status, kStatusError);
-    return;
-  }
-  FileBackup backup = backupDesignFile(path);   // one that cannot be made does not stop the save
-  std::ostringstream text;
-  writeThing(status, text, 0);
+  if (!designFileName(String(), lowerName, ".cfg", out.path)) return false;
+  out.context = block->describe();
+  out.backup = blockBackupName(out.path);
+  out.write = [block](int& status, std::ostream& text) { block->writeThing(status, text, 0); };
+  out.written = [block] { block->clearModified(); };
+  return true;
+}
+
+void Block::writeFile(int& status) {
   // A file that cannot be opened (or replaced) is one thing, a write that fails on its way
-  // (a full disk) another; neither leaves the old file changed. A failure is said whatever
-  // the status: the user must learn that the block was not saved.
-  FileWrite written = writeFileAtomicallyChecked(path, text.str());
-  if (written != FileWrite::Written) {
+  // (a full disk) another; neither leaves the old file or its backup changed. A failure is
+  // said whatever the status: the user must learn that the block was not saved.
+  std::vector<FileToWrite> files(1);
+  if (!blockFileToWrite(this, files.front())) {
     raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(describe()),
-                  written == FileWrite::NotOpened ? kMsgCouldntWrite : kMsgErrorWriting,
-                  reportedName(path));
     return;
   }
-  backup.replaced(describe());
-  if (status != kStatusClean) return;
-  reportMessage(Severity::Info, MessageModule::CfgWriter, describe(), kMsgFileWritten, path);
-  clearModified();
+  writeFilesTogether(files, status);
 }
 
 void LayoutBlock::writeBody(int& status, std::ostream& out, int indent) {

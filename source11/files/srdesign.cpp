@@ -26,6 +26,7 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -71,6 +72,15 @@ bool blockDirectoryFailed(const Design* design, const DesignDirectory& directory
 // long for the file system. Checked for every file before any is written, so that a refused
 // write changes no file.
 bool nameWritable(const String& context, const String& path, const String& backup) {
+  // The running journal is never written to or through: not as the file, its backup or
+  // the temporary of either.
+  for (const String& reached : {path, AtomicFile::temporaryName(path), backup,
+                                AtomicFile::temporaryName(backup)})
+    if (isRunningJournalFile(reached)) {
+      reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(context),
+                    kMsgOpenWouldReachJournal, reportedName(path), reportedName(reached));
+      return false;
+    }
   std::error_code error;
   if (std::filesystem::is_directory(std::string(normalizeSeparators(path).view()), error)) {
     reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(context),
@@ -291,23 +301,12 @@ bool writeDesignFileAs(Design* design, int& status, const char* extension) {
                   design->directory());
     return false;
   }
-  String file;
-  if (!designFileName(String(), design->name(), extension, file)) {
+  std::vector<FileToWrite> files(1);
+  if (!designFileToWrite(design, extension, files.front())) {
     raiseStatus(status, kStatusError);
     return false;
   }
-  FileBackup backup = backupFileBeside(file);   // one that cannot be made does not stop the save
-  std::ostringstream text;
-  design->writeThing(status, text, 0);
-  if (!writeFileAtomically(file, text.str())) {
-    raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::CfgWriter, design->name(), kMsgCouldntWrite,
-                  file);
-    return false;
-  }
-  backup.replaced(design->name());
-  reportMessage(Severity::Info, MessageModule::CfgWriter, design->name(), kMsgFileWritten, file);
-  return true;
+  return writeFilesTogether(files, status);
 }
 
 bool writeModifiedBlockFiles(Design* design, int& status, bool force) {
@@ -352,79 +351,136 @@ bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, 
   return status == kStatusClean;
 }
 
+bool designFileToWrite(Design* design, const char* extension, FileToWrite& out) {
+  if (!designFileName(String(), design->name(), extension, out.path)) return false;
+  out.context = design->name();
+  out.backup = out.path + ".bak";
+  out.write = [design](int& status, std::ostream& text) { design->writeThing(status, text, 0); };
+  out.written = [] {};
+  return true;
+}
+
 namespace {
 
-// A file written with the others of its design: its name, its text and the temporary that
-// holds the text until every file is whole.
-struct FileOfDesign {
-  Block* block = nullptr;   // null: the design file
-  String context;
-  String path;
-  AtomicFile file;
+// What stands at `path` when it is a regular file, to be put back; none when nothing does.
+std::optional<std::string> earlierContents(const String& path) {
+  const std::string file(normalizeSeparators(path).view());
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+// Puts a file back as it stood: its contents, or no file where none stood. False when that
+// could not be done.
+bool putBack(const String& path, const std::optional<std::string>& contents) {
+  if (contents) return writeFileAtomically(path, *contents);
+  std::error_code error;
+  std::filesystem::remove(std::string(normalizeSeparators(path).view()), error);
+  return !error;
+}
+
+// A file put in place: what stood at it and at its backup before, and its backup.
+struct Replaced {
+  std::optional<std::string> file;
+  std::optional<std::string> backup;
+  FileBackup copy;
 };
 
 }  // namespace
+
+bool writeFilesTogether(std::vector<FileToWrite>& files, int& status) {
+  // Every name first: a refused one is said once, and nothing is written.
+  for (const FileToWrite& f : files)
+    if (!nameWritable(f.context, f.path, f.backup)) {
+      raiseStatus(status, kStatusError);
+      return false;
+    }
+  // Then every file under its temporary name; a failure removes the temporaries.
+  std::vector<std::unique_ptr<AtomicFile>> temporaries;
+  int written = kStatusClean;
+  for (FileToWrite& f : files) {
+    std::ostringstream text;
+    f.write(written, text);
+    auto file = std::make_unique<AtomicFile>();
+    FileWrite made = FileWrite::NotOpened;
+    if (file->open(f.path)) {
+      const std::string contents = text.str();
+      file->stream().write(contents.data(), static_cast<std::streamsize>(contents.size()));
+      made = file->finish();
+    }
+    if (made != FileWrite::Written) {
+      raiseStatus(status, kStatusError);
+      reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(f.context),
+                    made == FileWrite::NotOpened ? kMsgCouldntWrite : kMsgErrorWriting,
+                    reportedName(f.path));
+      return false;
+    }
+    temporaries.push_back(std::move(file));
+  }
+  // A text that could not be written whole replaces no earlier file.
+  raiseStatus(status, written);
+  if (written != kStatusClean) return false;
+  // All are whole: each goes in place after the copy of the file it replaces. SIGINT and
+  // SIGTERM wait until every file is in place or every replaced one is put back.
+  TerminationHold hold;
+  std::vector<Replaced> replaced;
+  replaced.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileToWrite& f = files[i];
+    // The last file's earlier contents are never needed: a failure of its own replaced it not.
+    std::optional<std::string> file =
+        i + 1 < files.size() ? earlierContents(f.path) : std::nullopt;
+    std::optional<std::string> backup = earlierContents(f.backup);
+    FileBackup copy(f.path, f.backup);
+    if (temporaries[i]->commit()) {
+      replaced.push_back(Replaced{std::move(file), std::move(backup), std::move(copy)});
+      continue;
+    }
+    // Every file of the write as it stood before: the backup just copied, then each file
+    // already replaced, with its backup.
+    if (copy.made()) putBack(f.backup, backup);
+    for (std::size_t j = replaced.size(); j-- > 0;) {
+      putBack(files[j].path, replaced[j].file);
+      if (replaced[j].copy.made()) putBack(files[j].backup, replaced[j].backup);
+    }
+    raiseStatus(status, kStatusError);
+    reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(f.context),
+                  kMsgCouldntWrite, reportedName(f.path));
+    return false;
+  }
+  // A status raised before the write (a record the read skipped) claims no success.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    replaced[i].copy.replaced(files[i].context);
+    if (status != kStatusClean) continue;
+    reportMessage(Severity::Info, MessageModule::CfgWriter, files[i].context, kMsgFileWritten,
+                  files[i].path);
+    files[i].written();
+  }
+  return true;
+}
 
 bool writeDesignFilesTogether(Design* design, int& status, const std::vector<Block*>& blocks,
                               const char* extension) {
   DesignDirectory directory(design);
   if (blockDirectoryFailed(design, directory, status)) return false;
-  std::vector<std::unique_ptr<FileOfDesign>> files;
-  for (Block* block : blocks) {
-    files.push_back(std::make_unique<FileOfDesign>());
-    files.back()->block = block;
-    files.back()->context = block->describe();
-  }
-  files.push_back(std::make_unique<FileOfDesign>());   // the design file, last
-  files.back()->context = design->name();
-  // Every name first: a refused one is said once, and nothing is written.
-  for (auto& f : files) {
-    String lower = f->block != nullptr ? f->block->name() : String();
-    lower.toLower();
-    const bool named = f->block != nullptr
-                           ? designFileName(String(), lower, ".cfg", f->path)
-                           : designFileName(String(), design->name(), extension, f->path);
-    const String backup = f->block != nullptr ? blockBackupName(f->path)
-                                              : f->path + ".bak";
-    if (!named || !nameWritable(f->context, f->path, backup)) {
+  std::vector<FileToWrite> files(blocks.size() + 1);
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (!blockFileToWrite(blocks[i], files[i])) {
       raiseStatus(status, kStatusError);
       return false;
     }
+  // The design file last.
+  if (extension == nullptr) files.pop_back();
+  else if (!designFileToWrite(design, extension, files.back())) {
+    raiseStatus(status, kStatusError);
+    return false;
+  } else {
+    files.back().written = [design] { design->clearModified(); };
   }
-  // Then every file under its temporary name; a failure removes the temporaries.
-  for (auto& f : files) {
-    std::ostringstream text;
-    if (f->block != nullptr) f->block->writeThing(status, text, 0);
-    else design->writeThing(status, text, 0);
-    FileWrite written = FileWrite::NotOpened;
-    if (f->file.open(f->path)) {
-      f->file.stream() << text.str();
-      written = f->file.finish();
-    }
-    if (written != FileWrite::Written) {
-      raiseStatus(status, kStatusError);
-      reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(f->context),
-                    written == FileWrite::NotOpened ? kMsgCouldntWrite : kMsgErrorWriting,
-                    reportedName(f->path));
-      return false;
-    }
-  }
-  if (status != kStatusClean) return false;
-  // All are whole: each goes in place after the copy of the file it replaces.
-  for (auto& f : files) {
-    FileBackup backup =
-        f->block != nullptr ? backupDesignFile(f->path) : backupFileBeside(f->path);
-    if (!f->file.commit()) {
-      raiseStatus(status, kStatusError);
-      reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(f->context),
-                    kMsgCouldntWrite, reportedName(f->path));
-      return false;
-    }
-    backup.replaced(f->context);
-    reportMessage(Severity::Info, MessageModule::CfgWriter, f->context, kMsgFileWritten, f->path);
-    if (f->block != nullptr) f->block->clearModified();
-  }
-  return true;
+  return writeFilesTogether(files, status);
 }
 
 namespace {
@@ -439,37 +495,51 @@ void releaseInstanceCopies(Design* design) {
 
 }  // namespace
 
+// The design file (when modified) and the modified block files go in place as one write:
+// a save that fails changes no file.
 bool saveDesign(Design* design, bool force) {
   releaseInstanceCopies(design);
+  std::vector<Block*> blocks;
+  TypedListIterator<Block> it = design->blockIterator();
+  for (Block* block = it.first(); block != nullptr; block = it.next())
+    if (block->isModified() || force) blocks.push_back(block);
+  const bool designFile = design->isModified() || force;
   int status = kStatusClean;
-  if (!writeDesignFile(design, status, force)) return false;
-  return writeModifiedBlockFiles(design, status, force);
+  return writeDesignFilesTogether(design, status, blocks,
+                                  designFile ? design->fileExtension().c_str() : nullptr) &&
+         status == kStatusClean;
 }
 
 bool saveDesignAs(Design* design) {
-  // The design file's name is checked before any block file is written: a refused save
-  // changes no file. A folder standing at the name would refuse the design file last.
-  const String file = design->filePath();   // a name that would leave the directory is said
-  if (file.isEmpty() || !nameWritable(design->name(), file, file + ".bak")) return false;
+  // The design file's name is checked with the rest before any file is written: a refused
+  // save changes no file.
+  if (design->filePath().isEmpty()) return false;   // a name that would leave the directory
   releaseInstanceCopies(design);
-  // A block written under the new name before the save failed is still unsaved where the
-  // design stays. (The design file comes last: a failure leaves its flag alone.)
-  std::vector<Block*> modified;
+  // Every block file and the design file go in place as one write. On failure the blocks
+  // are still unsaved where the design stays.
+  std::vector<Block*> blocks;
   TypedListIterator<Block> it = design->blockIterator();
-  for (Block* block = it.first(); block != nullptr; block = it.next())
-    if (block->isModified()) modified.push_back(block);
+  for (Block* block = it.first(); block != nullptr; block = it.next()) blocks.push_back(block);
+  std::vector<bool> modified;
+  for (Block* block : blocks) modified.push_back(block->isModified());
   int status = kStatusClean;
-  if (writeModifiedBlockFiles(design, status, true) && writeDesignFile(design, status, true))
+  if (writeDesignFilesTogether(design, status, blocks, design->fileExtension().c_str()) &&
+      status == kStatusClean)
     return true;
-  for (Block* block : modified) block->setModified();
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (modified[i]) blocks[i]->setModified();
   return false;
 }
 
 bool saveDesignBlocks(Design* design, const PtrList& entries, bool force) {
   releaseInstanceCopies(design);
   int status = kStatusClean;
-  if (!writeDesignFile(design, status, force)) return false;
-  return writeChosenBlockFiles(design, status, entries, force);
+  std::vector<Block*> blocks;
+  if (!chosenBlocks(design, status, entries, force, blocks)) return false;
+  const bool designFile = design->isModified() || force;
+  return writeDesignFilesTogether(design, status, blocks,
+                                  designFile ? design->fileExtension().c_str() : nullptr) &&
+         status == kStatusClean;
 }
 
 }  // namespace tw

@@ -1,12 +1,18 @@
 #include "foundation/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -112,70 +118,239 @@ DirectoryGuard::~DirectoryGuard() {
   if (ok_) changeDirectory(saved_);
 }
 
+// ---- temporaries and the end of the program by a signal ---------------------------------------
+
+namespace {
+
+// The temporaries not yet committed or removed, for the signal handler to remove. The list
+// is changed only under a hold, so the handler never sees it half changed, whichever thread
+// it runs on.
+std::vector<std::string>& liveTemporaries() {
+  static std::vector<std::string> temporaries;
+  return temporaries;
+}
+std::atomic<int> gHolds{0};
+volatile std::sig_atomic_t gPendingSignal = 0;
+
+// Removes every temporary, then gives the signal its default again and raises it: inside the
+// handler it is blocked until the handler returns, outside it ends the program at once.
+void removeTemporariesAndRaise(int signal) {
+  for (const std::string& temporary : liveTemporaries()) ::unlink(temporary.c_str());
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+extern "C" void onTerminationSignal(int signal) {
+  if (gHolds.load() > 0) {
+    gPendingSignal = signal;
+    return;
+  }
+  removeTemporariesAndRaise(signal);
+}
+
+// Once, with the first temporary: only a signal the program left at its default is taken.
+void installTerminationHandler() {
+  static const bool installed = [] {
+    for (int signal : {SIGINT, SIGTERM}) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = onTerminationSignal;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(signal, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+// Listed by its absolute name: the signal may come once another folder is current.
+void addLiveTemporary(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  TerminationHold hold;
+  liveTemporaries().push_back(error ? path : absolute.string());
+}
+
+void dropLiveTemporary(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  const std::string listed = error ? path : absolute.string();
+  TerminationHold hold;
+  auto& list = liveTemporaries();
+  // The latest first: a write drops what it made last.
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (*it == listed) {
+      list.erase(std::next(it).base());
+      break;
+    }
+}
+
+// The error the failing call left; a call that failed without one is an input/output error.
+std::error_code lastSystemError() {
+  if (errno == 0) return std::make_error_code(std::errc::io_error);
+  return std::error_code(errno, std::generic_category());
+}
+
+std::string& runningJournal() {
+  static std::string path;
+  return path;
+}
+
+}  // namespace
+
+TerminationHold::TerminationHold() { ++gHolds; }
+
+TerminationHold::~TerminationHold() {
+  if (--gHolds == 0 && gPendingSignal != 0) {
+    removeTemporariesAndRaise(gPendingSignal);
+    std::_Exit(128 + gPendingSignal);   // not reached: the signal's default ends the program
+  }
+}
+
+void setRunningJournalFile(const String& path) {
+  runningJournal() = path.isEmpty() ? std::string() : normalizeSeparators(path).str();
+}
+
+bool isRunningJournalFile(const String& path) {
+  if (runningJournal().empty() || path.isEmpty()) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(std::string(normalizeSeparators(path).view()),
+                                     runningJournal(), error);
+}
+
+// ---- AtomicFile ------------------------------------------------------------------------------
+
+// The temporary's stream: buffered writes straight to the descriptor the open made, so that
+// nothing reopens the file by its name. The first failing write is kept and fails the stream.
+class AtomicFile::Buffer : public std::streambuf {
+public:
+  explicit Buffer(int fd) : fd_(fd) { setp(data_, data_ + sizeof data_); }
+  int error() const { return error_; }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+private:
+  bool drain() {
+    const char* next = pbase();
+    while (error_ == 0 && next < pptr()) {
+      const ssize_t n = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
+      if (n > 0) next += n;
+      else if (n < 0 && errno == EINTR) continue;
+      else error_ = n < 0 ? errno : EIO;
+    }
+    setp(data_, data_ + sizeof data_);
+    return error_ == 0;
+  }
+
+  int fd_;
+  int error_ = 0;
+  char data_[65536];
+};
+
+AtomicFile::AtomicFile() : out_(nullptr) {}
+
 AtomicFile::~AtomicFile() { discard(); }
 
 String AtomicFile::temporaryName(const String& path) {
   return normalizeSeparators(path) + ".tmp~";
 }
 
-namespace {
-// The error the failing call left; a stream that failed without one is an input/output error.
-std::error_code lastSystemError() {
-  if (errno == 0) return std::make_error_code(std::errc::io_error);
-  return std::error_code(errno, std::generic_category());
-}
-}  // namespace
-
 bool AtomicFile::open(const String& path) {
   discard();
   path_ = path;
-  temp_ = temporaryName(path).str();
   error_.clear();
-  out_.clear();
-  errno = 0;
-  out_.open(temp_, std::ios::binary | std::ios::trunc);
-  if (!out_.is_open()) {
-    error_ = lastSystemError();
-    temp_.clear();
+  const std::string temp = temporaryName(path).str();
+  // Never the running journal: removing its name would lose it.
+  if (isRunningJournalFile(String(temp))) {
+    error_ = std::make_error_code(std::errc::device_or_resource_busy);
     return false;
   }
+  installTerminationHandler();
+  // Whatever stands at the name goes (a link, not what it points to); a folder stays and
+  // fails the open.
+  struct stat standing {};
+  if (::lstat(temp.c_str(), &standing) == 0) {
+    if (S_ISDIR(standing.st_mode)) {
+      error_ = std::make_error_code(std::errc::is_a_directory);
+      return false;
+    }
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
+      error_ = lastSystemError();
+      return false;
+    }
+  }
+  {
+    TerminationHold hold;   // made and listed as one, so a signal never leaves it behind
+    errno = 0;
+    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      error_ = lastSystemError();
+      return false;
+    }
+    addLiveTemporary(temp);
+  }
+  temp_ = temp;
+  buffer_ = std::make_unique<Buffer>(fd_);
+  out_.rdbuf(buffer_.get());
+  out_.clear();
   return true;
 }
 
+void AtomicFile::closeTemporary() {
+  out_.rdbuf(nullptr);
+  buffer_.reset();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 FileWrite AtomicFile::finish() {
-  if (!out_.is_open()) return temp_.empty() ? FileWrite::NotOpened : FileWrite::Written;
-  // A write that failed on its way left its error; else the flush's or the close's is wanted.
-  if (out_.good()) errno = 0;
+  if (fd_ < 0) return temp_.empty() ? FileWrite::NotOpened : FileWrite::Written;
   out_.flush();
-  bool written = static_cast<bool>(out_);
-  out_.close();   // a failing close loses what the buffers held
-  written = written && !out_.fail();
-  error_ = written ? std::error_code() : lastSystemError();
-  if (written) return FileWrite::Written;
-  std::remove(temp_.c_str());
-  temp_.clear();
+  int failure = buffer_->error();
+  if (failure == 0 && !out_) failure = EIO;
+  out_.rdbuf(nullptr);
+  buffer_.reset();
+  // A close that fails (a file system that writes late) loses what was written.
+  errno = 0;
+  if (::close(fd_) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
+  fd_ = -1;
+  error_ = failure == 0 ? std::error_code() : std::error_code(failure, std::generic_category());
+  if (failure == 0) return FileWrite::Written;
+  discard();
   return FileWrite::NotWritten;
 }
 
 FileWrite AtomicFile::commitChecked() {
   const FileWrite finished = finish();
   if (finished != FileWrite::Written) return finished;
-  std::error_code ec;
-  std::filesystem::rename(temp_, std::string(normalizeSeparators(path_).view()), ec);
-  error_ = ec;
-  if (ec) {
-    std::remove(temp_.c_str());
-    temp_.clear();
+  errno = 0;
+  const std::string target(normalizeSeparators(path_).view());
+  if (::rename(temp_.c_str(), target.c_str()) != 0) {
+    error_ = lastSystemError();
+    discard();
     return FileWrite::NotOpened;
   }
+  dropLiveTemporary(temp_);
   temp_.clear();
   return FileWrite::Written;
 }
 
 void AtomicFile::discard() {
-  if (out_.is_open()) out_.close();
+  closeTemporary();
   out_.clear();
-  if (!temp_.empty()) std::remove(temp_.c_str());
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    dropLiveTemporary(temp_);
+  }
   temp_.clear();
 }
 

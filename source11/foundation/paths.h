@@ -3,6 +3,8 @@
 // apart; paths the system builds use "/".
 
 #include <fstream>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <system_error>
 
@@ -50,10 +52,15 @@ enum class FileWrite { Written, NotOpened, NotWritten };
 // A file written under a temporary name beside its target, so that a reader of the target
 // never sees it half written and a failed run leaves the earlier file as it was. commit()
 // replaces the target with the temporary; discard(), or destruction without a commit,
-// removes the temporary.
+// removes the temporary. The temporary is always made afresh: whatever stands at its name (a
+// file, or a link, never what the link points to) is removed first, and the new file is
+// created exclusively without following a link, so no write ever goes through a file that
+// stood there. A folder at that name fails the open. Until it is committed or removed the
+// temporary is also removed when the program is ended by SIGINT or SIGTERM (see
+// TerminationHold).
 class AtomicFile {
 public:
-  AtomicFile() = default;
+  AtomicFile();
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -61,7 +68,7 @@ public:
   // Opens the temporary (binary, so line feeds stay line feeds); false when it cannot be
   // made. An open file is discarded first.
   bool open(const String& path);
-  bool isOpen() const { return out_.is_open(); }
+  bool isOpen() const { return fd_ >= 0; }
   std::ostream& stream() { return out_; }
   // The target path, as given to open.
   const String& path() const { return path_; }
@@ -84,11 +91,36 @@ public:
   static String temporaryName(const String& path);
 
 private:
-  std::ofstream out_;
+  class Buffer;
+  void closeTemporary();
+
+  int fd_ = -1;
+  std::unique_ptr<Buffer> buffer_;
+  std::ostream out_;
   String path_;
   std::string temp_;
   std::error_code error_;
 };
+
+// While one is alive, SIGINT and SIGTERM wait: the files of a write that are being put in
+// place all go, or none, and the program ends once the last hold is released. A signal that
+// comes with no hold alive removes the temporaries of every open AtomicFile and ends the
+// program as the signal would have. (The handler is installed with the first temporary, and
+// only where the program left the signals at their default.) Nothing can hold SIGKILL.
+class TerminationHold {
+public:
+  TerminationHold();
+  ~TerminationHold();
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+};
+
+// The file the running command journal writes to, kept by its path (empty: none). A write
+// never goes to it or through it: no temporary is made at its name.
+void setRunningJournalFile(const String& path);
+// True when `path` names that file (compared as files: another spelling or a link to it is
+// the same); false when there is no journal or nothing stands at `path`.
+bool isRunningJournalFile(const String& path);
 
 // Writes a whole file through an AtomicFile.
 bool writeFileAtomically(const String& path, const std::string& content);

@@ -94,12 +94,7 @@ std::vector<String> listedBlockFiles(const String& path) {
 // the running journal. The journal was opened, and so emptied, before; reading it as a design
 // or writing a design over it would lose both.
 bool isRunningJournal(const String& opened, const String& reached) {
-  const String journal = journalFilePath();
-  std::error_code error;
-  if (journal.isEmpty() ||
-      !std::filesystem::equivalent(std::string(reached.view()), std::string(journal.view()),
-                                   error))
-    return false;
+  if (!isRunningJournalFile(reached)) return false;
   reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOpenWouldReachJournal,
                 opened, reached);
   return true;

@@ -120,6 +120,7 @@ bool openJournal() {
   j.file = std::move(file);
   j.stream = j.file.get();
   setJournalSink(journalReport);
+  setRunningJournalFile(journalPath());   // no file of ours is ever written through it
   return true;
 }
 
@@ -132,6 +133,7 @@ void attachJournal(std::ostream* stream) {
 bool closeJournal() {
   JournalState& j = journal();
   setJournalSink(nullptr);
+  setRunningJournalFile(String());
   j.stream = nullptr;
   j.file.reset();
   return true;

@@ -66,25 +66,25 @@ TEST_F(BackupTest, AMissingBackupIsSaidOnlyWhereTheFileWasReplaced) {
   EXPECT_FALSE(sawReport(50232));
   EXPECT_EQ(file("adder.des"), "the design\n");
 
+  // The design file and the block file go in place as one: neither is replaced.
   fs::remove(dir_ + "/adder.des.tmp~");
   fs::create_directory(dir_ + "/adder.cfg.tmp~");
   clearReports();
   EXPECT_FALSE(save());
-  EXPECT_EQ(reportTexts(50232),
-            (std::vector<std::string>{
-                "CFG writer: adder: Backup adder.des.bak not written (Is a directory): "
-                "adder.des is replaced without a copy of its earlier contents"}));
+  EXPECT_FALSE(sawReport(50232));
   EXPECT_TRUE(sawReport(49351));
   EXPECT_EQ(file("adder.cfg"), "the block\n");
+  EXPECT_EQ(file("adder.des"), "the design\n");
 
   fs::remove(dir_ + "/adder.cfg.tmp~");
   clearReports();
   EXPECT_TRUE(save());
-  // The design file was replaced before: the run keeps its backup as it stands.
   EXPECT_EQ(reportTexts(50232),
             (std::vector<std::string>{
                 "CFG writer: Block ADDER: Backup adder.bak not written (Is a directory): "
-                "adder.cfg is replaced without a copy of its earlier contents"}));
+                "adder.cfg is replaced without a copy of its earlier contents",
+                "CFG writer: adder: Backup adder.des.bak not written (Is a directory): "
+                "adder.des is replaced without a copy of its earlier contents"}));
 }
 
 }  // namespace

@@ -96,12 +96,6 @@ class OpenDesignTest : public test::FilesTest {
     std::sort(lines.begin(), lines.end());
     return lines;
   }
-  std::string reportLog() const {
-    std::string log;
-    for (const test::Report& r : reports())
-      log += std::to_string(r.severity) + " " + std::to_string(r.id) + " " + r.text + "\n";
-    return log;
-  }
   int errorCount() const {
     int n = 0;
     for (const test::Report& r : reports()) n += r.severity == 3;

@@ -92,20 +92,22 @@ TEST_F(BlockFileTest, AFailedWriteLeavesTheOldFileAndTheModifiedFlag) {
   EXPECT_FALSE(sawReport(49154));
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/adder.cfg"));
 
-  // A write that fails on its way (here: a full device) is "Error writing".
+  // A write that fails on its way (here: a file-size limit standing for a full disk) is
+  // "Error writing", and leaves no temporary.
   std::filesystem::remove(dir + "/adder.cfg");
-  if (std::filesystem::exists("/dev/full")) {
-    std::filesystem::create_symlink("/dev/full", dir + "/adder.cfg.tmp~");
-    clearReports();
-    status = 0;
+  clearReports();
+  status = 0;
+  {
+    test::FileSizeLimit full(16);
     adder.writeFile(status);
-    EXPECT_EQ(status, 3);
-    EXPECT_TRUE(adder.isModified());
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].id, 49153);
-    EXPECT_EQ(reports()[0].text, "CFG writer: Block ADDER: Error writing adder.cfg");
-    EXPECT_FALSE(std::filesystem::exists(dir + "/adder.cfg"));
   }
+  EXPECT_EQ(status, 3);
+  EXPECT_TRUE(adder.isModified());
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].id, 49153);
+  EXPECT_EQ(reports()[0].text, "CFG writer: Block ADDER: Error writing adder.cfg");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/adder.cfg"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/adder.cfg.tmp~"));
 }
 
 TEST_F(BlockFileTest, AStatusAlreadyRaisedStillWritesButDoesNotClaimSuccess) {

@@ -568,12 +568,6 @@ protected:
     if (!design->load()) design.reset();
     return design;
   }
-  std::string reportLog() const {
-    std::string log;
-    for (const test::Report& r : reports())
-      log += std::to_string(r.severity) + " " + std::to_string(r.id) + " " + r.text + "\n";
-    return log;
-  }
 
   EditSession session_;
 };

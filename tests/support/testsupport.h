@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +51,29 @@ private:
   std::string saved_;
 };
 
+// A limit on the size of a file this process writes, as a full disk stands for: a write past
+// it fails (SIGXFSZ ignored) until the limit goes out of scope.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit saved_{};
+  void (*signal_)(int) = SIG_DFL;
+};
+
 class EngineTest : public ::testing::Test {
 protected:
   void SetUp() override;
@@ -64,6 +90,13 @@ protected:
   bool sawReport(int id) const;
   // The texts of the reports with that id, in order.
   std::vector<std::string> reportTexts(int id) const;
+  // Every report, a line each: severity, id and text (for a failing assertion to show).
+  std::string reportLog() const {
+    std::string log;
+    for (const Report& r : reports_)
+      log += std::to_string(r.severity) + " " + std::to_string(r.id) + " " + r.text + "\n";
+    return log;
+  }
   // Whether a report's text holds the fragment.
   bool sawText(const std::string& fragment) const;
   // The journal's text since SetUp (the journal is attached to a string stream).
