@@ -397,6 +397,219 @@ TEST_F(BatchTest, AFailedImportLeavesTheEarlierDesignFile) {
   }
 }
 
+// A netlist of a top cell `top` and `cells` design cells, each one inverter, in a chain; the
+// `net` names the nets inside the cells, so two versions write different block files.
+std::string chainNetlist(const std::string& top, int cells, const std::string& net) {
+  std::ostringstream out;
+  out << "(edif " << top << " (external LIB (cell INV (view V (interface (port I (direction "
+         "INPUT)) (port O (direction OUTPUT))))))\n(library D\n";
+  for (int i = 0; i < cells; ++i)
+    out << "(cell c" << i << " (view V (interface (port A (direction INPUT)) (port Y (direction "
+        << "OUTPUT))) (contents (instance U (viewRef V (cellRef INV (libraryRef LIB)))) (net "
+        << net << "a (joined (portRef A) (portRef I (instanceRef U)))) (net " << net
+        << "y (joined (portRef Y) (portRef O (instanceRef U)))))))\n";
+  out << "(cell " << top << " (view V (interface (port A (direction INPUT)) (port Y (direction "
+         "OUTPUT))) (contents\n";
+  for (int i = 0; i < cells; ++i)
+    out << "(instance S" << i << " (viewRef V (cellRef c" << i << " (libraryRef D))))\n";
+  out << "(net A (joined (portRef A) (portRef A (instanceRef S0))))\n";
+  for (int i = 1; i < cells; ++i)
+    out << "(net K" << i << " (joined (portRef Y (instanceRef S" << i - 1
+        << ")) (portRef A (instanceRef S" << i << "))))\n";
+  out << "(net Y (joined (portRef Y) (portRef Y (instanceRef S" << cells - 1 << "))))))))\n"
+      << "(design " << top << " (cellRef " << top << " (libraryRef D))))\n";
+  return out.str();
+}
+
+// The design and block files of a folder (`.des` and `.cfg`), with their bytes.
+std::map<std::string, std::string> designFilesOf(const std::string& directory) {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string ext = entry.path().extension().string();
+    if (entry.is_regular_file() && (ext == ".des" || ext == ".cfg"))
+      all[entry.path().filename().string()] = fileText(entry.path().string());
+  }
+  return all;
+}
+
+// The names in the folder that end in "~": temporaries left behind.
+std::string temporariesIn(const std::string& directory) {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    if (entry.path().string().ends_with("~")) names += entry.path().filename().string() + " ";
+  return names;
+}
+
+// A re-import whose last block file cannot be replaced (an immutable file stands for one
+// owned by someone else in a shared sticky folder) puts back the files it had replaced: one
+// ERROR, every design, block and backup file of the folder as it was, and the earlier design
+// opens with its own block files.
+TEST_F(BatchTest, AnImportThatCannotPutAFileInPlacePutsBackWhatItReplaced) {
+  write("mix.edn", chainNetlist("mix", 3, "old"));
+  ASSERT_EQ(run("mix.edn").exitCode, 0);
+  write("mix.edn", chainNetlist("mix", 3, "new"));
+  if (runIn(directory_, "chattr +i c2.cfg 2> /dev/null") != 0)
+    GTEST_SKIP() << "no immutable files here (chattr needs root and a file system that has them)";
+  auto before = files();
+  before.erase("session.log");
+  DriverRun result = run("mix.edn");
+  runIn(directory_, "chattr -i c2.cfg");
+  EXPECT_EQ(result.exitCode, 1) << result.log;
+  EXPECT_EQ(result.log.find("ERROR:"), result.log.rfind("ERROR:")) << result.log;
+  EXPECT_NE(result.log.find("ERROR: 49351: CFG writer: Edif Block C2: Couldn't write c2.cfg"),
+            std::string::npos)
+      << result.log;
+  auto after = files();
+  after.erase("session.log");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(temporariesIn(directory_), "");
+  DriverRun reopened = run("mix.des");
+  EXPECT_EQ(reopened.exitCode, 0) << reopened.log;
+  EXPECT_NE(read("c0.cfg").find("OLDA"), std::string::npos);
+}
+
+// SIGTERM or SIGINT during a re-import of 2,000 cells, whenever it comes: the files are put in
+// place all or none, and no temporary is left. Afterwards the folder holds the earlier design
+// with its own block files, or the new one with all of its (each opened at its own import).
+TEST_F(BatchTest, ASignalDuringAReimportLeavesOneDesignWhole) {
+  const int cells = 2000;
+  auto imported = [&](const std::string& version) {
+    const std::string folder = scratchDirectory("batch-" + version);
+    std::ofstream(folder + "/big.edn") << chainNetlist("big", cells, version);
+    EXPECT_EQ(runIn(folder, batchCommand("big.edn", folder + "/stderr.txt")), 0) << version;
+    return folder;
+  };
+  const std::string earlierFolder = imported("old");
+  const auto earlier = designFilesOf(earlierFolder);
+  const std::string freshFolder = imported("new");
+  const auto fresh = designFilesOf(freshFolder);
+  // The new design as the import wrote it, before the run opened and saved it: what the
+  // backups of the run's save keep.
+  std::map<std::string, std::string> freshImport;
+  for (const auto& [name, text] : fresh) {
+    const std::string backup = name.ends_with(".des") ? name + ".bak"
+                                                      : name.substr(0, name.size() - 4) + ".bak";
+    // A file the save did not write again has no backup: it is as the import wrote it.
+    freshImport[name] =
+        fs::exists(freshFolder + "/" + backup) ? fileText(freshFolder + "/" + backup) : text;
+  }
+  const std::string build = TW_TEST_BINARY_DIR;
+  const std::string program = build + "/tarnwell-batch";
+  const std::string settings = build + "/tarnwell.ini";
+  // The moments: as the first temporary appears, halfway through them, and once the design
+  // file's temporary, the last, is there (the files are then being put in place).
+  const struct {
+    int signal;
+    const char* name;
+    int blockTemporaries;
+    bool designTemporary;
+  } kCases[] = {
+      {SIGTERM, "SIGTERM at the first temporary", 0, false},
+      {SIGINT, "SIGINT halfway", cells / 2, false},
+      {SIGTERM, "SIGTERM at the design file's temporary", 0, true},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.name);
+    for (const auto& entry : fs::directory_iterator(directory_)) fs::remove_all(entry.path());
+    for (const auto& entry : fs::directory_iterator(earlierFolder))
+      fs::copy(entry.path(), directory_ + "/" + entry.path().filename().string());
+    write("big.edn", chainNetlist("big", cells, "new"));
+    // The driver itself is the child, so that its end is what the wait sees.
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(directory_.c_str()) != 0) _exit(127);
+      setenv("TARNWELL_INI", settings.c_str(), 1);
+      if (!freopen("/dev/null", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(127);
+      execl(program.c_str(), "tarnwell-batch", "big.edn", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Waits (without a clock) for the moment, or the run's end.
+    int raw = 0;
+    bool ended = false;
+    for (;;) {
+      if (waitpid(child, &raw, WNOHANG) == child) {
+        ended = true;
+        break;
+      }
+      int made = 0;
+      bool design = false;
+      for (const auto& entry : fs::directory_iterator(directory_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".cfg.tmp~")) ++made;
+        if (name == "big.des.tmp~") design = true;
+      }
+      if (case_.designTemporary ? design : made > case_.blockTemporaries) break;
+      usleep(500);
+    }
+    if (!ended) {
+      kill(child, case_.signal);
+      waitpid(child, &raw, 0);
+    }
+    EXPECT_EQ(temporariesIn(directory_), "");
+    const auto now = designFilesOf(directory_);
+    std::size_t old = 0, young = 0;
+    for (const auto& [name, text] : now) {
+      old += earlier.count(name) != 0 && earlier.at(name) == text;
+      young += (fresh.count(name) != 0 && fresh.at(name) == text) ||
+               (freshImport.count(name) != 0 && freshImport.at(name) == text);
+    }
+    EXPECT_TRUE(now == earlier || now == fresh || now == freshImport)
+        << "a mixture of " << now.size() << " files: " << old << " earlier, " << young
+        << " new; the run's end " << raw;
+  }
+}
+
+// A link at a temporary's name, to the settings file in use, is removed and the temporary
+// made afresh: the settings keep every byte, and the next run still finds its part. The
+// running journal is never written to or through: an import or a save that would take its
+// name for a file, a temporary or a backup is refused before anything is written.
+TEST_F(BatchTest, NoWriteGoesThroughALinkOrTheRunningJournal) {
+  writeSettings("my.ini", "[Data]", "[Data]");
+  const std::string settings = read("my.ini");
+  const std::string environment = "TARNWELL_INI='" + directory_ + "/my.ini'";
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn", environment).exitCode, 0);
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    if (hard) fs::create_hard_link(directory_ + "/my.ini", directory_ + "/counter8.cfg.tmp~");
+    else fs::create_symlink(directory_ + "/my.ini", directory_ + "/counter8.cfg.tmp~");
+    DriverRun result = run("counter8.edn", environment);
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+    EXPECT_EQ(read("my.ini"), settings);
+    EXPECT_EQ(temporariesIn(directory_), "");
+    EXPECT_EQ(run("counter8.des", environment).exitCode, 0);
+  }
+
+  write("saveas.qsc", "save(\"other.des\");\n");
+  const struct {
+    const char* journal;
+    const char* files;
+  } kCases[] = {
+      {"counter8.cfg.tmp~", "counter8.edn"},
+      {"counter8.bak.tmp~", "counter8.edn"},
+      {"counter8.des.bak.tmp~", "counter8.edn"},
+      {"other.des", "counter8.des saveas.qsc"},
+      {"counter8.bak", "counter8.des saveas.qsc"},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.journal);
+    fs::remove(directory_ + "/" + case_.journal);
+    auto before = files();
+    DriverRun result = run(std::string("-l ") + case_.journal + " " + case_.files, environment);
+    EXPECT_EQ(result.exitCode, 1) << result.log;
+    EXPECT_NE(result.log.find(std::string(case_.journal) + " is the journal of this run"),
+              std::string::npos)
+        << result.log;
+    EXPECT_EQ(result.log.find("ERROR:"), result.log.rfind("ERROR:")) << result.log;
+    auto after = files();
+    ASSERT_EQ(after.count(case_.journal), 1u);
+    EXPECT_EQ(after[case_.journal].rfind("// Tarnwell command journal", 0), 0u);
+    after.erase(case_.journal);
+    EXPECT_EQ(after, before);
+    fs::remove(directory_ + "/" + case_.journal);
+  }
+}
+
 TEST_F(BatchTest, AnExtensionInCapitalsOpensAlike) {
   fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/data/examples/latch4.edn",
                 directory_ + "/LATCH4.EDN");
@@ -973,17 +1186,23 @@ TEST_F(BatchTest, ASaveOnAFullDiskLeavesTheEarlierFilesWhole) {
     return names;
   };
   write("place.qsc", "place(layout(\"COUNTER8\"));\n");
-  DriverRun save = runOnAFullDisk("counter8.des place.qsc", full);
-  EXPECT_EQ(save.exitCode, 1) << save.log;
-  EXPECT_NE(save.log.find("ERROR: 49153: CFG writer: Block COUNTER8: Error writing counter8.cfg"),
-            std::string::npos)
-      << save.log;
-  EXPECT_EQ(read("counter8.bak"), "the earlier backup\n");
-  EXPECT_EQ(read("counter8.cfg"), block);
-  EXPECT_EQ(leftovers(), "");
-  // The backup that could not be made is not said: the file it would have kept was not
-  // replaced either.
-  EXPECT_EQ(save.log.find("WARNING: 50232"), std::string::npos) << save.log;
+  // Room for no file of the design, and room for the earlier files but not the placed one:
+  // the backup is made only once the new file is whole.
+  for (rlim_t room : {full, static_cast<rlim_t>(block.size() + 1)}) {
+    SCOPED_TRACE(room);
+    DriverRun save = runOnAFullDisk("counter8.des place.qsc", room);
+    EXPECT_EQ(save.exitCode, 1) << save.log;
+    EXPECT_NE(
+        save.log.find("ERROR: 49153: CFG writer: Block COUNTER8: Error writing counter8.cfg"),
+        std::string::npos)
+        << save.log;
+    EXPECT_EQ(read("counter8.bak"), "the earlier backup\n");
+    EXPECT_EQ(read("counter8.cfg"), block);
+    EXPECT_EQ(leftovers(), "");
+    // The backup that could not be made is not said: the file it would have kept was not
+    // replaced either.
+    EXPECT_EQ(save.log.find("WARNING: 50232"), std::string::npos) << save.log;
+  }
 
   write("saveas.qsc", "save(\"other.des\");\n");
   DriverRun saveAs = runOnAFullDisk("counter8.des saveas.qsc", full);
