@@ -9,7 +9,8 @@
 // Exit code: 0 when everything succeeded; 1 when an open, a script or the final save failed,
 // an ERROR or FATAL report was made, a statement of a script failed its check (an unknown
 // function) or a built-in command refused its call (though the script ran on), a script
-// ran to its end but its last statement had no value (said by ERROR 50341), or an output a
+// was refused at its parse or check or ran to its end but its last statement had no value
+// (said by ERROR 50341), on the command line or opened by a script alike, an output a
 // script asked for (delay table, SDF file, timing report, configuration data) was not
 // written; 2 for a command line it cannot use.
 // quit() in a script ends the run with the code earned so far; running out of memory ends
@@ -21,9 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "files/reader.h"
 #include "foundation/msgids.h"
@@ -112,16 +113,15 @@ bool opensDesign(const tw::String& path) {
   return extension == "des" || extension == "edn";
 }
 
-// Opens a file or runs the script on standard input ("-"); false when that failed. A script
-// that ran to its end and failed only because its last statement had no value would
-// otherwise fail the run with nothing said.
-bool runSayingWhy(const std::function<bool()>& run, const char* file) {
-  int before = tw::scriptsEndedWithoutValue();
-  bool ok = run();
-  if (tw::scriptsEndedWithoutValue() > before)
-    tw::reportMessage(tw::Severity::Error, tw::MessageModule::Script, tw::String(file),
+// Says each script that ran to its end and failed only because its last statement had no
+// value, one run from the command line or one a script opened, since the last call: nothing
+// else says why it failed the run.
+void sayScriptsEndedWithoutValue() {
+  static std::size_t said = 0;
+  const std::vector<tw::String>& ended = tw::scriptsEndedWithoutValue();
+  for (; said < ended.size(); ++said)
+    tw::reportMessage(tw::Severity::Error, tw::MessageModule::Script, ended[said],
                       tw::kMsgScriptEndedWithoutValue);
-  return ok;
 }
 
 }  // namespace
@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
   tw::setEditSession(&session);
   // The session's quit ends the run with code 0 when all went well: the code earned so far.
   tw::setProgramEndHandler([&result, &session](int code, const tw::String&) {
+    if (code == 0) sayScriptsEndedWithoutValue();   // a script's quit() after one it opened
     if (session.unwrittenOutputs() > 0 || session.failedOpens() > 0 ||
         tw::scriptFaultCount() > 0)
       result |= 1;
@@ -190,7 +191,8 @@ int main(int argc, char** argv) {
     if ((std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0) && i + 1 < argc) {
       ++i;
     } else if (std::strcmp(argv[i], "-") == 0) {
-      if (!runSayingWhy([] { return tw::runScriptStream(std::cin); }, argv[i])) result |= 1;
+      if (!tw::runScriptStream(std::cin)) result |= 1;
+      sayScriptsEndedWithoutValue();
     } else if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc) {
       result |= checkRecords(argv[++i]);
     } else {
@@ -198,7 +200,8 @@ int main(int argc, char** argv) {
       // acts on it.
       tw::String path(argv[i]);
       if (opensDesign(path) && session.design() != nullptr && !session.closeDesign()) result |= 1;
-      if (!runSayingWhy([&] { return session.openFile(path); }, argv[i])) result |= 1;
+      if (!session.openFile(path)) result |= 1;
+      sayScriptsEndedWithoutValue();
     }
   }
   // Saves the design and ends the program; back here only when the save failed.

@@ -698,6 +698,10 @@ TEST_F(BatchTest, AScriptWhoseLastStatementHasNoValueFailsTheRunAndSaysSo) {
       {"a value last", layout + "deselectall(l);\n", "counter8.des s.qsc", 0, false},
       {"a refused call last, which said why", layout + "unplace(l);\n", "counter8.des s.qsc", 1,
        false},
+      {"a call that failed its check last, which said why", layout + "writebit(l, \"c.adh\");\n",
+       "counter8.des s.qsc", 1, false},
+      {"the same in an if", layout + "if (1) writebit(l, \"c.adh\");\n", "counter8.des s.qsc", 1,
+       false},
       {"an empty statement after a refused call", layout + "unplace(l);;\n",
        "counter8.des s.qsc", 1, true},
       {"a syntax error", "x = = 1;\n", "s.qsc", 1, false},
@@ -718,6 +722,44 @@ TEST_F(BatchTest, AScriptWhoseLastStatementHasNoValueFailsTheRunAndSaysSo) {
                   std::string::npos,
               c.noValueSaid)
         << read("j.log");
+  }
+}
+
+// A script opened from a script fails the run as it does named on the command line: refused
+// at its parse (a missing semicolon) or at its check (an unknown function in a condition),
+// nothing of it run, or run to its end without a value, said by its name; also when the
+// script that opened it ends the run with quit().
+TEST_F(BatchTest, AScriptOpenedFromAScriptFailsTheRunAsOnTheCommandLine) {
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  const std::string layout = "l = layout(block(\"COUNTER8\"), \"\");\n";
+  const std::string output = "writebits(l, \"steps.bit\");\n";
+  struct Case {
+    const char* name;
+    std::string steps;
+    std::string said;
+    int exitCode;
+  } cases[] = {
+      {"a missing semicolon", layout + "place(l);\nroute(l)\n" + output,
+       "line 4: syntax error\n", 1},
+      {"an unknown function in a condition", layout + "if (writebit(l)) place(l);\n" + output,
+       "couldn't find function writebit\n", 1},
+      {"no value last", layout + "deselectall(l);;\n",
+       "ERROR: 50341: Script: steps.qsc: The script's last statement had no value\n", 1},
+      {"a value last", layout + "deselectall(l);\n", "", 0},
+  };
+  write("flow.qsc", "open(\"counter8.des\");\nopen(\"steps.qsc\");\nx = 1;\n");
+  write("quits.qsc", "open(\"counter8.des\");\nopen(\"steps.qsc\");\nquit();\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("steps.qsc", c.steps);
+    for (const char* arguments : {"counter8.des steps.qsc", "flow.qsc", "quits.qsc"}) {
+      SCOPED_TRACE(arguments);
+      DriverRun result = run(arguments);
+      EXPECT_EQ(result.exitCode, c.exitCode) << result.log;
+      EXPECT_NE(result.log.find(c.said), std::string::npos) << result.log;
+      EXPECT_FALSE(fs::exists(directory_ + "/steps.adh"));
+    }
   }
 }
 
