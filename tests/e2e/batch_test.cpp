@@ -763,6 +763,22 @@ TEST_F(BatchTest, AScriptOpenedFromAScriptFailsTheRunAsOnTheCommandLine) {
   }
 }
 
+// The exit code does not depend on the journal: print yields its list whether or not the
+// journal is open, so a script ending in print ends with a value either way.
+TEST_F(BatchTest, TheExitCodeDoesNotDependOnTheJournal) {
+  writeSettings("quiet.ini", "Logging=1", "Logging=0");
+  write("p.qsc", "x = 1;\nprint(x);\n");
+  for (bool journaled : {true, false}) {
+    SCOPED_TRACE(journaled ? "journaled" : "no journal");
+    fs::remove(directory_ + "/session.log");
+    DriverRun result =
+        run("p.qsc", journaled ? "" : "TARNWELL_INI='" + directory_ + "/quiet.ini'");
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+    EXPECT_EQ(result.log.find(": 50341: "), std::string::npos) << result.log;
+    EXPECT_EQ(fs::exists(directory_ + "/session.log"), journaled);
+  }
+}
+
 // A statement that fails its check (an unknown function) inside the condition of an if, or
 // in a part of a for, while or do-while, refuses the whole script at its check: nothing of it
 // runs. Elsewhere the script runs on past it.
