@@ -9,9 +9,11 @@
 // Exit code: 0 when everything succeeded; 1 when an open, a script or the final save failed,
 // an ERROR or FATAL report was made, a statement of a script failed its check (an unknown
 // function) or a built-in command refused its call (though the script ran on), a script
-// ran to its end but its last statement had no value (said by ERROR 50341), or an output a
+// was refused at its parse or check or ran to its end but its last statement had no value
+// (said by ERROR 50341), on the command line or opened by a script alike, an output a
 // script asked for (delay table, SDF file, timing report, configuration data) was not
-// written; 2 for a command line it cannot use.
+// written, or the journal asked for was not opened or a write to it failed; 2 for a
+// command line it cannot use.
 // quit() in a script ends the run with the code earned so far; running out of memory ends
 // it at once with code 1, as every FATAL report does.
 
@@ -21,9 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "files/reader.h"
 #include "foundation/msgids.h"
@@ -54,25 +56,27 @@ void usage() {
 
 // The journal of the run: the "-l" path, else the [Log Files] "Log" setting, opened when the
 // option was given or "Logging" is 1. A journal that would empty a file the run reads, or any
-// file that is no journal, is refused with an ERROR: false for the option's (the command line
-// cannot be used), while the setting's leaves the run to go on without a journal.
-bool startJournal(const char* optionPath) {
+// file that is no journal, or anything there that is no plain file (a FIFO, a device, a
+// folder; "/dev/null" keeps no journal and is taken) is refused with an ERROR: 2 for the
+// option's (the command line cannot be used), while the setting's leaves the run to go on
+// without a journal. A journal asked for and not opened is said by a WARNING and fails the
+// run (1), as an output not written does.
+int startJournal(const char* optionPath) {
   tw::String path = optionPath ? tw::String(optionPath)
                                : tw::profileString("Log Files", "Log", "session.log");
   bool wanted = optionPath || tw::profileInt("Log Files", "Logging", 1) == 1;
   if (!tw::setJournalPath(path)) {
     // A journal asked for in a directory that does not exist is said, not silently dropped.
-    if (wanted)
-      tw::reportMessage(tw::Severity::Warning, tw::MessageModule::Script, "Log", tw::kMsgCannotOpenFile, path);
-    return true;
+    if (!wanted) return 0;
+    tw::reportMessage(tw::Severity::Warning, tw::MessageModule::Script, "Log", tw::kMsgCannotOpenFile, path);
+    return 1;
   }
   if (!wanted) {
     tw::closeJournal();
-    return true;
+    return 0;
   }
-  if (tw::journalRefused()) return optionPath == nullptr;
-  tw::openJournal();
-  return true;
+  if (tw::journalRefused()) return optionPath != nullptr ? 2 : 1;
+  return tw::openJournal() ? 0 : 1;
 }
 
 // Reads every top-level record of a file through the generic reader.
@@ -112,16 +116,15 @@ bool opensDesign(const tw::String& path) {
   return extension == "des" || extension == "edn";
 }
 
-// Opens a file or runs the script on standard input ("-"); false when that failed. A script
-// that ran to its end and failed only because its last statement had no value would
-// otherwise fail the run with nothing said.
-bool runSayingWhy(const std::function<bool()>& run, const char* file) {
-  int before = tw::scriptsEndedWithoutValue();
-  bool ok = run();
-  if (tw::scriptsEndedWithoutValue() > before)
-    tw::reportMessage(tw::Severity::Error, tw::MessageModule::Script, tw::String(file),
+// Says each script that ran to its end and failed only because its last statement had no
+// value, one run from the command line or one a script opened, since the last call: nothing
+// else says why it failed the run.
+void sayScriptsEndedWithoutValue() {
+  static std::size_t said = 0;
+  const std::vector<tw::String>& ended = tw::scriptsEndedWithoutValue();
+  for (; said < ended.size(); ++said)
+    tw::reportMessage(tw::Severity::Error, tw::MessageModule::Script, ended[said],
                       tw::kMsgScriptEndedWithoutValue);
-  return ok;
 }
 
 }  // namespace
@@ -166,8 +169,9 @@ int main(int argc, char** argv) {
   tw::setEditSession(&session);
   // The session's quit ends the run with code 0 when all went well: the code earned so far.
   tw::setProgramEndHandler([&result, &session](int code, const tw::String&) {
+    if (code == 0) sayScriptsEndedWithoutValue();   // a script's quit() after one it opened
     if (session.unwrittenOutputs() > 0 || session.failedOpens() > 0 ||
-        tw::scriptFaultCount() > 0)
+        tw::scriptFaultCount() > 0 || tw::journalWriteFailed())
       result |= 1;
     std::fflush(nullptr);
     std::_Exit(code != 0 ? code : result);
@@ -182,15 +186,18 @@ int main(int argc, char** argv) {
       tw::addRunInputFile(tw::String(argv[i]));   // a design file with its block files
     }
   }
-  if (!startJournal(journalOption)) {
+  const int journalStart = startJournal(journalOption);
+  if (journalStart == 2) {
     tw::setEditSession(nullptr);
     return 2;
   }
+  result |= journalStart;
   for (int i = 1; i < argc; ++i) {
     if ((std::strcmp(argv[i], "-l") == 0 || std::strcmp(argv[i], "-L") == 0) && i + 1 < argc) {
       ++i;
     } else if (std::strcmp(argv[i], "-") == 0) {
-      if (!runSayingWhy([] { return tw::runScriptStream(std::cin); }, argv[i])) result |= 1;
+      if (!tw::runScriptStream(std::cin)) result |= 1;
+      sayScriptsEndedWithoutValue();
     } else if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc) {
       result |= checkRecords(argv[++i]);
     } else {
@@ -198,7 +205,8 @@ int main(int argc, char** argv) {
       // acts on it.
       tw::String path(argv[i]);
       if (opensDesign(path) && session.design() != nullptr && !session.closeDesign()) result |= 1;
-      if (!runSayingWhy([&] { return session.openFile(path); }, argv[i])) result |= 1;
+      if (!session.openFile(path)) result |= 1;
+      sayScriptsEndedWithoutValue();
     }
   }
   // Saves the design and ends the program; back here only when the save failed.

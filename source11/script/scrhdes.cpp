@@ -126,9 +126,10 @@ ScriptValue* builtinPrint(ExprNode* arguments) {
   ScriptValue* result = undefResult();
   ScriptValue args;
   bool any = commandArgs(arguments, args);
-  if (!journalOpen()) return result;
-  // A comment line: a raw line of values would be a syntax error when the journal is replayed.
-  if (any) {
+  // Written only to an open journal, but its value is the same either way: a script's
+  // outcome does not depend on whether the session is journaled. A comment line: a raw line
+  // of values would be a syntax error when the journal is replayed.
+  if (any && journalOpen()) {
     std::ostringstream text;
     args.print(text);
     journalComment(String(text.str()));

@@ -31,7 +31,7 @@ struct SessionState {
   ScriptOutputSink sink;
   std::vector<std::string> runningFiles;   // the script files under way, outermost first
   int faults = 0;                          // see noteScriptFault
-  int endedWithoutValue = 0;               // see scriptsEndedWithoutValue
+  std::vector<String> endedWithoutValue;   // see scriptsEndedWithoutValue
 };
 
 SessionState& state() {
@@ -113,11 +113,13 @@ bool runInFreshSession(const String& directory, const String& fileName, std::ist
     parsed = input ? session.parseStream(*input) : session.parseFile();
     ok = parsed && session.run();
   }
-  // Parsed, checked and run to its end, and still failed: its last statement had no value
-  // (or it has no statement), which nothing has said yet. A last call that was refused has
-  // said why.
-  if (outermostFile && parsed && !ok && !scriptRunStopped() && !session.lastResultSaidWhy())
-    ++st.endedWithoutValue;
+  // Refused at its parse or check (a syntax error, a failed check in a condition): a fault,
+  // also where a script opened it and runs on. Else parsed, checked and run to its end, and
+  // still failed: its last statement had no value (or it has no statement), which nothing
+  // has said yet. A last call that was refused, or whose check failed, has said why.
+  if (!parsed) noteScriptFault();
+  else if (!ok && !scriptRunStopped() && !session.lastResultSaidWhy())
+    st.endedWithoutValue.push_back(fileName);
   if (input == nullptr) st.runningFiles.pop_back();
   --st.fileDepth;
   if (commandSession != nullptr) commandSession->setInteractiveMode();
@@ -282,7 +284,7 @@ void noteScriptFault() { ++state().faults; }
 
 int scriptFaultCount() { return state().faults; }
 
-int scriptsEndedWithoutValue() { return state().endedWithoutValue; }
+const std::vector<String>& scriptsEndedWithoutValue() { return state().endedWithoutValue; }
 
 void resetScriptState() {
   SessionState& st = state();
@@ -293,7 +295,7 @@ void resetScriptState() {
   st.sink = nullptr;
   st.runningFiles.clear();
   st.faults = 0;
-  st.endedWithoutValue = 0;
+  st.endedWithoutValue.clear();
   setGlobalSymbolTable(nullptr);
   resetValueCellPool();
   resetStatementSerials();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <vector>
 
 #include "foundation/tstring.h"
 #include "script/scrval.h"
@@ -92,16 +93,19 @@ void writeScriptOutput(int channel, const String& text, bool lineBreak);
 // is no command.
 void reportCommandError(int code, BuiltinHandler handler);
 
-// The statements that failed their check (an unknown function: WARNING 49440) and the calls
-// that a built-in command refused, counted over the program run. A script runs on past both
-// and the call yields undefined; the headless driver fails the run when any occurred.
+// The statements that failed their check (an unknown function: WARNING 49440), the calls
+// that a built-in command refused and the script files and streams refused at their parse or
+// check (a syntax error, a failed check in a condition), counted over the program run. A
+// script runs on past each (the call yields undefined, the open of the refused script 0);
+// the headless driver fails the run when any occurred.
 void noteScriptFault();
 int scriptFaultCount();
-// The script files and streams run from outside any script that parsed, passed their check
+// The names (a stream's "-") of the script files and streams that parsed, passed their check
 // and ran to their end, yet failed because their last statement had no value (`route(l);;`
-// ends with an empty one) or they hold no statement; counted over the program run. The
-// script itself says nothing of it: the headless driver says why its run failed.
-int scriptsEndedWithoutValue();
+// ends with an empty one) or they hold no statement, in the order they ended, over the
+// program run; a script opened from a script among them. The script itself says nothing of
+// it: the headless driver says why its run failed.
+const std::vector<String>& scriptsEndedWithoutValue();
 
 // Every piece of program-wide script state back to a fresh start: the session, the value
 // cells, the output sink, the statement serials, the stop flag and the two counts. For tests.

@@ -25,6 +25,16 @@ bool& stoppedFlag() {
   return stopped;
 }
 
+// The runs of statements that failed their check, over the program run.
+int& failedChecksRun() {
+  static int count = 0;
+  return count;
+}
+
+// What has said why a result is undefined, counted: the faults noted (a built-in command
+// that refused its call) and the runs of statements whose check failed and said so.
+int saidWhyMark() { return scriptFaultCount() + failedChecksRun(); }
+
 CompStmt* asCompound(Statement* s) {
   if (s && s->isCompound()) return static_cast<CompStmt*>(s);
   return new CompStmt(s);
@@ -75,11 +85,11 @@ void runStatementChain(Statement* first, ScriptValue& result, bool& allDefined,
   while (s && !scriptRunStopped()) {
     Statement* next = s->next();
     ScriptValue r;
-    const int faults = scriptFaultCount();
+    const int said = saidWhyMark();
     if (s->execute(r, next)) {
       if (!r.isDefined()) allDefined = false;
       result = r;
-      if (lastSaidWhy != nullptr) *lastSaidWhy = scriptFaultCount() > faults;
+      if (lastSaidWhy != nullptr) *lastSaidWhy = saidWhyMark() > said;
     }
     s = next;
   }
@@ -89,6 +99,7 @@ void runStatementChain(Statement* first, ScriptValue& result, bool& allDefined,
 
 bool ExpStmt::execute(ScriptValue& result, Statement*& next) {
   next = this->next();
+  if (checkFailed_) ++failedChecksRun();
   evaluateTop(expression_, result, true);
   return true;
 }
@@ -102,6 +113,7 @@ bool ExpStmt::check() {
     reportMessage(Severity::Warning, MessageModule::Script, String("problem in") + form.c_str(),
                   kMsgExpressionError);
     noteScriptFault();
+    checkFailed_ = true;
   }
   return true;
 }

@@ -44,8 +44,8 @@ private:
 
 // Runs a chain from `first`: `result` is the last result given, `allDefined` whether every
 // result given was defined. Stops early when the run is stopped. `lastSaidWhy`, when given,
-// tells whether the statement that gave the last result noted a fault while it ran (a
-// built-in command refused its call and said why).
+// tells whether what gave the last result has said why it may be undefined: a built-in
+// command refused its call while it ran, or a statement that failed its check ran.
 void runStatementChain(Statement* first, ScriptValue& result, bool& allDefined,
                        bool* lastSaidWhy = nullptr);
 
@@ -67,6 +67,7 @@ public:
 
 private:
   ExprNode* expression_;
+  bool checkFailed_ = false;   // said at the check: its run yields undefined
 };
 
 class CompStmt : public Statement {

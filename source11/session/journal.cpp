@@ -1,10 +1,16 @@
 #include "session/journal.h"
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "design/block.h"
 #include "design/instance.h"
@@ -23,11 +29,68 @@
 namespace tw {
 namespace {
 
+// The journal file's stream over the descriptor that was opened and checked, so that what
+// was checked is what is written. Lines are buffered and written at each flush; a write that
+// fails (a full disk) makes the stream bad, and what it held is dropped.
+class DescriptorBuffer : public std::streambuf {
+public:
+  explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor) { restart(); }
+  ~DescriptorBuffer() override {
+    drain();
+    ::close(descriptor_);
+  }
+  DescriptorBuffer(const DescriptorBuffer&) = delete;
+  DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+
+protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+private:
+  void restart() { setp(buffer_, buffer_ + sizeof buffer_); }
+  bool drain() {
+    const char* at = pbase();
+    bool written = true;
+    while (at < pptr()) {
+      const ssize_t count = ::write(descriptor_, at, static_cast<std::size_t>(pptr() - at));
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        written = false;
+        break;
+      }
+      at += count;
+    }
+    restart();
+    return written;
+  }
+
+  int descriptor_;
+  char buffer_[4096];
+};
+
+class JournalFile : public std::ostream {
+public:
+  explicit JournalFile(int descriptor) : std::ostream(nullptr), buffer_(descriptor) {
+    rdbuf(&buffer_);
+  }
+
+private:
+  DescriptorBuffer buffer_;
+};
+
 struct JournalState {
-  std::unique_ptr<std::ofstream> file;
+  std::unique_ptr<JournalFile> file;
   std::ostream* stream = nullptr;
   String directory;
   String fileName;
+  bool writeFailed = false;   // said once, see journalWriteFailed
 };
 
 JournalState& journal() {
@@ -54,18 +117,76 @@ const char kLogContext[] = "Log";
 // journal, any other file may not.
 const char kJournalFirstLine[] = "// Tarnwell command journal";
 
-// Nothing stands at the path, or an empty file, or a journal of ours. Anything that is not a
-// file (a folder) is left to the open, which fails on it and says so.
-bool mayEmpty(const String& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path file(std::string(normalizeSeparators(path).view()));
-  if (!fs::exists(file, error) || !fs::is_regular_file(file, error)) return true;
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  if (!std::getline(in, line)) return in.eof();
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line == kJournalFirstLine;
+// What the journal may do with what stands at its path: empty it (nothing stands there, an
+// empty file, or an earlier journal of ours), write to it leaving it as it is (the null
+// device: no journal kept), or nothing (any other file, a folder, a FIFO, a device).
+enum class JournalTarget { kEmpty, kNullDevice, kRefused };
+
+bool isNullDevice(const struct stat& status) {
+  struct stat null {};
+  return S_ISCHR(status.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         status.st_rdev == null.st_rdev;
+}
+
+// Whether the open regular file is empty or starts with the journal's first line, ended by
+// a line end or by the file's end. Only the bytes compared are read.
+bool startsAsJournal(int descriptor) {
+  constexpr std::size_t length = sizeof kJournalFirstLine - 1;
+  char head[length + 2];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    const ssize_t count = ::pread(descriptor, head + got, sizeof head - got,
+                                  static_cast<off_t>(got));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  if (got == 0) return true;
+  if (got < length || std::memcmp(head, kJournalFirstLine, length) != 0) return false;
+  const std::string_view rest(head + length, got - length);
+  return rest.empty() || rest.front() == '\n' || rest == "\r" || rest == "\r\n";
+}
+
+// What the open file is to the journal.
+JournalTarget targetOf(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return JournalTarget::kRefused;
+  if (S_ISREG(status.st_mode))
+    return startsAsJournal(descriptor) ? JournalTarget::kEmpty : JournalTarget::kRefused;
+  return isNullDevice(status) ? JournalTarget::kNullDevice : JournalTarget::kRefused;
+}
+
+// What stands at the path, judged by its status before anything is opened: opening a FIFO
+// waits for its other end. Only a regular file is opened, without waiting, to read the bytes
+// compared; one that cannot be read is not known to be a journal. A path whose status cannot
+// be had (nothing there, or a folder of it that cannot be searched) is left to the open,
+// which creates the file or says why it cannot.
+JournalTarget targetAt(const String& path) {
+  const std::string name(normalizeSeparators(path).view());
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) return JournalTarget::kEmpty;
+  if (!S_ISREG(status.st_mode))
+    return isNullDevice(status) ? JournalTarget::kNullDevice : JournalTarget::kRefused;
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return JournalTarget::kRefused;
+  const JournalTarget target = targetOf(descriptor);
+  ::close(descriptor);
+  return target;
+}
+
+void refuse(const String& path) {
+  reportMessage(Severity::Error, MessageModule::Script, kLogContext, kMsgJournalWouldEmptyFile, path);
+}
+
+// Flushes the journal's stream; a write to the journal file that failed is said once, and
+// the journal is written no more (its stream stays bad).
+void flushJournal(std::ostream& out) {
+  out.flush();
+  JournalState& j = journal();
+  if (j.file == nullptr || j.file->good() || j.writeFailed) return;
+  j.writeFailed = true;
+  reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgErrorWriting, journalPath());
 }
 
 }  // namespace
@@ -73,10 +194,12 @@ bool mayEmpty(const String& path) {
 bool journalRefused() {
   const String path = journalPath();
   if (outputReplacesInput(MessageModule::Script, kLogContext, path)) return true;
-  if (mayEmpty(path)) return false;
-  reportMessage(Severity::Error, MessageModule::Script, kLogContext, kMsgJournalWouldEmptyFile, path);
+  if (targetAt(path) != JournalTarget::kRefused) return false;
+  refuse(path);
   return true;
 }
+
+bool journalWriteFailed() { return journal().writeFailed; }
 
 String journalFilePath() { return journal().file != nullptr ? journalPath() : String(); }
 
@@ -110,18 +233,32 @@ bool openJournal() {
     reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgErrorOpeningDirectory, j.directory);
     return false;
   }
-  auto file = std::make_unique<std::ofstream>(j.fileName.c_str(), std::ios::trunc);
-  if (!*file) {
+  // Opened without waiting and without emptying it, then judged again as what it is: what
+  // stands at the path may have changed since the check.
+  const int descriptor =
+      ::open(j.fileName.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
     reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgCannotOpenFile, journalPath());
     return false;
   }
-  *file << kJournalFirstLine << '\n';
-  file->flush();
-  j.file = std::move(file);
+  const JournalTarget target = targetOf(descriptor);
+  if (target == JournalTarget::kRefused) {
+    ::close(descriptor);
+    refuse(journalPath());
+    return false;
+  }
+  if (target == JournalTarget::kEmpty && ::ftruncate(descriptor, 0) != 0) {
+    ::close(descriptor);
+    reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgCannotOpenFile, journalPath());
+    return false;
+  }
+  j.file = std::make_unique<JournalFile>(descriptor);
   j.stream = j.file.get();
   setJournalSink(journalReport);
   setRunningJournalFile(journalPath());   // no file of ours is ever written through it
-  return true;
+  *j.stream << kJournalFirstLine << '\n';
+  flushJournal(*j.stream);
+  return journalOpen();
 }
 
 void attachJournal(std::ostream* stream) {
@@ -212,7 +349,7 @@ bool journalCommand(int id, const JournalLine& arguments) {
   std::ostream& out = journalStream(open);
   if (!open) return false;
   if (commandLine(id, arguments, out)) out << '\n';
-  out.flush();
+  flushJournal(out);
   return true;
 }
 
@@ -333,7 +470,7 @@ void journalComment(const String& text) {
   // rest uncommented in a journal that is replayed.
   for (char c : text.view()) out << (c == '\n' || c == '\r' ? ' ' : c);
   out << '\n';
-  out.flush();
+  flushJournal(out);
 }
 
 JournalHold::JournalHold() {
@@ -360,7 +497,7 @@ void JournalHold::release(bool commentsOnly) {
       if (!commentsOnly || text.compare(at, 3, "// ") == 0) outer_->write(text.data() + at, end - at);
       at = end;
     }
-    outer_->flush();
+    flushJournal(*outer_);
   }
   held_.reset();
   outer_ = nullptr;
@@ -376,6 +513,7 @@ void resetJournal() {
   JournalState& j = journal();
   j.directory = String();
   j.fileName = String();
+  j.writeFailed = false;
 }
 
 

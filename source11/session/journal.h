@@ -32,14 +32,22 @@ void setJournalFileName(const String& path);
 // False, changing nothing, when the directory cannot be formed.
 bool setJournalPath(const String& path);
 // Opens (truncating) the journal file named by the path set and writes its first line, a
-// comment that marks the file as a journal; true when the journal is open afterwards.
-// Failures are WARNINGs of module Script, context "Log"; a refusal (journalRefused) an ERROR.
+// comment that marks the file as a journal; true when the journal is open afterwards. The
+// file is opened without waiting (a FIFO put there after the check is not waited for) and
+// judged again as what was opened. Failures are WARNINGs of module Script, context "Log"; a
+// refusal (journalRefused) an ERROR.
 bool openJournal();
 // True, after an ERROR of module Script, context "Log", when opening the journal at the path
-// set would empty a file it must not: a file the run reads or keeps (outputReplacesInput), or
-// any file that is neither empty nor a journal (a design, block, netlist, script or settings
-// file named by mistake).
+// set would empty a file it must not: a file the run reads or keeps (outputReplacesInput), any
+// regular file that is neither empty nor a journal (a design, block, netlist, script or
+// settings file named by mistake; only the bytes of the first line compared are read), or
+// anything else that is not the null device (a folder, a FIFO, a device: judged by its status,
+// never opened). Nothing there, or the null device ("-l /dev/null": nothing kept), is taken.
 bool journalRefused();
+// True once a write to the open journal file failed (a full disk): said once, a WARNING of
+// module Script, context "Log", and nothing more is journaled. The headless driver fails the
+// run then.
+bool journalWriteFailed();
 // The open journal's file; empty when the journal is closed or is a stream of the caller's.
 String journalFilePath();
 // Opening or attaching a journal also makes it the Messenger's journal sink: every report

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -911,6 +912,10 @@ TEST_F(BatchTest, AScriptWhoseLastStatementHasNoValueFailsTheRunAndSaysSo) {
       {"a value last", layout + "deselectall(l);\n", "counter8.des s.qsc", 0, false},
       {"a refused call last, which said why", layout + "unplace(l);\n", "counter8.des s.qsc", 1,
        false},
+      {"a call that failed its check last, which said why", layout + "writebit(l, \"c.adh\");\n",
+       "counter8.des s.qsc", 1, false},
+      {"the same in an if", layout + "if (1) writebit(l, \"c.adh\");\n", "counter8.des s.qsc", 1,
+       false},
       {"an empty statement after a refused call", layout + "unplace(l);;\n",
        "counter8.des s.qsc", 1, true},
       {"a syntax error", "x = = 1;\n", "s.qsc", 1, false},
@@ -931,6 +936,60 @@ TEST_F(BatchTest, AScriptWhoseLastStatementHasNoValueFailsTheRunAndSaysSo) {
                   std::string::npos,
               c.noValueSaid)
         << read("j.log");
+  }
+}
+
+// A script opened from a script fails the run as it does named on the command line: refused
+// at its parse (a missing semicolon) or at its check (an unknown function in a condition),
+// nothing of it run, or run to its end without a value, said by its name; also when the
+// script that opened it ends the run with quit().
+TEST_F(BatchTest, AScriptOpenedFromAScriptFailsTheRunAsOnTheCommandLine) {
+  copyExample("counter8.edn");
+  ASSERT_EQ(run("counter8.edn").exitCode, 0);
+  const std::string layout = "l = layout(block(\"COUNTER8\"), \"\");\n";
+  const std::string output = "writebits(l, \"steps.bit\");\n";
+  struct Case {
+    const char* name;
+    std::string steps;
+    std::string said;
+    int exitCode;
+  } cases[] = {
+      {"a missing semicolon", layout + "place(l);\nroute(l)\n" + output,
+       "line 4: syntax error\n", 1},
+      {"an unknown function in a condition", layout + "if (writebit(l)) place(l);\n" + output,
+       "couldn't find function writebit\n", 1},
+      {"no value last", layout + "deselectall(l);;\n",
+       "ERROR: 50341: Script: steps.qsc: The script's last statement had no value\n", 1},
+      {"a value last", layout + "deselectall(l);\n", "", 0},
+  };
+  write("flow.qsc", "open(\"counter8.des\");\nopen(\"steps.qsc\");\nx = 1;\n");
+  write("quits.qsc", "open(\"counter8.des\");\nopen(\"steps.qsc\");\nquit();\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("steps.qsc", c.steps);
+    for (const char* arguments : {"counter8.des steps.qsc", "flow.qsc", "quits.qsc"}) {
+      SCOPED_TRACE(arguments);
+      DriverRun result = run(arguments);
+      EXPECT_EQ(result.exitCode, c.exitCode) << result.log;
+      EXPECT_NE(result.log.find(c.said), std::string::npos) << result.log;
+      EXPECT_FALSE(fs::exists(directory_ + "/steps.adh"));
+    }
+  }
+}
+
+// The exit code does not depend on the journal: print yields its list whether or not the
+// journal is open, so a script ending in print ends with a value either way.
+TEST_F(BatchTest, TheExitCodeDoesNotDependOnTheJournal) {
+  writeSettings("quiet.ini", "Logging=1", "Logging=0");
+  write("p.qsc", "x = 1;\nprint(x);\n");
+  for (bool journaled : {true, false}) {
+    SCOPED_TRACE(journaled ? "journaled" : "no journal");
+    fs::remove(directory_ + "/session.log");
+    DriverRun result =
+        run("p.qsc", journaled ? "" : "TARNWELL_INI='" + directory_ + "/quiet.ini'");
+    EXPECT_EQ(result.exitCode, 0) << result.log;
+    EXPECT_EQ(result.log.find(": 50341: "), std::string::npos) << result.log;
+    EXPECT_EQ(fs::exists(directory_ + "/session.log"), journaled);
   }
 }
 
@@ -1142,6 +1201,57 @@ TEST_F(BatchTest, AJournalNeverEmptiesOrTakesTheDesignScriptOrSettings) {
   fs::rename(directory_ + "/counter8.cfg", directory_ + "/routed.cfg");
   refused("counter8.cfg", "import.qsc", "counter8.edn");
   EXPECT_FALSE(fs::exists(directory_ + "/counter8.des"));
+}
+
+// The journal is written only to a plain file. A FIFO at its path (whose open would wait for
+// a reader for ever), a device or a folder is refused before the run starts: named by -l the
+// command line cannot be used (exit 2, nothing run), named by the setting the run goes on
+// without a journal and fails. The null device keeps no journal, and the run is as any other.
+TEST_F(BatchTest, AJournalOnlyAtAPlainFile) {
+  ASSERT_EQ(mkfifo((directory_ + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((directory_ + "/session.log").c_str(), 0600), 0);
+  fs::create_directory(directory_ + "/folder");
+  write("s.qsc", "save();\n");
+  const std::string ran = "Error in save, no design is loaded\n";
+  // A run that waited on a FIFO is ended by a signal: a safety net, not a measure of time.
+  const std::string settings = "TARNWELL_INI='" + std::string(TW_TEST_BINARY_DIR) + "/tarnwell.ini'";
+  const std::string safely = settings + " timeout 600";
+  const std::string refused = "ERROR: 50233: Script: Log: Cannot write the journal to ";
+  struct Case {
+    std::string arguments;
+    std::string journal;
+    int exitCode;
+  } cases[] = {
+      {"-l fifo s.qsc", directory_ + "/fifo", 2},
+      {"-l folder s.qsc", directory_ + "/folder", 2},
+      {"-l /dev/full s.qsc", "/dev/full", 2},
+      {"s.qsc", directory_ + "/session.log", 1},   // the setting's, a FIFO
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    DriverRun result = run(c.arguments, safely);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.log;
+    EXPECT_NE(result.log.find(refused + c.journal + ": "), std::string::npos) << result.log;
+    EXPECT_EQ(result.log.find(ran) != std::string::npos, c.exitCode == 1) << result.log;
+  }
+  write("ok.qsc", "x = 1;\n");
+  DriverRun nowhere = run("-l /dev/null ok.qsc", safely);
+  EXPECT_EQ(nowhere.exitCode, 0) << nowhere.log;
+  EXPECT_EQ(nowhere.log.find("Log:"), std::string::npos) << nowhere.log;
+}
+
+// A write to the journal that fails (a full disk) is said once, by a WARNING, and fails the
+// run; with room, the same run succeeds.
+TEST_F(BatchTest, AJournalWriteThatFailsIsSaidOnceAndFailsTheRun) {
+  write("long.qsc",
+        "for (i = 0; i < 400; i++) print(\"a line of the journal, one of many\");\nx = 1;\n");
+  DriverRun room = run("-l j.log long.qsc");
+  EXPECT_EQ(room.exitCode, 0) << room.log;
+  DriverRun full = runOnAFullDisk("-l j.log long.qsc", 4096);
+  EXPECT_EQ(full.exitCode, 1) << full.log;
+  const std::string said = "WARNING: 49153: Script: Log: Error writing " + directory_ + "/j.log\n";
+  EXPECT_NE(full.log.find(said), std::string::npos) << full.log;
+  EXPECT_EQ(full.log.find(said), full.log.rfind(said)) << full.log;
 }
 
 // A report a script writes over a file of the open design is refused and the run fails; the

@@ -24,6 +24,7 @@
 #include "router/layapr.h"
 #include "router/laysinks.h"
 #include "script/scrbltin.h"
+#include "session/journal.h"
 
 namespace tw::test {
 namespace {
@@ -321,6 +322,12 @@ TEST_F(HandlerTest, PrintWritesItsListAsAJournalComment) {
   EXPECT_EQ(script("print(1, \"a\");"), "1 \"a\" ");
   EXPECT_NE(journalText().find("// 1 \"a\" \n"), std::string::npos) << journalText();
   EXPECT_EQ(script("print();"), "");
+  // Without a journal it writes nothing, and its value is the same: a script's outcome does
+  // not depend on the journal.
+  const std::string journaled = journalText();
+  closeJournal();
+  EXPECT_EQ(script("print(2, \"b\");"), "2 \"b\" ");
+  EXPECT_EQ(journalText(), journaled);
 }
 
 // Every command of the table, with valid arguments, on an opened example.

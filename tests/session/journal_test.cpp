@@ -1,7 +1,12 @@
-// The journal file: its path, opening with truncation, and the two warnings; the print form
+// The journal file: its path, opening with truncation, the warnings and the refusal of
+// anything but a plain file at its path; the print form
 // of its numbers; the lines of the recorders and the hold.
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -71,6 +76,13 @@ TEST_F(JournalTest, AFileThatIsNoJournalIsRefusedAndKept) {
       {"a script", "open(\"counter8.des\");\n", false},
       {"settings", "[Data]\nPart=8410BG576-2\n", false},
       {"a journal's line later", "x = 1;\n// Tarnwell command journal\n", false},
+      // The first line is compared whole, whatever ends it.
+      {"a journal's first line alone", "// Tarnwell command journal", true},
+      {"a journal's first line and a carriage return", "// Tarnwell command journal\r", true},
+      {"the first line run on", "// Tarnwell command journals\n", false},
+      {"the first line run on after a carriage return", "// Tarnwell command journal\rx\n",
+       false},
+      {"the first line cut short", "// Tarnwell command", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,13 +120,79 @@ TEST_F(JournalTest, FailuresAreWarningsOfTheLog) {
   EXPECT_EQ(reports()[0].id, 49230);
   EXPECT_EQ(reports()[0].text,
             "Script: Log: Error opening directory " + directory_ + "/missing");
-  clearReports();
-  std::filesystem::create_directory(directory_ + "/taken");
-  setJournalFileName(String(directory_ + "/taken"));
-  EXPECT_FALSE(openJournal());
-  ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0].id, 49183);
-  EXPECT_EQ(reports()[0].text, "Script: Log: Cannot open file " + directory_ + "/taken");
+}
+
+// The journal is written only to a plain file: anything else at its path (a FIFO, whose open
+// would wait for a reader, a device, a folder, or a link to one) is refused with an ERROR,
+// judged before it is opened; the null device is taken and keeps nothing. Both ends of the
+// FIFO are held open here, so that a check that opened it would not wait but take it.
+TEST_F(JournalTest, OnlyAPlainFileOrTheNullDeviceIsTaken) {
+  namespace fs = std::filesystem;
+  const std::string fifo = directory_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int bothEnds = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(bothEnds, 0);
+  fs::create_directory(directory_ + "/folder");
+  fs::create_symlink(fifo, directory_ + "/to-fifo");
+  std::ofstream(directory_ + "/earlier.log") << "// Tarnwell command journal\nx = 1;\n";
+  fs::create_symlink(directory_ + "/earlier.log", directory_ + "/to-earlier");
+  const struct Case {
+    std::string path;
+    bool opens;
+  } cases[] = {
+      {fifo, false},
+      {directory_ + "/to-fifo", false},
+      {directory_ + "/folder", false},
+      {"/dev/full", false},
+      {"/dev/zero", false},
+      {"/dev/null", true},
+      {directory_ + "/to-earlier", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    clearReports();
+    setJournalFileName(String(c.path));
+    EXPECT_EQ(journalRefused(), !c.opens);
+    EXPECT_EQ(openJournal(), c.opens);
+    closeJournal();
+    if (c.opens) {
+      EXPECT_TRUE(reports().empty());
+      continue;
+    }
+    ASSERT_EQ(reports().size(), 2u);   // the check's and the open's
+    EXPECT_EQ(reports()[1].id, 50233);
+    EXPECT_EQ(reports()[1].severity, static_cast<int>(Severity::Error));
+    EXPECT_EQ(reports()[1].text, "Script: Log: Cannot write the journal to " + c.path +
+                                     ": the file there is no journal of this program and "
+                                     "would be emptied");
+  }
+  char byte = 0;
+  EXPECT_EQ(::read(bothEnds, &byte, 1), -1);   // nothing was written into the FIFO
+  ::close(bothEnds);
+  EXPECT_EQ(read("earlier.log"), "// Tarnwell command journal\n");
+}
+
+// The check of a file at the journal's path reads only the bytes it compares: a file that
+// starts as a journal and runs on without a line end is judged without reading it all.
+TEST_F(JournalTest, TheCheckReadsOnlyTheFirstLineItCompares) {
+  const std::string path = directory_ + "/long.log";
+  std::ofstream(path, std::ios::binary) << "// Tarnwell command journal";
+  std::filesystem::resize_file(path, 64u << 20);   // a hole: no line end, nothing on disk
+  // The bytes this process has read, as the kernel counts them.
+  auto bytesRead = [] {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+      if (key == "rchar:") return value;
+    return -1LL;
+  };
+  setJournalFileName(String(path));
+  const long long before = bytesRead();
+  ASSERT_GE(before, 0);
+  EXPECT_TRUE(journalRefused());
+  EXPECT_LT(bytesRead() - before, 1LL << 20);
+  EXPECT_EQ(std::filesystem::file_size(path), 64u << 20);
 }
 
 
