@@ -69,26 +69,27 @@ int findKey(const std::vector<std::string>& lines, const char* section, const ch
   return -1;
 }
 
-}  // namespace
-
-String startupDirectory() {
-  static const String directory = [] {
+// Kept as a plain text: a String's shared text is not for several threads.
+const std::string& startupPath() {
+  static const std::string directory = [] {
     std::error_code error;
     std::filesystem::path here = std::filesystem::current_path(error);
-    return error ? String() : String(here.string());
+    return error ? std::string() : here.string();
   }();
   return directory;
 }
 
-namespace {
 // Recorded as the program is loaded, before its first change of directory.
-[[maybe_unused]] const String recordedStartupDirectory = startupDirectory();
+[[maybe_unused]] const bool startupRecorded = !startupPath().empty();
 }  // namespace
+
+String startupDirectory() { return String(startupPath()); }
 
 String pathFromStartup(const String& path) {
   const std::filesystem::path given(normalizeSeparators(path).str());
-  // An absolute path stays as it is; no "..": after a link that is the link's parent.
-  return String((std::filesystem::path(startupDirectory().str()) / given).string());
+  // An absolute path stays as it is; no ".." is taken out: after a link it is the link's
+  // parent.
+  return String((std::filesystem::path(startupPath()) / given).string());
 }
 
 String profileFileName() {
