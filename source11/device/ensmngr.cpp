@@ -68,7 +68,7 @@ String Part::describe() const { return name_; }
 
 // ---- the part list --------------------------------------------------------------------------
 
-String dataDirectory() { return normalizeSeparators(profileString("Data", "Path", "")); }
+String dataDirectory() { return pathFromStartup(profileString("Data", "Path", "")); }
 
 String partListFileName() {
   return joinPath(dataDirectory(),

@@ -47,7 +47,8 @@ private:
 
 // [Data] "Path" joined with [Data] "PartList" (default "partlist.qn9").
 String partListFileName();
-// The data directory: [Data] "Path" (default empty).
+// The data directory: [Data] "Path" (default empty), read at each call, absolute: a relative
+// path is taken from the directory the program started in (`pathFromStartup`).
 String dataDirectory();
 
 // Reads the part list unless it has been read already, then appends every known part to

@@ -69,15 +69,37 @@ int findKey(const std::vector<std::string>& lines, const char* section, const ch
   return -1;
 }
 
+// Kept as a plain text: a String's shared text is not for several threads.
+const std::string& startupPath() {
+  static const std::string directory = [] {
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? std::string() : here.string();
+  }();
+  return directory;
+}
+
+// Recorded as the program is loaded, before its first change of directory.
+[[maybe_unused]] const bool startupRecorded = !startupPath().empty();
 }  // namespace
 
+String startupDirectory() { return String(startupPath()); }
+
+String pathFromStartup(const String& path) {
+  const std::filesystem::path given(normalizeSeparators(path).str());
+  // An absolute path stays as it is; no ".." is taken out: after a link it is the link's
+  // parent.
+  return String((std::filesystem::path(startupPath()) / given).string());
+}
+
 String profileFileName() {
-  if (const char* ini = std::getenv("TARNWELL_INI"); ini && *ini) return String(ini);
+  if (const char* ini = std::getenv("TARNWELL_INI"); ini && *ini)
+    return pathFromStartup(String(ini));
   std::string dir;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) dir = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home) dir = std::string(home) + "/.config";
   else dir = ".";
-  return String(dir + "/tarnwell/tarnwell.ini");
+  return pathFromStartup(String(dir + "/tarnwell/tarnwell.ini"));
 }
 
 String profileString(const char* section, const char* key, const char* defaultValue) {

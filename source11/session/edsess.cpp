@@ -47,19 +47,35 @@ int savedPopUpLevel = 2;
 
 const char kOpenFile[] = "Open File";
 
-// What no output may replace besides the files named on the command line: the open design's
-// files, the settings in use, the open part's data files and the running journal.
-std::vector<String> filesOutputsKeep(const CommandSession& session) {
-  std::vector<String> files = session.designFiles();
-  files.push_back(profileFileName());
+// The files of the data folder that any run may read, whichever part is open now: the part
+// list, the die, package and delay files of every part it lists, and the tips.
+void appendDataFiles(std::vector<String>& files) {
+  const String data = dataDirectory();
   files.push_back(partListFileName());
-  if (const Part* part = currentPart()) {
-    const String data = normalizeSeparators(dataDirectory());
+  files.push_back(joinPath(data, String("tarnwell.tip")));
+  // A part list that cannot be read is said where a part is chosen, not here.
+  PtrList parts;
+  Messenger& m = messenger();
+  const int popUpLevel = m.popUpLevel;
+  m.popUpLevel = 0;
+  loadPartList(parts);
+  m.popUpLevel = popUpLevel;
+  TypedListIterator<Part> it(parts);
+  for (const Part* part = it.first(); part != nullptr; part = it.next()) {
     files.push_back(joinPath(data, normalizeSeparators(part->dieFile())));
     if (part->packageFile() != "*")
       files.push_back(joinPath(data, normalizeSeparators(part->packageFile())));
     files.push_back(joinPath(data, normalizeSeparators(part->delayFile())));
   }
+}
+
+// What no output may replace besides the files named on the command line: the open design's
+// files with their backups, the settings in use, the data folder's files and the running journal. The
+// settings file and the data folder are absolute, so a script's folder changes neither.
+std::vector<String> filesOutputsKeep(const CommandSession& session) {
+  std::vector<String> files = session.designFiles();
+  files.push_back(profileFileName());
+  appendDataFiles(files);
   const String journal = journalFilePath();
   if (!journal.isEmpty()) files.push_back(journal);
   return files;
@@ -363,10 +379,15 @@ void CommandSession::dropDesign() {
 std::vector<String> CommandSession::designFiles() const {
   std::vector<String> files;
   if (!design_) return files;
+  // Each with the backup its save keeps: the design file's "NAME.des.bak" (backupFileBeside),
+  // a block file's ".bak" in place of ".cfg".
   files.push_back(design_->filePath());
+  files.push_back(design_->filePath() + ".bak");
   TypedListIterator<Block> it = design_->blockIterator();
-  for (Block* block = it.first(); block != nullptr; block = it.next())
+  for (Block* block = it.first(); block != nullptr; block = it.next()) {
     files.push_back(block->blockFilePath());
+    files.push_back(blockBackupName(block->blockFilePath()));
+  }
   if (!designNetlist_.isEmpty()) files.push_back(designNetlist_);
   // The netlist beside it, which a re-import reads, whether or not this session imported it.
   files.push_back(joinPath(design_->directory(), design_->name() + ".edn"));

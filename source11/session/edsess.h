@@ -114,7 +114,8 @@ public:
   // The open design; null when none is.
   TopLayout* design() const { return design_.get(); }
   // The files of the open design that no output may replace: its design file, every block
-  // file and the netlist it was imported from in this session; empty without a design.
+  // file, the backup a save keeps of each, and the netlist it was imported from in this
+  // session; empty without a design.
   std::vector<String> designFiles() const;
   // The top block's layout of that name (created when missing; the empty name: the
   // default), which becomes the design's current layout; null without a design or top block.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "driver.h"
 #include "testsupport.h"
@@ -252,6 +253,62 @@ TEST_F(RoutedOutputsTest, NoOutputReplacesTheSettingsThePartsDataTheNetlistOrThe
     EXPECT_EQ(journal.rfind("// Tarnwell command journal\n", 0), 0u) << journal;
     EXPECT_NE(journal.find("// ERROR: Timing: "), std::string::npos) << journal;
   }
+}
+
+// The kept files are files, wherever the run stands: with a relative settings file and a
+// relative data folder, both named from the directory the run starts in, a script in the
+// design's folder reaches them under other names and is refused. Every part's data is kept,
+// not only the open part's, with the tips, and the backups an earlier save left of the open
+// design. Each is refused once, the run fails, and the file keeps its bytes.
+TEST_F(RoutedOutputsTest, KeptFilesAreTheSameFilesFromAScriptsFolder) {
+  std::string settings = fileText(base_ + "/tarnwell.ini");
+  const std::string path = "Path=" + data_ + "/";
+  ASSERT_NE(settings.find(path), std::string::npos) << settings;
+  settings.replace(settings.find(path), path.size(), "Path=data/");
+  writeTextFile(base_ + "/my.ini", settings);
+  // The backups as a save makes them.
+  fs::copy_file(dir_ + "/counter8.cfg", dir_ + "/counter8.bak");
+  fs::copy_file(dir_ + "/counter8.des", dir_ + "/counter8.des.bak");
+  const std::string start = fs::canonical(base_).string();
+  const struct Case {
+    std::string command;
+    std::string output;   // as the script names it, in the design's folder
+    std::string kept;     // the file as the ERROR names it
+  } cases[] = {
+      {"writeTA", "../my.ini", start + "/my.ini"},
+      {"writeTA", "../data/8406.die", start + "/data/8406.die"},
+      {"writeSDF", "../data/hq240.pkg", start + "/data/hq240.pkg"},
+      {"writeTA", "../data/8403-3.dly", start + "/data/8403-3.dly"},
+      {"writeSDF", "../data/tarnwell.tip", start + "/data/tarnwell.tip"},
+      {"writeSDF", "counter8.bak", start + "/design/counter8.bak"},
+      {"writeTA", "counter8.des.bak", start + "/design/counter8.des.bak"},
+  };
+  const auto kept = [&] {
+    auto all = files(dir_);
+    for (const char* made : {"s.qsc", "session.log"}) all.erase(made);
+    return std::make_tuple(fileText(base_ + "/my.ini"), files(data_), all);
+  };
+  const auto runFromStart = [&](const std::string& statement) {
+    writeTextFile(dir_ + "/s.qsc", "l = layout(\"COUNTER8\");\n" + statement + "\n");
+    return runIn(base_, batchCommand("design/counter8.des design/s.qsc", "stderr.txt",
+                                     "TARNWELL_INI=my.ini"));
+  };
+  for (const Case& c : cases) {
+    const std::string statement = c.command + "(l, \"" + c.output + "\");";
+    SCOPED_TRACE(statement);
+    const auto before = kept();
+    EXPECT_EQ(runFromStart(statement), 1);
+    const std::string log = fileText(base_ + "/stderr.txt");
+    // The one ERROR of the run: the settings and the part's data were found.
+    const std::string said = "ERROR: 50231: Timing: ";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), log.rfind("ERROR")) << log;
+    EXPECT_NE(log.find(": it is " + c.kept + ", a file"), std::string::npos) << log;
+    EXPECT_TRUE(kept() == before);
+  }
+  // The same run writes a file that is none of them.
+  EXPECT_EQ(runFromStart("writeTA(l, \"counter8.ta\");"), 0) << fileText(base_ + "/stderr.txt");
+  EXPECT_TRUE(fs::exists(dir_ + "/counter8.ta"));
 }
 
 // A writebits that is refused or fails says why once, writes nothing (no configuration,
