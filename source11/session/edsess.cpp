@@ -339,7 +339,13 @@ bool CommandSession::importEdif(const String& directory, const String& name) {
   earlier->setName(name);
   earlier->setDirectory(directory);
   PtrList earlierBlocks;
-  bool existing = earlier->loadBlocks(earlierBlocks);
+  // A folder standing at the design file's name holds no earlier design: the write refuses
+  // that name, and says so once.
+  std::error_code folder;
+  bool existing =
+      !std::filesystem::is_directory(std::string(normalizeSeparators(earlier->filePath()).view()),
+                                     folder) &&
+      earlier->loadBlocks(earlierBlocks);
   PtrList entries;
   TypedListIterator<Block> it(blocks);
   for (Block* block = it.first(); block != nullptr; block = it.next()) {

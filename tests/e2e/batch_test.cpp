@@ -396,6 +396,19 @@ TEST_F(BatchTest, AFailedImportLeavesTheEarlierDesignFile) {
     EXPECT_EQ(read("tiny.des"), earlier);
     EXPECT_FALSE(fs::exists(directory_ + "/tiny.des.bak"));
   }
+
+  // A folder at the design file's name holds no earlier design: one report, of the write.
+  for (const auto& entry : fs::directory_iterator(directory_)) fs::remove_all(entry.path());
+  write("tiny.edn", netlist("sub"));
+  fs::create_directory(directory_ + "/tiny.des");
+  DriverRun result = run("tiny.edn");
+  EXPECT_EQ(result.exitCode, 1) << result.log;
+  const std::size_t error = result.log.find("ERROR:");
+  EXPECT_EQ(error, result.log.rfind("ERROR:")) << result.log;
+  EXPECT_NE(result.log.find("ERROR: 49351: CFG writer: tiny: Couldn't write tiny.des\n"),
+            std::string::npos)
+      << result.log;
+  EXPECT_FALSE(fs::exists(directory_ + "/sub.cfg"));
 }
 
 // A netlist of a top cell `top` and `cells` design cells, each one inverter, in a chain; the
