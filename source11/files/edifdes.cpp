@@ -649,9 +649,10 @@ void EdifDesign::mapBlockNamesForFiles() {
   TypedListIterator<Block> it(written);
   std::unordered_set<const Block*> isWritten;
   for (Block* block = it.first(); block != nullptr; block = it.next()) isWritten.insert(block);
-  // Names that stay are taken first, so that a mapped name never takes one of them: those of
-  // the library's cells (a design cell spelt as one is a block apart from it), then the top
-  // cell's (a script names its layout by it), then the others in the design's order.
+  // Names that stay are taken first, so that a mapped name never takes one of them: the top
+  // cell's (a script names its layout by it), then those of the library's cells (a design
+  // cell spelt as one is a block apart from it; a library cell that does write a block file,
+  // a latch's gates, gives way to the top), then the others in the design's order.
   auto keep = [&](Block* block) {
     if (isWritten.count(block) == 0) {
       taken.take(block->name().view());
@@ -660,10 +661,10 @@ void EdifDesign::mapBlockNamesForFiles() {
     if (!isFileSafeName(block->name()) || !taken.take(block->name().view()))
       renamed.insert(block);
   };
+  if (topCell_ != nullptr && topCell_->hasOwnContents()) keep(topCell_);
   TypedListIterator<Block> cells = blockIterator();
   for (Block* block = cells.first(); block != nullptr; block = cells.next())
     if (!static_cast<EdifBlock*>(block)->hasOwnContents()) keep(block);
-  if (topCell_ != nullptr && topCell_->hasOwnContents()) keep(topCell_);
   for (Block* block = it.first(); block != nullptr; block = it.next())
     if (block != topCell_ && static_cast<EdifBlock*>(block)->hasOwnContents()) keep(block);
   for (Block* block = it.first(); block != nullptr; block = it.next()) {
@@ -682,6 +683,17 @@ void EdifDesign::mapBlockNamesForFiles() {
       for (Instance* i = instances.first(); i != nullptr; i = instances.next())
         if (i->block() == block) i->setBlockName(fresh);
     }
+  }
+  // A library cell spelt as the top writes no file and stays only for its instances: it
+  // goes after the top, so that the name finds the top's block.
+  if (topCell_ == nullptr) return;
+  std::vector<Block*> shadowed;
+  for (Block* block = cells.first(); block != nullptr; block = cells.next())
+    if (block != topCell_ && isWritten.count(block) == 0 && block->name() == topCell_->name())
+      shadowed.push_back(block);
+  for (Block* block : shadowed) {
+    removeBlock(block);
+    addBlock(block);
   }
 }
 

@@ -375,7 +375,7 @@ public:
 
 private:
   // Gives written blocks with names a file cannot carry (or that meet another cell's)
-  // distinct names; the library's cells and then the top cell keep theirs.
+  // distinct names; the top cell and then the library's cells keep theirs.
   void mapBlockNamesForFiles();
   // The cells a reference naming `library` looks among.
   const IdentifierIndex<EdifBlock>& cellsOf(const String& library) const;

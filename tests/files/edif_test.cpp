@@ -1207,6 +1207,63 @@ TEST_F(EdifTest, TheTopCellIsNamedByTheNameItIsGiven) {
   }
 }
 
+// A top cell spelt as a library cell keeps its name, as every top does: the library cell of
+// that name writes no block file (a latch's, which does, is given another name), and a design
+// cell spelt so too is given another. The design file names the top by its own name, and the
+// block file of that name holds the top's contents, so a script finds the top by its name.
+TEST_F(EdifTest, ATopSpeltAsALibraryCellKeepsItsName) {
+  const std::string sub = gateCell("Inv", "NAND2");
+  const std::string usesSub = "(instance S (viewRef V (cellRef Inv (libraryRef DESIGN))))"
+                              "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+                              "(net A (joined (portRef A) (portRef A (instanceRef S)) (portRef B "
+                              "(instanceRef S))))"
+                              "(net M (joined (portRef Y (instanceRef S)) (portRef I (instanceRef "
+                              "U1))))(net Y (joined (portRef Y) (portRef O (instanceRef U1))))";
+  const struct {
+    const char* top;
+    std::string cells;     // before the top
+    std::string contents;  // of the top
+    const char* renamed;   // the one name given, or none
+    const char* record;    // that the top's block file holds
+  } kCases[] = {
+      {"inv", "", kBuffer, nullptr, "(PRIM BUF U1 (I A) (O_B Y) (ETYPE INV))"},
+      {"INV", "", kBuffer, nullptr, "(PRIM BUF U1 (I A) (O_B Y) (ETYPE INV))"},
+      {"nand2", "", kBuffer, nullptr, "(PRIM BUF U1 (I A) (O_B Y) (ETYPE INV))"},
+      {"ld_1", "", kBuffer, "Edif Block LD_1 is renamed LD_1_2", "(PRIM BUF U1"},
+      {"inv", sub, usesSub, "Edif Block INV is renamed INV_2", "(INSTANCE INV_2 S"},
+  };
+  for (const auto& case_ : kCases) {
+    std::string top = case_.top;
+    SCOPED_TRACE(top + (case_.cells.empty() ? "" : " beside a design cell Inv"));
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    std::string cell = topCell(case_.contents);
+    cell.replace(cell.find("(cell TOP "), 10, "(cell " + top + " ");
+    std::ofstream(directory_ + "/t.edn") << netlist(case_.cells + cell, top);
+    clearReports();
+    ASSERT_TRUE(importEdifNetlist(String(directory_), String("t")));
+    for (const Report& r : reports()) EXPECT_LT(r.severity, 2) << r.text;
+    std::vector<std::string> renamed = reportTexts(49990);
+    ASSERT_EQ(renamed.size(), case_.renamed ? 1u : 0u) << ::testing::PrintToString(renamed);
+    if (case_.renamed) {
+      EXPECT_NE(renamed[0].find(case_.renamed), std::string::npos) << renamed[0];
+    }
+
+    String name(top.c_str());
+    name.toUpper();
+    Design design;
+    design.setName(String("t"));
+    design.setDirectory(String(directory_));
+    ASSERT_TRUE(readDesignFile(&design));
+    EXPECT_EQ(design.topBlockName(), name);
+    ASSERT_NE(design.topBlock(), nullptr);
+    const std::string file = fileText(directory_ + "/" + design.topBlock()->fileName().c_str());
+    EXPECT_NE(file.find(case_.record), std::string::npos) << file;
+    Block copy;
+    EXPECT_EQ(readBlock(copy, file, &design), 0) << file;
+  }
+}
+
 // ---- the written design -----------------------------------------------------------------------------
 
 TEST_F(EdifTest, ImportWritesTheDesignAndBlockFilesBesideTheNetlist) {
