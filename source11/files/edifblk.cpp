@@ -231,7 +231,10 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
 
 String EdifLibrary::describe() const { return String::format("Edif Library %s", name_.c_str()); }
 
-void EdifLibrary::readBegin(int&, std::istream& in, Thing*) { readEdifName(in, name_); }
+void EdifLibrary::readBegin(int&, std::istream& in, Thing* context) {
+  readEdifName(in, name_);
+  static_cast<EdifDesign*>(context)->declareLibrary(name_);
+}
 
 void EdifLibrary::readKeyword(int& status, const char* keyword, std::istream& in,
                               Thing* context) {
@@ -441,7 +444,7 @@ void EdifBlock::readEnd(int& status, Thing* context) {
     refused_ = true;
     return;
   }
-  if (!resolveInstances(status, design)) {
+  if (!checkLibraryReferences(status) || !resolveInstances(status, design)) {
     raiseStatus(status, kStatusError);
     return;
   }
@@ -473,6 +476,23 @@ void EdifBlock::readEnd(int& status, Thing* context) {
     }
   }
   expandLatch(status);
+}
+
+bool EdifBlock::checkLibraryReferences(int& status) const {
+  const auto* edif = dynamic_cast<const EdifDesign*>(design());
+  if (edif == nullptr) return true;
+  bool ok = true;
+  TypedListIterator<Instance> instances = instanceIterator();
+  for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next()) {
+    const String& library = static_cast<EdifInstance*>(instance)->cellLibrary();
+    if (library.isEmpty() || edif->referencedCell(instance) != nullptr) continue;
+    reportMessage(Severity::Error, MessageModule::EdifReader, describe(), kMsgCannotLoad,
+                  String::format("%s of %s", instance->describe().c_str(),
+                                 cellInLibrary(instance->blockName(), library).c_str()));
+    raiseStatus(status, kStatusError);
+    ok = false;
+  }
+  return ok;
 }
 
 // ---- net sources -----------------------------------------------------------------------------

@@ -114,7 +114,8 @@ std::string mixNetlist(const char* gate, bool withZzz) {
 
 // An import that cannot write every file writes none: the names are checked first (a folder
 // in the way of a block file, a netlist name too long for the design file's temporary, a
-// netlist named only ".edn"), the reason is said once, and every file of the folder, the
+// netlist named only ".edn"), a netlist whose cell references find no cell in the library
+// they name is refused as it is read, the reason is said once, and every file of the folder, the
 // earlier design's and its backups, stays byte for byte as it was.
 TEST_F(ImportTest, AFailedOrRefusedImportChangesNoFileOfTheFolder) {
   writeTextFile(dir_ + "/mix.edn", mixNetlist("AND2", false));
@@ -130,6 +131,14 @@ TEST_F(ImportTest, AFailedOrRefusedImportChangesNoFileOfTheFolder) {
     std::string what;
     std::string netlist;   // the file given to the driver
     std::string problem;   // the one ERROR said
+    std::string text = "";   // the netlist's text, when the case writes its own
+  };
+  // The two-cell netlist with a cell reference that names a library other than LIB.
+  auto referring = [](const std::string& cell, const std::string& library) {
+    std::string text = mixNetlist("AND2", false);
+    const std::string from = "(cellRef " + cell + " (libraryRef LIB))";
+    return text.replace(text.find(from), from.size(),
+                        "(cellRef " + cell + " (libraryRef " + library + "))");
   };
   const Case cases[] = {
       {"a folder in the way of a block file", "mix.edn",
@@ -142,12 +151,24 @@ TEST_F(ImportTest, AFailedOrRefusedImportChangesNoFileOfTheFolder) {
       {"no name before the extension", ".edn",
        "ERROR: 50241: System: Open File: Cannot import .edn: the design takes its name from the "
        "file's name, and it has none before the extension\n"},
+      // A cell reference finds its cell only in the library it names.
+      {"a library not declared", "nolib.edn",
+       "ERROR: 49259: EDIF reader: Edif Block SUB: Cannot load Edif Instance G of AND2 in Edif "
+       "Library NOLIB\n",
+       referring("AND2", "NOLIB")},
+      {"a library without the cell", "nocell.edn",
+       "ERROR: 49259: EDIF reader: Edif Block TOP: Cannot load Edif Instance BO of OBUF in Edif "
+       "Library DESIGN\n",
+       referring("OBUF", "DESIGN")},
   };
   writeTextFile(dir_ + "/mix.edn", mixNetlist("OR2", true));
   fs::create_directory(dir_ + "/zzz.cfg");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.netlist != "mix.edn") netlist(c.netlist);
+    if (!c.text.empty())
+      writeTextFile(dir_ + "/" + c.netlist, c.text);
+    else if (c.netlist != "mix.edn")
+      netlist(c.netlist);
     const auto before = folder();
     const DriverRun result = run("'" + c.netlist + "'");
     EXPECT_EQ(result.exitCode, 1) << result.log;

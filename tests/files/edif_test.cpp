@@ -935,6 +935,58 @@ TEST_F(EdifTest, AnInstanceIsBoundToTheCellItNames) {
   }
 }
 
+// A cell reference that names a library binds only to a cell of that library: a library
+// not declared before it, or one that holds no such cell (none yet, or only others), fails
+// the import with one ERROR that names the library, whatever the other libraries hold.
+TEST_F(EdifTest, AReferenceFindsItsCellOnlyInTheLibraryItNames) {
+  const std::string sub = gateCell("sub", "NAND2");
+  auto uses = [](const std::string& cellRef) {
+    return topCell("(instance U1 (viewRef V (cellRef " + cellRef + ")))"
+                   "(net A (joined (portRef A) (portRef I (instanceRef U1))))"
+                   "(net Y (joined (portRef Y) (portRef O (instanceRef U1))))");
+  };
+  // The netlist with its first `from` made `to`.
+  auto with = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string inTop = "Edif Block TOP: Cannot load Edif Instance U1 of ";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string error;   // the one ERROR
+  } kCases[] = {
+      {"a library not declared", netlist(uses("INV (libraryRef NOLIB)")),
+       inTop + "INV in Edif Library NOLIB"},
+      {"a library declared later, that holds it",
+       with(netlist(uses("INV (libraryRef LATER)")), "\n  (design ",
+            "(library LATER (cell INV (view V (interface (port I (direction INPUT)) (port O "
+            "(direction OUTPUT))))))\n  (design "),
+       inTop + "INV in Edif Library LATER"},
+      {"the reference's own library, holding no cell yet", netlist(uses("INV (libraryRef DESIGN)")),
+       inTop + "INV in Edif Library DESIGN"},
+      {"a library holding other cells", netlist(sub + uses("INV (libraryRef DESIGN)")),
+       inTop + "INV in Edif Library DESIGN"},
+      {"the top in a library not declared",
+       with(netlist(topCell(kBuffer)), "(cellRef TOP (libraryRef DESIGN))",
+            "(cellRef TOP (libraryRef NOLIB))"),
+       "Cannot find top level block TOP in Edif Library NOLIB"},
+      {"the top in a library without it",
+       with(netlist(topCell(kBuffer)), "(cellRef TOP (libraryRef DESIGN))",
+            "(cellRef TOP (libraryRef LIB))"),
+       "Cannot find top level block TOP in Edif Library LIB"},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    clearReports();
+    EXPECT_FALSE(import(case_.text));
+    std::vector<std::string> errors;
+    for (const Report& r : reports())
+      if (r.severity >= 3) errors.push_back(r.text);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find(case_.error), std::string::npos) << errors[0];
+  }
+}
+
 // A reference bound to a cell that matches it only ignoring case, while a cell spelt as it is
 // comes later in the file: the netlist may mean either, so the import fails rather than
 // keep one silently.
