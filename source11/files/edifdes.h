@@ -273,6 +273,13 @@ public:
   void attachProperties();
   bool copyLibraryConstraint(const RawConstraint* raw, NamedType kind, const String& name);
   bool dropUnmatchedReplaceConstraints();
+  // The port a PORTREF names joins `second` while it joins `first`, a net read before: the
+  // two are one net, joined when the cell is complete.
+  void noteJoinedNets(Net* first, Net* second);
+  // Nets that one of the cell's ports, or one pin of an instance (a second PORTREF of it
+  // goes), joins are one net: the net read first stays, with every endpoint and property of
+  // the others.
+  void joinNetsOfSharedEndpoints();
   // Every instance whose cell reference names a library finds its cell in that library;
   // each that does not is reported with the library. True when all do.
   bool checkLibraryReferences(int& status) const;
@@ -303,6 +310,8 @@ public:
 
 private:
   void addInterfacePort(EdifPort* port);
+  // The endpoints and properties of `gone` join `keep`; `gone` is deleted.
+  void moveNetInto(Net* keep, Net* gone);
   // Gives the objects (in the order in which the first of a name keeps it) that a block file
   // cannot carry, or that wait under a stand-in, distinct names chosen against every name
   // that stays; `rename` names one.
@@ -324,6 +333,7 @@ private:
   std::unordered_set<std::string> instanceNames_;
   IdentifierIndex<Instance> instanceIdentifiers_;
   std::unordered_map<const NamedThing*, Deferred> deferred_;
+  std::vector<std::pair<Net*, Net*>> joinedNets_;
   int standIns_ = 0;
   std::unordered_set<std::string> repeatedNames_;
   String identifier_;

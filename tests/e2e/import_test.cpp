@@ -179,6 +179,74 @@ TEST_F(ImportTest, AFailedOrRefusedImportChangesNoFileOfTheFolder) {
   EXPECT_EQ(reopened.exitCode, 0) << reopened.log;
 }
 
+// A netlist `twice`: IN through a pad and a buffer into the sub-cell U, whose AND2 gate G
+// drives OUT through a buffer and a pad. `subPorts` and `subNets` give U's inputs and how
+// they reach G; `topNets` how the buffered IN reaches U.
+std::string twiceNetlist(const std::string& subPorts, const std::string& subNets,
+                         const std::string& topNets) {
+  const std::string cells =
+      "(cell AND2 (view V (interface (port I0 (direction INPUT)) (port I1 (direction INPUT)) "
+      "(port O (direction OUTPUT)))))"
+      "(cell IBUF (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))"
+      "(cell OBUF (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))"
+      "(cell IPAD (view V (interface (port PAD (direction OUTPUT)))))"
+      "(cell OPAD (view V (interface (port PAD (direction INPUT)))))";
+  return "(edif twice (external LIB " + cells + ")\n(library DESIGN\n(cell sub (view V (interface " +
+         subPorts + " (port Y (direction OUTPUT))) (contents (instance G (viewRef V (cellRef AND2 "
+         "(libraryRef LIB)))) " + subNets +
+         " (net Y (joined (portRef Y) (portRef O (instanceRef G)))))))\n"
+         "(cell top (view V (interface (port IN (direction INPUT)) (port OUT (direction "
+         "OUTPUT))) (contents (instance PI (viewRef V (cellRef IPAD (libraryRef LIB))))"
+         "(instance BI (viewRef V (cellRef IBUF (libraryRef LIB))))"
+         "(instance U (viewRef V (cellRef sub (libraryRef DESIGN))))"
+         "(instance BO (viewRef V (cellRef OBUF (libraryRef LIB))))"
+         "(instance PO (viewRef V (cellRef OPAD (libraryRef LIB))))"
+         "(net IN (joined (portRef IN) (portRef PAD (instanceRef PI)) (portRef I (instanceRef "
+         "BI)))) " + topNets +
+         "(net K (joined (portRef Y (instanceRef U)) (portRef I (instanceRef BO))))"
+         "(net OUT (joined (portRef OUT) (portRef O (instanceRef BO)) (portRef PAD (instanceRef "
+         "PO)))))))\n)\n(design twice (cellRef top (libraryRef DESIGN))))\n";
+}
+
+// A port of a sub-cell, or a pin of an instance, that two nets join makes them one net, as
+// EDIF means: the design written opens, in the import's run and in a later one, and the net
+// read first keeps its name.
+TEST_F(ImportTest, NetsJoinedThroughOnePortOrPinAreOneNetInTheDesignWritten) {
+  const struct {
+    const char* what;
+    std::string netlist;
+    const char* file;     // the block file that shows the one net
+    const char* record;   // so
+  } kCases[] = {
+      {"the port A of sub in nets A and A5",
+       twiceNetlist("(port A (direction INPUT))",
+                    "(net A (joined (portRef A) (portRef I0 (instanceRef G))))"
+                    "(net A5 (joined (portRef A) (portRef I1 (instanceRef G))))",
+                    "(net M (joined (portRef O (instanceRef BI)) (portRef A (instanceRef U))))"),
+       "sub.cfg", "(PRIM AND G (I0 A) (I1 A) (O Y) (ETYPE AND2))"},
+      {"the pin A of U in nets M and M5",
+       twiceNetlist("(port A (direction INPUT)) (port B (direction INPUT))",
+                    "(net A (joined (portRef A) (portRef I0 (instanceRef G))))"
+                    "(net B (joined (portRef B) (portRef I1 (instanceRef G))))",
+                    "(net M (joined (portRef O (instanceRef BI)) (portRef A (instanceRef U))))"
+                    "(net M5 (joined (portRef A (instanceRef U)) (portRef B (instanceRef U))))"),
+       "top.cfg", "(INSTANCE SUB U\n  (CONNECT A M)\n  (CONNECT B M)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    writeTextFile(dir_ + "/twice.edn", c.netlist);
+    const DriverRun imported = run("twice.edn");
+    EXPECT_EQ(imported.exitCode, 0) << imported.log;
+    EXPECT_EQ(problems(imported.log), "") << imported.log;
+    EXPECT_NE(file(c.file).find(c.record), std::string::npos) << file(c.file);
+    const DriverRun opened = run("twice.des");
+    EXPECT_EQ(opened.exitCode, 0) << opened.log;
+    EXPECT_EQ(problems(opened.log), "") << opened.log;
+  }
+}
+
 // A run that writes a block file twice (the import, then the save at the end of the run
 // after the open's mapping; a Save As that fails on its design file, then the save at quit)
 // keeps in the backup the file as it was before the run: the routed counter8.

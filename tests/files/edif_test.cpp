@@ -450,6 +450,97 @@ TEST_F(EdifTest, NetSourcesFromPortsAndPins) {
   EXPECT_TRUE(sawReport(49240)) << "the reference after the bad one is still read";
 }
 
+// An endpoint as the tests name it: a port by its name, an instance's pin as "U1.I".
+std::string endpointText(const NetSource* endpoint) {
+  if (const Port* port = endpoint->port()) return port->name().c_str();
+  const InstanceConnection* pin = endpoint->connection();
+  return std::string(pin->instance()->name().c_str()) + "." + pin->portName().c_str();
+}
+
+// A port of the cell, or one pin of an instance, that two nets join makes them one net, as
+// EDIF means: the net read first keeps its name and takes every endpoint and property of the
+// other, and the block file written reads back with a source on every net.
+TEST_F(EdifTest, NetsThatShareAPortOrAPinAreOneNet) {
+  // U1 and U2 invert A to Y and Z; each case joins some endpoint twice.
+  const std::string u1 = "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))";
+  const std::string u2 = "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
+                         "(net Z (joined (portRef Z) (portRef O (instanceRef U2))))";
+  const std::string y = "(net Y (joined (portRef Y) (portRef O (instanceRef U1))))";
+  const std::string a = "(net A (joined (portRef A) (portRef I (instanceRef U1))))";
+  const struct {
+    const char* what;
+    std::string contents;
+    const char* keeps;                // the net that stays
+    const char* source;               // its source
+    std::vector<std::string> sinks;   // and its sinks, in order
+    std::vector<std::string> gone;    // the nets joined into it
+  } kCases[] = {
+      {"the input port A in two nets, the second with a property",
+       u1 + u2 + y + a +
+           "(net A5 (joined (portRef A) (portRef I (instanceRef U2))) (property FAST (boolean "
+           "(true))))",
+       "A", "A", {"U1.I", "U2.I"}, {"A5"}},
+      {"the output port Y in two nets",
+       u1 + u2 + a + y + "(net Y5 (joined (portRef Y) (portRef I (instanceRef U2))))", "Y",
+       "U1.O", {"Y", "U2.I"}, {"Y5"}},
+      {"the pin U1.I in two nets, spelt apart in case",
+       u1 + u2 + y + a + "(net A5 (joined (portRef i (instanceRef U1)) (portRef I (instanceRef U2))))",
+       "A", "A", {"U1.I", "U2.I"}, {"A5"}},
+      {"the pin U1.I twice in one net",
+       u1 + u2 + y +
+           "(net A (joined (portRef A) (portRef I (instanceRef U1)) (portRef I (instanceRef "
+           "U2)) (portRef I (instanceRef U1))))",
+       "A", "A", {"U1.I", "U2.I"}, {}},
+      {"the pin U2.I in A7 and A5, the port A in A5 and A: the net read first stays",
+       u1 + u2 + "(instance U3 (viewRef V (cellRef INV (libraryRef LIB))))" +
+           "(net A7 (joined (portRef I (instanceRef U3)) (portRef I (instanceRef U2))))" + y +
+           "(net A5 (joined (portRef A) (portRef I (instanceRef U2))))" + a +
+           "(net W (joined (portRef O (instanceRef U3))))",
+       "A7", "A", {"U3.I", "U2.I", "U1.I"}, {"A5", "A"}},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    clearReports();
+    ASSERT_TRUE(import(netlist(topCell(case_.contents, "(port Z (direction OUTPUT))"))));
+    for (const Report& r : reports()) EXPECT_LT(r.severity, 2) << r.text;
+    EdifBlock* top = block("TOP");
+    Net* net = top->findNet(String(case_.keeps));
+    ASSERT_NE(net, nullptr);
+    ASSERT_NE(net->source(), nullptr);
+    EXPECT_EQ(endpointText(net->source()), case_.source);
+    std::vector<std::string> sinks;
+    TypedListIterator<NetSink> it = net->sinkIterator();
+    for (NetSink* sink = it.first(); sink != nullptr; sink = it.next())
+      sinks.push_back(endpointText(sink));
+    EXPECT_EQ(sinks, case_.sinks);
+    for (const std::string& gone : case_.gone)
+      EXPECT_EQ(top->findNet(String(gone.c_str())), nullptr) << gone;
+    // A pin is one connection of its instance; a port is on the net that stays.
+    TypedListIterator<Instance> instances = top->instanceIterator();
+    for (Instance* i = instances.first(); i != nullptr; i = instances.next())
+      EXPECT_EQ(i->connectionCount(), 2) << i->name().c_str();
+    if (Port* port = top->findPort(String(case_.source))) {
+      EXPECT_EQ(port->net(), net);
+    }
+    // The FAST property of a net joined in is the one net's.
+    EXPECT_EQ(top->rawConstraints().findByTypeAndTarget(ConstraintType(ConstraintType::FAST),
+                                                        NamedType(NamedType::NET),
+                                                        String(case_.keeps)) != nullptr,
+              case_.contents.find("FAST") != std::string::npos);
+
+    ASSERT_TRUE(importEdifNetlist(String(directory_), String("t")));
+    Design design;
+    design.setName(String("t"));
+    design.setDirectory(String(directory_));
+    ASSERT_TRUE(readDesignFile(&design));
+    Block copy;
+    EXPECT_EQ(readBlock(copy, fileText(directory_ + "/top.cfg"), &design), 0)
+        << fileText(directory_ + "/top.cfg");
+  }
+}
+
 TEST_F(EdifTest, InoutPortDrivesANetWithoutOtherSource) {
   ASSERT_TRUE(import(netlist(topCell(std::string(kBuffer) +
                                          "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
