@@ -8,7 +8,9 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "design/conrawcm.h"
@@ -55,6 +57,26 @@ public:
   }
   String describe() const override { return String(); }
 };
+
+// Joins the cell's port to the net by its direction: inside the cell an input port drives
+// the net, an output port is a sink, an inout port both a sink and an inout endpoint.
+void joinPort(Port* port, Net* net) {
+  port->setNet(net);
+  switch (port->direction()) {
+    case Port::kIn:
+      net->setSourcePort(port);
+      break;
+    case Port::kOut:
+      net->addSinkPort(port);
+      break;
+    case Port::kInout:
+      net->setSourcePort(port);
+      net->addSinkPort(port);
+      break;
+    default:
+      break;
+  }
+}
 
 class EdifInterface : public Thing, public EdifPropertyHolder {
 public:
@@ -208,21 +230,10 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
     raiseStatus(status, kStatusError);
     return;
   }
-  port->setNet(net_);
-  switch (port->direction()) {
-    case Port::kIn:
-      net_->setSourcePort(port);
-      break;
-    case Port::kOut:
-      net_->addSinkPort(port);
-      break;
-    case Port::kInout:
-      net_->setSourcePort(port);
-      net_->addSinkPort(port);
-      break;
-    default:
-      break;
-  }
+  if (port->net() == net_) return;
+  // A port that joins a net read before makes the two one net (when the cell is complete).
+  if (port->net() != nullptr) block->noteJoinedNets(port->net(), net_);
+  joinPort(port, net_);
 }
 
 }  // namespace
@@ -231,7 +242,10 @@ void EdifJoined::readKeyword(int& status, const char* keyword, std::istream& in,
 
 String EdifLibrary::describe() const { return String::format("Edif Library %s", name_.c_str()); }
 
-void EdifLibrary::readBegin(int&, std::istream& in, Thing*) { readEdifName(in, name_); }
+void EdifLibrary::readBegin(int&, std::istream& in, Thing* context) {
+  readEdifName(in, name_);
+  static_cast<EdifDesign*>(context)->declareLibrary(name_);
+}
 
 void EdifLibrary::readKeyword(int& status, const char* keyword, std::istream& in,
                               Thing* context) {
@@ -441,13 +455,14 @@ void EdifBlock::readEnd(int& status, Thing* context) {
     refused_ = true;
     return;
   }
-  if (!resolveInstances(status, design)) {
+  if (!checkLibraryReferences(status) || !resolveInstances(status, design)) {
     raiseStatus(status, kStatusError);
     return;
   }
   TypedListIterator<Instance> instances = instanceIterator();
   for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next())
     static_cast<EdifInstance*>(instance)->namePinsByCellPorts();
+  joinNetsOfSharedEndpoints();
   // A library cell's ports keep their names, unless two of them meet.
   if (isConvertible() || !deferred_.empty()) mapNamesForFile();
   markLibraryCell();
@@ -473,6 +488,118 @@ void EdifBlock::readEnd(int& status, Thing* context) {
     }
   }
   expandLatch(status);
+}
+
+bool EdifBlock::checkLibraryReferences(int& status) const {
+  const auto* edif = dynamic_cast<const EdifDesign*>(design());
+  if (edif == nullptr) return true;
+  bool ok = true;
+  TypedListIterator<Instance> instances = instanceIterator();
+  for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next()) {
+    const String& library = static_cast<EdifInstance*>(instance)->cellLibrary();
+    if (library.isEmpty() || edif->referencedCell(instance) != nullptr) continue;
+    reportMessage(Severity::Error, MessageModule::EdifReader, describe(), kMsgCannotLoad,
+                  String::format("%s of %s", instance->describe().c_str(),
+                                 cellInLibrary(instance->blockName(), library).c_str()));
+    raiseStatus(status, kStatusError);
+    ok = false;
+  }
+  return ok;
+}
+
+// ---- nets joined through a port or a pin -----------------------------------------------------
+
+void EdifBlock::noteJoinedNets(Net* first, Net* second) { joinedNets_.emplace_back(first, second); }
+
+void EdifBlock::joinNetsOfSharedEndpoints() {
+  std::vector<std::pair<Net*, Net*>> pairs;
+  pairs.swap(joinedNets_);
+  // A pin named twice, once its name is its cell's port's: the first connection stays.
+  TypedListIterator<Instance> instances = instanceIterator();
+  for (Instance* instance = instances.first(); instance != nullptr; instance = instances.next()) {
+    std::unordered_map<std::string, InstanceConnection*> pins;
+    std::vector<InstanceConnection*> repeats;
+    TypedListIterator<InstanceConnection> it = instance->connectionIterator();
+    for (InstanceConnection* c = it.first(); c != nullptr; c = it.next()) {
+      auto [first, fresh] = pins.emplace(std::string(c->portName().view()), c);
+      if (fresh) continue;
+      repeats.push_back(c);
+      if (c->net() != first->second->net()) pairs.emplace_back(first->second->net(), c->net());
+    }
+    for (InstanceConnection* c : repeats) instance->removeConnection(c);
+  }
+  if (pairs.empty()) return;
+  // The net list stands newest first: of nets joined, the one read first stays.
+  std::unordered_map<const Net*, int> age;
+  std::vector<Net*> readOrder;
+  TypedListIterator<Net> nets = netIterator();
+  for (Net* net = nets.first(); net != nullptr; net = nets.next()) {
+    age[net] = static_cast<int>(readOrder.size());
+    readOrder.push_back(net);
+  }
+  std::reverse(readOrder.begin(), readOrder.end());
+  std::unordered_map<const Net*, Net*> into;
+  auto stays = [&into](Net* net) {
+    Net* root = net;
+    for (auto next = into.find(root); next != into.end(); next = into.find(root))
+      root = next->second;
+    // Every net on the way points at it from now on, so that long chains are walked once.
+    for (auto next = into.find(net); next != into.end(); next = into.find(net)) {
+      net = next->second;
+      next->second = root;
+    }
+    return root;
+  };
+  for (auto [a, b] : pairs) {
+    Net* x = stays(a);
+    Net* y = stays(b);
+    if (x == y) continue;
+    if (age[x] > age[y])
+      into[y] = x;
+    else
+      into[x] = y;
+  }
+  std::vector<std::pair<Net*, Net*>> moves;
+  for (Net* net : readOrder)
+    if (into.count(net) != 0) moves.emplace_back(stays(net), net);
+  for (auto [keep, gone] : moves) moveNetInto(keep, gone);
+}
+
+void EdifBlock::moveNetInto(Net* keep, Net* gone) {
+  std::vector<Port*> ports;
+  std::vector<InstanceConnection*> pins;
+  std::unordered_set<const Thing*> seen;
+  auto collect = [&](const NetSource* endpoint) {
+    if (!seen.insert(endpoint->object()).second) return;
+    if (Port* port = endpoint->port())
+      ports.push_back(port);
+    else if (InstanceConnection* pin = endpoint->connection())
+      pins.push_back(pin);
+  };
+  if (gone->source() != nullptr) collect(gone->source());
+  TypedListIterator<NetSink> sinks = gone->sinkIterator();
+  for (NetSink* sink = sinks.first(); sink != nullptr; sink = sinks.next()) collect(sink);
+  if (gone->hasInoutEndpoints()) {
+    TypedListIterator<NetSource> inouts(gone->inoutEndpoints());
+    for (NetSource* inout = inouts.first(); inout != nullptr; inout = inouts.next()) collect(inout);
+  }
+  // The objects point at the net that stays before the other goes, so that its going leaves
+  // them joined; a port that joins both is on the one that stays already.
+  for (Port* port : ports) {
+    if (keep->isSourceObject(port) || keep->hasSinkOn(port) || port->net() == keep)
+      port->setNet(keep);
+    else
+      joinPort(port, keep);
+  }
+  for (InstanceConnection* pin : pins) {
+    pin->setNet(keep);
+    keep->addSinkConnection(pin);
+  }
+  auto* from = dynamic_cast<EdifNet*>(gone);
+  auto* to = dynamic_cast<EdifNet*>(keep);
+  if (from != nullptr && to != nullptr) to->moveAllFrom(*from);
+  deferred_.erase(gone);
+  deleteNet(gone);
 }
 
 // ---- net sources -----------------------------------------------------------------------------

@@ -386,35 +386,51 @@ void EdifDesign::addCell(EdifBlock* cell) {
                 kMsgLineMultipleDefinition, String::format("%d", cell->line()), cell->describe());
 }
 
-const IdentifierIndex<EdifBlock>& EdifDesign::cellsOf(const String& library) const {
+void EdifDesign::declareLibrary(const String& library) {
+  libraryCells_.try_emplace(std::string(library.view()));
+}
+
+const IdentifierIndex<EdifBlock>* EdifDesign::cellsOf(const String& library) const {
+  if (library.isEmpty()) return &cells_;
   auto found = libraryCells_.find(std::string(library.view()));
-  return found == libraryCells_.end() ? cells_ : found->second;
+  return found == libraryCells_.end() ? nullptr : &found->second;
 }
 
 EdifBlock* EdifDesign::findCell(const String& identifier, const String& library,
-                                const String& name) {
-  const IdentifierIndex<EdifBlock>& cells = cellsOf(library);
-  if (EdifBlock* cell = cells.find(identifier)) return cell;
+                                const String& name) const {
+  const IdentifierIndex<EdifBlock>* cells = cellsOf(library);
+  if (cells == nullptr) return nullptr;
+  if (EdifBlock* cell = cells->find(identifier)) return cell;
   TypedListIterator<Block> it = blockIterator();
   for (Block* block = it.first(); block != nullptr; block = it.next()) {
     auto* cell = static_cast<EdifBlock*>(block);
-    if (cell->name() == name && (&cells == &cells_ || cell->library() == library)) return cell;
+    if (cell->name() == name && (cells == &cells_ || cell->library() == library)) return cell;
   }
   return nullptr;
 }
 
-Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
-  if (instance->block() != nullptr) return instance->block();
-  auto* reference = dynamic_cast<EdifInstance*>(instance);
-  const String identifier = reference ? reference->cellIdentifier() : String();
-  String library = reference ? reference->cellLibrary() : String();
+String EdifDesign::referencedLibrary(const Instance* instance) const {
+  const auto* reference = dynamic_cast<const EdifInstance*>(instance);
+  if (reference == nullptr) return String();
+  if (!reference->cellLibrary().isEmpty()) return reference->cellLibrary();
   // A reference that names no library means a cell of the library its own cell is in, where
   // that holds one it names.
   const auto* parent = static_cast<const EdifBlock*>(instance->parent());
-  if (library.isEmpty() && parent != nullptr &&
-      cellsOf(parent->library()).find(identifier) != nullptr)
-    library = parent->library();
-  EdifBlock* cell = findCell(identifier, library, instance->blockName());
+  const IdentifierIndex<EdifBlock>* own = parent ? cellsOf(parent->library()) : nullptr;
+  if (own != nullptr && own->find(reference->cellIdentifier()) != nullptr)
+    return parent->library();
+  return String();
+}
+
+EdifBlock* EdifDesign::referencedCell(const Instance* instance) const {
+  const auto* reference = dynamic_cast<const EdifInstance*>(instance);
+  return findCell(reference ? reference->cellIdentifier() : String(), referencedLibrary(instance),
+                  instance->blockName());
+}
+
+Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
+  if (instance->block() != nullptr) return instance->block();
+  EdifBlock* cell = referencedCell(instance);
   if (cell == nullptr) return nullptr;
   const String& name = cell->name();
   // A latch cell serves only once it was built out of gates (then it is convertible).
@@ -424,12 +440,20 @@ Block* EdifDesign::resolveInstanceBlock(int& status, Instance* instance) {
     // The cell found by its identifier may be stored under a name other than the one its
     // reference resolves to: the instance names the cell it is bound to.
     instance->setBlockName(name);
-    if (reference != nullptr && cellsOf(library).findExact(identifier) != cell)
-      looseReferences_.push_back({identifier, library, cell});
+    if (auto* reference = dynamic_cast<EdifInstance*>(instance)) {
+      const String library = referencedLibrary(instance);
+      if (cellsOf(library)->findExact(reference->cellIdentifier()) != cell)
+        looseReferences_.push_back({reference->cellIdentifier(), library, cell});
+    }
     return cell;
   }
   status = kStatusError;
   return nullptr;
+}
+
+String cellInLibrary(const String& cell, const String& library) {
+  if (library.isEmpty()) return cell;
+  return String::format("%s in Edif Library %s", cell.c_str(), library.c_str());
 }
 
 bool EdifDesign::inputEnded() const { return input_ != nullptr && input_->eof(); }
@@ -456,9 +480,9 @@ void EdifDesign::readEnd(int& status, Thing*) {
   // second definition.
   std::unordered_set<const EdifBlock*> ambiguous;
   for (const LooseReference& reference : looseReferences_) {
-    const IdentifierIndex<EdifBlock>& cells = cellsOf(reference.library);
-    EdifBlock* other = cells.findExact(reference.identifier);
-    if (other == nullptr) other = cells.otherIgnoringCase(reference.identifier, reference.cell);
+    const IdentifierIndex<EdifBlock>* cells = cellsOf(reference.library);
+    EdifBlock* other = cells->findExact(reference.identifier);
+    if (other == nullptr) other = cells->otherIgnoringCase(reference.identifier, reference.cell);
     if (other == nullptr || other == reference.cell || !ambiguous.insert(other).second) continue;
     reportMessage(Severity::Error, MessageModule::EdifReader, describe(),
                   kMsgLineMultipleDefinition, String::format("%d", other->line()),
@@ -471,8 +495,9 @@ void EdifDesign::readEnd(int& status, Thing*) {
   topCell_ = top;
   if (top != nullptr) setTopBlockName(top->name());
   if (top == nullptr || !(top->isConvertible() || top->hasInterfacePort())) {
+    // A top the DESIGN record's library does not hold is named with that library.
     reportMessage(Severity::Error, MessageModule::EdifReader, name(), kMsgNoTopLevelBlock,
-                  topBlockName());
+                  top == nullptr ? cellInLibrary(topBlockName(), topLibrary_) : topBlockName());
     status = kStatusError;
     return;
   }
@@ -649,9 +674,10 @@ void EdifDesign::mapBlockNamesForFiles() {
   TypedListIterator<Block> it(written);
   std::unordered_set<const Block*> isWritten;
   for (Block* block = it.first(); block != nullptr; block = it.next()) isWritten.insert(block);
-  // Names that stay are taken first, so that a mapped name never takes one of them: those of
-  // the library's cells (a design cell spelt as one is a block apart from it), then the top
-  // cell's (a script names its layout by it), then the others in the design's order.
+  // Names that stay are taken first, so that a mapped name never takes one of them: the top
+  // cell's (a script names its layout by it), then those of the library's cells (a design
+  // cell spelt as one is a block apart from it; a library cell that does write a block file,
+  // a latch's gates, gives way to the top), then the others in the design's order.
   auto keep = [&](Block* block) {
     if (isWritten.count(block) == 0) {
       taken.take(block->name().view());
@@ -660,10 +686,10 @@ void EdifDesign::mapBlockNamesForFiles() {
     if (!isFileSafeName(block->name()) || !taken.take(block->name().view()))
       renamed.insert(block);
   };
+  if (topCell_ != nullptr && topCell_->hasOwnContents()) keep(topCell_);
   TypedListIterator<Block> cells = blockIterator();
   for (Block* block = cells.first(); block != nullptr; block = cells.next())
     if (!static_cast<EdifBlock*>(block)->hasOwnContents()) keep(block);
-  if (topCell_ != nullptr && topCell_->hasOwnContents()) keep(topCell_);
   for (Block* block = it.first(); block != nullptr; block = it.next())
     if (block != topCell_ && static_cast<EdifBlock*>(block)->hasOwnContents()) keep(block);
   for (Block* block = it.first(); block != nullptr; block = it.next()) {
@@ -682,6 +708,17 @@ void EdifDesign::mapBlockNamesForFiles() {
       for (Instance* i = instances.first(); i != nullptr; i = instances.next())
         if (i->block() == block) i->setBlockName(fresh);
     }
+  }
+  // A library cell spelt as the top writes no file and stays only for its instances: it
+  // goes after the top, so that the name finds the top's block.
+  if (topCell_ == nullptr) return;
+  std::vector<Block*> shadowed;
+  for (Block* block = cells.first(); block != nullptr; block = cells.next())
+    if (block != topCell_ && isWritten.count(block) == 0 && block->name() == topCell_->name())
+      shadowed.push_back(block);
+  for (Block* block : shadowed) {
+    removeBlock(block);
+    addBlock(block);
   }
 }
 

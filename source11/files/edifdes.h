@@ -18,10 +18,12 @@
 // file; only where none does, one whose identifier matches it ignoring case; only where none
 // does that either, one whose stored name it resolves to. So two cells, ports or instances
 // whose names meet once upper-cased (`sub` and `SUB`, or two RENAMEs to "u1" and "U1") stay
-// two. A cell reference looks among the cells of the library its LIBRARYREF names (without
-// one, of its own cell's library; of every library when that holds none it names), so a
-// design cell spelt as a library cell is a cell of its own. Only an identifier defined twice as written (in one library) is a repeat:
-// the first definition is the one every reference finds. A repeated cell, port or net
+// two. A cell reference looks among the cells of the library its LIBRARYREF names, and only
+// there: a library not declared before it, or one that holds no cell it names, fails the
+// cell that holds it. Without a LIBRARYREF it looks in its own cell's library, or in every
+// library when that holds none it names. So a design cell spelt as a library cell is a cell
+// of its own. Only an identifier defined twice as written (in one library) is a repeat: the
+// first definition is the one every reference finds. A repeated cell, port or net
 // identifier is reported once (WARNING); a repeated instance identifier fails the cell (the
 // nets could not tell the instances apart), reported once.
 //
@@ -271,6 +273,16 @@ public:
   void attachProperties();
   bool copyLibraryConstraint(const RawConstraint* raw, NamedType kind, const String& name);
   bool dropUnmatchedReplaceConstraints();
+  // The port a PORTREF names joins `second` while it joins `first`, a net read before: the
+  // two are one net, joined when the cell is complete.
+  void noteJoinedNets(Net* first, Net* second);
+  // Nets that one of the cell's ports, or one pin of an instance (a second PORTREF of it
+  // goes), joins are one net: the net read first stays, with every endpoint and property of
+  // the others.
+  void joinNetsOfSharedEndpoints();
+  // Every instance whose cell reference names a library finds its cell in that library;
+  // each that does not is reported with the library. True when all do.
+  bool checkLibraryReferences(int& status) const;
   bool assignNetSources(int& status);
   void expandLatch(int& status);
   // The interface port a reference names: by its identifier, else by the name it resolves
@@ -298,6 +310,8 @@ public:
 
 private:
   void addInterfacePort(EdifPort* port);
+  // The endpoints and properties of `gone` join `keep`; `gone` is deleted.
+  void moveNetInto(Net* keep, Net* gone);
   // Gives the objects (in the order in which the first of a name keeps it) that a block file
   // cannot carry, or that wait under a stand-in, distinct names chosen against every name
   // that stays; `rename` names one.
@@ -319,6 +333,7 @@ private:
   std::unordered_set<std::string> instanceNames_;
   IdentifierIndex<Instance> instanceIdentifiers_;
   std::unordered_map<const NamedThing*, Deferred> deferred_;
+  std::vector<std::pair<Net*, Net*>> joinedNets_;
   int standIns_ = 0;
   std::unordered_set<std::string> repeatedNames_;
   String identifier_;
@@ -362,9 +377,18 @@ public:
   // A cell just read joins the cells that references find; a repeat of its identifier in its
   // library is reported, once an identifier.
   void addCell(EdifBlock* cell);
-  // The cell a reference names, among the cells of `library` (of every library when no
-  // library of that name was read): by its identifier, else by the name it resolves to.
-  EdifBlock* findCell(const String& identifier, const String& library, const String& name);
+  // A LIBRARY or EXTERNAL record just named: references that name it look among its cells
+  // (none until its first cell is complete).
+  void declareLibrary(const String& library);
+  // The cell a reference names, among the cells of `library` (of every library when it names
+  // none): by its identifier, else by the name it resolves to. Null when there is none, or
+  // when no library of that name was declared before.
+  EdifBlock* findCell(const String& identifier, const String& library, const String& name) const;
+  // The library an instance's cell reference looks in: the one its LIBRARYREF names; without
+  // one, its own cell's library where that holds a cell it names, else none (every library).
+  String referencedLibrary(const Instance* instance) const;
+  // The cell an instance's reference names (findCell); null when there is none.
+  EdifBlock* referencedCell(const Instance* instance) const;
 
   const String& edifName() const { return edifName_; }
   int versionMajor() const { return version_[0]; }
@@ -375,10 +399,11 @@ public:
 
 private:
   // Gives written blocks with names a file cannot carry (or that meet another cell's)
-  // distinct names; the library's cells and then the top cell keep theirs.
+  // distinct names; the top cell and then the library's cells keep theirs.
   void mapBlockNamesForFiles();
-  // The cells a reference naming `library` looks among.
-  const IdentifierIndex<EdifBlock>& cellsOf(const String& library) const;
+  // The cells a reference naming `library` looks among: of every library when it names
+  // none; null when no library of that name was declared.
+  const IdentifierIndex<EdifBlock>* cellsOf(const String& library) const;
   std::istream* input_ = nullptr;   // while the file is read
   // The first cell of each identifier of every library, and the cells of each library.
   IdentifierIndex<EdifBlock> cells_;
@@ -434,6 +459,9 @@ bool lookupRename(const String& identifier, String& out);
 void clearRenames();
 // Skips to the end of the current list, taking quoted strings whole.
 void skipEdifList(std::istream& in);
+// A cell's name as a report gives a reference to it: with the library the reference names,
+// when it names one ("INV in Edif Library LIB").
+String cellInLibrary(const String& cell, const String& library);
 // A block file carries the name back as written: a symbol of the tokenizer, no leading
 // digit, no path separator.
 bool isFileSafeName(const String& name);

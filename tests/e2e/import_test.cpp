@@ -114,7 +114,8 @@ std::string mixNetlist(const char* gate, bool withZzz) {
 
 // An import that cannot write every file writes none: the names are checked first (a folder
 // in the way of a block file, a netlist name too long for the design file's temporary, a
-// netlist named only ".edn"), the reason is said once, and every file of the folder, the
+// netlist named only ".edn"), a netlist whose cell references find no cell in the library
+// they name is refused as it is read, the reason is said once, and every file of the folder, the
 // earlier design's and its backups, stays byte for byte as it was.
 TEST_F(ImportTest, AFailedOrRefusedImportChangesNoFileOfTheFolder) {
   writeTextFile(dir_ + "/mix.edn", mixNetlist("AND2", false));
@@ -130,6 +131,14 @@ TEST_F(ImportTest, AFailedOrRefusedImportChangesNoFileOfTheFolder) {
     std::string what;
     std::string netlist;   // the file given to the driver
     std::string problem;   // the one ERROR said
+    std::string text = "";   // the netlist's text, when the case writes its own
+  };
+  // The two-cell netlist with a cell reference that names a library other than LIB.
+  auto referring = [](const std::string& cell, const std::string& library) {
+    std::string text = mixNetlist("AND2", false);
+    const std::string from = "(cellRef " + cell + " (libraryRef LIB))";
+    return text.replace(text.find(from), from.size(),
+                        "(cellRef " + cell + " (libraryRef " + library + "))");
   };
   const Case cases[] = {
       {"a folder in the way of a block file", "mix.edn",
@@ -142,12 +151,24 @@ TEST_F(ImportTest, AFailedOrRefusedImportChangesNoFileOfTheFolder) {
       {"no name before the extension", ".edn",
        "ERROR: 50241: System: Open File: Cannot import .edn: the design takes its name from the "
        "file's name, and it has none before the extension\n"},
+      // A cell reference finds its cell only in the library it names.
+      {"a library not declared", "nolib.edn",
+       "ERROR: 49259: EDIF reader: Edif Block SUB: Cannot load Edif Instance G of AND2 in Edif "
+       "Library NOLIB\n",
+       referring("AND2", "NOLIB")},
+      {"a library without the cell", "nocell.edn",
+       "ERROR: 49259: EDIF reader: Edif Block TOP: Cannot load Edif Instance BO of OBUF in Edif "
+       "Library DESIGN\n",
+       referring("OBUF", "DESIGN")},
   };
   writeTextFile(dir_ + "/mix.edn", mixNetlist("OR2", true));
   fs::create_directory(dir_ + "/zzz.cfg");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.netlist != "mix.edn") netlist(c.netlist);
+    if (!c.text.empty())
+      writeTextFile(dir_ + "/" + c.netlist, c.text);
+    else if (c.netlist != "mix.edn")
+      netlist(c.netlist);
     const auto before = folder();
     const DriverRun result = run("'" + c.netlist + "'");
     EXPECT_EQ(result.exitCode, 1) << result.log;
@@ -156,6 +177,74 @@ TEST_F(ImportTest, AFailedOrRefusedImportChangesNoFileOfTheFolder) {
   }
   const DriverRun reopened = run("mix.des");
   EXPECT_EQ(reopened.exitCode, 0) << reopened.log;
+}
+
+// A netlist `twice`: IN through a pad and a buffer into the sub-cell U, whose AND2 gate G
+// drives OUT through a buffer and a pad. `subPorts` and `subNets` give U's inputs and how
+// they reach G; `topNets` how the buffered IN reaches U.
+std::string twiceNetlist(const std::string& subPorts, const std::string& subNets,
+                         const std::string& topNets) {
+  const std::string cells =
+      "(cell AND2 (view V (interface (port I0 (direction INPUT)) (port I1 (direction INPUT)) "
+      "(port O (direction OUTPUT)))))"
+      "(cell IBUF (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))"
+      "(cell OBUF (view V (interface (port I (direction INPUT)) (port O (direction OUTPUT)))))"
+      "(cell IPAD (view V (interface (port PAD (direction OUTPUT)))))"
+      "(cell OPAD (view V (interface (port PAD (direction INPUT)))))";
+  return "(edif twice (external LIB " + cells + ")\n(library DESIGN\n(cell sub (view V (interface " +
+         subPorts + " (port Y (direction OUTPUT))) (contents (instance G (viewRef V (cellRef AND2 "
+         "(libraryRef LIB)))) " + subNets +
+         " (net Y (joined (portRef Y) (portRef O (instanceRef G)))))))\n"
+         "(cell top (view V (interface (port IN (direction INPUT)) (port OUT (direction "
+         "OUTPUT))) (contents (instance PI (viewRef V (cellRef IPAD (libraryRef LIB))))"
+         "(instance BI (viewRef V (cellRef IBUF (libraryRef LIB))))"
+         "(instance U (viewRef V (cellRef sub (libraryRef DESIGN))))"
+         "(instance BO (viewRef V (cellRef OBUF (libraryRef LIB))))"
+         "(instance PO (viewRef V (cellRef OPAD (libraryRef LIB))))"
+         "(net IN (joined (portRef IN) (portRef PAD (instanceRef PI)) (portRef I (instanceRef "
+         "BI)))) " + topNets +
+         "(net K (joined (portRef Y (instanceRef U)) (portRef I (instanceRef BO))))"
+         "(net OUT (joined (portRef OUT) (portRef O (instanceRef BO)) (portRef PAD (instanceRef "
+         "PO)))))))\n)\n(design twice (cellRef top (libraryRef DESIGN))))\n";
+}
+
+// A port of a sub-cell, or a pin of an instance, that two nets join makes them one net, as
+// EDIF means: the design written opens, in the import's run and in a later one, and the net
+// read first keeps its name.
+TEST_F(ImportTest, NetsJoinedThroughOnePortOrPinAreOneNetInTheDesignWritten) {
+  const struct {
+    const char* what;
+    std::string netlist;
+    const char* file;     // the block file that shows the one net
+    const char* record;   // so
+  } kCases[] = {
+      {"the port A of sub in nets A and A5",
+       twiceNetlist("(port A (direction INPUT))",
+                    "(net A (joined (portRef A) (portRef I0 (instanceRef G))))"
+                    "(net A5 (joined (portRef A) (portRef I1 (instanceRef G))))",
+                    "(net M (joined (portRef O (instanceRef BI)) (portRef A (instanceRef U))))"),
+       "sub.cfg", "(PRIM AND G (I0 A) (I1 A) (O Y) (ETYPE AND2))"},
+      {"the pin A of U in nets M and M5",
+       twiceNetlist("(port A (direction INPUT)) (port B (direction INPUT))",
+                    "(net A (joined (portRef A) (portRef I0 (instanceRef G))))"
+                    "(net B (joined (portRef B) (portRef I1 (instanceRef G))))",
+                    "(net M (joined (portRef O (instanceRef BI)) (portRef A (instanceRef U))))"
+                    "(net M5 (joined (portRef A (instanceRef U)) (portRef B (instanceRef U))))"),
+       "top.cfg", "(INSTANCE SUB U\n  (CONNECT A M)\n  (CONNECT B M)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    writeTextFile(dir_ + "/twice.edn", c.netlist);
+    const DriverRun imported = run("twice.edn");
+    EXPECT_EQ(imported.exitCode, 0) << imported.log;
+    EXPECT_EQ(problems(imported.log), "") << imported.log;
+    EXPECT_NE(file(c.file).find(c.record), std::string::npos) << file(c.file);
+    const DriverRun opened = run("twice.des");
+    EXPECT_EQ(opened.exitCode, 0) << opened.log;
+    EXPECT_EQ(problems(opened.log), "") << opened.log;
+  }
 }
 
 // A run that writes a block file twice (the import, then the save at the end of the run

@@ -1,13 +1,14 @@
 // Netlists whose names meet, through the user's flow in the headless driver (import, place,
 // route, save, writebits on the shipped part): design cells spelt as library cells, ports
-// whose names meet, a sub-cell spelt as the top cell. Every configuration written is turned
-// back into a circuit by the independent checker and compared with the same logic flattened
-// into library cells.
+// whose names meet, a sub-cell spelt as the top cell, a top spelt as a library cell. Every
+// configuration written is turned back into a circuit by the independent checker and
+// compared with the same logic flattened into library cells.
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -31,6 +32,8 @@ struct Row {
   std::vector<std::string> topRecords;
   // The checker can map the netlist's ports to the pads from the written files and the log.
   bool checked = true;
+  // The top cell's name, by which the script asks for its layout.
+  std::string top = "TOP";
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.netlist; }
@@ -57,6 +60,9 @@ const Row kRows[] = {
      false},
     // The top keeps its name: layout("TOP") is the top.
     {"topname", "topname_flat", {"Edif Block TOP is renamed TOP_2"}, {"(INSTANCE TOP_2 S"}},
+    // A top spelt as a library cell keeps its name: layout("INV") is the top, beside the
+    // library's inverter.
+    {"topinv", "topinv", {}, {"(ETYPE INV)"}, true, "INV"},
 };
 
 class NamesFlowTest : public ::testing::TestWithParam<Row> {};
@@ -69,9 +75,9 @@ TEST_P(NamesFlowTest, TheConfigurationImplementsTheNetlist) {
   for (const std::string& file : {name, std::string(row.flattened)})
     fs::copy_file(data + file + ".edn", dir + "/" + file + ".edn",
                   fs::copy_options::overwrite_existing);
-  writeTextFile(dir + "/flow.qsc", "open(\"" + name + ".edn\");\nl = layout(\"TOP\");\n"
-                                   "place(l); route(l);\nsave();\nwritebits(\"" + name +
-                                       ".adh\");\nquit();\n");
+  writeTextFile(dir + "/flow.qsc", "open(\"" + name + ".edn\");\nl = layout(\"" + row.top +
+                                       "\");\nplace(l); route(l);\nsave();\nwritebits(\"" +
+                                       name + ".adh\");\nquit();\n");
   EXPECT_EQ(runIn(dir, batchCommand("flow.qsc", "flow.log")), 0);
   const std::string log = fileText(dir + "/flow.log");
   EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
@@ -79,7 +85,11 @@ TEST_P(NamesFlowTest, TheConfigurationImplementsTheNetlist) {
   for (const std::string& report : row.reports)
     EXPECT_NE(log.find(report), std::string::npos) << report << "\n" << log;
   ASSERT_TRUE(fs::exists(dir + "/" + name + ".adh")) << log;
-  const std::string top = fileText(dir + "/top.cfg");
+  std::string file = row.top;
+  for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string top = fileText(dir + "/" + file + ".cfg");
+  EXPECT_NE(fileText(dir + "/" + name + ".des").find("(TOPBLOCK " + row.top + ")"),
+            std::string::npos);
   for (const std::string& record : row.topRecords)
     EXPECT_NE(top.find(record), std::string::npos) << record << "\n" << top;
   if (!row.checked) return;

@@ -450,6 +450,97 @@ TEST_F(EdifTest, NetSourcesFromPortsAndPins) {
   EXPECT_TRUE(sawReport(49240)) << "the reference after the bad one is still read";
 }
 
+// An endpoint as the tests name it: a port by its name, an instance's pin as "U1.I".
+std::string endpointText(const NetSource* endpoint) {
+  if (const Port* port = endpoint->port()) return port->name().c_str();
+  const InstanceConnection* pin = endpoint->connection();
+  return std::string(pin->instance()->name().c_str()) + "." + pin->portName().c_str();
+}
+
+// A port of the cell, or one pin of an instance, that two nets join makes them one net, as
+// EDIF means: the net read first keeps its name and takes every endpoint and property of the
+// other, and the block file written reads back with a source on every net.
+TEST_F(EdifTest, NetsThatShareAPortOrAPinAreOneNet) {
+  // U1 and U2 invert A to Y and Z; each case joins some endpoint twice.
+  const std::string u1 = "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))";
+  const std::string u2 = "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
+                         "(net Z (joined (portRef Z) (portRef O (instanceRef U2))))";
+  const std::string y = "(net Y (joined (portRef Y) (portRef O (instanceRef U1))))";
+  const std::string a = "(net A (joined (portRef A) (portRef I (instanceRef U1))))";
+  const struct {
+    const char* what;
+    std::string contents;
+    const char* keeps;                // the net that stays
+    const char* source;               // its source
+    std::vector<std::string> sinks;   // and its sinks, in order
+    std::vector<std::string> gone;    // the nets joined into it
+  } kCases[] = {
+      {"the input port A in two nets, the second with a property",
+       u1 + u2 + y + a +
+           "(net A5 (joined (portRef A) (portRef I (instanceRef U2))) (property FAST (boolean "
+           "(true))))",
+       "A", "A", {"U1.I", "U2.I"}, {"A5"}},
+      {"the output port Y in two nets",
+       u1 + u2 + a + y + "(net Y5 (joined (portRef Y) (portRef I (instanceRef U2))))", "Y",
+       "U1.O", {"Y", "U2.I"}, {"Y5"}},
+      {"the pin U1.I in two nets, spelt apart in case",
+       u1 + u2 + y + a + "(net A5 (joined (portRef i (instanceRef U1)) (portRef I (instanceRef U2))))",
+       "A", "A", {"U1.I", "U2.I"}, {"A5"}},
+      {"the pin U1.I twice in one net",
+       u1 + u2 + y +
+           "(net A (joined (portRef A) (portRef I (instanceRef U1)) (portRef I (instanceRef "
+           "U2)) (portRef I (instanceRef U1))))",
+       "A", "A", {"U1.I", "U2.I"}, {}},
+      {"the pin U2.I in A7 and A5, the port A in A5 and A: the net read first stays",
+       u1 + u2 + "(instance U3 (viewRef V (cellRef INV (libraryRef LIB))))" +
+           "(net A7 (joined (portRef I (instanceRef U3)) (portRef I (instanceRef U2))))" + y +
+           "(net A5 (joined (portRef A) (portRef I (instanceRef U2))))" + a +
+           "(net W (joined (portRef O (instanceRef U3))))",
+       "A7", "A", {"U3.I", "U2.I", "U1.I"}, {"A5", "A"}},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    clearReports();
+    ASSERT_TRUE(import(netlist(topCell(case_.contents, "(port Z (direction OUTPUT))"))));
+    for (const Report& r : reports()) EXPECT_LT(r.severity, 2) << r.text;
+    EdifBlock* top = block("TOP");
+    Net* net = top->findNet(String(case_.keeps));
+    ASSERT_NE(net, nullptr);
+    ASSERT_NE(net->source(), nullptr);
+    EXPECT_EQ(endpointText(net->source()), case_.source);
+    std::vector<std::string> sinks;
+    TypedListIterator<NetSink> it = net->sinkIterator();
+    for (NetSink* sink = it.first(); sink != nullptr; sink = it.next())
+      sinks.push_back(endpointText(sink));
+    EXPECT_EQ(sinks, case_.sinks);
+    for (const std::string& gone : case_.gone)
+      EXPECT_EQ(top->findNet(String(gone.c_str())), nullptr) << gone;
+    // A pin is one connection of its instance; a port is on the net that stays.
+    TypedListIterator<Instance> instances = top->instanceIterator();
+    for (Instance* i = instances.first(); i != nullptr; i = instances.next())
+      EXPECT_EQ(i->connectionCount(), 2) << i->name().c_str();
+    if (Port* port = top->findPort(String(case_.source))) {
+      EXPECT_EQ(port->net(), net);
+    }
+    // The FAST property of a net joined in is the one net's.
+    EXPECT_EQ(top->rawConstraints().findByTypeAndTarget(ConstraintType(ConstraintType::FAST),
+                                                        NamedType(NamedType::NET),
+                                                        String(case_.keeps)) != nullptr,
+              case_.contents.find("FAST") != std::string::npos);
+
+    ASSERT_TRUE(importEdifNetlist(String(directory_), String("t")));
+    Design design;
+    design.setName(String("t"));
+    design.setDirectory(String(directory_));
+    ASSERT_TRUE(readDesignFile(&design));
+    Block copy;
+    EXPECT_EQ(readBlock(copy, fileText(directory_ + "/top.cfg"), &design), 0)
+        << fileText(directory_ + "/top.cfg");
+  }
+}
+
 TEST_F(EdifTest, InoutPortDrivesANetWithoutOtherSource) {
   ASSERT_TRUE(import(netlist(topCell(std::string(kBuffer) +
                                          "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
@@ -935,6 +1026,58 @@ TEST_F(EdifTest, AnInstanceIsBoundToTheCellItNames) {
   }
 }
 
+// A cell reference that names a library binds only to a cell of that library: a library
+// not declared before it, or one that holds no such cell (none yet, or only others), fails
+// the import with one ERROR that names the library, whatever the other libraries hold.
+TEST_F(EdifTest, AReferenceFindsItsCellOnlyInTheLibraryItNames) {
+  const std::string sub = gateCell("sub", "NAND2");
+  auto uses = [](const std::string& cellRef) {
+    return topCell("(instance U1 (viewRef V (cellRef " + cellRef + ")))"
+                   "(net A (joined (portRef A) (portRef I (instanceRef U1))))"
+                   "(net Y (joined (portRef Y) (portRef O (instanceRef U1))))");
+  };
+  // The netlist with its first `from` made `to`.
+  auto with = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string inTop = "Edif Block TOP: Cannot load Edif Instance U1 of ";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string error;   // the one ERROR
+  } kCases[] = {
+      {"a library not declared", netlist(uses("INV (libraryRef NOLIB)")),
+       inTop + "INV in Edif Library NOLIB"},
+      {"a library declared later, that holds it",
+       with(netlist(uses("INV (libraryRef LATER)")), "\n  (design ",
+            "(library LATER (cell INV (view V (interface (port I (direction INPUT)) (port O "
+            "(direction OUTPUT))))))\n  (design "),
+       inTop + "INV in Edif Library LATER"},
+      {"the reference's own library, holding no cell yet", netlist(uses("INV (libraryRef DESIGN)")),
+       inTop + "INV in Edif Library DESIGN"},
+      {"a library holding other cells", netlist(sub + uses("INV (libraryRef DESIGN)")),
+       inTop + "INV in Edif Library DESIGN"},
+      {"the top in a library not declared",
+       with(netlist(topCell(kBuffer)), "(cellRef TOP (libraryRef DESIGN))",
+            "(cellRef TOP (libraryRef NOLIB))"),
+       "Cannot find top level block TOP in Edif Library NOLIB"},
+      {"the top in a library without it",
+       with(netlist(topCell(kBuffer)), "(cellRef TOP (libraryRef DESIGN))",
+            "(cellRef TOP (libraryRef LIB))"),
+       "Cannot find top level block TOP in Edif Library LIB"},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    clearReports();
+    EXPECT_FALSE(import(case_.text));
+    std::vector<std::string> errors;
+    for (const Report& r : reports())
+      if (r.severity >= 3) errors.push_back(r.text);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find(case_.error), std::string::npos) << errors[0];
+  }
+}
+
 // A reference bound to a cell that matches it only ignoring case, while a cell spelt as it is
 // comes later in the file: the netlist may mean either, so the import fails rather than
 // keep one silently.
@@ -1204,6 +1347,63 @@ TEST_F(EdifTest, TheTopCellIsNamedByTheNameItIsGiven) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->blockName(), String("TINY_2"));
     EXPECT_NE(top.findPrimitive(String("U2")), nullptr);
+  }
+}
+
+// A top cell spelt as a library cell keeps its name, as every top does: the library cell of
+// that name writes no block file (a latch's, which does, is given another name), and a design
+// cell spelt so too is given another. The design file names the top by its own name, and the
+// block file of that name holds the top's contents, so a script finds the top by its name.
+TEST_F(EdifTest, ATopSpeltAsALibraryCellKeepsItsName) {
+  const std::string sub = gateCell("Inv", "NAND2");
+  const std::string usesSub = "(instance S (viewRef V (cellRef Inv (libraryRef DESIGN))))"
+                              "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+                              "(net A (joined (portRef A) (portRef A (instanceRef S)) (portRef B "
+                              "(instanceRef S))))"
+                              "(net M (joined (portRef Y (instanceRef S)) (portRef I (instanceRef "
+                              "U1))))(net Y (joined (portRef Y) (portRef O (instanceRef U1))))";
+  const struct {
+    const char* top;
+    std::string cells;     // before the top
+    std::string contents;  // of the top
+    const char* renamed;   // the one name given, or none
+    const char* record;    // that the top's block file holds
+  } kCases[] = {
+      {"inv", "", kBuffer, nullptr, "(PRIM BUF U1 (I A) (O_B Y) (ETYPE INV))"},
+      {"INV", "", kBuffer, nullptr, "(PRIM BUF U1 (I A) (O_B Y) (ETYPE INV))"},
+      {"nand2", "", kBuffer, nullptr, "(PRIM BUF U1 (I A) (O_B Y) (ETYPE INV))"},
+      {"ld_1", "", kBuffer, "Edif Block LD_1 is renamed LD_1_2", "(PRIM BUF U1"},
+      {"inv", sub, usesSub, "Edif Block INV is renamed INV_2", "(INSTANCE INV_2 S"},
+  };
+  for (const auto& case_ : kCases) {
+    std::string top = case_.top;
+    SCOPED_TRACE(top + (case_.cells.empty() ? "" : " beside a design cell Inv"));
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    std::string cell = topCell(case_.contents);
+    cell.replace(cell.find("(cell TOP "), 10, "(cell " + top + " ");
+    std::ofstream(directory_ + "/t.edn") << netlist(case_.cells + cell, top);
+    clearReports();
+    ASSERT_TRUE(importEdifNetlist(String(directory_), String("t")));
+    for (const Report& r : reports()) EXPECT_LT(r.severity, 2) << r.text;
+    std::vector<std::string> renamed = reportTexts(49990);
+    ASSERT_EQ(renamed.size(), case_.renamed ? 1u : 0u) << ::testing::PrintToString(renamed);
+    if (case_.renamed) {
+      EXPECT_NE(renamed[0].find(case_.renamed), std::string::npos) << renamed[0];
+    }
+
+    String name(top.c_str());
+    name.toUpper();
+    Design design;
+    design.setName(String("t"));
+    design.setDirectory(String(directory_));
+    ASSERT_TRUE(readDesignFile(&design));
+    EXPECT_EQ(design.topBlockName(), name);
+    ASSERT_NE(design.topBlock(), nullptr);
+    const std::string file = fileText(directory_ + "/" + design.topBlock()->fileName().c_str());
+    EXPECT_NE(file.find(case_.record), std::string::npos) << file;
+    Block copy;
+    EXPECT_EQ(readBlock(copy, file, &design), 0) << file;
   }
 }
 
