@@ -268,14 +268,14 @@ TEST_F(SessionOpenTest, ABackupThatCannotBeMadeIsSaidAndTheSaveGoesOn) {
   EXPECT_TRUE(session_.save(true, nullptr));
   EXPECT_EQ(reportTexts(50232),
             (std::vector<std::string>{
-                "CFG writer: counter8: Backup counter8.des.bak not written (Is a directory): "
-                "counter8.des is replaced without a copy of its earlier contents",
                 "CFG writer: Block COUNTER8: Backup counter8.bak not written (Is a directory): "
-                "counter8.cfg is replaced without a copy of its earlier contents"}));
+                "counter8.cfg is replaced without a copy of its earlier contents",
+                "CFG writer: counter8: Backup counter8.des.bak not written (Is a directory): "
+                "counter8.des is replaced without a copy of its earlier contents"}));
   EXPECT_FALSE(sawReport(49351));
   EXPECT_EQ(reportTexts(49154),
-            (std::vector<std::string>{"CFG writer: counter8: counter8.des written",
-                                      "CFG writer: Block COUNTER8: counter8.cfg written"}));
+            (std::vector<std::string>{"CFG writer: Block COUNTER8: counter8.cfg written",
+                                      "CFG writer: counter8: counter8.des written"}));
   EXPECT_FALSE(session_.isDesignModified());
   EXPECT_TRUE(fs::is_directory(dir_ + "/counter8.bak"));
 }
