@@ -1,11 +1,18 @@
-// The backups a save keeps: within one run a file's first backup survives the run's later
+// How a save writes its files and the backups it keeps: each file under a temporary made
+// afresh, never through what stood at that name; never at or through the running journal; the
+// backup only once the new file is whole; files written as one all go in place, or every one
+// already replaced is put back. Within one run a file's first backup survives the run's later
 // saves, and a backup that could not be made is said only where the file was replaced.
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "design/design.h"
 #include "filestest.h"
 #include "files/srdesign.h"
+#include "foundation/paths.h"
 
 namespace tw {
 namespace {
@@ -17,6 +24,8 @@ protected:
   void SetUp() override {
     FilesTest::SetUp();
     dir_ = test::scratchDirectory("backup");
+    outside_ = test::scratchDirectory("backup-outside") + "/tarnwell.ini";
+    test::writeTextFile(outside_, "[Data]\nPart=8410BG576-2\n");
     design_.setName(String("adder"));
     design_.setDirectory(String(dir_));
     Block* block = design_.newBlock();
@@ -27,8 +36,34 @@ protected:
 
   bool save() { return saveDesign(&design_, true); }
   std::string file(const std::string& name) const { return fileText(dir_ + "/" + name); }
+  void TearDown() override {
+    setRunningJournalFile(String());
+    FilesTest::TearDown();
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Every file of the folder with its bytes (a folder by its name alone).
+  std::map<std::string, std::string> folder() const {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      all[entry.path().filename().string()] =
+          entry.is_directory() ? std::string("<folder>") : fileText(entry.path().string());
+    return all;
+  }
+
+  // The design saved once, then its files given texts of their own, and backups beside them.
+  void earlierDesign() {
+    ASSERT_TRUE(save());
+    test::writeTextFile(path("adder.des"), "the earlier design\n");
+    test::writeTextFile(path("adder.cfg"), "the earlier block\n");
+    test::writeTextFile(path("adder.des.bak"), "the design's earlier backup\n");
+    test::writeTextFile(path("adder.bak"), "the block's earlier backup\n");
+    restartProgram();   // a new run: its first backups are still to be made
+  }
 
   std::string dir_;
+  std::string outside_;
   Design design_;
 };
 
@@ -85,6 +120,125 @@ TEST_F(BackupTest, AMissingBackupIsSaidOnlyWhereTheFileWasReplaced) {
                 "adder.cfg is replaced without a copy of its earlier contents",
                 "CFG writer: adder: Backup adder.des.bak not written (Is a directory): "
                 "adder.des is replaced without a copy of its earlier contents"}));
+}
+
+// A link at a temporary's name, to the settings file in use or anywhere else, is removed and
+// the temporary made afresh: the file it pointed to keeps every byte.
+TEST_F(BackupTest, ALinkAtATemporarysNameIsNeverWrittenThrough) {
+  for (const char* temporary :
+       {"adder.cfg.tmp~", "adder.des.tmp~", "adder.bak.tmp~", "adder.des.bak.tmp~"})
+    for (bool hard : {false, true}) {
+      SCOPED_TRACE(std::string(temporary) + (hard ? " (hard link)" : " (symbolic link)"));
+      earlierDesign();
+      const std::string settings = fileText(outside_);
+      if (hard) fs::create_hard_link(outside_, path(temporary));
+      else fs::create_symlink(outside_, path(temporary));
+      EXPECT_TRUE(save()) << reportLog();
+      EXPECT_EQ(fileText(outside_), settings);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(path(temporary))));
+      EXPECT_NE(fileText(path("adder.cfg")).find("(BLOCK ADDER"), std::string::npos);
+      EXPECT_EQ(fileText(path("adder.bak")), "the earlier block\n");
+      EXPECT_EQ(fileText(path("adder.des.bak")), "the earlier design\n");
+    }
+}
+
+// A save whose file, backup, or the temporary of either is the running journal is refused
+// before anything is written: one ERROR, every file of the folder as it was.
+TEST_F(BackupTest, ASaveNeverWritesAtOrThroughTheRunningJournal) {
+  for (const char* journal : {"adder.cfg", "adder.cfg.tmp~", "adder.bak", "adder.bak.tmp~",
+                              "adder.des", "adder.des.tmp~", "adder.des.bak.tmp~"}) {
+    SCOPED_TRACE(journal);
+    earlierDesign();
+    test::writeTextFile(path(journal), "// Tarnwell command journal\n");
+    setRunningJournalFile(String(path(journal)));
+    const auto before = folder();
+    clearReports();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(folder(), before);
+    ASSERT_EQ(reportTexts(50234).size(), 1u) << reportLog();
+    EXPECT_NE(reportTexts(50234)[0].find(std::string(journal) + " is the journal of this run"),
+              std::string::npos)
+        << reportTexts(50234)[0];
+    EXPECT_EQ(reportTexts(49351).size() + reportTexts(49153).size(), 0u) << reportLog();
+    setRunningJournalFile(String());
+    fs::remove(path(journal));
+  }
+}
+
+// A save that fails on a full disk (here a file-size limit that the earlier, smaller files
+// fit under) leaves the earlier files and their backups as they were: the backup is made only
+// once the new file is whole.
+TEST_F(BackupTest, AWriteThatFailsLeavesTheEarlierBackup) {
+  earlierDesign();
+  const auto before = folder();
+  {
+    test::FileSizeLimit full(64);
+    EXPECT_FALSE(save());
+  }
+  EXPECT_EQ(folder(), before);
+  EXPECT_EQ(reportTexts(49153).size(), 1u) << reportLog();
+}
+
+// A file the run made afresh has no earlier contents to keep; its next write of the run backs
+// up what the first one wrote.
+TEST_F(BackupTest, AFileTheRunMadeIsBackedUpAtItsNextWrite) {
+  ASSERT_TRUE(save());
+  EXPECT_FALSE(fs::exists(path("adder.bak")));
+  EXPECT_FALSE(fs::exists(path("adder.des.bak")));
+  const std::string block = fileText(path("adder.cfg"));
+  const std::string design = fileText(path("adder.des"));
+  design_.setScriptName(String("later.qsc"));
+  ASSERT_TRUE(save());
+  EXPECT_EQ(fileText(path("adder.bak")), block);
+  EXPECT_EQ(fileText(path("adder.des.bak")), design);
+}
+
+// Files written as one: when one cannot be put in place (here a folder that came to stand at
+// its name once the names were checked), every file already replaced is put back, with its
+// backup, and no temporary is left: one ERROR, the folder as it was.
+TEST_F(BackupTest, WhenOneFileCannotBePutInPlaceTheOthersArePutBack) {
+  test::writeTextFile(path("a.cfg"), "a before\n");
+  test::writeTextFile(path("a.bak"), "a's backup before\n");
+  test::writeTextFile(path("b.cfg"), "b before\n");   // no backup yet
+  const auto before = folder();
+  DirectoryGuard back;
+  ASSERT_TRUE(changeDirectory(String(dir_)));
+  auto file = [](const char* name, const char* backup, std::string text) {
+    FileToWrite f;
+    f.context = String(name);
+    f.path = String(name);
+    f.backup = String(backup);
+    f.write = [name, text](int&, std::ostream& out) {
+      out << text;
+      // The last file's name taken by a folder after the check.
+      if (std::string(name) == "c.des") fs::create_directory("c.des");
+    };
+    f.written = [] {};
+    return f;
+  };
+  std::vector<FileToWrite> files;
+  files.push_back(file("a.cfg", "a.bak", "a after\n"));
+  files.push_back(file("b.cfg", "b.bak", "b after\n"));
+  files.push_back(file("c.des", "c.des.bak", "c after\n"));
+  int status = 0;
+  EXPECT_FALSE(writeFilesTogether(files, status));
+  EXPECT_NE(status, 0);
+  fs::remove("c.des");
+  EXPECT_EQ(folder(), before);
+  EXPECT_EQ(reportTexts(49351), (std::vector<std::string>{"CFG writer: c.des: Couldn't write c.des"}));
+  EXPECT_FALSE(sawReport(49154));
+}
+
+// Save As puts every file in place as one: a folder at the new design file's temporary name
+// fails it before any block file of the target folder is replaced.
+TEST_F(BackupTest, ASaveAsThatCannotWriteItsDesignFileReplacesNoBlockFile) {
+  test::writeTextFile(path("adder.cfg"), "another design's block\n");
+  fs::create_directory(path("other.des.tmp~"));
+  const auto before = folder();
+  design_.setName(String("other"));
+  EXPECT_FALSE(saveDesignAs(&design_));
+  EXPECT_EQ(folder(), before);
+  EXPECT_TRUE(sawReport(49351));
 }
 
 }  // namespace
