@@ -78,10 +78,12 @@ public:
   // The VERSION record, the objects, the constraints and the REPLACED record, each record
   // at depth `depth`.
   void writeBodyRecords(int& status, std::ostream& out, int depth);
-  // Writes the block file in the current directory: the old file is copied to ".bak", the
-  // new one written beside it and renamed into place only when complete. A failure is
-  // reported, sets the status to 3 and leaves the old file and the modified flag.
-  virtual void writeFile(int& status);
+  // Writes the block file in the current directory: the new file is written beside the old
+  // one, which is copied to ".bak" once it is whole, then renamed into place. A failure is
+  // reported, sets the status to 3 and leaves the old file, its backup and the modified flag.
+  void writeFile(int& status);
+  // Before the block's text is written: lets go of what the file must not hold.
+  virtual void releaseBeforeWriting() {}
   // The lower-case name and ".cfg".
   String fileName() const;
   // The file in the design's directory.
@@ -362,8 +364,8 @@ public:
   // The records, then the layouts and the closing.
   void writeBody(int& status, std::ostream& out, int indent) override;
   // The default layout lets go of the tiles and resources it does not use, so that only
-  // those in use are written; then as Block. A block without layouts is given none.
-  void writeFile(int& status) override;
+  // those in use are written. A block without layouts is given none.
+  void releaseBeforeWriting() override;
   // Runs the configuration generator on the layout (null: the default layout), then writes
   // the symbol table; whether the configuration was written (config/adhgen).
   bool generateBitstream(Layout* layout);

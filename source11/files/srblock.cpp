@@ -362,7 +362,10 @@ bool blockFileToWrite(Block* block, FileToWrite& out) {
   if (!designFileName(String(), lowerName, ".cfg", out.path)) return false;
   out.context = block->describe();
   out.backup = blockBackupName(out.path);
-  out.write = [block](int& status, std::ostream& text) { block->writeThing(status, text, 0); };
+  out.write = [block](int& status, std::ostream& text) {
+    block->releaseBeforeWriting();
+    block->writeThing(status, text, 0);
+  };
   out.written = [block] { block->clearModified(); };
   return true;
 }

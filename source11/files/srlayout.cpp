@@ -137,10 +137,9 @@ void LayoutBlock::readEnd(int& status, Thing* context) {
   for (Layout* layout = it.first(); layout != nullptr; layout = it.next()) layout->finishSetUp();
 }
 
-void LayoutBlock::writeFile(int& status) {
+void LayoutBlock::releaseBeforeWriting() {
   // Asking for the default layout of a block without layouts would make one.
   if (layouts_.firstItem() != nullptr) defaultLayout()->topTile()->release(0);
-  Block::writeFile(status);
 }
 
 // ---- LAYOUT and INSTREF --------------------------------------------------------------------

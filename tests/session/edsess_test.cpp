@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 
@@ -337,6 +338,10 @@ TEST_F(SessionOpenTest, APlacedTwoLevelDesignReopensWithItsPlacement) {
   ASSERT_TRUE(session_.save(true, nullptr));
   const auto saved = designFiles(dir_);
   ASSERT_EQ(saved.size(), 3u);
+  // Only the tiles in use are written: the place made tiles of empty cells, let go first.
+  const std::regex emptyCell(R"(\(TILE 0 [0-9]+ [0-9]+\))");
+  for (const auto& [name, text] : saved)
+    EXPECT_FALSE(std::regex_search(text, emptyCell)) << name;
   // The placement is still there for the commands after the save.
   EXPECT_EQ(placementText(*session_.design()), placed);
   ASSERT_TRUE(session_.closeDesign());
