@@ -4,15 +4,21 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "bbrowser.h"
 #include "core/bbrowser.h"
 #include "core/listord.h"
 #include "core/frametab.h"
+#include "core/services.h"
 #include "core/wdesign.h"
 #include "design/phlay.h"
 #include "draw/drawmgr.h"
 #include "files/toplay.h"
+#include "foundation/msgids.h"
+#include "foundation/paths.h"
 #include "foundation/util.h"
 #include "mainfrm.h"
 #include "session/edsess.h"
@@ -24,6 +30,18 @@ namespace {
 using namespace tw::ui;
 
 tw::EditSession* session() { return tw::desktopSession(); }
+
+// The design file a save under `path` writes, named as the session's save names it: NAME.des
+// in the path's folder, NAME the file's name before its extension ("other" and "other.txt"
+// both write other.des). Nothing for a name the save refuses, which it says itself.
+std::optional<std::string> designFileOfSaveAs(const std::string& path) {
+  const tw::String given = tw::normalizeSeparators(tw::String(path.c_str()));
+  tw::String directory, name, written;
+  if (!tw::fullDirectoryName(given, directory) || !tw::namedFile(given, name) ||
+      !tw::designFileName(directory, name, ".des", written))
+    return std::nullopt;
+  return written.str();
+}
 
 // The layout an item of the design tree carries.
 class LayoutItemData : public wxTreeItemData {
@@ -630,13 +648,34 @@ void DesignDocument::bindApplicationCommands(wxWindow* mainFrame) {
 }
 
 void DesignDocument::onSaveAs() {
-  wxFileDialog dialog(mainFrame_, "Save As", "", "", "Designs (*.des)|*.des",
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dialog.ShowModal() != wxID_OK) return;
-  // The name goes to the session as typed: it writes the design file as NAME.des whatever
-  // extension was typed, and refuses a name that is only an extension (".des") as the
-  // script's save() does. An extension added here would turn ".des" into a hidden design.
-  const std::string typed = dialog.GetPath().utf8_string();
+  // The toolkit's own question would be about the name as typed, while the design file
+  // written is NAME.des whatever extension was typed: the question here is about that file.
+  wxString directory = wxGetCwd();
+  wxString shown;
+  std::string typed;
+  for (;;) {
+    wxFileDialog dialog(mainFrame_, "Save As", directory, shown, "Designs (*.des)|*.des",
+                        wxFD_SAVE);
+    if (dialog.ShowModal() != wxID_OK) return;
+    // The default extension for a name typed without one; a name that is only an extension
+    // (".des") goes as it is, and the session refuses it as the script's save() does.
+    typed = withDefaultExtension(dialog.GetPath().utf8_string(), "des");
+    // Asked when anything but a folder stands there, a link among them; a folder there the
+    // save refuses, and says so.
+    const std::optional<std::string> written = designFileOfSaveAs(typed);
+    std::error_code error;
+    if (!written ||
+        std::filesystem::symlink_status(*written, error).type() ==
+            std::filesystem::file_type::not_found ||
+        std::filesystem::is_directory(*written, error))
+      break;
+    const int answer = tw::askUser(tw::kMsgReplaceDesignFile, tw::String(written->c_str()));
+    if (answer == kAnswerYes) break;
+    if (answer != kAnswerNo) return;
+    // No: the dialog again, on the name given, for another.
+    directory = dialog.GetDirectory();
+    shown = dialog.GetFilename();
+  }
   const tw::String fileName(typed.c_str());
   // The session names the design after the new file while it writes; the windows take the
   // name only once the design is saved under it (a report box of a failed save lets them

@@ -266,6 +266,14 @@ bool CommandSession::openFileUnjournaled(const String& path) {
     reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgErrorOpeningDirectory, directory);
     return false;
   }
+  // A folder opens for reading as a file does and then reads as nothing at all: it is said
+  // to be one, whatever its name's extension.
+  std::error_code error;
+  if (std::filesystem::is_directory(std::string(file.view()), error)) {
+    reportMessage(Severity::Error, MessageModule::System, kOpenFile, kMsgOpenFolder,
+                  joinPath(directory, file));
+    return false;
+  }
   String extension, name;
   if (!splitFileName(file, extension, name) || !fileExists(file)) {
     reportMessage(Severity::Warning, MessageModule::System, kOpenFile, kMsgCouldntOpenIn, file, directory);

@@ -218,6 +218,46 @@ TEST_F(BatchTest, FailedOpensExitWithOne) {
   EXPECT_FALSE(fs::exists(directory_ + "/notop.des"));
 }
 
+// A folder named like a design, a netlist or a script, given on the command line or opened
+// by a script, is said to be a folder, once, and fails the run; nothing is written.
+TEST_F(BatchTest, AFolderNamedLikeAFileToOpenIsSaidToBeOne) {
+  for (const char* folder : {"fold.des", "fold.edn", "fold.qsc"})
+    fs::create_directory(directory_ + "/" + folder);
+  struct Case {
+    const char* script;     // the script run, or none: the folder on the command line
+    const char* folder;
+  } cases[] = {
+      {nullptr, "fold.des"},
+      {nullptr, "fold.edn"},
+      {nullptr, "fold.qsc"},
+      {"open(\"fold.des\");\n", "fold.des"},
+      {"open(\"fold.edn\");\n", "fold.edn"},
+      {"open(\"fold.qsc\");\n", "fold.qsc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script ? c.script : "") + c.folder);
+    if (c.script) write("s.qsc", c.script);
+    std::map<std::string, std::string> before = files();
+    before.erase("session.log");
+    DriverRun result = run(c.script ? "s.qsc" : c.folder);
+    EXPECT_EQ(result.exitCode, 1) << result.log;
+    std::vector<std::string> reports;
+    std::istringstream lines(result.log);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("ERROR: ", 0) == 0 || line.rfind("WARNING: ", 0) == 0 ||
+          line.find("error") != std::string::npos)
+        reports.push_back(line);
+    EXPECT_EQ(reports, (std::vector<std::string>{"ERROR: 50250: System: Open File: Cannot open " +
+                                                 directory_ + "/" + c.folder +
+                                                 ": it is a folder, not a file"}))
+        << result.log;
+    std::map<std::string, std::string> after = files();
+    after.erase("session.log");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs::is_empty(directory_ + "/" + c.folder));
+  }
+}
+
 // A netlist cut short, or one whose cell repeats an instance name, fails with the one report
 // of what is wrong and writes no design.
 TEST_F(BatchTest, ANetlistCutShortOrRepeatingAnInstanceNameWritesNothing) {

@@ -1,9 +1,12 @@
-// Opening a file while a design is open, the recent files of the File menus, and a Save As
-// that fails, under a virtual display with real keys.
+// Opening a file while a design is open, the recent files of the File menus, a Save As that
+// fails and one that asks before it replaces a design file, under a virtual display with
+// real keys.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/dnd.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/wx.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,16 @@ protected:
   void copyCounter() {
     for (const char* file : {"counter8.des", "counter8.cfg"})
       fs::copy_file(fs::path(TW_TEST_SOURCE_DIR) / "tests/gui/data" / file, dir_ / file);
+  }
+
+  // The program started with counter8 open from the test's directory; its design window.
+  DesignFrame* startWithCounter() {
+    copyCounter();
+    dialogs_.expect("Tip of the Day", wxID_OK);
+    if (!start(settingsWithPart()) || !app_->openDocument((dir_ / "counter8.des").string()))
+      return nullptr;
+    settle();
+    return app_->designWindow();
   }
 
   // A menu item chosen with the keys: the menu's mnemonic with Alt, then the item's.
@@ -229,12 +243,14 @@ TEST_F(OpenDesignTest, ARelativePathJoinsTheRecentFilesInFullAndOpensFromElsewhe
   EXPECT_TRUE(dialogs_.done());
 }
 
-// The files of a folder, each with a hash of its contents (0 for a folder).
+// The files of a folder, each with a hash of its contents (0 for a folder), but the journal
+// and the program's output streams, which grow with every command.
 std::map<std::string, std::size_t> folderFiles(const fs::path& dir) {
   std::map<std::string, std::size_t> files;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir))
     files[entry.path().filename().string()] =
         entry.is_regular_file() ? std::hash<std::string>()(readFile(entry.path())) : 0;
+  for (const char* grows : {"session.log", "cout.txt", "cerr.txt"}) files.erase(grows);
   return files;
 }
 
@@ -242,15 +258,10 @@ std::map<std::string, std::size_t> folderFiles(const fs::path& dir) {
 // box shows over the windows with their old title, the design keeps its name and no file
 // changes; a Save As that succeeds retitles them.
 TEST_F(OpenDesignTest, AFailedSaveAsLeavesTheTitle) {
-  copyCounter();
   InDirectory here(dir_);
   // A folder where the design file would go.
   fs::create_directories(dir_ / "taken.des");
-  dialogs_.expect("Tip of the Day", wxID_OK);
-  ASSERT_TRUE(start(settingsWithPart()));
-  ASSERT_TRUE(app_->openDocument((dir_ / "counter8.des").string()));
-  settle();
-  DesignFrame* window = app_->designWindow();
+  DesignFrame* window = startWithCounter();
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->GetTitle(), "counter8.des");
 
@@ -292,14 +303,7 @@ TEST_F(OpenDesignTest, AFailedSaveAsLeavesTheTitle) {
     EXPECT_EQ(window->GetTitle(), "counter8.des");
     EXPECT_EQ(tw::desktopSession()->design()->name(), "counter8");
     EXPECT_EQ(app_->recentFiles().files().front(), (dir_ / "counter8.des").string());
-    // Only the journal and the program's output streams may grow.
-    std::map<std::string, std::size_t> after = folderFiles(dir_);
-    std::map<std::string, std::size_t> expected = before;
-    for (const char* grows : {"session.log", "cout.txt", "cerr.txt"}) {
-      after.erase(grows);
-      expected.erase(grows);
-    }
-    EXPECT_EQ(after, expected);
+    EXPECT_EQ(folderFiles(dir_), before);
   }
 
   saveAs("renamed.des");
@@ -308,6 +312,177 @@ TEST_F(OpenDesignTest, AFailedSaveAsLeavesTheTitle) {
   EXPECT_EQ(window->GetTitle(), "renamed.des");
   EXPECT_TRUE(fs::is_regular_file(dir_ / "renamed.des"));
   EXPECT_EQ(app_->recentFiles().files().front(), (dir_ / "renamed.des").string());
+}
+
+// The button of a box with that label ("&No").
+wxWindow* buttonLabelled(wxWindow* box, const wxString& label) {
+  for (wxWindow* child : box->GetChildren())
+    if (dynamic_cast<wxButton*>(child) != nullptr && child->GetLabel() == label) return child;
+  return nullptr;
+}
+
+// A real click on the button of a question box, which ends it; a box left open is
+// cancelled and fails the test.
+void answerBy(wxDialog* box, const wxString& label) {
+  wxWeakRef<wxDialog> open(box);
+  EXPECT_TRUE(settleUntil([&] { return box->IsShownOnScreen(); }, 30000));
+  clickOn(buttonLabelled(box, label));
+  if (settleUntil([&] { return !open || !open->IsModal(); }, 30000)) return;
+  ADD_FAILURE() << "the box stayed open after a click on " << label.utf8_string();
+  open->EndModal(wxID_CANCEL);
+}
+
+// The text of the field that holds the keyboard focus in the toolkit's own file dialog,
+// while the dialog has the keyboard and the focus is in a text field; nothing otherwise
+// (not shown yet, or the keys go elsewhere). Asked of the toolkit itself, which the program
+// has loaded.
+std::optional<std::string> focusedFieldText(wxDialog* dialog) {
+  using Widget = void*;
+  const auto hasKeys = reinterpret_cast<int (*)(Widget)>(
+      dlsym(RTLD_DEFAULT, "gtk_window_has_toplevel_focus"));
+  const auto focusOf = reinterpret_cast<Widget (*)(Widget)>(
+      dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
+  const auto fieldType = reinterpret_cast<unsigned long (*)()>(
+      dlsym(RTLD_DEFAULT, "gtk_entry_get_type"));
+  const auto isA = reinterpret_cast<int (*)(Widget, unsigned long)>(
+      dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  const auto textOf = reinterpret_cast<const char* (*)(Widget)>(
+      dlsym(RTLD_DEFAULT, "gtk_entry_get_text"));
+  if (!(hasKeys && focusOf && fieldType && isA && textOf)) {
+    ADD_FAILURE() << "the toolkit's functions are not loaded";
+    return std::nullopt;
+  }
+  Widget window = dialog->GetHandle();
+  if (window == nullptr || !hasKeys(window)) return std::nullopt;
+  Widget field = focusOf(window);
+  if (field == nullptr || !isA(field, fieldType())) return std::nullopt;
+  return std::string(textOf(field));
+}
+
+// Whether the toolkit's save dialog takes its name now: its Save button, which the dialog
+// turns on a moment after the name field last changed, is on. Enter in the field presses
+// that button, and does nothing while it is off.
+bool saveButtonOn(wxDialog* dialog) {
+  using Widget = void*;
+  const auto buttonFor = reinterpret_cast<Widget (*)(Widget, int)>(
+      dlsym(RTLD_DEFAULT, "gtk_dialog_get_widget_for_response"));
+  const auto isOn = reinterpret_cast<int (*)(Widget)>(
+      dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
+  if (!(buttonFor && isOn)) {
+    ADD_FAILURE() << "the toolkit's functions are not loaded";
+    return false;
+  }
+  const int accept = -3;   // the toolkit's "accept" response, the save dialog's Save button
+  Widget button = dialog->GetHandle() ? buttonFor(dialog->GetHandle(), accept) : nullptr;
+  return button != nullptr && isOn(button);
+}
+
+// The toolkit's file dialog once it has the keyboard, its name field focused (the pointer
+// moved over it, as a user would); false, with the dialog cancelled, when it never has.
+bool dialogTakesKeys(wxDialog* dialog) {
+  dialog->Raise();
+  const wxRect box = dialog->GetScreenRect();
+  wxUIActionSimulator().MouseMove(box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
+  if (settleUntil([&] { return focusedFieldText(dialog).has_value(); }, 30000)) return true;
+  ADD_FAILURE() << "the file dialog never took the keyboard";
+  dialog->EndModal(wxID_CANCEL);
+  return false;
+}
+
+// A real key that ends the dialog (Enter, Escape); a dialog that stays open is cancelled
+// and fails the test.
+void pressToEnd(wxDialog* dialog, int key) {
+  wxUIActionSimulator().Char(key);
+  if (settleUntil([&] { return !dialog->IsModal(); }, 30000)) return;
+  ADD_FAILURE() << "the file dialog stayed open after the key " << key;
+  dialog->EndModal(wxID_CANCEL);
+}
+
+// Types a name into the toolkit's save dialog as a user does: what its name field holds
+// taken with Ctrl+A and replaced by the name, then Enter once the field shows it and Save
+// is on.
+void typeIntoSaveDialog(wxDialog* dialog, const std::string& name) {
+  if (!dialogTakesKeys(dialog)) return;
+  wxUIActionSimulator sim;
+  sim.Char('a', wxMOD_CONTROL);
+  sim.Text(name.c_str());
+  if (!settleUntil([&] { return focusedFieldText(dialog) == name && saveButtonOn(dialog); },
+                   30000)) {
+    ADD_FAILURE() << "the name field shows \"" << focusedFieldText(dialog).value_or("")
+                  << "\", not the name typed, \"" << name << "\"";
+    dialog->EndModal(wxID_CANCEL);
+    return;
+  }
+  settleEvents(300);   // drawn as it stands, for the picture
+  saveDisplay("save-as-typed-" + name);
+  pressToEnd(dialog, WXK_RETURN);
+}
+
+// Save As asks about the design file it writes, NAME.des whatever extension was typed, not
+// about the name typed. In the toolkit's dialog with real keys: "other" where other.des
+// stands asks, and No leaves every file as it was (the dialog comes again with the name,
+// and Escape there ends the command); "other.txt" asks about other.des (other.txt is not
+// written) and Yes replaces it; "fresh", with no fresh.des, asks nothing.
+TEST_F(OpenDesignTest, SaveAsAsksBeforeReplacingTheDesignFileItWrites) {
+  InDirectory here(dir_);
+  const std::string otherText = "another design\n";
+  std::ofstream(dir_ / "other.des") << otherText;
+  std::ofstream(dir_ / "other.txt") << "notes\n";
+  DesignFrame* window = startWithCounter();
+  ASSERT_NE(window, nullptr);
+
+  const wxString question = (dir_ / "other.des").string() +
+                            " already exists.  Do you want to replace it?  Choose No to "
+                            "choose another name.";
+  struct Round {
+    const char* typed;
+    const char* answer;   // the question's button; none: no question
+    const char* title;    // the design window's afterwards
+  };
+  const Round rounds[] = {
+      {"other", "&No", "counter8.des"},
+      {"other.txt", "&Yes", "other.des"},
+      {"fresh", nullptr, "fresh.des"},
+  };
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.typed);
+    const std::map<std::string, std::size_t> before = folderFiles(dir_);
+    dialogs_.expect("Save As", [&](wxDialog* dialog) { typeIntoSaveDialog(dialog, r.typed); });
+    dialogs_.expect("Save As", [](wxDialog*) {});
+    if (r.answer != nullptr) {
+      dialogs_.expect("Quillon Series Nine", [&](wxDialog* box) {
+        auto* text = dynamic_cast<wxStaticText*>(box->FindWindow(239));
+        EXPECT_EQ(text ? text->GetLabel() : wxString(), question);
+        saveDisplay(std::string("save-as-replace-") + r.typed);
+        answerBy(box, r.answer);
+      });
+    }
+    std::string shownAgain;
+    if (std::string(r.answer ? r.answer : "") == "&No") {
+      dialogs_.expect("Save As", [&](wxDialog* dialog) {
+        if (!dialogTakesKeys(dialog)) return;
+        shownAgain = focusedFieldText(dialog).value_or("");
+        pressToEnd(dialog, WXK_ESCAPE);
+      });
+      dialogs_.expect("Save As", [](wxDialog*) {});
+    }
+    chooseByKeys(window->view(), 'f', 'a');
+    EXPECT_TRUE(settleUntil([&] { return dialogs_.done(); }, 60000));
+    EXPECT_TRUE(settleUntil([&] { return window->GetTitle() == r.title; }, 30000))
+        << window->GetTitle();
+    const std::map<std::string, std::size_t> after = folderFiles(dir_);
+    if (r.answer == nullptr) {
+      EXPECT_TRUE(fs::is_regular_file(dir_ / "fresh.des"));
+    } else if (std::string(r.answer) == "&No") {
+      EXPECT_EQ(shownAgain, "other.des");
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_NE(readFile(dir_ / "other.des"), otherText);
+      EXPECT_EQ(after.at("other.txt"), before.at("other.txt"));
+      EXPECT_EQ(tw::desktopSession()->design()->name(), "other");
+    }
+  }
+  EXPECT_EQ(readFile(dir_ / "other.txt"), "notes\n");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "design/spad.h"
 #include "device/phobject.h"
 #include "files/toplay.h"
+#include "foundation/msgids.h"
 #include "foundation/paths.h"
 #include "foundation/util.h"
 #include "netlists.h"
@@ -113,6 +114,8 @@ TEST_F(SessionOpenTest, RefusedFilesOpenNothing) {
   test::writeTextFile(dir_ + "/notes.txt", "text");
   test::writeTextFile(dir_ + "/README", "text");
   test::writeTextFile(dir_ + "/notop.edn", "(edif notop (library D (cell TOP (view V))))");
+  for (const char* folder : {"fold.des", "fold.edn", "fold.qsc", "fold"})
+    fs::create_directory(dir_ + "/" + folder);
   struct Case {
     const char* file;
     int id;
@@ -122,17 +125,30 @@ TEST_F(SessionOpenTest, RefusedFilesOpenNothing) {
       {"README", 49347},       // no extension
       {"missing.des", 49347},  // no such file
       {"notop.edn", 49473},    // the netlist's own report: no top-level block
+      // A folder, said once whatever its extension, before anything reads it.
+      {"fold.des", kMsgOpenFolder},
+      {"fold.edn", kMsgOpenFolder},
+      {"fold.qsc", kMsgOpenFolder},
+      {"fold", kMsgOpenFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     clearReports();
     EXPECT_FALSE(open(c.file));
     EXPECT_TRUE(sawReport(c.id));
+    if (c.id == kMsgOpenFolder) {
+      EXPECT_EQ(reports().size(), 1u);
+      EXPECT_EQ(reportTexts(c.id), (std::vector<std::string>{"System: Open File: Cannot open " +
+                                                             dir_ + "/" + c.file +
+                                                             ": it is a folder, not a file"}));
+    }
     EXPECT_EQ(session_.design(), nullptr);
     EXPECT_EQ(here(), home_.str());
     EXPECT_EQ(session_.waits, 0);
   }
   EXPECT_FALSE(fs::exists(dir_ + "/notop.des"));
+  for (const char* folder : {"fold.des", "fold.edn", "fold.qsc", "fold"})
+    EXPECT_TRUE(fs::is_directory(dir_ + "/" + folder) && fs::is_empty(dir_ + "/" + folder));
 }
 
 TEST_F(SessionOpenTest, ADesignFileInCapitalsOpensAsOne) {
