@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace tw {
 
@@ -125,8 +125,8 @@ namespace {
 // The temporaries not yet committed or removed, for the signal handler to remove. The list
 // is changed only under a hold, so the handler never sees it half changed, whichever thread
 // it runs on.
-std::vector<std::string>& liveTemporaries() {
-  static std::vector<std::string> temporaries;
+std::set<std::string>& liveTemporaries() {
+  static std::set<std::string> temporaries;
   return temporaries;
 }
 std::atomic<int> gHolds{0};
@@ -169,7 +169,7 @@ void addLiveTemporary(const std::string& path) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   TerminationHold hold;
-  liveTemporaries().push_back(error ? path : absolute.string());
+  liveTemporaries().insert(error ? path : absolute.string());
 }
 
 void dropLiveTemporary(const std::string& path) {
@@ -177,13 +177,7 @@ void dropLiveTemporary(const std::string& path) {
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   const std::string listed = error ? path : absolute.string();
   TerminationHold hold;
-  auto& list = liveTemporaries();
-  // The latest first: a write drops what it made last.
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if (*it == listed) {
-      list.erase(std::next(it).base());
-      break;
-    }
+  liveTemporaries().erase(listed);
 }
 
 // The error the failing call left; a call that failed without one is an input/output error.
