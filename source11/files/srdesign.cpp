@@ -309,23 +309,6 @@ bool writeDesignFileAs(Design* design, int& status, const char* extension) {
   return writeFilesTogether(files, status);
 }
 
-bool writeModifiedBlockFiles(Design* design, int& status, bool force) {
-  DesignDirectory directory(design);
-  if (blockDirectoryFailed(design, directory, status)) return false;
-  TypedListIterator<Block> it = design->blockIterator();
-  for (Block* block = it.first(); block != nullptr; block = it.next())
-    if (block->isModified() || force) block->writeFile(status);
-  return status == kStatusClean;
-}
-
-bool writeBlockFiles(Design* design, int& status, const PtrList& blocks) {
-  DesignDirectory directory(design);
-  if (blockDirectoryFailed(design, directory, status)) return false;
-  TypedListIterator<Block> it(blocks);
-  for (Block* block = it.first(); block != nullptr; block = it.next()) block->writeFile(status);
-  return status == kStatusClean;
-}
-
 bool chosenBlocks(Design* design, int& status, const PtrList& entries, bool force,
                   std::vector<Block*>& out) {
   TypedListIterator<DesignEntry> it(entries);

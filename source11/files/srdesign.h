@@ -25,11 +25,6 @@ bool writeDesignFile(Design* design, int& status, bool force);
 // modified; true when the file was written, whatever the status ends as (but a text whose
 // writing raised the status is not written).
 bool writeDesignFileAs(Design* design, int& status, const char* extension);
-// In the design's directory: the block file of every block of the list.
-bool writeBlockFiles(Design* design, int& status, const PtrList& blocks);
-// In the design's directory: every modified block's file (every block's with `force`). A
-// directory that cannot be entered is an ERROR and fails.
-bool writeModifiedBlockFiles(Design* design, int& status, bool force);
 // In the design's directory: the block file of each entry's block (DesignEntry), except the
 // entries whose earlier files are kept (state 2) unless `force` is set.
 bool writeChosenBlockFiles(Design* design, int& status, const PtrList& entries, bool force);

@@ -299,11 +299,13 @@ bool AtomicFile::open(const String& path) {
   return true;
 }
 
-void AtomicFile::closeTemporary() {
+int AtomicFile::closeTemporary() {
   out_.rdbuf(nullptr);
   buffer_.reset();
-  if (fd_ >= 0) ::close(fd_);
+  errno = 0;
+  const int failure = fd_ >= 0 && ::close(fd_) != 0 ? (errno != 0 ? errno : EIO) : 0;
   fd_ = -1;
+  return failure;
 }
 
 FileWrite AtomicFile::finish() {
@@ -311,12 +313,9 @@ FileWrite AtomicFile::finish() {
   out_.flush();
   int failure = buffer_->error();
   if (failure == 0 && !out_) failure = EIO;
-  out_.rdbuf(nullptr);
-  buffer_.reset();
   // A close that fails (a file system that writes late) loses what was written.
-  errno = 0;
-  if (::close(fd_) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
-  fd_ = -1;
+  const int closed = closeTemporary();
+  if (failure == 0) failure = closed;
   error_ = failure == 0 ? std::error_code() : std::error_code(failure, std::generic_category());
   if (failure == 0) return FileWrite::Written;
   discard();

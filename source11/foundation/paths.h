@@ -92,7 +92,8 @@ public:
 
 private:
   class Buffer;
-  void closeTemporary();
+  // Closes the descriptor; the error of a close that failed, else 0.
+  int closeTemporary();
 
   int fd_ = -1;
   std::unique_ptr<Buffer> buffer_;
