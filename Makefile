@@ -35,16 +35,9 @@ FUZZ_FLAGS ?= -timeout=2 -rss_limit_mb=2048 -max_len=65536 -fork=1 -ignore_crash
 
 all: release
 
-# Installs whatever the build needs and is missing.
+# Installs whatever the build needs and is missing, waiting for another install's lock.
 deps:
-	@missing=""; for p in $(DEBIAN_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
-	  $$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y $$missing; \
-	fi
+	@sh scripts/deps.sh $(DEBIAN_PACKAGES)
 
 release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTW_TESTS=OFF
