@@ -16,6 +16,9 @@ struct ScannerModes {
   bool echo = false;          // every token and blank is echoed to the Script window
   bool lineNumbers = false;   // syntax errors read "line %d: %s"
   bool commandLine = false;   // a tab ends a command typed without parentheses (COMPLETE)
+  // The script a syntax error names before its line: set for a script opened from another,
+  // whose line numbers alone would be read as the outer script's.
+  std::string source;
 };
 
 // The scanner's state for one parse; flex keeps it as its extra data.
@@ -51,7 +54,8 @@ struct ScannedToken {
 std::vector<ScannedToken> scanScriptText(const std::string& text, const ScannerModes& modes);
 
 // Raises the error counter and writes the message, with "line %d: " before it when line
-// numbers are on, to the Script window.
+// numbers are on (and the script's name before that when the modes name one), to the Script
+// window.
 void scriptSyntaxError(ScannerState& scanner, const char* message);
 
 }  // namespace tw

@@ -181,6 +181,7 @@ bool ScriptSession::parseStream(std::istream& input) {
   ScannerModes modes;
   modes.echo = true;
   modes.lineNumbers = true;
+  if (state().fileDepth > 1) modes.source = fileName_.str();
   if (parseScript(*this, input, modes) != 0) return false;
   return checkStatements();
 }

@@ -120,7 +120,20 @@ const char kJournalFirstLine[] = "// Tarnwell command journal";
 // What the journal may do with what stands at its path: empty it (nothing stands there, an
 // empty file, or an earlier journal of ours), write to it leaving it as it is (the null
 // device: no journal kept), or nothing (any other file, a folder, a FIFO, a device).
-enum class JournalTarget { kEmpty, kNullDevice, kRefused };
+// kRefused: a plain file that is no journal; kNotPlain: anything else but the null device.
+enum class JournalTarget { kEmpty, kNullDevice, kRefused, kNotPlain };
+
+// Why a refused journal's file may not be written, for the report.
+String refusalReason(JournalTarget target, const struct stat& status) {
+  if (target != JournalTarget::kNotPlain)
+    return String("the file there is no journal of this program and would be emptied");
+  const char* what = S_ISDIR(status.st_mode)                               ? "a folder"
+                     : S_ISFIFO(status.st_mode)                            ? "a FIFO"
+                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                     : S_ISSOCK(status.st_mode)                            ? "a socket"
+                                                                           : "no file";
+  return String("it is ") + what + ", not a plain file";
+}
 
 bool isNullDevice(const struct stat& status) {
   struct stat null {};
@@ -149,12 +162,19 @@ bool startsAsJournal(int descriptor) {
 }
 
 // What the open file is to the journal.
-JournalTarget targetOf(int descriptor) {
+JournalTarget targetOf(int descriptor, String& why) {
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) return JournalTarget::kRefused;
+  if (::fstat(descriptor, &status) != 0) {
+    why = refusalReason(JournalTarget::kRefused, status);
+    return JournalTarget::kRefused;
+  }
+  JournalTarget target = JournalTarget::kNotPlain;
   if (S_ISREG(status.st_mode))
-    return startsAsJournal(descriptor) ? JournalTarget::kEmpty : JournalTarget::kRefused;
-  return isNullDevice(status) ? JournalTarget::kNullDevice : JournalTarget::kRefused;
+    target = startsAsJournal(descriptor) ? JournalTarget::kEmpty : JournalTarget::kRefused;
+  else if (isNullDevice(status))
+    target = JournalTarget::kNullDevice;
+  why = refusalReason(target, status);
+  return target;
 }
 
 // What stands at the path, judged by its status before anything is opened: opening a FIFO
@@ -162,21 +182,33 @@ JournalTarget targetOf(int descriptor) {
 // compared; one that cannot be read is not known to be a journal. A path whose status cannot
 // be had (nothing there, or a folder of it that cannot be searched) is left to the open,
 // which creates the file or says why it cannot.
-JournalTarget targetAt(const String& path) {
+JournalTarget targetAt(const String& path, String& why) {
   const std::string name(normalizeSeparators(path).view());
   struct stat status {};
   if (::stat(name.c_str(), &status) != 0) return JournalTarget::kEmpty;
-  if (!S_ISREG(status.st_mode))
-    return isNullDevice(status) ? JournalTarget::kNullDevice : JournalTarget::kRefused;
+  if (!S_ISREG(status.st_mode)) {
+    const JournalTarget target =
+        isNullDevice(status) ? JournalTarget::kNullDevice : JournalTarget::kNotPlain;
+    why = refusalReason(target, status);
+    return target;
+  }
   const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return JournalTarget::kRefused;
-  const JournalTarget target = targetOf(descriptor);
+  if (descriptor < 0) {
+    why = refusalReason(JournalTarget::kRefused, status);
+    return JournalTarget::kRefused;
+  }
+  const JournalTarget target = targetOf(descriptor, why);
   ::close(descriptor);
   return target;
 }
 
-void refuse(const String& path) {
-  reportMessage(Severity::Error, MessageModule::Script, kLogContext, kMsgJournalWouldEmptyFile, path);
+bool refused(JournalTarget target) {
+  return target == JournalTarget::kRefused || target == JournalTarget::kNotPlain;
+}
+
+void refuse(const String& path, const String& why) {
+  reportMessage(Severity::Error, MessageModule::Script, kLogContext, kMsgJournalWouldEmptyFile, path,
+                why);
 }
 
 // Flushes the journal's stream; a write to the journal file that failed is said once, and
@@ -194,8 +226,9 @@ void flushJournal(std::ostream& out) {
 bool journalRefused() {
   const String path = journalPath();
   if (outputReplacesInput(MessageModule::Script, kLogContext, path)) return true;
-  if (targetAt(path) != JournalTarget::kRefused) return false;
-  refuse(path);
+  String why;
+  if (!refused(targetAt(path, why))) return false;
+  refuse(path, why);
   return true;
 }
 
@@ -241,10 +274,11 @@ bool openJournal() {
     reportMessage(Severity::Warning, MessageModule::Script, kLogContext, kMsgCannotOpenFile, journalPath());
     return false;
   }
-  const JournalTarget target = targetOf(descriptor);
-  if (target == JournalTarget::kRefused) {
+  String why;
+  const JournalTarget target = targetOf(descriptor, why);
+  if (refused(target)) {
     ::close(descriptor);
-    refuse(journalPath());
+    refuse(journalPath(), why);
     return false;
   }
   if (target == JournalTarget::kEmpty && ::ftruncate(descriptor, 0) != 0) {

@@ -1024,7 +1024,15 @@ TEST_F(BatchTest, AScriptOpenedFromAScriptFailsTheRunAsOnTheCommandLine) {
       SCOPED_TRACE(arguments);
       DriverRun result = run(arguments);
       EXPECT_EQ(result.exitCode, c.exitCode) << result.log;
-      EXPECT_NE(result.log.find(c.said), std::string::npos) << result.log;
+      // A syntax error of a script opened from another names it: its lines are not the
+      // outer script's.
+      const bool named =
+          c.said.starts_with("line ") && std::string(arguments) != "counter8.des steps.qsc";
+      const std::string said = named ? "\nsteps.qsc: " + c.said : c.said;
+      EXPECT_NE(result.log.find(said), std::string::npos) << result.log;
+      if (c.said.starts_with("line ") && !named) {
+        EXPECT_EQ(result.log.find("steps.qsc: line"), std::string::npos) << result.log;
+      }
       EXPECT_FALSE(fs::exists(directory_ + "/steps.adh"));
     }
   }

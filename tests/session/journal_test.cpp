@@ -139,14 +139,15 @@ TEST_F(JournalTest, OnlyAPlainFileOrTheNullDeviceIsTaken) {
   const struct Case {
     std::string path;
     bool opens;
+    const char* what;   // what the report says stands there
   } cases[] = {
-      {fifo, false},
-      {directory_ + "/to-fifo", false},
-      {directory_ + "/folder", false},
-      {"/dev/full", false},
-      {"/dev/zero", false},
-      {"/dev/null", true},
-      {directory_ + "/to-earlier", true},
+      {fifo, false, "a FIFO"},
+      {directory_ + "/to-fifo", false, "a FIFO"},
+      {directory_ + "/folder", false, "a folder"},
+      {"/dev/full", false, "a device"},
+      {"/dev/zero", false, "a device"},
+      {"/dev/null", true, ""},
+      {directory_ + "/to-earlier", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -163,8 +164,7 @@ TEST_F(JournalTest, OnlyAPlainFileOrTheNullDeviceIsTaken) {
     EXPECT_EQ(reports()[1].id, 50233);
     EXPECT_EQ(reports()[1].severity, static_cast<int>(Severity::Error));
     EXPECT_EQ(reports()[1].text, "Script: Log: Cannot write the journal to " + c.path +
-                                     ": the file there is no journal of this program and "
-                                     "would be emptied");
+                                     ": it is " + c.what + ", not a plain file");
   }
   char byte = 0;
   EXPECT_EQ(::read(bothEnds, &byte, 1), -1);   // nothing was written into the FIFO
