@@ -103,7 +103,8 @@ TEST_F(RefusedImportTest, AnImportWritesNoDesignThatItsOpenRefuses) {
                "(portRef a)))(net x (joined (portRef I1 (instanceRef g1)) (portRef b)))"),
        "ERROR: 49265: EDIF reader: Edif Block SUB: Cannot respecify source on Edif Port A for "
        "Edif Net N1"},
-      {"a LOC that the package does not have", netlist(kSubNets, "(property LOC (string \"ZZ999\"))"),
+      {"a LOC that the package does not have",
+       netlist(kSubNets, "(property LOC (string \"ZZ999\"))"),
        "ERROR: 49493: Package File: Edif Block TOP: Unrecognised pin constraint ZZ999 attached "
        "to PA"},
   };
