@@ -123,6 +123,16 @@ void checkAllBlockPads(Design* design, int& status) {
     checkBlockPads(block, status);
 }
 
+bool checkPinConstraint(const Block* block, const String& pin, const String& owner, int& status) {
+  Side side;
+  int position;
+  if (PackagePinMap::findPin(pin.c_str(), side, position)) return true;
+  reportMessage(Severity::Error, MessageModule::PackageFile, block->describe(),
+                kMsgUnrecognisedPinConstraint, pin, owner);
+  raiseStatus(status, kStatusError);
+  return false;
+}
+
 void checkIoStandards(Design* design, int& status) {
   String names;  // the blocks naming a standard, a block once for each standard it names
   int entries = 0;
@@ -145,12 +155,7 @@ void checkIoStandards(Design* design, int& status) {
          c = manager.findKind(loc, c, nullptr)) {
       const String* pin = c->text();
       if (pin == nullptr || !design->ensurePart()) continue;
-      Side side;
-      int position;
-      if (PackagePinMap::findPin(pin->c_str(), side, position)) continue;
-      reportMessage(Severity::Error, MessageModule::PackageFile, block->describe(),
-                    kMsgUnrecognisedPinConstraint, *pin, c->ownerName());
-      raiseStatus(status, kStatusError);
+      checkPinConstraint(block, *pin, c->ownerName(), status);
     }
   }
   if (entries == 1) {

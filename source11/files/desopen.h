@@ -41,6 +41,10 @@ void checkDesignVersions(Design* design);
 void flattenTopBlock(Design* design);
 // The pad check of every block; the status rises to 3 on any fault.
 void checkAllBlockPads(Design* design, int& status);
+// A LOC text (`pin`, on the object named `owner`) must name a pin of the current package:
+// one that does not is reported and raises the status to 3 (false). The import asks it of
+// the LOC texts it writes, so that it never writes a design that this check refuses.
+bool checkPinConstraint(const Block* block, const String& pin, const String& owner, int& status);
 // LOC texts must name pins of the current package; one block at most may choose the I/O
 // standard (CMOS or TTL), which then sets the configuration's TTL option. Every fault is
 // reported and raises the status to 3.

@@ -64,6 +64,13 @@ void joinPort(Port* port, Net* net) {
   port->setNet(net);
   switch (port->direction()) {
     case Port::kIn:
+      // Input ports that one net joins all stay on it, as the block file's reader takes
+      // them: the one joined last drives it. Replacing the source would let go of the
+      // earlier port, which then counts as unconnected.
+      if (NetSource* source = net->source();
+          source != nullptr && source->port() != nullptr && source->port() != port &&
+          source->port()->direction() == Port::kIn)
+        net->clearSource();
       net->setSourcePort(port);
       break;
     case Port::kOut:
@@ -468,7 +475,7 @@ void EdifBlock::readEnd(int& status, Thing* context) {
   markLibraryCell();
   attachProperties();
   if (!bindInstancePorts(status) || !checkInstanceConnections(status) ||
-      !assignNetSources(status)) {
+      !checkInputPortsDriveAlone(status) || !assignNetSources(status)) {
     raiseStatus(status, kStatusError);
     return;
   }
@@ -583,6 +590,13 @@ void EdifBlock::moveNetInto(Net* keep, Net* gone) {
     TypedListIterator<NetSource> inouts(gone->inoutEndpoints());
     for (NetSource* inout = inouts.first(); inout != nullptr; inout = inouts.next()) collect(inout);
   }
+  // Input ports that a later one replaced as the source are on the net without being its
+  // endpoints (joinPort); only a net an input port drives can hold them.
+  if (gone->source() != nullptr && gone->source()->port() != nullptr) {
+    TypedListIterator<Port> all = portIterator();
+    for (Port* port = all.first(); port != nullptr; port = all.next())
+      if (port->net() == gone && seen.insert(port).second) ports.push_back(port);
+  }
   // The objects point at the net that stays before the other goes, so that its going leaves
   // them joined; a port that joins both is on the one that stays already.
   for (Port* port : ports) {
@@ -603,6 +617,23 @@ void EdifBlock::moveNetInto(Net* keep, Net* gone) {
 }
 
 // ---- net sources -----------------------------------------------------------------------------
+
+bool EdifBlock::checkInputPortsDriveAlone(int& status) {
+  bool ok = true;
+  TypedListIterator<Port> ports = portIterator();
+  for (Port* port = ports.first(); port != nullptr; port = ports.next()) {
+    Net* net = port->net();
+    if (port->direction() != Port::kIn || net == nullptr || net->source() == nullptr) continue;
+    InstanceConnection* pin = net->source()->connection();
+    if (pin == nullptr || pin->instance() == nullptr) continue;
+    if (static_cast<EdifInstance*>(pin->instance())->mayShareNetWithInputPort()) continue;
+    reportMessage(Severity::Error, MessageModule::EdifReader, describe(), kMsgCannotRespecifySource,
+                  port->describe(), net->describe());
+    raiseStatus(status, kStatusError);
+    ok = false;
+  }
+  return ok;
+}
 
 bool EdifBlock::assignNetSources(int& status) {
   TypedListIterator<Net> nets = netIterator();

@@ -16,6 +16,8 @@
 
 #include "design/conrawcm.h"
 #include "design/primtype.h"
+#include "device/ensmngr.h"
+#include "files/desopen.h"
 #include "files/conwrite.h"
 #include "files/edifrec.h"
 #include "files/reader.h"
@@ -647,6 +649,36 @@ void EdifDesign::applyPartProperty() {
   }
 }
 
+bool EdifDesign::checkPinConstraints(int& status, const std::vector<Block*>& blocks) {
+  // The LOC texts the opening checks: those it makes text constraints of.
+  std::vector<std::pair<Block*, const RawConstraint*>> pins;
+  const ConstraintType loc(ConstraintType::LOC);
+  for (Block* block : blocks) {
+    const RawConstraintList& list = block->rawConstraints();
+    for (const RawConstraint* raw = list.findByType(loc); raw != nullptr;
+         raw = list.findByType(loc, raw))
+      if (raw->stringValue() != nullptr && !raw->hasPair() && !raw->hasEdge() &&
+          !raw->isRefused())
+        pins.emplace_back(block, raw);
+  }
+  if (pins.empty()) return true;
+  String part;
+  if (!partName(part)) part = fallbackPart_;
+  if (part.isEmpty()) return true;
+  part.toUpper();
+  // Chosen as the opening would choose it; one already chosen is not read again.
+  if (!findPart(part)) {
+    raiseStatus(status, kStatusError);
+    return false;
+  }
+  bool ok = true;
+  for (const auto& [block, raw] : pins)
+    ok = checkPinConstraint(block, *raw->stringValue(),
+                            raw->hasTarget() ? *raw->targetName() : block->name(), status) &&
+         ok;
+  return ok;
+}
+
 // ---- names a file can carry -------------------------------------------------------------------
 
 String distinctFileName(const String& name, DistinctNames& taken) {
@@ -736,6 +768,7 @@ bool writeImportedDesign(EdifDesign* design, const PtrList& entries, bool allBlo
   // the netlist's name with ".des", never the netlist itself.
   std::vector<Block*> blocks;
   if (!chosenBlocks(design, status, entries, allBlocks, blocks) ||
+      !design->checkPinConstraints(status, blocks) ||
       !writeDesignFilesTogether(design, status, blocks, ".des"))
     return false;
   design->clearModified();

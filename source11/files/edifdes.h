@@ -223,6 +223,11 @@ public:
   // Once the instance is bound to its cell: each pin takes the name of the cell's port that
   // its PORTREF spells, so that ports whose names meet stay apart.
   void namePinsByCellPorts();
+  // An output of this instance may drive a net that an input port of its parent joins: the
+  // block file's reader lets a sub-cell's output, or a pad, take the net over from the port,
+  // and a pull's one pin is written as an input. A primitive's or global buffer's output
+  // there is a second source, which the reader refuses.
+  bool mayShareNetWithInputPort() const;
 
 private:
   // Written as an INSTANCE record rather than a primitive record.
@@ -283,6 +288,11 @@ public:
   // Every instance whose cell reference names a library finds its cell in that library;
   // each that does not is reported with the library. True when all do.
   bool checkLibraryReferences(int& status) const;
+  // Once the instances' outputs drive their nets: an input port of the cell on a net that a
+  // primitive or global buffer of the cell drives is a net of two sources, reported (ERROR
+  // "Cannot respecify source on Port for Net", as the block file's reader would refuse it)
+  // with the status raised to 3. True when there is none.
+  bool checkInputPortsDriveAlone(int& status);
   bool assignNetSources(int& status);
   void expandLatch(int& status);
   // The interface port a reference names: by its identifier, else by the name it resolves
@@ -369,6 +379,15 @@ public:
   // Appends the blocks that get block files, in the design's order.
   bool collectBlocks(PtrList& out);
 
+  // The part that the opening of the written design takes when the netlist names none (the
+  // part the settings name); empty when the opening would ask for one.
+  void setFallbackPart(const String& name) { fallbackPart_ = name; }
+  // Every LOC text of the blocks must name a pin of the package that the written design
+  // opens with (checkPinConstraint, the opening's own check); each that does not is
+  // reported and raises the status to 3. Without LOC texts, or without a part known before
+  // the opening asks for one, there is nothing to check; a part that cannot be chosen fails
+  // as the opening would (false, with its reports).
+  bool checkPinConstraints(int& status, const std::vector<Block*>& blocks);
   bool checkGlobalBuffers(int& status);
   bool assignDefaultGlobals(int& status);
   bool pickDefaultGlobal(GlobalSignal& out) const;
@@ -427,11 +446,13 @@ private:
   int level_ = -1;
   String edifName_;
   PtrList libraries_;
+  String fallbackPart_;
 };
 
 // Blocks of a design written by the import: the design file (name and ".des") and, in the
 // design's directory, the block file of every entry's block (DesignEntry), except those
-// whose earlier files are kept (state 2) unless `allBlocks` is set.
+// whose earlier files are kept (state 2) unless `allBlocks` is set. A LOC text that names no
+// pin of the package (checkPinConstraints) writes nothing.
 bool writeImportedDesign(EdifDesign* design, const PtrList& entries, bool allBlocks, int& status);
 // The same with nothing before it: every collected block's file.
 bool writeImportedDesign(EdifDesign* design, int& status);

@@ -144,6 +144,10 @@ bool EdifInstance::writesInstanceRecord() const {
   return cell != nullptr && (cell->isConvertible() || cell->hasReplaceConstraint());
 }
 
+bool EdifInstance::mayShareNetWithInputPort() const {
+  return writesInstanceRecord() || isPadName(blockName()) || isPullName(blockName());
+}
+
 void EdifInstance::writeHeader(int& status, std::ostream& out, int indent) {
   if (writesInstanceRecord()) {
     Instance::writeHeader(status, out, indent);

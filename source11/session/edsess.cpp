@@ -334,6 +334,9 @@ bool CommandSession::importEdif(const String& directory, const String& name) {
   EdifDesign netlist(1);
   netlist.setDirectory(directory);
   netlist.setName(name);
+  // The settings' part, never a question: the opening asks for a part only after the import.
+  String part;
+  if (CommandSession::partName(part)) netlist.setFallbackPart(part);
   if (!netlist.readEdifFile()) return false;
   PtrList blocks;
   netlist.collectBlocks(blocks);

@@ -57,6 +57,17 @@ std::string topCell(const std::string& contents, const std::string& interface = 
          interface + ")\n (contents " + contents + "))" + cellExtra + ")";
 }
 
+// A sub-cell with inputs A, B and output Y holding one gate of the library cell `gate`.
+std::string gateCell(const std::string& name, const std::string& gate) {
+  return "(cell " + name +
+         " (view V (interface (port A (direction INPUT)) (port B (direction INPUT)) (port Y "
+         "(direction OUTPUT))) (contents (instance G (viewRef V (cellRef " + gate +
+         " (libraryRef LIB))))"
+         " (net A (joined (portRef A) (portRef I0 (instanceRef G))))"
+         " (net B (joined (portRef B) (portRef I1 (instanceRef G))))"
+         " (net Y (joined (portRef Y) (portRef O (instanceRef G)))))))\n";
+}
+
 class EdifTest : public FilesTest {
 protected:
   void SetUp() override {
@@ -541,6 +552,80 @@ TEST_F(EdifTest, NetsThatShareAPortOrAPinAreOneNet) {
   }
 }
 
+// A net of the cell has one source. An input port on a net that a gate or a global buffer
+// of the cell drives is refused, naming the port and the net, as the block file's reader
+// would refuse the file: nothing is written. A pad, a sub-cell's output and a second input
+// port may share the port's net, as the reader lets them, and the files written read back.
+TEST_F(EdifTest, AnInputPortOnANetThatTheCellDrivesIsRefused) {
+  const std::string inverter = "(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))";
+  const std::string y = "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
+                        "(net Y (joined (portRef Y) (portRef O (instanceRef U2))))";
+  // U1 drives, from B, the net the port A joins, which U2 reads.
+  auto drivenBy = [&](const std::string& cell, const std::string& out, const std::string& in) {
+    return "(instance U1 (viewRef V (cellRef " + cell + " (libraryRef LIB))))" + y +
+           "(net A (joined (portRef A) (portRef " + out + " (instanceRef U1)) (portRef I "
+           "(instanceRef U2))))" +
+           (in.empty() ? "" : "(net B (joined (portRef B) (portRef " + in + " (instanceRef U1))))");
+  };
+  const std::string sub = gateCell("SUB", "NAND2");
+  const std::string b = "(port B (direction INPUT))";
+  const struct {
+    const char* what;
+    std::string cells;
+    const char* refusal;   // null: imported
+  } kCases[] = {
+      {"a gate", topCell(drivenBy("INV", "O", "I"), b),
+       "EDIF reader: Edif Block TOP: Cannot respecify source on Edif Port A for Edif Net A"},
+      {"a global buffer", topCell(drivenBy("BUFGP", "O", "I"), b),
+       "EDIF reader: Edif Block TOP: Cannot respecify source on Edif Port A for Edif Net A"},
+      {"a gate inside a sub-cell",
+       "(cell SUB (view V (interface (port A (direction INPUT)) (port Y (direction OUTPUT))) "
+       "(contents " + inverter + y + "(net N1 (joined (portRef I (instanceRef U2)) (portRef O "
+       "(instanceRef U1)) (portRef A))) (net Z (joined (portRef I (instanceRef U1)))))))\n" +
+           topCell("(instance S (viewRef V (cellRef SUB (libraryRef DESIGN))))"
+                   "(net A (joined (portRef A) (portRef A (instanceRef S))))"
+                   "(net Y (joined (portRef Y) (portRef Y (instanceRef S))))"),
+       "EDIF reader: Edif Block SUB: Cannot respecify source on Edif Port A for Edif Net N1"},
+      {"a pad", topCell(drivenBy("IPAD", "PAD", "")), nullptr},
+      {"a sub-cell's output",
+       sub + topCell("(instance U1 (viewRef V (cellRef SUB (libraryRef DESIGN))))" + y +
+                     "(net A (joined (portRef A) (portRef Y (instanceRef U1)) (portRef I "
+                     "(instanceRef U2))))(net B (joined (portRef B) (portRef A (instanceRef U1)) "
+                     "(portRef B (instanceRef U1))))",
+                     b),
+       nullptr},
+      {"a second input port", topCell(drivenBy("INV", "I", "") + "(net B (joined (portRef B) "
+                                      "(portRef A)))(net Z (joined (portRef O (instanceRef U1))))",
+                                      b),
+       nullptr},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    clearReports();
+    std::ofstream(directory_ + "/t.edn") << netlist(case_.cells);
+    bool imported = importEdifNetlist(String(directory_), String("t"));
+    if (case_.refusal != nullptr) {
+      EXPECT_FALSE(imported);
+      EXPECT_EQ(reportTexts(49265), std::vector<std::string>{case_.refusal}) << reportLog();
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory_),
+                              std::filesystem::directory_iterator()),
+                1)
+          << "only the netlist";
+      continue;
+    }
+    ASSERT_TRUE(imported) << reportLog();
+    for (const Report& r : reports()) EXPECT_LT(r.severity, 3) << r.text;
+    Design design;
+    design.setName(String("t"));
+    design.setDirectory(String(directory_));
+    ASSERT_TRUE(readDesignFile(&design));
+    Block copy;
+    EXPECT_EQ(readBlock(copy, fileText(directory_ + "/top.cfg"), &design), 0) << reportLog();
+  }
+}
+
 TEST_F(EdifTest, InoutPortDrivesANetWithoutOtherSource) {
   ASSERT_TRUE(import(netlist(topCell(std::string(kBuffer) +
                                          "(instance U2 (viewRef V (cellRef INV (libraryRef LIB))))"
@@ -759,10 +844,64 @@ TEST_F(EdifTest, LatchCellIsBuiltOutOfGates) {
   EXPECT_NE(top.find("(INSTANCE LD_1 L1"), std::string::npos) << top;
 }
 
+// Only a port that no net joins is removed as unconnected: input ports that one net joins
+// all stay on it, as the block file's reader takes them, in the top and in a sub-cell whose
+// instance pins name them.
 TEST_F(EdifTest, UnconnectedPortOfAConvertibleCellIsRemoved) {
-  ASSERT_TRUE(import(netlist(topCell(kBuffer, "(port SPARE (direction INPUT))"))));
-  EXPECT_TRUE(sawReport(49466));
-  EXPECT_EQ(block("TOP")->findPort(String("SPARE")), nullptr);
+  const std::string sub =
+      "(cell SUB (view V (interface (port A (direction INPUT)) (port B (direction INPUT)) "
+      "(port Y (direction OUTPUT))) (contents (instance G (viewRef V (cellRef NAND2 (libraryRef "
+      "LIB)))) (net A (joined (portRef A) (portRef B) (portRef I0 (instanceRef G)) (portRef I1 "
+      "(instanceRef G)))) (net Y (joined (portRef Y) (portRef O (instanceRef G)))))))\n";
+  const std::string useSub =
+      "(instance S (viewRef V (cellRef SUB (libraryRef DESIGN))))"
+      "(net A (joined (portRef A) (portRef A (instanceRef S))))"
+      "(net B (joined (portRef B) (portRef B (instanceRef S))))"
+      "(net Y (joined (portRef Y) (portRef Y (instanceRef S))))";
+  const struct {
+    const char* what;
+    std::string cells;
+    const char* cell;                  // whose ports are looked at
+    std::vector<std::string> removed;  // reported and gone
+    std::vector<std::string> kept;     // on one net
+  } kCases[] = {
+      {"a port no net joins", topCell(kBuffer, "(port SPARE (direction INPUT))"), "TOP",
+       {"SPARE"}, {}},
+      {"two input ports of the top that one net joins",
+       topCell("(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+               "(net A (joined (portRef A) (portRef SPARE) (portRef I (instanceRef U1))))"
+               "(net Y (joined (portRef Y) (portRef O (instanceRef U1))))",
+               "(port SPARE (direction INPUT))"),
+       "TOP", {}, {"A", "SPARE"}},
+      {"a sub-cell's two input ports that one net joins, the second also in a net of its own",
+       std::string(sub).insert(sub.find("(net Y"),
+                               "(net B2 (joined (portRef B) (portRef I1 (instanceRef G))))") +
+           topCell(useSub, "(port B (direction INPUT))"),
+       "SUB", {}, {"A", "B"}},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    clearReports();
+    ASSERT_TRUE(import(netlist(case_.cells))) << reportLog();
+    std::vector<std::string> removed;
+    for (const std::string& text : reportTexts(49466)) removed.push_back(text);
+    ASSERT_EQ(removed.size(), case_.removed.size()) << reportLog();
+    EdifBlock* cell = block(case_.cell);
+    for (size_t i = 0; i < case_.removed.size(); ++i) {
+      EXPECT_NE(removed[i].find("Removing unconnected Edif Port " + case_.removed[i]),
+                std::string::npos)
+          << removed[i];
+      EXPECT_EQ(cell->findPort(String(case_.removed[i].c_str())), nullptr);
+    }
+    Net* net = nullptr;
+    for (const std::string& name : case_.kept) {
+      Port* port = cell->findPort(String(name.c_str()));
+      ASSERT_NE(port, nullptr) << name;
+      ASSERT_NE(port->net(), nullptr) << name;
+      if (net == nullptr) net = port->net();
+      EXPECT_EQ(port->net(), net) << name;
+    }
+  }
 }
 
 TEST_F(EdifTest, PartPropertyOfACellSetsThePart) {
@@ -774,6 +913,55 @@ TEST_F(EdifTest, PartPropertyOfACellSetsThePart) {
   ASSERT_TRUE(import(netlist(topCell(kBuffer), "TOP", "(property PART (string \"8406\"))")));
   EXPECT_FALSE(design_->partName(part));
   EXPECT_EQ(countRaw(block("TOP"), ConstraintType::PART), 1);
+}
+
+// A LOC text must name a pin of the package the written design opens with: the netlist's
+// part, else the one the settings name. One that does not writes nothing; without a part
+// known before the opening asks for one there is nothing to check against.
+TEST_F(EdifTest, ALocThatNamesNoPinOfThePackageWritesNothing) {
+  const struct {
+    const char* what;
+    const char* pin;
+    const char* property;   // the top cell's PART property, or none
+    const char* fallback;   // the settings' part
+    int refusal;            // 0: written
+  } kCases[] = {
+      {"a pin of the netlist's part", "P1", "8403TQ144-2", "", 0},
+      {"no pin of the netlist's part", "ZZ999", "8403TQ144-2", "", 49493},
+      {"no pin of the settings' part", "ZZ999", nullptr, "8403TQ144-2", 49493},
+      {"a part of the netlist's that the part list lacks", "P1", "8403XX1", "", 49424},
+      {"no part known before the opening", "ZZ999", nullptr, "", 0},
+  };
+  for (const auto& case_ : kCases) {
+    SCOPED_TRACE(case_.what);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    clearReports();
+    const std::string part = case_.property == nullptr
+                                 ? ""
+                                 : "(property PART (string \"" + std::string(case_.property) +
+                                       "\"))";
+    ASSERT_TRUE(import(netlist(topCell(
+        "(instance P (viewRef V (cellRef IPAD (libraryRef LIB))) (property LOC (string \"" +
+            std::string(case_.pin) +
+            "\")))(instance U1 (viewRef V (cellRef INV (libraryRef LIB))))"
+            "(net A (joined (portRef A) (portRef PAD (instanceRef P)) (portRef I (instanceRef "
+            "U1))))(net Y (joined (portRef Y) (portRef O (instanceRef U1))))",
+        "", part))));
+    design_->setFallbackPart(String(case_.fallback));
+    int status = 0;
+    bool written = writeImportedDesign(design_.get(), status);
+    EXPECT_EQ(written, case_.refusal == 0) << reportLog();
+    EXPECT_EQ(std::filesystem::exists(directory_ + "/t.des"), written);
+    if (case_.refusal == 49493)
+      EXPECT_EQ(reportTexts(49493),
+                std::vector<std::string>{std::string("Package File: Edif Block TOP: Unrecognised "
+                                                     "pin constraint ZZ999 attached to P")});
+    else if (case_.refusal != 0)
+      EXPECT_TRUE(sawReport(case_.refusal)) << reportLog();
+    else
+      EXPECT_FALSE(sawReport(49493));
+  }
 }
 
 TEST_F(EdifTest, DesignPropertyReportsNameTheDesign) {
@@ -956,17 +1144,6 @@ TEST_F(EdifTest, InstancesWhoseNamesMeetAreKeptApart) {
 }
 
 // ---- references to cells ------------------------------------------------------------------------
-
-// A sub-cell with inputs A, B and output Y holding one gate of the library cell `gate`.
-std::string gateCell(const std::string& name, const std::string& gate) {
-  return "(cell " + name +
-         " (view V (interface (port A (direction INPUT)) (port B (direction INPUT)) (port Y "
-         "(direction OUTPUT))) (contents (instance G (viewRef V (cellRef " + gate +
-         " (libraryRef LIB))))"
-         " (net A (joined (portRef A) (portRef I0 (instanceRef G))))"
-         " (net B (joined (portRef B) (portRef I1 (instanceRef G))))"
-         " (net Y (joined (portRef Y) (portRef O (instanceRef G)))))))\n";
-}
 
 // An instance is bound to the cell its reference spells exactly, else to the one that
 // matches it ignoring case; of a cell defined twice, to the first. The design file lists the
