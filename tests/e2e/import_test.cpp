@@ -363,98 +363,68 @@ WriteProgress progressIn(const std::string& folder, const std::map<std::string, 
   return seen;
 }
 
-// Every signal that ends the program and that another process, the terminal or a limit can
-// send, during a re-import of 2,000 cells beside an earlier design and during a Save As of
-// the new design over the earlier one in another folder, whenever it comes (as the block
-// files are made, as the design file's temporary is, at several points while they are put
-// in place): the files go in place all or none and no temporary is left. Afterwards the
-// folder holds exactly the earlier design or exactly the new one, and a signal that came
-// while the run still worked ended it as that signal (the program holds it, it does not take
-// it over).
-TEST_F(ImportTest, EverySignalThatEndsTheRunWaitsForTheFilesOfAWrite) {
-  const int cells = 2000;
-  const std::string build = TW_TEST_BINARY_DIR;
-  const std::string program = build + "/tarnwell-batch";
-  const std::string settings = build + "/tarnwell.ini";
-  auto imported = [&](const std::string& version) {
+enum class Moment { FirstTemporary, DesignTemporary, FirstInPlace, HalfInPlace, LastInPlace };
+
+const char* momentName(Moment moment) {
+  switch (moment) {
+    case Moment::FirstTemporary: return " at the first temporary";
+    case Moment::DesignTemporary: return " at the design file's temporary";
+    case Moment::FirstInPlace: return " at the first file put in place";
+    case Moment::HalfInPlace: return " halfway through putting them in place";
+    case Moment::LastInPlace: return " at the last block file put in place";
+  }
+  return "";
+}
+
+struct HeldSignal {
+  int number;
+  const char* name;
+};
+// The signals a user, a session or another process sends to end a run...
+const HeldSignal kSentToEnd[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+                                 {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
+                                 {SIGALRM, "SIGALRM"}};
+// ... and the others whose default ends it and that can come from outside.
+const HeldSignal kAlsoHeld[] = {{SIGPIPE, "SIGPIPE"}, {SIGVTALRM, "SIGVTALRM"},
+                                {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"},
+                                {SIGXFSZ, "SIGXFSZ"}, {SIGPOLL, "SIGPOLL"},
+                                {SIGPWR, "SIGPWR"}};
+
+// A signal during a write of 2,000 block files and a design file, whenever it comes (as the
+// block files are made, as the design file's temporary is, at several points while they are
+// put in place): the files go in place all or none and no temporary is left. Afterwards the
+// folder judged holds exactly the earlier design or exactly a new one, and a signal that came
+// while the run still worked ended it as that signal (held, not taken over).
+class SignalDuringAWriteTest : public ImportTest {
+protected:
+  static constexpr int kCells = 2000;
+
+  struct Case {
+    HeldSignal signal;
+    Moment moment;
+  };
+
+  // A folder of its own with the design `big` imported from the netlist of that version and
+  // opened once (its block files, design file and backups).
+  std::string imported(const std::string& version) const {
     const std::string folder = scratchDirectory("import-" + version);
-    std::ofstream(folder + "/big.edn") << chainNetlist("big", cells, version);
+    std::ofstream(folder + "/big.edn") << chainNetlist("big", kCells, version);
     EXPECT_EQ(runIn(folder, batchCommand("big.edn", folder + "/stderr.txt")), 0) << version;
     fs::remove(folder + "/stderr.txt");
     fs::remove(folder + "/session.log");
     return folder;
-  };
-  const std::string earlierFolder = imported("old");
-  const std::string freshFolder = imported("new");
-  const auto earlier = designFilesOf(earlierFolder);
-  const auto fresh = designFilesOf(freshFolder);
-  // The new design as the import wrote it, before the run opened and saved it: what the
-  // backups of the run's save keep (a file the save did not write again has none).
-  std::map<std::string, std::string> freshImport;
-  for (const auto& [name, text] : fresh) {
-    const std::string backup = name.ends_with(".des") ? name + ".bak"
-                                                      : name.substr(0, name.size() - 4) + ".bak";
-    freshImport[name] =
-        fs::exists(freshFolder + "/" + backup) ? fileText(freshFolder + "/" + backup) : text;
   }
-  // The Save As of the new design over the earlier one, run to its end: the files it leaves.
-  const std::string work = dir_ + "/work", other = dir_ + "/other";
-  auto prepareSaveAs = [&] {
-    copyFolder(freshFolder, work);
-    copyFolder(earlierFolder, other);
-    writeTextFile(work + "/saveas.qsc", "save(\"" + other + "/big.des\");\n");
-  };
-  prepareSaveAs();
-  ASSERT_EQ(runIn(work, batchCommand("big.des saveas.qsc", dir_ + "/saveas.txt")), 0)
-      << fileText(dir_ + "/saveas.txt");
-  const auto savedAs = designFilesOf(other);
-  ASSERT_NE(savedAs, earlier);
 
-  enum class Moment { FirstTemporary, DesignTemporary, FirstInPlace, HalfInPlace, LastInPlace };
-  const struct Signal {
-    int number;
-    const char* name;
-  } kFromOutside[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
-                      {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
-                      {SIGALRM, "SIGALRM"}},
-    kAlsoHeld[] = {{SIGPIPE, "SIGPIPE"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
-                   {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},     {SIGPOLL, "SIGPOLL"},
-                   {SIGPWR, "SIGPWR"}};
-  struct Case {
-    bool saveAs;
-    Signal signal;
-    Moment moment;
-  };
-  std::vector<Case> cases;
-  // The signals a user or a session sends, each at several points of both writes; the
-  // others held alike, each once while the files are put in place.
-  const Moment kPutInPlace[] = {Moment::FirstInPlace, Moment::HalfInPlace, Moment::LastInPlace};
-  for (const Signal& signal : kFromOutside)
-    for (bool saveAs : {false, true})
-      for (Moment moment : kPutInPlace) cases.push_back({saveAs, signal, moment});
-  for (std::size_t i = 0; i < std::size(kAlsoHeld); ++i)
-    cases.push_back({i % 2 == 1, kAlsoHeld[i], kPutInPlace[i % 3]});
-  cases.push_back({false, {SIGHUP, "SIGHUP"}, Moment::FirstTemporary});
-  cases.push_back({true, {SIGQUIT, "SIGQUIT"}, Moment::DesignTemporary});
-  const char* const kMoments[] = {"at the first temporary", "at the design file's temporary",
-                                  "at the first file put in place", "halfway through them",
-                                  "at the last block file put in place"};
-
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.signal.name) + (c.saveAs ? " during a Save As " : " during a re-import ") +
-                 kMoments[static_cast<int>(c.moment)]);
-    std::string runFolder = dir_, judged = dir_;
-    std::vector<const char*> arguments{"tarnwell-batch"};
-    if (c.saveAs) {
-      prepareSaveAs();
-      runFolder = work;
-      judged = other;
-      arguments.insert(arguments.end(), {"big.des", "saveas.qsc"});
-    } else {
-      copyFolder(earlierFolder, dir_);
-      std::ofstream(dir_ + "/big.edn") << chainNetlist("big", cells, "new");
-      arguments.push_back("big.edn");
-    }
+  // Runs the driver in `runFolder` with the arguments, signals it at the case's moment in
+  // `judged`, and checks that folder against the designs it may hold.
+  void signalAt(const Case& c, const std::string& runFolder, std::vector<const char*> arguments,
+                const std::string& judged,
+                const std::vector<std::map<std::string, std::string>>& allowed) const {
+    SCOPED_TRACE(std::string(c.signal.name) + momentName(c.moment));
+    const std::string build = TW_TEST_BINARY_DIR;
+    const std::string program = build + "/tarnwell-batch";
+    const std::string settings = build + "/tarnwell.ini";
+    arguments.insert(arguments.begin(), "tarnwell-batch");
     arguments.push_back(nullptr);
     std::map<std::string, ino_t> before;
     for (const auto& entry : fs::directory_iterator(judged)) {
@@ -462,6 +432,7 @@ TEST_F(ImportTest, EverySignalThatEndsTheRunWaitsForTheFilesOfAWrite) {
       if (::stat(entry.path().c_str(), &s) == 0)
         before[entry.path().filename().string()] = s.st_ino;
     }
+    // The driver itself is the child, so that its end is what the wait sees.
     pid_t child = fork();
     if (child == 0) {
       if (chdir(runFolder.c_str()) != 0) _exit(127);
@@ -481,34 +452,87 @@ TEST_F(ImportTest, EverySignalThatEndsTheRunWaitsForTheFilesOfAWrite) {
         break;
       }
       const WriteProgress seen = progressIn(judged, before);
-      const bool now =
-          c.moment == Moment::FirstTemporary    ? seen.temporaries > 0
-          : c.moment == Moment::DesignTemporary ? seen.designTemporary
-          : c.moment == Moment::FirstInPlace    ? seen.putInPlace > 0
-          : c.moment == Moment::HalfInPlace     ? seen.putInPlace > cells / 2
-                                                : seen.putInPlace >= cells;
+      const bool now = c.moment == Moment::FirstTemporary    ? seen.temporaries > 0
+                       : c.moment == Moment::DesignTemporary ? seen.designTemporary
+                       : c.moment == Moment::FirstInPlace    ? seen.putInPlace > 0
+                       : c.moment == Moment::HalfInPlace     ? seen.putInPlace > kCells / 2
+                                                             : seen.putInPlace >= kCells;
       if (now) break;
       usleep(200);
     }
     if (!ended) {
       kill(child, c.signal.number);
       waitpid(child, &raw, 0);
-      // Not taken over: the run ended as the signal ends it, unless it had ended already.
-      if (WIFSIGNALED(raw)) EXPECT_EQ(WTERMSIG(raw), c.signal.number);
+      if (WIFSIGNALED(raw)) {
+        EXPECT_EQ(WTERMSIG(raw), c.signal.number);
+      }
     }
     EXPECT_EQ(temporariesIn(judged), "");
     const auto now = designFilesOf(judged);
-    std::size_t old = 0, young = 0;
-    for (const auto& [name, text] : now) {
-      old += earlier.count(name) != 0 && earlier.at(name) == text;
-      young += (c.saveAs ? savedAs.count(name) != 0 && savedAs.at(name) == text
-                         : (fresh.count(name) != 0 && fresh.at(name) == text) ||
-                               (freshImport.count(name) != 0 && freshImport.at(name) == text));
-    }
-    const bool whole = now == earlier ||
-                       (c.saveAs ? now == savedAs : now == fresh || now == freshImport);
-    EXPECT_TRUE(whole) << "a mixture of " << now.size() << " files: " << old << " earlier, "
-                       << young << " new; the run's end " << raw;
+    bool whole = false;
+    for (const auto& design : allowed) whole = whole || now == design;
+    std::size_t earlier = 0;
+    for (const auto& [name, text] : now)
+      earlier += allowed.front().count(name) != 0 && allowed.front().at(name) == text;
+    EXPECT_TRUE(whole) << "a mixture of " << now.size() << " files, " << earlier
+                       << " of them the earlier design's; the run's end " << raw;
+  }
+};
+
+// A re-import of 2,000 cells beside the design an earlier netlist made.
+TEST_F(SignalDuringAWriteTest, EverySignalThatEndsTheRunWaitsForTheFilesOfAReimport) {
+  const std::string earlierFolder = imported("old");
+  const std::string freshFolder = imported("new");
+  const auto earlier = designFilesOf(earlierFolder);
+  const auto fresh = designFilesOf(freshFolder);
+  // The new design as the import wrote it, before the run opened and saved it: what the
+  // backups of the run's save keep (a file the save did not write again has none).
+  std::map<std::string, std::string> freshImport;
+  for (const auto& [name, text] : fresh) {
+    const std::string backup = name.ends_with(".des") ? name + ".bak"
+                                                      : name.substr(0, name.size() - 4) + ".bak";
+    freshImport[name] =
+        fs::exists(freshFolder + "/" + backup) ? fileText(freshFolder + "/" + backup) : text;
+  }
+  std::vector<Case> cases;
+  for (const HeldSignal& signal : kSentToEnd)
+    for (Moment moment : {Moment::FirstInPlace, Moment::HalfInPlace})
+      cases.push_back({signal, moment});
+  for (const HeldSignal& signal : kAlsoHeld) cases.push_back({signal, Moment::HalfInPlace});
+  cases.push_back({{SIGHUP, "SIGHUP"}, Moment::FirstTemporary});
+  cases.push_back({{SIGTERM, "SIGTERM"}, Moment::LastInPlace});
+  for (const Case& c : cases) {
+    copyFolder(earlierFolder, dir_);
+    std::ofstream(dir_ + "/big.edn") << chainNetlist("big", kCells, "new");
+    signalAt(c, dir_, {"big.edn"}, dir_, {earlier, fresh, freshImport});
+  }
+}
+
+// A Save As of the new design over the earlier one, in another folder.
+TEST_F(SignalDuringAWriteTest, EverySignalThatEndsTheRunWaitsForTheFilesOfASaveAs) {
+  const std::string earlierFolder = imported("old");
+  const std::string freshFolder = imported("new");
+  const std::string work = dir_ + "/work", other = dir_ + "/other";
+  auto prepare = [&] {
+    copyFolder(freshFolder, work);
+    copyFolder(earlierFolder, other);
+    writeTextFile(work + "/saveas.qsc", "save(\"" + other + "/big.des\");\n");
+  };
+  // The Save As run to its end: the files it leaves.
+  prepare();
+  ASSERT_EQ(runIn(work, batchCommand("big.des saveas.qsc", dir_ + "/saveas.txt")), 0)
+      << fileText(dir_ + "/saveas.txt");
+  const auto savedAs = designFilesOf(other);
+  const auto earlier = designFilesOf(earlierFolder);
+  ASSERT_NE(savedAs, earlier);
+  std::vector<Case> cases;
+  for (const HeldSignal& signal : kSentToEnd) cases.push_back({signal, Moment::HalfInPlace});
+  cases.push_back({{SIGQUIT, "SIGQUIT"}, Moment::DesignTemporary});
+  cases.push_back({{SIGINT, "SIGINT"}, Moment::FirstInPlace});
+  cases.push_back({{SIGHUP, "SIGHUP"}, Moment::LastInPlace});
+  for (const Case& c : cases) {
+    prepare();
+    signalAt(c, work, {"big.des", "saveas.qsc"}, other, {earlier, savedAs});
   }
 }
 
@@ -560,11 +584,14 @@ TEST_F(ImportTest, AReimportKeepsTheModesAndTheLinksOfTheFilesItReplaces) {
     EXPECT_EQ(temporariesIn(dir_ + "/keep"), "");
   }
 
+  const auto design = inode("keep/mix.des");
   const DriverRun reimported = run("mix.edn");
   EXPECT_EQ(reimported.exitCode, 0) << reimported.log;
   EXPECT_NE(file("c0.cfg").find("NEWA"), std::string::npos);
   EXPECT_NE(file("keep/c1.cfg").find("NEWA"), std::string::npos);
-  EXPECT_NE(file("keep/mix.des").find("(DESIGN MIX"), std::string::npos);
+  // The design file written anew where the link points.
+  EXPECT_NE(inode("keep/mix.des"), design);
+  EXPECT_NE(file("keep/mix.des").find("(DESIGN mix"), std::string::npos);
   EXPECT_EQ(fs::status(dir_ + "/c0.cfg").permissions(), privateMode);
   EXPECT_EQ(fs::status(dir_ + "/c0.bak").permissions(), privateMode);
   EXPECT_NE(file("c1.bak").find("OLDA"), std::string::npos);

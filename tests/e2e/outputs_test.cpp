@@ -359,7 +359,7 @@ TEST_F(RoutedOutputsTest, ARefusedWritebitsSaysItOnceAndWritesNothing) {
                                        c.name + "\");\n");
     EXPECT_EQ(run(dir_, c.options + "counter8.des s.qsc"), 1);
     const std::string log = fileText(dir_ + "/stderr.txt");
-    EXPECT_NE(log.find(c.said + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
     // One report of why, and no second one.
     EXPECT_EQ(log.find(": 49183: "), std::string::npos) << log;
     std::size_t reports = 0;

@@ -44,7 +44,7 @@ TEST(SettingsTest, ASettingGoesToTheFileALinkNamesOrIsSaidToFail) {
     if (std::string(c.named) != c.file) fs::create_symlink(c.file, dir + "/" + c.named);
     const std::string options = c.journal ? std::string("-l ") + c.journal + " " : "";
     const int code = runIn(dir, batchCommand(options + "set.qsc", dir + "/stderr.txt",
-                                             "TARNWELL_INI='" + c.named + "'"));
+                                             std::string("TARNWELL_INI='") + c.named + "'"));
     const std::string log = fileText(dir + "/stderr.txt");
     const std::string now = fileText(dir + "/" + c.file);
     if (c.written) {
@@ -61,7 +61,9 @@ TEST(SettingsTest, ASettingGoesToTheFileALinkNamesOrIsSaidToFail) {
           << log;
     }
     EXPECT_EQ(fs::status(dir + "/" + c.file).permissions(), privateMode);
-    if (c.journal == nullptr) EXPECT_FALSE(fs::exists(dir + "/" + c.file + ".tmp~"));
+    if (c.journal == nullptr) {
+      EXPECT_FALSE(fs::exists(dir + "/" + c.file + ".tmp~"));
+    }
     if (std::string(c.named) != c.file) {
       EXPECT_TRUE(fs::is_symlink(dir + "/" + c.named));
       EXPECT_EQ(fs::read_symlink(dir + "/" + c.named).string(), c.file);
