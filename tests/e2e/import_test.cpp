@@ -415,6 +415,31 @@ protected:
     return folder;
   }
 
+  // A re-import of 2,000 cells beside the design an earlier netlist made, signalled at each
+  // case; afterwards the folder holds the earlier design or the new one (as the import wrote
+  // it, or as the run's save wrote it again).
+  void reimport(const std::vector<Case>& cases) const {
+    const std::string earlierFolder = imported("old");
+    const std::string freshFolder = imported("new");
+    const auto earlier = designFilesOf(earlierFolder);
+    const auto fresh = designFilesOf(freshFolder);
+    // The new design as the import wrote it, before the run opened and saved it: what the
+    // backups of the run's save keep (a file the save did not write again has none).
+    std::map<std::string, std::string> freshImport;
+    for (const auto& [name, text] : fresh) {
+      const std::string backup = name.ends_with(".des")
+                                     ? name + ".bak"
+                                     : name.substr(0, name.size() - 4) + ".bak";
+      freshImport[name] =
+          fs::exists(freshFolder + "/" + backup) ? fileText(freshFolder + "/" + backup) : text;
+    }
+    for (const Case& c : cases) {
+      copyFolder(earlierFolder, dir_);
+      std::ofstream(dir_ + "/big.edn") << chainNetlist("big", kCells, "new");
+      signalAt(c, dir_, {"big.edn"}, dir_, {earlier, fresh, freshImport});
+    }
+  }
+
   // Runs the driver in `runFolder` with the arguments, signals it at the case's moment in
   // `judged`, and checks that folder against the designs it may hold.
   void signalAt(const Case& c, const std::string& runFolder, std::vector<const char*> arguments,
@@ -479,33 +504,23 @@ protected:
   }
 };
 
-// A re-import of 2,000 cells beside the design an earlier netlist made.
-TEST_F(SignalDuringAWriteTest, EverySignalThatEndsTheRunWaitsForTheFilesOfAReimport) {
-  const std::string earlierFolder = imported("old");
-  const std::string freshFolder = imported("new");
-  const auto earlier = designFilesOf(earlierFolder);
-  const auto fresh = designFilesOf(freshFolder);
-  // The new design as the import wrote it, before the run opened and saved it: what the
-  // backups of the run's save keep (a file the save did not write again has none).
-  std::map<std::string, std::string> freshImport;
-  for (const auto& [name, text] : fresh) {
-    const std::string backup = name.ends_with(".des") ? name + ".bak"
-                                                      : name.substr(0, name.size() - 4) + ".bak";
-    freshImport[name] =
-        fs::exists(freshFolder + "/" + backup) ? fileText(freshFolder + "/" + backup) : text;
-  }
+// A re-import of 2,000 cells beside the design an earlier netlist made, signalled at each case.
+// The signals sent to end a run, each at several points of the write.
+TEST_F(SignalDuringAWriteTest, EverySignalSentToEndTheRunWaitsForTheFilesOfAReimport) {
   std::vector<Case> cases;
   for (const HeldSignal& signal : kSentToEnd)
     for (Moment moment : {Moment::FirstInPlace, Moment::HalfInPlace})
       cases.push_back({signal, moment});
-  for (const HeldSignal& signal : kAlsoHeld) cases.push_back({signal, Moment::HalfInPlace});
   cases.push_back({{SIGHUP, "SIGHUP"}, Moment::FirstTemporary});
+  reimport(cases);
+}
+
+// The other signals held, each once while the files are put in place.
+TEST_F(SignalDuringAWriteTest, EveryOtherHeldSignalWaitsForTheFilesOfAReimport) {
+  std::vector<Case> cases;
+  for (const HeldSignal& signal : kAlsoHeld) cases.push_back({signal, Moment::HalfInPlace});
   cases.push_back({{SIGTERM, "SIGTERM"}, Moment::LastInPlace});
-  for (const Case& c : cases) {
-    copyFolder(earlierFolder, dir_);
-    std::ofstream(dir_ + "/big.edn") << chainNetlist("big", kCells, "new");
-    signalAt(c, dir_, {"big.edn"}, dir_, {earlier, fresh, freshImport});
-  }
+  reimport(cases);
 }
 
 // A Save As of the new design over the earlier one, in another folder.
