@@ -9,6 +9,8 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <system_error>
+#include <vector>
 
 #include "foundation/directn.h"
 #include "foundation/msgids.h"
@@ -266,7 +268,11 @@ bool ConfigFileWriter::open() {
   return file_.open(name);
 }
 
-bool ConfigFileWriter::close() { return file_.isOpen() && file_.commit(); }
+bool ConfigFileWriter::finish() {
+  return file_.isOpen() && file_.finish() == FileWrite::Written;
+}
+
+bool ConfigFileWriter::close() { return finish() && file_.commit(); }
 
 void ConfigFileWriter::putByte(uint8_t byte) {
   if (file_.isOpen()) file_.stream().put(static_cast<char>(byte));
@@ -383,12 +389,12 @@ void McsFileWriter::writeWord(uint32_t address, uint32_t data) {
   }
 }
 
-bool McsFileWriter::close() {
+bool McsFileWriter::finish() {
   if (!isOpen()) return false;
   uint32_t closing = controlRegisterAddress(ControlEntry::Closing);
   while (!pending_.empty()) writeWord(closing, 0);
   out() << ":00000001ff\n";
-  return ConfigFileWriter::close();
+  return ConfigFileWriter::finish();
 }
 
 // ---- raw bits ----
@@ -433,10 +439,10 @@ void RawBitsFileWriter::writeComment(const String& text) {
   if (isOpen()) writePrefixedLines(out(), "X ", text);
 }
 
-bool RawBitsFileWriter::close() {
+bool RawBitsFileWriter::finish() {
   if (!isOpen()) return false;
   out() << "11\n";
-  return ConfigFileWriter::close();
+  return ConfigFileWriter::finish();
 }
 
 // ---- reconfiguration list ----
@@ -464,8 +470,11 @@ namespace {
 
 const String kConvertContext("Convert ADH");
 
-void warnCouldNotWrite(const String& baseName, const String& file) {
-  reportMessage(Severity::Warning, MessageModule::Bitweave, baseName, kMsgCouldntWrite, file);
+// Names the file by its full path, with the system's reason where one is known.
+void warnCouldNotWrite(const String& baseName, const String& file,
+                       const std::error_code& error = std::error_code()) {
+  reportMessage(Severity::Warning, MessageModule::Bitweave, baseName, kMsgCouldntWrite,
+                failedWriteText(file, error));
 }
 
 // The name a file that could not be made is reported by: in the current directory when
@@ -483,7 +492,7 @@ bool cannotTake(const String& baseName, const String& name) {
   std::error_code error;
   if (!std::filesystem::is_directory(std::string(normalizeSeparators(name).view()), error))
     return false;
-  warnCouldNotWrite(baseName, name);
+  warnCouldNotWrite(baseName, name, std::make_error_code(std::errc::is_a_directory));
   return true;
 }
 
@@ -512,24 +521,27 @@ bool writeConfigFiles(const String& baseName) {
       (symEnabled() && cannotTake(baseName, baseName + ".sym")))
     return false;
   if (!writer->open()) {
-    warnCouldNotWrite(baseName, reportedFileName(*writer));
+    warnCouldNotWrite(baseName, reportedFileName(*writer), writer->file().error());
     return false;
   }
   open.owned = std::move(writer);
   gWriter = open.owned.get();
+  // The files go in place together or not at all: one that cannot be made fails them all,
+  // before a word is written.
   if (ralEnabled()) {
     open.ral = std::make_unique<RalFileWriter>(baseName);
     if (!open.ral->open()) {
-      warnCouldNotWrite(baseName, reportedFileName(*open.ral));
-      open.ral.reset();
-      setRalEnabled(false);
+      warnCouldNotWrite(baseName, reportedFileName(*open.ral), open.ral->file().error());
+      discardConfigFiles();
+      return false;
     }
   }
   if (symEnabled()) {
     String name = baseName + ".sym";
     if (!open.sym.open(name)) {
-      warnCouldNotWrite(baseName, name);
-      setSymEnabled(false);
+      warnCouldNotWrite(baseName, name, open.sym.error());
+      discardConfigFiles();
+      return false;
     }
   }
   return true;
@@ -537,37 +549,41 @@ bool writeConfigFiles(const String& baseName) {
 
 bool closeConfigFiles() {
   OutputFiles& open = files();
-  bool closed = false;
-  if (open.owned != nullptr) {
-    String name;
-    buildFileName(*open.owned, name, false);
-    closed = open.owned->close();
-    if (!closed) warnCouldNotWrite(open.owned->baseName(), name);
-    if (gWriter == open.owned.get()) gWriter = nullptr;
-    open.owned.reset();
-  }
-  // The symbol table and the list go with their configuration: without it neither is left.
-  if (!closed) {
+  if (open.owned == nullptr) {
     discardConfigFiles();
     return false;
   }
-  if (open.sym.isOpen()) {
-    String name = open.sym.path();
-    if (!open.sym.commit()) {
-      warnCouldNotWrite(name, name);
-      closed = false;
+  // In the order they go in place: the configuration, the symbol table, the list.
+  std::vector<AtomicFile*> written{&open.owned->file()};
+  if (open.sym.isOpen()) written.push_back(&open.sym);
+  if (open.ral != nullptr && open.ral->isOpen()) written.push_back(&open.ral->file());
+  const String baseName = open.owned->baseName();
+  if (gWriter == open.owned.get()) gWriter = nullptr;
+  // Every file whole before any is put in place.
+  bool whole = open.owned->finish();
+  for (std::size_t i = 1; whole && i < written.size(); ++i)
+    whole = written[i]->finish() == FileWrite::Written;
+  AtomicFile* failed = nullptr;
+  if (!whole) {
+    failed = written.front();
+    for (AtomicFile* file : written)
+      if (file->error()) {
+        failed = file;
+        break;
+      }
+  } else {
+    TerminationHold hold;
+    for (std::size_t i = 0; i < written.size() && failed == nullptr; ++i) {
+      if (written[i]->commitKeeping() == FileWrite::Written) continue;
+      failed = written[i];
+      for (std::size_t j = i; j-- > 0;) written[j]->putBack();
     }
+    // Every file stands, or every one is back: what was kept goes.
+    for (AtomicFile* file : written) file->discard();
   }
-  if (open.ral != nullptr) {
-    String name;
-    buildFileName(*open.ral, name, false);
-    if (open.ral->isOpen() && !open.ral->close()) {
-      warnCouldNotWrite(open.ral->baseName(), name);
-      closed = false;
-    }
-    open.ral.reset();
-  }
-  return closed;
+  if (failed != nullptr) warnCouldNotWrite(baseName, failed->path(), failed->error());
+  discardConfigFiles();
+  return failed == nullptr;
 }
 
 void discardConfigFiles() {

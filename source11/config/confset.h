@@ -125,8 +125,12 @@ public:
 
   // Opens the file "<base name>.<extension>"; false when it cannot be made.
   virtual bool open();
-  // Puts the file in place of its target; false when nothing is open or it failed.
-  virtual bool close();
+  // Writes what ends the file and makes it whole under its temporary name, to be put in
+  // place later; false (the temporary removed) when nothing is open or a write failed.
+  virtual bool finish();
+  // finish(), then puts the file in place of its target; false when nothing is open or it
+  // failed.
+  bool close();
   virtual void writeWord(uint32_t address, uint32_t data) = 0;
   // One byte to the file when it is open.
   virtual void putByte(uint8_t byte);
@@ -136,6 +140,8 @@ public:
   // Removes the file written so far; the target stays as it was.
   void discard();
   bool isOpen() const { return file_.isOpen(); }
+  // The file written, for a write that puts it in place together with others.
+  AtomicFile& file() { return file_; }
   const String& baseName() const { return baseName_; }
 
 protected:
@@ -162,7 +168,7 @@ public:
   using ConfigFileWriter::ConfigFileWriter;
   bool open() override;
   // Pads the stream with closing-register words until no bit is pending.
-  bool close() override;
+  bool finish() override;
   void writeWord(uint32_t address, uint32_t data) override;
   String extension() const override { return String("mcs"); }
 
@@ -182,7 +188,7 @@ public:
   // Writes the banner and the three header lines.
   bool open() override;
   // Writes the closing "11" line.
-  bool close() override;
+  bool finish() override;
   void writeWord(uint32_t address, uint32_t data) override;
   void writeComment(const String& text) override;
   String extension() const override { return String("rbt"); }
@@ -207,15 +213,16 @@ public:
 bool buildFileName(const ConfigFileWriter& writer, String& name, bool inCurrentDirectory);
 
 // Opens the output writer of the chosen format for the base name, and beside it the RAL
-// writer and the symbol table when they are enabled (each that cannot be made is warned
-// about and its option switched off). Every name is checked before anything is opened: one
-// that would replace a file the run reads (ERROR 50231) or where a folder stands (WARNING
-// 49351) refuses them all, said once. False, with nothing open, when no format is chosen, a
-// name is refused or the output file cannot be made; every failure but the first is said.
+// writer and the symbol table when they are enabled. Every name is checked before anything is
+// opened: one that would replace a file the run reads (ERROR 50231) or where a folder stands
+// (WARNING 49351) refuses them all, said once. False, with nothing open, when no format is
+// chosen, a name is refused or any of the files cannot be made (WARNING 49351 with its path
+// and the system's reason); every failure but the first is said.
 bool writeConfigFiles(const String& baseName);
-// Puts every file opened by writeConfigFiles in place of its target and deletes the
-// writers; answers whether all were put in place. When the output file cannot be, the list
-// and the symbol table are discarded with it.
+// Puts every file opened by writeConfigFiles in place of its target, all or none, and
+// deletes the writers; answers whether all were put in place. Each is made whole first; only
+// then are they put in place, the signals that end the program held, and one that cannot be
+// puts back those already replaced. A failure is said once (WARNING 49351).
 bool closeConfigFiles();
 // Deletes the writers after a failed run: their files are removed and every earlier
 // output stays as it was.

@@ -26,7 +26,6 @@
 #include <fstream>
 #include <istream>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -67,15 +66,23 @@ bool blockDirectoryFailed(const Design* design, const DesignDirectory& directory
   return true;
 }
 
+// "PATH: REASON" for the report of a file that could not be written: the full path (a long
+// one shortened as every reported name) and the system's reason.
+String failedFileText(const String& path, const std::error_code& error) {
+  const String text = reportedName(failedWriteText(path, std::error_code()));
+  return error ? text + ": " + error.message().c_str() : text;
+}
+
 // A file of the design about to be written: refused, with an ERROR of `context`, when a
 // folder stands at its name or a name its write takes (a temporary, its backup) is too
 // long for the file system. Checked for every file before any is written, so that a refused
-// write changes no file.
+// write changes no file. Where a link stands at the file's or the backup's name, the names
+// the write takes are beside the file the link names.
 bool nameWritable(const String& context, const String& path, const String& backup) {
   // The running journal is never written to or through: not as the file, its backup or
   // the temporary of either.
-  for (const String& reached : {path, AtomicFile::temporaryName(path), backup,
-                                AtomicFile::temporaryName(backup)})
+  for (const String& reached : {path, AtomicFile::temporaryName(writtenFileName(path)), backup,
+                                AtomicFile::temporaryName(writtenFileName(backup))})
     if (isRunningJournalFile(reached)) {
       reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(context),
                     kMsgOpenWouldReachJournal, reportedName(path), reportedName(reached));
@@ -84,7 +91,8 @@ bool nameWritable(const String& context, const String& path, const String& backu
   std::error_code error;
   if (std::filesystem::is_directory(std::string(normalizeSeparators(path).view()), error)) {
     reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(context),
-                  kMsgCouldntWrite, reportedName(path));
+                  kMsgCouldntWrite,
+                  failedFileText(path, std::make_error_code(std::errc::is_a_directory)));
     return false;
   }
   long limit = 0;
@@ -343,37 +351,6 @@ bool designFileToWrite(Design* design, const char* extension, FileToWrite& out) 
   return true;
 }
 
-namespace {
-
-// What stands at `path` when it is a regular file, to be put back; none when nothing does.
-std::optional<std::string> earlierContents(const String& path) {
-  const std::string file(normalizeSeparators(path).view());
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
-// Puts a file back as it stood: its contents, or no file where none stood. False when that
-// could not be done.
-bool putBack(const String& path, const std::optional<std::string>& contents) {
-  if (contents) return writeFileAtomically(path, *contents);
-  std::error_code error;
-  std::filesystem::remove(std::string(normalizeSeparators(path).view()), error);
-  return !error;
-}
-
-// A file put in place: what stood at it and at its backup before, and its backup.
-struct Replaced {
-  std::optional<std::string> file;
-  std::optional<std::string> backup;
-  FileBackup copy;
-};
-
-}  // namespace
-
 bool writeFilesTogether(std::vector<FileToWrite>& files, int& status) {
   // Every name first: a refused one is said once, and nothing is written.
   for (const FileToWrite& f : files)
@@ -398,7 +375,7 @@ bool writeFilesTogether(std::vector<FileToWrite>& files, int& status) {
       raiseStatus(status, kStatusError);
       reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(f.context),
                     made == FileWrite::NotOpened ? kMsgCouldntWrite : kMsgErrorWriting,
-                    reportedName(f.path));
+                    failedFileText(f.path, file->error()));
       return false;
     }
     temporaries.push_back(std::move(file));
@@ -406,37 +383,35 @@ bool writeFilesTogether(std::vector<FileToWrite>& files, int& status) {
   // A text that could not be written whole replaces no earlier file.
   raiseStatus(status, written);
   if (written != kStatusClean) return false;
-  // All are whole: each goes in place after the copy of the file it replaces. SIGINT and
-  // SIGTERM wait until every file is in place or every replaced one is put back.
+  // All are whole: each goes in place after the copy of the file it replaces. Each keeps the
+  // file it replaced, and the copy the earlier backup, until every file is in place: a file
+  // that cannot be put in place brings every one back as it stood (the very file, its mode
+  // and its links with it). The signals that end the program wait until then.
   TerminationHold hold;
-  std::vector<Replaced> replaced;
-  replaced.reserve(files.size());
+  std::vector<FileBackup> backups;
+  backups.reserve(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileToWrite& f = files[i];
-    // The last file's earlier contents are never needed: a failure of its own replaced it not.
-    std::optional<std::string> file =
-        i + 1 < files.size() ? earlierContents(f.path) : std::nullopt;
-    std::optional<std::string> backup = earlierContents(f.backup);
-    FileBackup copy(f.path, f.backup);
-    if (temporaries[i]->commit()) {
-      replaced.push_back(Replaced{std::move(file), std::move(backup), std::move(copy)});
-      continue;
-    }
+    backups.emplace_back(f.path, f.backup);
+    if (temporaries[i]->commitKeeping() == FileWrite::Written) continue;
+    const std::error_code failure = temporaries[i]->error();
     // Every file of the write as it stood before: the backup just copied, then each file
     // already replaced, with its backup.
-    if (copy.made()) putBack(f.backup, backup);
-    for (std::size_t j = replaced.size(); j-- > 0;) {
-      putBack(files[j].path, replaced[j].file);
-      if (replaced[j].copy.made()) putBack(files[j].backup, replaced[j].backup);
+    backups[i].putBack();
+    for (std::size_t j = i; j-- > 0;) {
+      temporaries[j]->putBack();
+      backups[j].putBack();
     }
     raiseStatus(status, kStatusError);
     reportMessage(Severity::Error, MessageModule::CfgWriter, reportedName(f.context),
-                  kMsgCouldntWrite, reportedName(f.path));
+                  kMsgCouldntWrite, failedFileText(f.path, failure));
     return false;
   }
+  // Every file stands: what they replaced goes.
+  for (auto& file : temporaries) file->discard();
   // A status raised before the write (a record the read skipped) claims no success.
   for (std::size_t i = 0; i < files.size(); ++i) {
-    replaced[i].copy.replaced(files[i].context);
+    backups[i].replaced(files[i].context);
     if (status != kStatusClean) continue;
     reportMessage(Severity::Info, MessageModule::CfgWriter, files[i].context, kMsgFileWritten,
                   files[i].path);

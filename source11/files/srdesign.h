@@ -51,11 +51,14 @@ bool blockFileToWrite(Block* block, FileToWrite& out);
 // Files written as one, in the current directory: every name is checked first (a folder
 // standing at it, a name too long, a name its write takes that is the running journal),
 // then every file is written under its temporary name, and only when all are whole do they
-// replace the earlier files in order, each after its backup, with SIGINT and SIGTERM held.
-// A refused name, a text that could not be written or a file that cannot be written is said
-// once and changes no file; a file that cannot be replaced is said once, and every file
-// already replaced, with its backup, is put back as it stood. With a status raised before the
-// write the files are put in place, but neither said to be written nor marked saved.
+// replace the earlier files in order, each after its backup, with the signals that end the
+// program held. A refused name, a text that could not be written or a file that cannot be
+// written is said once (with its full path and the system's reason) and changes no file; a
+// file that cannot be replaced is said once, and every file already replaced, with its
+// backup, is put back as it stood: the very file where the file system allows, with its mode
+// and its links. A file keeps its mode, and a link at its name keeps pointing to it. With a
+// status raised before the write the files are put in place, but neither said to be written
+// nor marked saved.
 bool writeFilesTogether(std::vector<FileToWrite>& files, int& status);
 // The block files of `blocks` and the design file (under `extension`, last; none when it is
 // null) as one write, as a save, an import and Save As write a design.

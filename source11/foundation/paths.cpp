@@ -1,6 +1,8 @@
 #include "foundation/paths.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace tw {
@@ -148,15 +151,24 @@ extern "C" void onTerminationSignal(int signal) {
   removeTemporariesAndRaise(signal);
 }
 
+// Every signal whose default ends the program and that can come from outside it (another
+// process, the terminal, a timer, a pipe's reader gone, a limit passed). Not the faults of the
+// program itself: a handler that went on after SIGSEGV would run on broken state.
+constexpr int kHeldSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1,
+                                SIGUSR2, SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF,
+                                SIGXCPU, SIGXFSZ,   SIGPOLL, SIGPWR};
+
 // Once, with the first temporary: only a signal the program left at its default is taken.
+// While the handler runs the other held signals wait, so that it never runs inside itself.
 void installTerminationHandler() {
   static const bool installed = [] {
-    for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kHeldSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : kHeldSignals) {
       struct sigaction current {};
       if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction action {};
-      action.sa_handler = onTerminationSignal;
-      sigemptyset(&action.sa_mask);
       ::sigaction(signal, &action, nullptr);
     }
     return true;
@@ -186,6 +198,20 @@ std::error_code lastSystemError() {
   return std::error_code(errno, std::generic_category());
 }
 
+// The reason a write refused the running journal's name gives.
+class JournalCategory : public std::error_category {
+public:
+  const char* name() const noexcept override { return "journal"; }
+  std::string message(int) const override {
+    return "the name its temporary takes is the journal of this run";
+  }
+};
+
+std::error_code journalError() {
+  static const JournalCategory category;
+  return std::error_code(1, category);
+}
+
 std::string& runningJournal() {
   static std::string path;
   return path;
@@ -211,6 +237,53 @@ bool isRunningJournalFile(const String& path) {
   std::error_code error;
   return std::filesystem::equivalent(std::string(normalizeSeparators(path).view()),
                                      runningJournal(), error);
+}
+
+// ---- the file a write replaces ---------------------------------------------------------------
+
+bool writtenFileName(const String& path, std::string& out, std::error_code& error) {
+  error.clear();
+  std::string file(normalizeSeparators(path).view());
+  // As the system follows links: at most its own count of them before a loop is declared.
+  for (int links = 0;; ++links) {
+    struct stat standing {};
+    if (::lstat(file.c_str(), &standing) != 0 || !S_ISLNK(standing.st_mode)) break;
+    if (links == 40) {
+      error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      return false;
+    }
+    std::string named(static_cast<std::size_t>(standing.st_size > 0 ? standing.st_size : PATH_MAX),
+                      '\0');
+    errno = 0;
+    const ssize_t length = ::readlink(file.c_str(), named.data(), named.size());
+    if (length < 0) {
+      error = lastSystemError();
+      return false;
+    }
+    named.resize(static_cast<std::size_t>(length));
+    if (named.empty() || named.front() != '/') {
+      const std::size_t sep = file.find_last_of('/');
+      if (sep != std::string::npos) named = file.substr(0, sep + 1) + named;
+    }
+    file = named;
+  }
+  out = file;
+  return true;
+}
+
+String writtenFileName(const String& path) {
+  std::string file;
+  std::error_code error;
+  return writtenFileName(path, file, error) ? String(file) : normalizeSeparators(path);
+}
+
+String failedWriteText(const String& path, const std::error_code& error) {
+  std::error_code ignored;
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(std::string(normalizeSeparators(path).view()), ignored);
+  std::string text = ignored ? std::string(normalizeSeparators(path).view()) : absolute.string();
+  if (error) text += ": " + error.message();
+  return String(text);
 }
 
 // ---- AtomicFile ------------------------------------------------------------------------------
@@ -262,10 +335,12 @@ bool AtomicFile::open(const String& path) {
   discard();
   path_ = path;
   error_.clear();
-  const std::string temp = temporaryName(path).str();
+  // A link at the target's name stays: the file it names is the one replaced.
+  if (!writtenFileName(path, target_, error_)) return false;
+  const std::string temp = temporaryName(String(target_)).str();
   // Never the running journal: removing its name would lose it.
   if (isRunningJournalFile(String(temp))) {
-    error_ = std::make_error_code(std::errc::device_or_resource_busy);
+    error_ = journalError();
     return false;
   }
   installTerminationHandler();
@@ -293,10 +368,19 @@ bool AtomicFile::open(const String& path) {
     addLiveTemporary(temp);
   }
   temp_ = temp;
+  // A private file stays private: before anything is written the temporary takes the mode of
+  // the file it will replace.
+  struct stat replaced {};
+  if (::stat(target_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+    setPermissions(replaced.st_mode & 0777);
   buffer_ = std::make_unique<Buffer>(fd_);
   out_.rdbuf(buffer_.get());
   out_.clear();
   return true;
+}
+
+bool AtomicFile::setPermissions(unsigned bits) {
+  return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(bits & 0777)) == 0;
 }
 
 int AtomicFile::closeTemporary() {
@@ -326,8 +410,7 @@ FileWrite AtomicFile::commitChecked() {
   const FileWrite finished = finish();
   if (finished != FileWrite::Written) return finished;
   errno = 0;
-  const std::string target(normalizeSeparators(path_).view());
-  if (::rename(temp_.c_str(), target.c_str()) != 0) {
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     error_ = lastSystemError();
     discard();
     return FileWrite::NotOpened;
@@ -335,6 +418,72 @@ FileWrite AtomicFile::commitChecked() {
   dropLiveTemporary(temp_);
   temp_.clear();
   return FileWrite::Written;
+}
+
+FileWrite AtomicFile::commitKeeping() {
+  const FileWrite finished = finish();
+  if (finished != FileWrite::Written) return finished;
+  struct stat standing {};
+  const bool stood = ::lstat(target_.c_str(), &standing) == 0;
+  // Only a plain file is swapped: what a folder or a device held is not this write's to keep.
+  if (stood && S_ISREG(standing.st_mode)) {
+    errno = 0;
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+      // The earlier file now stands at the temporary's name, still listed for a signal.
+      kept_ = Kept::AtTemporary;
+      return FileWrite::Written;
+    }
+    // A file system that cannot swap two names keeps a copy of the contents instead.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      error_ = lastSystemError();
+      discard();
+      return FileWrite::NotOpened;
+    }
+    std::ifstream in(target_, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+      error_ = std::make_error_code(std::errc::io_error);
+      discard();
+      return FileWrite::NotOpened;
+    }
+    keptContents_ = contents.str();
+  }
+  if (commitChecked() != FileWrite::Written) return FileWrite::NotOpened;
+  kept_ = !stood                          ? Kept::NoFile
+          : S_ISREG(standing.st_mode)      ? Kept::Contents
+                                          : Kept::Nothing;
+  return FileWrite::Written;
+}
+
+bool AtomicFile::putBack() {
+  const Kept kept = kept_;
+  kept_ = Kept::Nothing;
+  bool back = true;
+  switch (kept) {
+    case Kept::Nothing:
+      back = false;
+      break;
+    case Kept::NoFile:
+      back = ::unlink(target_.c_str()) == 0 || errno == ENOENT;
+      break;
+    case Kept::AtTemporary:
+      // Swapped again: the earlier file at its name, the new one at the temporary's, which
+      // then goes.
+      back = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0;
+      if (!back) {
+        // The earlier file stays at the temporary's name rather than be removed with it.
+        dropLiveTemporary(temp_);
+        temp_.clear();
+      }
+      break;
+    case Kept::Contents:
+      back = writeFileAtomically(String(target_), keptContents_);
+      break;
+  }
+  keptContents_.clear();
+  discard();
+  return back;
 }
 
 void AtomicFile::discard() {
@@ -345,13 +494,20 @@ void AtomicFile::discard() {
     dropLiveTemporary(temp_);
   }
   temp_.clear();
+  kept_ = Kept::Nothing;
+  keptContents_.clear();
 }
 
-FileWrite writeFileAtomicallyChecked(const String& path, const std::string& content) {
+FileWrite writeFileAtomicallyChecked(const String& path, const std::string& content,
+                                     std::error_code* error) {
   AtomicFile file;
-  if (!file.open(path)) return FileWrite::NotOpened;
-  file.stream().write(content.data(), static_cast<std::streamsize>(content.size()));
-  return file.commitChecked();
+  FileWrite written = FileWrite::NotOpened;
+  if (file.open(path)) {
+    file.stream().write(content.data(), static_cast<std::streamsize>(content.size()));
+    written = file.commitChecked();
+  }
+  if (error != nullptr) *error = file.error();
+  return written;
 }
 
 bool writeFileAtomically(const String& path, const std::string& content) {

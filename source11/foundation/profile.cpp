@@ -111,7 +111,8 @@ String profileString(const char* section, const char* key, const char* defaultVa
   return String(trim(std::string_view(line).substr(line.find('=') + 1)));
 }
 
-bool setProfileString(const char* section, const char* key, const char* value) {
+bool setProfileString(const char* section, const char* key, const char* value,
+                      std::error_code* error) {
   std::vector<std::string> lines = readLines();
   int end;
   int at = findKey(lines, section, key, end);
@@ -127,14 +128,14 @@ bool setProfileString(const char* section, const char* key, const char* value) {
   }
   std::ostringstream out;
   for (const std::string& l : lines) out << l << '\n';
-  String file = profileFileName();
+  const String file = writtenFileName(profileFileName());
   std::string_view f = file.view();
   std::size_t sep = f.find_last_of('/');
   if (sep != std::string_view::npos && sep > 0) {
     std::error_code ec;
     std::filesystem::create_directories(std::string(f.substr(0, sep)), ec);
   }
-  return writeFileAtomically(file, out.str());
+  return writeFileAtomicallyChecked(file, out.str(), error) == FileWrite::Written;
 }
 
 int profileInt(const char* section, const char* key, int defaultValue) {
@@ -150,8 +151,8 @@ int profileInt(const char* section, const char* key, int defaultValue) {
   return static_cast<int>(v);
 }
 
-bool setProfileInt(const char* section, const char* key, int value) {
-  return setProfileString(section, key, std::to_string(value).c_str());
+bool setProfileInt(const char* section, const char* key, int value, std::error_code* error) {
+  return setProfileString(section, key, std::to_string(value).c_str(), error);
 }
 
 bool profileMarkerValid() { return profileString("Data", "Chk", "") == kProfileCheckValue; }

@@ -3,14 +3,21 @@
 // named by TARNWELL_INI, else tarnwell.ini in $XDG_CONFIG_HOME/tarnwell (~/.config/tarnwell);
 // a relative name is taken from the directory the program started in.
 
+#include <system_error>
+
 #include "foundation/tstring.h"
 
 namespace tw {
 
 String profileString(const char* section, const char* key, const char* defaultValue);
-bool setProfileString(const char* section, const char* key, const char* value);
+// False when the settings file could not be written; `error`, when given, then holds the
+// system's reason. Where a link stands at the file's name, the file it names is written and
+// the link stays.
+bool setProfileString(const char* section, const char* key, const char* value,
+                      std::error_code* error = nullptr);
 int profileInt(const char* section, const char* key, int defaultValue);
-bool setProfileInt(const char* section, const char* key, int value);
+bool setProfileInt(const char* section, const char* key, int value,
+                   std::error_code* error = nullptr);
 
 // The settings file in use, absolute.
 String profileFileName();

@@ -318,10 +318,13 @@ bool stripExtension(const String& name, String& out) {
 namespace {
 
 // The copy goes to a temporary renamed over the backup, so a copy that fails on its way (a
-// full disk) leaves the earlier backup whole and no fragment beside it. Only a regular file
-// is copied: a directory standing at the name would give an empty backup. Answers why an
-// existing file could not be copied; empty when it was, or when there was none.
-std::string copyToBackup(const std::string& from, const std::string& to, bool& made) {
+// full disk) leaves the earlier backup whole and no fragment beside it; `out` keeps the
+// earlier backup until the write it serves is known to stand. The copy takes the mode of the
+// file it copies: the backup of a private file is private too. Only a regular file is copied:
+// a directory standing at the name would give an empty backup. Answers why an existing file
+// could not be copied; empty when it was, or when there was none.
+std::string copyToBackup(const std::string& from, const std::string& to, AtomicFile& out,
+                         bool& made) {
   made = false;
   std::error_code error;
   if (!std::filesystem::is_regular_file(from, error)) return std::string();
@@ -329,16 +332,20 @@ std::string copyToBackup(const std::string& from, const std::string& to, bool& m
   errno = 0;
   std::ifstream in(from, std::ios::binary);
   if (!in) return readFailure();
-  AtomicFile out;
   if (!out.open(String(to))) return out.error().message();
+  const auto permissions = std::filesystem::status(from, error).permissions();
+  if (!error) out.setPermissions(static_cast<unsigned>(permissions) & 0777u);
   char buffer[16384];
   do {
     in.read(buffer, sizeof buffer);
     out.stream().write(buffer, in.gcount());
   } while (in && out.stream());
-  // The temporary goes with `out`.
-  if (in.bad()) return readFailure();
-  made = out.commit();
+  if (in.bad()) {
+    const std::string failure = readFailure();
+    out.discard();
+    return failure;
+  }
+  made = out.commitKeeping() == FileWrite::Written;
   return made ? std::string() : out.error().message();
 }
 
@@ -365,7 +372,18 @@ FileBackup::FileBackup(const String& file, const String& backup)
   if (keptBackups().count(absoluteFileName(backup_)) != 0) return;
   std::error_code error;
   existed_ = std::filesystem::is_regular_file(file_, error);
-  failure_ = copyToBackup(file_, backup_, made_);
+  copy_ = std::make_unique<AtomicFile>();
+  failure_ = copyToBackup(file_, backup_, *copy_, made_);
+}
+
+FileBackup::~FileBackup() = default;
+FileBackup::FileBackup(FileBackup&&) noexcept = default;
+FileBackup& FileBackup::operator=(FileBackup&&) noexcept = default;
+
+bool FileBackup::putBack() {
+  if (!made_) return true;
+  made_ = false;
+  return copy_->putBack();
 }
 
 void FileBackup::replaced(const String& context) {
@@ -412,15 +430,17 @@ bool designFileName(const String& directory, const String& name, const char* ext
 }
 
 std::size_t fileNameOverLimit(const String& path, const String& backup, long& limit) {
+  // Where a link stands at a name, the write takes names beside the file it names.
+  const String written = writtenFileName(path);
   String file, kept;
-  baseFileName(normalizeSeparators(path), file);
-  baseFileName(normalizeSeparators(backup), kept);
+  baseFileName(written, file);
+  baseFileName(writtenFileName(backup), kept);
   // The longest name the write takes is a temporary: the file's, or its backup's.
   const std::size_t longest =
       std::max(AtomicFile::temporaryName(file).view().size(),
                AtomicFile::temporaryName(kept).view().size());
   String directory;
-  if (!fullDirectoryName(normalizeSeparators(path), directory)) directory = String(".");
+  if (!fullDirectoryName(written, directory)) directory = String(".");
   errno = 0;
   limit = pathconf(directory.c_str(), _PC_NAME_MAX);
   if (limit <= 0) limit = errno == 0 ? -1 : NAME_MAX;   // -1 with errno 0: no limit

@@ -3,6 +3,7 @@
 // internal check, and the small file-name services around block files.
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -120,9 +121,11 @@ void setProgramEndHandler(ProgramEndHandler handler);   // empty: the default (e
 String changeExtension(const String& name, const char* extension);
 // The name up to its last "."; false when it has none.
 bool stripExtension(const String& name, String& out);
-// The copy of a file that a write is about to replace, kept beside it as its backup. The
-// copy goes through a temporary renamed over the backup: one that fails leaves the earlier
-// backup whole. Within one run a file's first backup survives: once the run has replaced a
+class AtomicFile;
+
+// The copy of a file that a write is about to replace, kept beside it as its backup, with the
+// file's permission bits. The copy goes through a temporary renamed over the backup: one that
+// fails leaves the earlier backup whole. Within one run a file's first backup survives: once the run has replaced a
 // file that stood before it, its backup keeps the file as it was before the run, and no later
 // write of the run copies over it (a file the run made afresh is backed up as it was before
 // its next write).
@@ -131,8 +134,15 @@ public:
   // Copies `file`, when it is a file, to `backup`, unless this run already replaced the file
   // that `backup` keeps.
   FileBackup(const String& file, const String& backup);
+  ~FileBackup();
+  FileBackup(FileBackup&&) noexcept;
+  FileBackup& operator=(FileBackup&&) noexcept;
   // True when the copy was made now.
   bool made() const { return made_; }
+  // The earlier backup back in place of the copy made now (the write it served failed); the
+  // file itself where the file system allows (see AtomicFile::commitKeeping), none where none
+  // stood. False when it could not be put back.
+  bool putBack();
   // Once the write has replaced the file: the run keeps this backup from now on, and a copy
   // that could not be made is said, a WARNING of `context` naming the backup and why. A write
   // that failed replaced nothing: it says nothing of the backup.
@@ -144,6 +154,7 @@ private:
   std::string failure_;   // why an existing file was not copied; empty when it was
   bool existed_ = false;  // a file stood at the name before this write
   bool made_ = false;
+  std::unique_ptr<AtomicFile> copy_;   // keeps the earlier backup while the write lasts
 };
 // A block file's backup: ".bak" in place of the final ".cfg" ("top.v2.cfg" to "top.v2.bak").
 FileBackup backupDesignFile(const String& cfgName);

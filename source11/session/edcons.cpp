@@ -65,6 +65,16 @@ bool refusePreference(const String& section, const String& key) {
   return false;
 }
 
+// A setting the settings file could not take is said, with the file and why: the run that
+// asked for it has failed.
+bool preferenceWritten(bool written, const String& section, const String& key,
+                       const std::error_code& error) {
+  if (!written)
+    reportMessage(Severity::Error, MessageModule::Script, kPreferences, kMsgSettingNotWritten,
+                  section, key, failedWriteText(profileFileName(), error));
+  return written;
+}
+
 }  // namespace
 
 // ---- adders ------------------------------------------------------------------------------
@@ -292,14 +302,18 @@ bool CommandSession::reportEditorConstraints(const String& typedName) {
 bool CommandSession::setPreferenceInt(const String& section, const String& key, int value) {
   journalTwoStringsInt(journal_id::kSetPreference, section, key, value);
   if (!fitsOneSettingLine(section, key, String())) return refusePreference(section, key);
-  return setProfileInt(section.c_str(), key.c_str(), value);
+  std::error_code error;
+  return preferenceWritten(setProfileInt(section.c_str(), key.c_str(), value, &error), section,
+                           key, error);
 }
 
 bool CommandSession::setPreferenceString(const String& section, const String& key,
                                          const String& text) {
   journalThreeStrings(journal_id::kSetPreference, section, key, text);
   if (!fitsOneSettingLine(section, key, text)) return refusePreference(section, key);
-  return setProfileString(section.c_str(), key.c_str(), text.c_str());
+  std::error_code error;
+  return preferenceWritten(setProfileString(section.c_str(), key.c_str(), text.c_str(), &error),
+                           section, key, error);
 }
 
 int CommandSession::getPreferenceInt(const String& section, const String& key, int fallback) {

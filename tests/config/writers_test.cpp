@@ -149,22 +149,31 @@ TEST_F(ConfigWriterTest, OpeningWhatCannotBeMade) {
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].id, 49351);
   EXPECT_EQ(reports()[0].severity, 2);
-  EXPECT_EQ(reports()[0].text, "Bitweave: nodir/chip: Couldn't write " + dir + "/nodir/chip.adh");
+  EXPECT_EQ(reports()[0].text, "Bitweave: nodir/chip: Couldn't write " + dir +
+                                   "/nodir/chip.adh: No such file or directory");
 
-  // A list or a symbol table that cannot be made is said and switched off; the output goes
-  // on without it.
+  // A list or a symbol table that cannot be made fails the whole output, said once with its
+  // path and why: the files go in place together or none does. The options stay as set.
   clearReports();
   std::filesystem::create_directory(dir + "/chip.ral.tmp~");
   std::filesystem::create_directory(dir + "/chip.sym.tmp~");
   setRalEnabled(true);
-  ASSERT_TRUE(writeConfigFiles(String("chip")));
-  EXPECT_FALSE(ralEnabled());
-  EXPECT_FALSE(symEnabled());
-  ASSERT_EQ(reports().size(), 2u);
-  EXPECT_EQ(reports()[0].text, "Bitweave: chip: Couldn't write " + dir + "/chip.ral");
-  EXPECT_EQ(reports()[1].text, "Bitweave: chip: Couldn't write chip.sym");
-  EXPECT_TRUE(closeConfigFiles());
-  EXPECT_TRUE(std::filesystem::exists(dir + "/chip.adh"));
+  EXPECT_FALSE(writeConfigFiles(String("chip")));
+  EXPECT_TRUE(ralEnabled());
+  EXPECT_TRUE(symEnabled());
+  EXPECT_EQ(currentConfigWriter(), nullptr);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].text,
+            "Bitweave: chip: Couldn't write " + dir + "/chip.ral: Is a directory");
+  std::filesystem::remove(dir + "/chip.ral.tmp~");
+  clearReports();
+  EXPECT_FALSE(writeConfigFiles(String("chip")));
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].text,
+            "Bitweave: chip: Couldn't write " + dir + "/chip.sym: Is a directory");
+  std::filesystem::remove(dir + "/chip.sym.tmp~");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/chip.adh"));
+  EXPECT_TRUE(temporaries().empty());
 
   // A current directory that is gone cannot be read: the plain name is said.
   clearReports();
@@ -173,7 +182,7 @@ TEST_F(ConfigWriterTest, OpeningWhatCannotBeMade) {
   std::filesystem::remove(dir + "/gone");
   EXPECT_FALSE(writeConfigFiles(String("chip")));
   ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0].text, "Bitweave: chip: Couldn't write chip.adh");
+  EXPECT_EQ(reports()[0].text, "Bitweave: chip: Couldn't write chip.adh: No such file or directory");
 }
 
 // Nothing the user had is lost to a run that fails: the earlier output, list and symbol
@@ -221,7 +230,8 @@ TEST_F(ConfigWriterTest, EveryNameIsCheckedBeforeAnyFileIsOpened) {
     EXPECT_TRUE(temporaries().empty());
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].id, 49351);
-    EXPECT_NE(reports()[0].text.find(std::string("Couldn't write ") + folder), std::string::npos)
+    EXPECT_NE(reports()[0].text.find("Couldn't write " + dir + "/" + folder + ": Is a directory"),
+              std::string::npos)
         << reports()[0].text;
     std::filesystem::remove(dir + "/" + folder);
   }

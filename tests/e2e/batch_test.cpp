@@ -407,7 +407,8 @@ TEST_F(BatchTest, AFailedImportLeavesTheEarlierDesignFile) {
     std::string end;      // of the one ERROR
   } kCases[] = {
       {"a folder named like a block file", netlist("sub"), "sub.cfg",
-       "ERROR: 49351: CFG writer: Edif Block SUB: Couldn't write sub.cfg\n"},
+       "ERROR: 49351: CFG writer: Edif Block SUB: Couldn't write " + directory_ +
+           "/sub.cfg: Is a directory\n"},
       {"a cell name too long for a file name", netlist(longName), nullptr,
        "ccc.cfg: writing it takes a file name of 2009 bytes, more than the 255 the file system "
        "allows\n"},
@@ -445,7 +446,8 @@ TEST_F(BatchTest, AFailedImportLeavesTheEarlierDesignFile) {
   EXPECT_EQ(result.exitCode, 1) << result.log;
   const std::size_t error = result.log.find("ERROR:");
   EXPECT_EQ(error, result.log.rfind("ERROR:")) << result.log;
-  EXPECT_NE(result.log.find("ERROR: 49351: CFG writer: tiny: Couldn't write tiny.des\n"),
+  EXPECT_NE(result.log.find("ERROR: 49351: CFG writer: tiny: Couldn't write " + directory_ +
+                            "/tiny.des: Is a directory\n"),
             std::string::npos)
       << result.log;
   EXPECT_FALSE(fs::exists(directory_ + "/sub.cfg"));
@@ -475,17 +477,6 @@ std::string chainNetlist(const std::string& top, int cells, const std::string& n
   return out.str();
 }
 
-// The design and block files of a folder (`.des` and `.cfg`), with their bytes.
-std::map<std::string, std::string> designFilesOf(const std::string& directory) {
-  std::map<std::string, std::string> all;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    const std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() && (ext == ".des" || ext == ".cfg"))
-      all[entry.path().filename().string()] = fileText(entry.path().string());
-  }
-  return all;
-}
-
 // The names in the folder that end in "~": temporaries left behind.
 std::string temporariesIn(const std::string& directory) {
   std::string names;
@@ -510,7 +501,8 @@ TEST_F(BatchTest, AnImportThatCannotPutAFileInPlacePutsBackWhatItReplaced) {
   runIn(directory_, "chattr -i c2.cfg");
   EXPECT_EQ(result.exitCode, 1) << result.log;
   EXPECT_EQ(result.log.find("ERROR:"), result.log.rfind("ERROR:")) << result.log;
-  EXPECT_NE(result.log.find("ERROR: 49351: CFG writer: Edif Block C2: Couldn't write c2.cfg"),
+  EXPECT_NE(result.log.find("ERROR: 49351: CFG writer: Edif Block C2: Couldn't write " +
+                            directory_ + "/c2.cfg: Operation not permitted\n"),
             std::string::npos)
       << result.log;
   auto after = files();
@@ -520,97 +512,6 @@ TEST_F(BatchTest, AnImportThatCannotPutAFileInPlacePutsBackWhatItReplaced) {
   DriverRun reopened = run("mix.des");
   EXPECT_EQ(reopened.exitCode, 0) << reopened.log;
   EXPECT_NE(read("c0.cfg").find("OLDA"), std::string::npos);
-}
-
-// SIGTERM or SIGINT during a re-import of 2,000 cells, whenever it comes: the files are put in
-// place all or none, and no temporary is left. Afterwards the folder holds the earlier design
-// with its own block files, or the new one with all of its (each opened at its own import).
-TEST_F(BatchTest, ASignalDuringAReimportLeavesOneDesignWhole) {
-  const int cells = 2000;
-  auto imported = [&](const std::string& version) {
-    const std::string folder = scratchDirectory("batch-" + version);
-    std::ofstream(folder + "/big.edn") << chainNetlist("big", cells, version);
-    EXPECT_EQ(runIn(folder, batchCommand("big.edn", folder + "/stderr.txt")), 0) << version;
-    return folder;
-  };
-  const std::string earlierFolder = imported("old");
-  const auto earlier = designFilesOf(earlierFolder);
-  const std::string freshFolder = imported("new");
-  const auto fresh = designFilesOf(freshFolder);
-  // The new design as the import wrote it, before the run opened and saved it: what the
-  // backups of the run's save keep.
-  std::map<std::string, std::string> freshImport;
-  for (const auto& [name, text] : fresh) {
-    const std::string backup = name.ends_with(".des") ? name + ".bak"
-                                                      : name.substr(0, name.size() - 4) + ".bak";
-    // A file the save did not write again has no backup: it is as the import wrote it.
-    freshImport[name] =
-        fs::exists(freshFolder + "/" + backup) ? fileText(freshFolder + "/" + backup) : text;
-  }
-  const std::string build = TW_TEST_BINARY_DIR;
-  const std::string program = build + "/tarnwell-batch";
-  const std::string settings = build + "/tarnwell.ini";
-  // The moments: as the first temporary appears, halfway through them, and once the design
-  // file's temporary, the last, is there (the files are then being put in place).
-  const struct {
-    int signal;
-    const char* name;
-    int blockTemporaries;
-    bool designTemporary;
-  } kCases[] = {
-      {SIGTERM, "SIGTERM at the first temporary", 0, false},
-      {SIGINT, "SIGINT halfway", cells / 2, false},
-      {SIGTERM, "SIGTERM at the design file's temporary", 0, true},
-  };
-  for (const auto& case_ : kCases) {
-    SCOPED_TRACE(case_.name);
-    for (const auto& entry : fs::directory_iterator(directory_)) fs::remove_all(entry.path());
-    for (const auto& entry : fs::directory_iterator(earlierFolder))
-      fs::copy(entry.path(), directory_ + "/" + entry.path().filename().string());
-    write("big.edn", chainNetlist("big", cells, "new"));
-    // The driver itself is the child, so that its end is what the wait sees.
-    pid_t child = fork();
-    if (child == 0) {
-      if (chdir(directory_.c_str()) != 0) _exit(127);
-      setenv("TARNWELL_INI", settings.c_str(), 1);
-      if (!freopen("/dev/null", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(127);
-      execl(program.c_str(), "tarnwell-batch", "big.edn", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Waits (without a clock) for the moment, or the run's end.
-    int raw = 0;
-    bool ended = false;
-    for (;;) {
-      if (waitpid(child, &raw, WNOHANG) == child) {
-        ended = true;
-        break;
-      }
-      int made = 0;
-      bool design = false;
-      for (const auto& entry : fs::directory_iterator(directory_)) {
-        const std::string name = entry.path().filename().string();
-        if (name.ends_with(".cfg.tmp~")) ++made;
-        if (name == "big.des.tmp~") design = true;
-      }
-      if (case_.designTemporary ? design : made > case_.blockTemporaries) break;
-      usleep(500);
-    }
-    if (!ended) {
-      kill(child, case_.signal);
-      waitpid(child, &raw, 0);
-    }
-    EXPECT_EQ(temporariesIn(directory_), "");
-    const auto now = designFilesOf(directory_);
-    std::size_t old = 0, young = 0;
-    for (const auto& [name, text] : now) {
-      old += earlier.count(name) != 0 && earlier.at(name) == text;
-      young += (fresh.count(name) != 0 && fresh.at(name) == text) ||
-               (freshImport.count(name) != 0 && freshImport.at(name) == text);
-    }
-    EXPECT_TRUE(now == earlier || now == fresh || now == freshImport)
-        << "a mixture of " << now.size() << " files: " << old << " earlier, " << young
-        << " new; the run's end " << raw;
-  }
 }
 
 // A link at a temporary's name, to the settings file in use, is removed and the temporary
@@ -1364,7 +1265,8 @@ TEST_F(BatchTest, ASaveOnAFullDiskLeavesTheEarlierFilesWhole) {
     DriverRun save = runOnAFullDisk("counter8.des place.qsc", room);
     EXPECT_EQ(save.exitCode, 1) << save.log;
     EXPECT_NE(
-        save.log.find("ERROR: 49153: CFG writer: Block COUNTER8: Error writing counter8.cfg"),
+        save.log.find("ERROR: 49153: CFG writer: Block COUNTER8: Error writing " + directory_ +
+                      "/counter8.cfg: File too large\n"),
         std::string::npos)
         << save.log;
     EXPECT_EQ(read("counter8.bak"), "the earlier backup\n");

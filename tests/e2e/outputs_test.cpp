@@ -313,31 +313,51 @@ TEST_F(RoutedOutputsTest, KeptFilesAreTheSameFilesFromAScriptsFolder) {
 
 // A writebits that is refused or fails says why once, writes nothing (no configuration,
 // symbol table or reconfiguration list) and fails the run: every name it would write is
-// checked before any file is.
+// checked, and every file made under its temporary name, before any is put in place. A
+// temporary that cannot be made (a folder, an immutable file or the running journal at its
+// name) leaves an earlier configuration as it was, named with its full path and why.
 TEST_F(RoutedOutputsTest, ARefusedWritebitsSaysItOnceAndWritesNothing) {
   fs::create_symlink(dir_ + "/counter8.cfg", dir_ + "/out.adh");
   fs::create_directory(dir_ + "/folder.adh");
   fs::create_directory(dir_ + "/table.sym");
   fs::create_directory(dir_ + "/list.ral");
   fs::create_directory(dir_ + "/sub");
+  writeTextFile(dir_ + "/old.adh", "an earlier configuration\n");
+  writeTextFile(dir_ + "/old.sym", "its symbol table\n");
+  fs::create_directory(dir_ + "/old.sym.tmp~");
+  fs::create_directory(dir_ + "/late.ral.tmp~");
+  writeTextFile(dir_ + "/stuck.sym.tmp~", "a stale temporary\n");
+  const bool immutable = runIn(dir_, "chattr +i stuck.sym.tmp~ 2> /dev/null") == 0;
+  const std::string couldnt = "WARNING: 49351: Bitweave: ";
   const struct Case {
-    const char* name;
-    const char* said;
+    std::string name;
+    std::string said;
+    std::string options;
   } cases[] = {
-      {"out.adh", "ERROR: 50231: Bitweave: out: Cannot write out.adh"},
-      {"folder.adh", "WARNING: 49351: Bitweave: folder: Couldn't write folder.adh"},
-      {"table.adh", "WARNING: 49351: Bitweave: table: Couldn't write table.sym"},
-      {"list.adh", "WARNING: 49351: Bitweave: list: Couldn't write list.ral"},
-      {".", "ERROR: 50230: Bitweave: counter8: Cannot save as \".\": it names no file"},
-      {"sub/", "ERROR: 50230: Bitweave: counter8: Cannot save as \"sub/\": it names no file"},
-      {".adh", "ERROR: 50230: Bitweave: counter8: Cannot save as \".adh\""},
+      {"out.adh", "ERROR: 50231: Bitweave: out: Cannot write out.adh", ""},
+      {"folder.adh", couldnt + "folder: Couldn't write " + dir_ + "/folder.adh: Is a directory",
+       ""},
+      {"table.adh", couldnt + "table: Couldn't write " + dir_ + "/table.sym: Is a directory", ""},
+      {"list.adh", couldnt + "list: Couldn't write " + dir_ + "/list.ral: Is a directory", ""},
+      {"old.adh", couldnt + "old: Couldn't write " + dir_ + "/old.sym: Is a directory", ""},
+      {"late.adh", couldnt + "late: Couldn't write " + dir_ + "/late.ral: Is a directory", ""},
+      {"stuck.adh",
+       couldnt + "stuck: Couldn't write " + dir_ + "/stuck.sym: Operation not permitted", ""},
+      {"jr.adh",
+       couldnt + "jr: Couldn't write " + dir_ +
+           "/jr.sym: the name its temporary takes is the journal of this run",
+       "-l jr.sym.tmp~ "},
+      {".", "ERROR: 50230: Bitweave: counter8: Cannot save as \".\": it names no file", ""},
+      {"sub/", "ERROR: 50230: Bitweave: counter8: Cannot save as \"sub/\": it names no file", ""},
+      {".adh", "ERROR: 50230: Bitweave: counter8: Cannot save as \".adh\"", ""},
   };
   const auto before = files(dir_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.name == "stuck.adh" && !immutable) continue;   // chattr needs root and a file system
     writeTextFile(dir_ + "/s.qsc", "l = layout(\"COUNTER8\");\nenableRAL(1);\nwritebits(l, \"" +
-                                       std::string(c.name) + "\");\n");
-    EXPECT_EQ(run(dir_, "counter8.des s.qsc"), 1);
+                                       c.name + "\");\n");
+    EXPECT_EQ(run(dir_, c.options + "counter8.des s.qsc"), 1);
     const std::string log = fileText(dir_ + "/stderr.txt");
     EXPECT_NE(log.find(c.said), std::string::npos) << log;
     // One report of why, and no second one.
@@ -350,10 +370,11 @@ TEST_F(RoutedOutputsTest, ARefusedWritebitsSaysItOnceAndWritesNothing) {
     EXPECT_EQ(log.find("Making bits"), std::string::npos) << log;
     auto after = files(dir_);
     after.erase("s.qsc");
-    for (const char* saved : {"counter8.bak", "counter8.des.bak", "session.log"})
+    for (const char* saved : {"counter8.bak", "counter8.des.bak", "session.log", "jr.sym.tmp~"})
       after.erase(saved);
     EXPECT_TRUE(after == before) << log;
   }
+  if (immutable) runIn(dir_, "chattr -i stuck.sym.tmp~");
   // The same script with a name that can be taken writes all three.
   writeTextFile(dir_ + "/s.qsc", "l = layout(\"COUNTER8\");\nenableRAL(1);\nwritebits(l, \"good.adh\");\n");
   EXPECT_EQ(run(dir_, "counter8.des s.qsc"), 0) << fileText(dir_ + "/stderr.txt");

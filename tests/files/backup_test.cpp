@@ -4,6 +4,8 @@
 // already replaced is put back. Within one run a file's first backup survives the run's later
 // saves, and a backup that could not be made is said only where the file was replaced.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -193,14 +195,29 @@ TEST_F(BackupTest, AFileTheRunMadeIsBackedUpAtItsNextWrite) {
   EXPECT_EQ(fileText(path("adder.des.bak")), design);
 }
 
+// The inode of a file, what a put-back file must keep to be the very file again.
+ino_t inodeOf(const std::string& path) {
+  struct stat s {};
+  return ::stat(path.c_str(), &s) == 0 ? s.st_ino : 0;
+}
+
 // Files written as one: when one cannot be put in place (here a folder that came to stand at
 // its name once the names were checked), every file already replaced is put back, with its
-// backup, and no temporary is left: one ERROR, the folder as it was.
+// backup, and no temporary is left: one ERROR, naming the file by its full path and why, the
+// folder as it was. What is put back is the very file: a private file stays private, a file
+// with a second name keeps it, and a file written through a link is put back where the link
+// points, the link still a link.
 TEST_F(BackupTest, WhenOneFileCannotBePutInPlaceTheOthersArePutBack) {
   test::writeTextFile(path("a.cfg"), "a before\n");
+  fs::permissions(path("a.cfg"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_hard_link(path("a.cfg"), path("a-too.cfg"));
   test::writeTextFile(path("a.bak"), "a's backup before\n");
-  test::writeTextFile(path("b.cfg"), "b before\n");   // no backup yet
+  fs::create_directory(path("real"));
+  test::writeTextFile(path("real/b.cfg"), "b before\n");   // no backup yet
+  fs::create_symlink("real/b.cfg", path("b.cfg"));
   const auto before = folder();
+  const auto realBefore = fileText(path("real/b.cfg"));
+  const ino_t a = inodeOf(path("a.cfg")), b = inodeOf(path("real/b.cfg"));
   DirectoryGuard back;
   ASSERT_TRUE(changeDirectory(String(dir_)));
   auto file = [](const char* name, const char* backup, std::string text) {
@@ -225,8 +242,42 @@ TEST_F(BackupTest, WhenOneFileCannotBePutInPlaceTheOthersArePutBack) {
   EXPECT_NE(status, 0);
   fs::remove("c.des");
   EXPECT_EQ(folder(), before);
-  EXPECT_EQ(reportTexts(49351), (std::vector<std::string>{"CFG writer: c.des: Couldn't write c.des"}));
+  EXPECT_EQ(fileText(path("real/b.cfg")), realBefore);
+  EXPECT_EQ(inodeOf(path("a.cfg")), a);
+  EXPECT_EQ(inodeOf(path("real/b.cfg")), b);
+  EXPECT_EQ(fs::status(path("a.cfg")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::hard_link_count(path("a.cfg")), 2u);
+  EXPECT_TRUE(fs::is_symlink(path("b.cfg")));
+  EXPECT_FALSE(fs::exists(path("real/b.cfg.tmp~")));
+  EXPECT_EQ(reportTexts(49351),
+            (std::vector<std::string>{"CFG writer: c.des: Couldn't write " + path("c.des") +
+                                      ": Is a directory"}));
   EXPECT_FALSE(sawReport(49154));
+}
+
+// A save keeps what the user made of the files it replaces: a private design file stays
+// private, and so does its backup; a block file opened through a link is written where the
+// link points and the link stays, its backup a copy beside the link.
+TEST_F(BackupTest, ASaveKeepsTheModeOfEachFileAndTheLinkAtItsName) {
+  earlierDesign();
+  const auto privateMode = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(path("adder.des"), privateMode);
+  fs::create_directory(path("real"));
+  fs::rename(path("adder.cfg"), path("real/adder.cfg"));
+  fs::create_symlink("real/adder.cfg", path("adder.cfg"));
+  fs::remove(path("adder.des.bak"));
+  ASSERT_TRUE(save());
+  EXPECT_EQ(fs::status(path("adder.des")).permissions(), privateMode);
+  EXPECT_EQ(fs::status(path("adder.des.bak")).permissions(), privateMode);
+  EXPECT_EQ(file("adder.des.bak"), "the earlier design\n");
+  EXPECT_TRUE(fs::is_symlink(path("adder.cfg")));
+  EXPECT_EQ(fs::read_symlink(path("adder.cfg")).string(), "real/adder.cfg");
+  EXPECT_NE(file("real/adder.cfg").find("(BLOCK ADDER"), std::string::npos);
+  EXPECT_EQ(file("adder.bak"), "the earlier block\n");
+  EXPECT_FALSE(fs::is_symlink(path("adder.bak")));
+  for (const char* temporary : {"adder.cfg.tmp~", "real/adder.cfg.tmp~", "adder.des.tmp~"})
+    EXPECT_FALSE(fs::exists(path(temporary))) << temporary;
 }
 
 // Save As puts every file in place as one: a folder at the new design file's temporary name

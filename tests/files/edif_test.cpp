@@ -1650,7 +1650,7 @@ TEST_F(EdifTest, AFailedImportWritesNoDesignFile) {
     // The whole of what failed is said, the file's name whole at each end.
     EXPECT_NE(failed[0].find(" write "), std::string::npos) << failed[0];
     const std::string end = case_.folderInTheWay
-                                ? "Couldn't write top.cfg"
+                                ? "/top.cfg: Is a directory"
                                 : "ccc.cfg: writing it takes a file name of 2009 bytes, more "
                                   "than the 255 the file system allows";
     EXPECT_EQ(failed[0].substr(failed[0].size() - std::min(failed[0].size(), end.size())), end)

@@ -105,7 +105,8 @@ TEST_F(BlockFileTest, AFailedWriteLeavesTheOldFileAndTheModifiedFlag) {
   EXPECT_TRUE(adder.isModified());
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].id, 49153);
-  EXPECT_EQ(reports()[0].text, "CFG writer: Block ADDER: Error writing adder.cfg");
+  EXPECT_EQ(reports()[0].text,
+            "CFG writer: Block ADDER: Error writing " + dir + "/adder.cfg: File too large");
   EXPECT_FALSE(std::filesystem::exists(dir + "/adder.cfg"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/adder.cfg.tmp~"));
 }

@@ -1,5 +1,7 @@
 // Paths, extensions, backups, settings and the random generator.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +174,118 @@ TEST_F(FilesTest, AtomicFileDiscardedLeavesTheEarlierFile) {
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
 }
 
+// A write replaces the file a link at its name names, as editors do: the link stays and
+// points where it did, the temporary is made beside the file it names, and the file keeps
+// its permission bits. A new file takes those the umask leaves; a loop of links is refused
+// with the system's reason, and nothing is written.
+TEST_F(FilesTest, AWriteKeepsTheLinksAtItsNameAndTheModeOfTheFileItReplaces) {
+  namespace fs = std::filesystem;
+  const std::string dir = test::scratchDirectory("atomiclinks");
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;   // link, what it holds
+    std::string written;                                       // the name the write is given
+    std::string file;                                          // the file that takes the text
+    int mode;                                                  // -1: none stood there
+  };
+  const Case kCases[] = {
+      {"a private file", {}, "private.ini", "private.ini", 0600},
+      {"a new file", {}, "new.ini", "new.ini", -1},
+      {"a relative link", {{"link.ini", "dot/real.ini"}}, "link.ini", "dot/real.ini", 0640},
+      {"a chain of links across folders",
+       {{"chain.ini", "hop/next.ini"}, {"hop/next.ini", "../dot/end.ini"}},
+       "chain.ini", "dot/end.ini", 0600},
+      {"an absolute link", {{"abs.ini", dir + "/dot/abs.ini"}}, "abs.ini", "dot/abs.ini", 0644},
+      {"a link to no file yet", {{"ahead.ini", "dot/ahead.ini"}}, "ahead.ini", "dot/ahead.ini",
+       -1},
+  };
+  fs::create_directories(dir + "/dot");
+  fs::create_directories(dir + "/hop");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir + "/" + c.file;
+    if (c.mode >= 0) {
+      test::writeTextFile(file, "before\n");
+      fs::permissions(file, static_cast<fs::perms>(c.mode));
+    }
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, dir + "/" + link);
+    AtomicFile out;
+    ASSERT_TRUE(out.open(String(dir + "/" + c.written))) << out.error().message();
+    EXPECT_TRUE(fs::exists(file + ".tmp~"));
+    out.stream() << "after\n";
+    ASSERT_TRUE(out.commit()) << out.error().message();
+    EXPECT_EQ(readAll(file), "after\n");
+    struct stat written {};
+    ASSERT_EQ(::lstat(file.c_str(), &written), 0);
+    EXPECT_TRUE(S_ISREG(written.st_mode));
+    EXPECT_EQ(written.st_mode & 0777, c.mode >= 0 ? static_cast<mode_t>(c.mode) : 0666 & ~mask);
+    for (const auto& [link, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(dir + "/" + link)) << link;
+      EXPECT_EQ(fs::read_symlink(dir + "/" + link).string(), target) << link;
+      EXPECT_FALSE(fs::exists(dir + "/" + link + ".tmp~")) << link;
+    }
+    EXPECT_FALSE(fs::exists(file + ".tmp~"));
+  }
+
+  fs::create_symlink("loop2", dir + "/loop1");
+  fs::create_symlink("loop1", dir + "/loop2");
+  AtomicFile loop;
+  EXPECT_FALSE(loop.open(String(dir + "/loop1")));
+  EXPECT_EQ(loop.error(), std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  EXPECT_TRUE(fs::is_symlink(dir + "/loop1"));
+  EXPECT_FALSE(fs::exists(dir + "/loop1.tmp~"));
+  EXPECT_FALSE(fs::exists(dir + "/loop2.tmp~"));
+}
+
+// A file put in place with the one it replaced kept, as files written together are: put
+// back, the earlier file is the very file again (its contents, mode and other links); let go,
+// only the new one stands. Where no file stood, putting back removes the new one.
+TEST_F(FilesTest, AFileReplacedAndKeptIsPutBackAsItself) {
+  namespace fs = std::filesystem;
+  const std::string dir = test::scratchDirectory("atomickeep");
+  const std::string path = dir + "/block.cfg";
+  auto inode = [](const std::string& name) {
+    struct stat s {};
+    return ::stat(name.c_str(), &s) == 0 ? s.st_ino : 0;
+  };
+  test::writeTextFile(path, "earlier\n");
+  fs::permissions(path, static_cast<fs::perms>(0600));
+  fs::create_hard_link(path, dir + "/other-name.cfg");
+  const auto earlier = inode(path);
+  for (bool back : {true, false}) {
+    SCOPED_TRACE(back ? "put back" : "let go");
+    AtomicFile file;
+    ASSERT_TRUE(file.open(String(path)));
+    file.stream() << "new\n";
+    ASSERT_EQ(file.commitKeeping(), FileWrite::Written);
+    EXPECT_EQ(readAll(path), "new\n");
+    EXPECT_NE(inode(path), earlier);
+    if (back) {
+      EXPECT_TRUE(file.putBack());
+      EXPECT_EQ(inode(path), earlier);
+      EXPECT_EQ(readAll(path), "earlier\n");
+      EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0600));
+    } else {
+      file.discard();
+      EXPECT_EQ(readAll(path), "new\n");
+      EXPECT_EQ(readAll(dir + "/other-name.cfg"), "earlier\n");
+    }
+    EXPECT_EQ(fs::hard_link_count(dir + "/other-name.cfg"), back ? 2u : 1u);
+    EXPECT_FALSE(fs::exists(path + ".tmp~"));
+  }
+
+  const std::string fresh = dir + "/fresh.cfg";
+  AtomicFile file;
+  ASSERT_TRUE(file.open(String(fresh)));
+  file.stream() << "new\n";
+  ASSERT_EQ(file.commitKeeping(), FileWrite::Written);
+  EXPECT_TRUE(file.putBack());
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_FALSE(fs::exists(fresh + ".tmp~"));
+}
+
 class ProfileTest : public test::EngineTest {
 protected:
   void SetUp() override {
@@ -214,6 +328,18 @@ TEST_F(ProfileTest, SettingsRoundTripBySectionAndKey) {
   EXPECT_FALSE(profileMarkerValid());
   setProfileString("Data", "Chk", kProfileCheckValue);
   EXPECT_TRUE(profileMarkerValid());
+}
+
+// A settings file that cannot be written answers false with the system's reason, and
+// changes nothing.
+TEST_F(ProfileTest, ASettingThatCannotBeWrittenSaysWhy) {
+  ASSERT_TRUE(setProfileInt("Place and Route", "MaxRipCount", 5));
+  const std::string before = readAll(file_);
+  std::filesystem::create_directory(file_ + ".tmp~");
+  std::error_code error;
+  EXPECT_FALSE(setProfileInt("Place and Route", "MaxRipCount", 7, &error));
+  EXPECT_EQ(error, std::make_error_code(std::errc::is_a_directory));
+  EXPECT_EQ(readAll(file_), before);
 }
 
 TEST_F(FilesTest, RandomGeneratorRepeatsItsSequence) {
