@@ -440,6 +440,30 @@ protected:
     }
   }
 
+  // A Save As of the design the new netlist made over the earlier one in another folder,
+  // signalled at each case; afterwards that folder holds the earlier design or the one saved.
+  void saveAs(const std::vector<Case>& cases) const {
+    const std::string earlierFolder = imported("old");
+    const std::string freshFolder = imported("new");
+    const std::string work = dir_ + "/work", other = dir_ + "/other";
+    auto prepare = [&] {
+      copyFolder(freshFolder, work);
+      copyFolder(earlierFolder, other);
+      writeTextFile(work + "/saveas.qsc", "save(\"" + other + "/big.des\");\n");
+    };
+    // The Save As run to its end: the files it leaves.
+    prepare();
+    ASSERT_EQ(runIn(work, batchCommand("big.des saveas.qsc", dir_ + "/saveas.txt")), 0)
+        << fileText(dir_ + "/saveas.txt");
+    const auto savedAs = designFilesOf(other);
+    const auto earlier = designFilesOf(earlierFolder);
+    ASSERT_NE(savedAs, earlier);
+    for (const Case& c : cases) {
+      prepare();
+      signalAt(c, work, {"big.des", "saveas.qsc"}, other, {earlier, savedAs});
+    }
+  }
+
   // Runs the driver in `runFolder` with the arguments, signals it at the case's moment in
   // `judged`, and checks that folder against the designs it may hold.
   void signalAt(const Case& c, const std::string& runFolder, std::vector<const char*> arguments,
@@ -523,32 +547,22 @@ TEST_F(SignalDuringAWriteTest, EveryOtherHeldSignalWaitsForTheFilesOfAReimport) 
   reimport(cases);
 }
 
-// A Save As of the new design over the earlier one, in another folder.
-TEST_F(SignalDuringAWriteTest, EverySignalThatEndsTheRunWaitsForTheFilesOfASaveAs) {
-  const std::string earlierFolder = imported("old");
-  const std::string freshFolder = imported("new");
-  const std::string work = dir_ + "/work", other = dir_ + "/other";
-  auto prepare = [&] {
-    copyFolder(freshFolder, work);
-    copyFolder(earlierFolder, other);
-    writeTextFile(work + "/saveas.qsc", "save(\"" + other + "/big.des\");\n");
-  };
-  // The Save As run to its end: the files it leaves.
-  prepare();
-  ASSERT_EQ(runIn(work, batchCommand("big.des saveas.qsc", dir_ + "/saveas.txt")), 0)
-      << fileText(dir_ + "/saveas.txt");
-  const auto savedAs = designFilesOf(other);
-  const auto earlier = designFilesOf(earlierFolder);
-  ASSERT_NE(savedAs, earlier);
+// A Save As of the new design over the earlier one, in another folder, signalled at each
+// case: in two tests, which run side by side, since each case opens the 2,000 cells again.
+TEST_F(SignalDuringAWriteTest, TheFirstSignalsSentToEndTheRunWaitForTheFilesOfASaveAs) {
   std::vector<Case> cases;
-  for (const HeldSignal& signal : kSentToEnd) cases.push_back({signal, Moment::HalfInPlace});
+  for (std::size_t i = 0; i < 4; ++i) cases.push_back({kSentToEnd[i], Moment::HalfInPlace});
   cases.push_back({{SIGQUIT, "SIGQUIT"}, Moment::DesignTemporary});
+  saveAs(cases);
+}
+
+TEST_F(SignalDuringAWriteTest, TheOtherSignalsSentToEndTheRunWaitForTheFilesOfASaveAs) {
+  std::vector<Case> cases;
+  for (std::size_t i = 4; i < std::size(kSentToEnd); ++i)
+    cases.push_back({kSentToEnd[i], Moment::HalfInPlace});
   cases.push_back({{SIGINT, "SIGINT"}, Moment::FirstInPlace});
   cases.push_back({{SIGHUP, "SIGHUP"}, Moment::LastInPlace});
-  for (const Case& c : cases) {
-    prepare();
-    signalAt(c, work, {"big.des", "saveas.qsc"}, other, {earlier, savedAs});
-  }
+  saveAs(cases);
 }
 
 // A re-import keeps what the user made of the files it replaces: a private block file stays
