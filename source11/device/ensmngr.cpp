@@ -77,7 +77,7 @@ String Part::describe() const { return name_; }
 String dataDirectory() {
   const String path = profileString("Data", "Path", "");
   if (!path.isEmpty()) return pathFromStartup(path);
-  // Where a bare file name would be read now: the data beside a design its run works beside.
+  // Where a bare file name is read now: the design's folder while the driver works in it.
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
   return error ? String() : String(here.string());
@@ -156,10 +156,6 @@ bool readPartList(std::istream& in, const String& fileName, PtrList& parts) {
   }
   return status == kStatusClean;
 }
-
-}  // namespace
-
-namespace {
 
 enum class ListRead { Read, Incomplete, Unopened };
 
