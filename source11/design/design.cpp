@@ -98,14 +98,17 @@ void Design::setPartName(const String& name) {
 
 bool Design::ensurePart() {
   if (partConfirmed_) return true;
+  partUnreadable_ = false;
   String name;
   if (!partName(name)) {
     const PartQuestion& ask = partQuestion();
     if (!ask || !ask(name)) return false;
   }
   name.toUpper();
-  // The part list reports an unknown part itself.
-  if (!findPart(name)) return false;
+  // The part list reports an unknown part, or the file it could not read, itself.
+  const PartLoad loaded = loadPart(name);
+  partUnreadable_ = loaded == PartLoad::Unreadable;
+  if (loaded != PartLoad::Loaded) return false;
   setPart(name);
   // A name already set in upper case leaves setPart nothing to do, but is now confirmed.
   confirmPart();

@@ -99,6 +99,9 @@ public:
   // (its device files loaded) and set. False without a name or for an unknown one, which is
   // not asked for again.
   bool ensurePart();
+  // After a failed ensurePart: a part was named, but the part list or the part's own files
+  // could not be read. That has been said; "No part set" would not be true.
+  bool isPartUnreadable() const { return partUnreadable_; }
 
   // ---- state -------------------------------------------------------------------------------
   void setModified() { modified_ = true; }
@@ -133,6 +136,7 @@ private:
   std::uint16_t versionMinor_ = 2;
   bool partSet_ = false;
   bool partConfirmed_ = false;
+  bool partUnreadable_ = false;
   bool modified_ = false;
   bool loaded_ = false;
 };

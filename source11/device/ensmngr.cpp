@@ -1,5 +1,7 @@
 #include "device/ensmngr.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 
@@ -22,6 +24,10 @@ struct PartState {
   PtrList retired;      // records of failed reads, kept because callers may hold them
   bool loaded = false;
   Part* current = nullptr;
+  // The data directory the list was last read from, absolute; empty before.
+  String listDirectory;
+  // Every data file opened, absolute as it was at its opening.
+  std::vector<String> opened;
 };
 
 // Never destroyed: the records are handed out for the life of the program.
@@ -68,11 +74,52 @@ String Part::describe() const { return name_; }
 
 // ---- the part list --------------------------------------------------------------------------
 
-String dataDirectory() { return pathFromStartup(profileString("Data", "Path", "")); }
+String dataDirectory() {
+  const String path = profileString("Data", "Path", "");
+  if (!path.isEmpty()) return pathFromStartup(path);
+  // Where a bare file name is read now: the design's folder while the driver works in it.
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? String() : String(here.string());
+}
 
-String partListFileName() {
-  return joinPath(dataDirectory(),
-                  normalizeSeparators(profileString("Data", "PartList", "partlist.qn9")));
+namespace {
+
+// A file of the data directory as its reader opens it.
+String dataFile(const String& directory, const String& name) {
+  return joinPath(normalizeSeparators(directory), normalizeSeparators(name));
+}
+
+String partListFileIn(const String& directory) {
+  return dataFile(directory, profileString("Data", "PartList", "partlist.qn9"));
+}
+
+}  // namespace
+
+String partListFileName() { return partListFileIn(dataDirectory()); }
+
+void noteDataFileRead(const String& path) {
+  if (path.isEmpty()) return;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path.str(), error);
+  const String file = error ? path : String(absolute.string());
+  std::vector<String>& opened = partState().opened;
+  if (std::find(opened.begin(), opened.end(), file) == opened.end()) opened.push_back(file);
+}
+
+std::vector<String> dataFilesRead() {
+  const PartState& s = partState();
+  std::vector<String> files = s.opened;
+  if (s.listDirectory.isEmpty()) return files;
+  // Any part of the list may be chosen later, and the tips read, from the same folder.
+  files.push_back(dataFile(s.listDirectory, String("tarnwell.tip")));
+  TypedListIterator<Part> it(s.parts);
+  for (const Part* part = it.first(); part != nullptr; part = it.next()) {
+    files.push_back(dataFile(s.listDirectory, part->dieFile()));
+    if (part->packageFile() != "*") files.push_back(dataFile(s.listDirectory, part->packageFile()));
+    files.push_back(dataFile(s.listDirectory, part->delayFile()));
+  }
+  return files;
 }
 
 namespace {
@@ -110,36 +157,49 @@ bool readPartList(std::istream& in, const String& fileName, PtrList& parts) {
   return status == kStatusClean;
 }
 
-}  // namespace
+enum class ListRead { Read, Incomplete, Unopened };
 
-bool loadPartList(PtrList& list) {
+ListRead readPartListOnce(PtrList& list) {
   PartState& s = partState();
   if (!s.loaded) {
-    String fileName = partListFileName();
+    const String directory = dataDirectory();
+    const String fileName = partListFileIn(directory);
     std::ifstream in(fileName.c_str(), std::ios::binary);
     if (!in) {
       reportMessage(Severity::Error, MessageModule::PackageFile, "Part File", kMsgCannotOpenFile,
                     fileName);
-      return false;
+      return ListRead::Unopened;
     }
     // A list read before without success is read again in full; its records stay alive
     // but leave the list, so no part is listed twice.
     while (Thing* old = s.parts.popHead()) s.retired.append(old);
+    s.listDirectory = directory;
+    noteDataFileRead(fileName);
     ReaderPosition position(fileName);
     s.loaded = readPartList(in, fileName, s.parts);
   }
   appendParts(s.parts, list);
-  return s.loaded;
+  return s.loaded ? ListRead::Read : ListRead::Incomplete;
 }
+
+}  // namespace
+
+bool loadPartList(PtrList& list) { return readPartListOnce(list) == ListRead::Read; }
 
 Part* currentPart() { return partState().current; }
 
-bool findPart(const String& name) {
+bool findPart(const String& name) { return loadPart(name) == PartLoad::Loaded; }
+
+PartLoad loadPart(const String& name) {
   PartState& s = partState();
   PtrList parts;
-  if (!loadPartList(parts)) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, String(), kMsgNoPartCalled, name);
-    return false;
+  switch (readPartListOnce(parts)) {
+    case ListRead::Read: break;
+    // The list has said it cannot be opened; whether it holds the part is not known.
+    case ListRead::Unopened: return PartLoad::Unreadable;
+    case ListRead::Incomplete:
+      reportMessage(Severity::Error, MessageModule::PackageFile, String(), kMsgNoPartCalled, name);
+      return PartLoad::Unknown;
   }
   String directory = dataDirectory();
   Part* part = nullptr;
@@ -153,29 +213,39 @@ bool findPart(const String& name) {
   }
   if (part == nullptr) {
     reportMessage(Severity::Error, MessageModule::PackageFile, String(), kMsgNoPartCalled, name);
-    return false;
+    return PartLoad::Unknown;
   }
-  if (s.current != nullptr && s.current->sameName(*part)) return true;
+  if (s.current != nullptr && s.current->sameName(*part)) return PartLoad::Loaded;
 
   s.current = nullptr;
+  noteDataFileRead(dataFile(directory, part->dieFile()));
   bool ok = readDieFile(directory, part);
   if (!ok) {
     reportMessage(Severity::Error, MessageModule::PackageFile, directory, kMsgProblemReading,
                   "die file");
-  } else if (!(ok = loadPackagePinMap(directory, part))) {
-    reportMessage(Severity::Error, MessageModule::PackageFile, directory, kMsgProblemReading,
-                  "package file");
   } else {
-    ok = readDelayParameters(directory, part->delayFile());
+    if (part->packageFile() != "*") noteDataFileRead(dataFile(directory, part->packageFile()));
+    if (!(ok = loadPackagePinMap(directory, part))) {
+      reportMessage(Severity::Error, MessageModule::PackageFile, directory, kMsgProblemReading,
+                    "package file");
+    } else {
+      noteDataFileRead(dataFile(directory, part->delayFile()));
+      ok = readDelayParameters(directory, part->delayFile());
+    }
   }
-  if (ok) s.current = part;
-  return ok;
+  if (!ok) return PartLoad::Unreadable;
+  s.current = part;
+  return PartLoad::Loaded;
 }
+
+String tipsFileName() { return dataFile(dataDirectory(), String("tarnwell.tip")); }
 
 void resetPartList() {
   PartState& s = partState();
   s.current = nullptr;
   s.loaded = false;
+  s.listDirectory = String();
+  s.opened.clear();
   while (Thing* old = s.parts.popHead()) s.retired.append(old);
 }
 

@@ -200,7 +200,8 @@ void prepareBlockLayouts(Design* design, int& status) {
 void runOpeningSteps(Design* design, int& status, int& total) {
   if (!design->ensurePart()) {
     status = kStatusError;
-    reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgNoPartSet, ".ini");
+    if (!design->isPartUnreadable())
+      reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgNoPartSet, ".ini");
     return;
   }
   checkDesignVersions(design);

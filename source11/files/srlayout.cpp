@@ -123,7 +123,8 @@ void LayoutBlock::readKeyword(int& status, const char* keyword, std::istream& in
   Design* owner = design() != nullptr ? design() : dynamic_cast<Design*>(context);
   if (owner == nullptr || !owner->ensurePart()) {
     raiseStatus(status, kStatusError);
-    reportMessage(Severity::Error, MessageModule::Reader, name(), kMsgNoPartSet, ".ini");
+    if (owner == nullptr || !owner->isPartUnreadable())
+      reportMessage(Severity::Error, MessageModule::Reader, name(), kMsgNoPartSet, ".ini");
     skipToListEnd(in);
     return;
   }

@@ -47,35 +47,16 @@ int savedPopUpLevel = 2;
 
 const char kOpenFile[] = "Open File";
 
-// The files of the data folder that any run may read, whichever part is open now: the part
-// list, the die, package and delay files of every part it lists, and the tips.
-void appendDataFiles(std::vector<String>& files) {
-  const String data = dataDirectory();
-  files.push_back(partListFileName());
-  files.push_back(joinPath(data, String("tarnwell.tip")));
-  // A part list that cannot be read is said where a part is chosen, not here.
-  PtrList parts;
-  Messenger& m = messenger();
-  const int popUpLevel = m.popUpLevel;
-  m.popUpLevel = 0;
-  loadPartList(parts);
-  m.popUpLevel = popUpLevel;
-  TypedListIterator<Part> it(parts);
-  for (const Part* part = it.first(); part != nullptr; part = it.next()) {
-    files.push_back(joinPath(data, normalizeSeparators(part->dieFile())));
-    if (part->packageFile() != "*")
-      files.push_back(joinPath(data, normalizeSeparators(part->packageFile())));
-    files.push_back(joinPath(data, normalizeSeparators(part->delayFile())));
-  }
-}
-
 // What no output may replace besides the files named on the command line: the open design's
-// files with their backups, the settings in use, the data folder's files and the running journal. The
-// settings file and the data folder are absolute, so a script's folder changes neither.
+// files with their backups, the settings in use, the data files and the running journal. All
+// are absolute, so a script's folder changes none of them. The data files are those the run
+// opened, not the data folder as it is named now: an empty [Data] Path follows the current
+// directory, which a script's chdir moves.
 std::vector<String> filesOutputsKeep(const CommandSession& session) {
   std::vector<String> files = session.designFiles();
   files.push_back(profileFileName());
-  appendDataFiles(files);
+  const std::vector<String> data = dataFilesRead();
+  files.insert(files.end(), data.begin(), data.end());
   const String journal = journalFilePath();
   if (!journal.isEmpty()) files.push_back(journal);
   return files;

@@ -148,9 +148,22 @@ TEST_F(DesignObjectTest, AnUnknownPartIsNotAskedForAgain) {
   design.setPartName(String("9999XX1-1"));
   EXPECT_FALSE(design.ensurePart());
   EXPECT_TRUE(sawReport(49424));   // the part list's own report
+  EXPECT_FALSE(design.isPartUnreadable());   // so the opening says no part is set
   EXPECT_EQ(questions, 0);
   EXPECT_FALSE(design.isPartConfirmed());
   EXPECT_FALSE(design.ensurePart());
+}
+
+// A named part whose list cannot be opened is neither unknown nor unset: the list's report is
+// the only one, and the opening adds none.
+TEST_F(DesignObjectTest, APartWhoseListCannotBeReadIsUnreadable) {
+  std::string dir = test::scratchDirectory("design-nolist");
+  test::ScopedSettings none(dir + "/tarnwell.ini", "[Data]\nPath=" + dir + "/\n");
+  design.setPartName(String("8404PQ160-3"));
+  EXPECT_FALSE(design.ensurePart());
+  EXPECT_TRUE(design.isPartUnreadable());
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports().front().id, 49183);
 }
 
 TEST_F(DesignObjectTest, WithoutAPartTheSessionIsAsked) {

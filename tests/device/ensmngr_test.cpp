@@ -1,11 +1,13 @@
 // The part list and the choice of a part, which loads its die, package and delay files.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
 
 #include "devicetest.h"
+#include "foundation/paths.h"
 #include "foundation/ptrlist.h"
 #include "foundation/sexpr.h"
 
@@ -176,10 +178,11 @@ TEST_F(PartListTest, AnIncompleteEntryIsReportedAndNoPartCanBeChosen) {
 
 TEST_F(PartListTest, AMissingListAndTheDataPathSetting) {
   useDataPath(dir_ + "/nowhere/");
-  EXPECT_FALSE(findPart(String()));
+  EXPECT_EQ(loadPart(String("8403TQ144-2")), PartLoad::Unreadable);
+  // Said once: whether the list names the part is not known.
+  ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports().front().text,
             "Package File: Part File: Cannot open file " + dir_ + "/nowhere/partlist.qn9");
-  EXPECT_TRUE(sawReport(49424));
 
   // A path without its closing separator, "\" separators, and a list of another name.
   std::filesystem::rename(dir_ + "/partlist.qn9", dir_ + "/family.lst");
@@ -189,6 +192,38 @@ TEST_F(PartListTest, AMissingListAndTheDataPathSetting) {
   useDataPath(windowsStyle, "PartList=family.lst\n");
   EXPECT_EQ(partListFileName(), dir_ + "/family.lst");
   EXPECT_TRUE(findPart(String("8404PQ160-3")));
+}
+
+// An empty path is the current directory at each choice; a relative one the start-up
+// directory's, wherever the program stands. The data files a choice read are known by the
+// place they were read from, not by the setting as it reads later.
+TEST_F(PartListTest, AnEmptyPathFollowsTheCurrentDirectoryAndTheFilesReadAreRecorded) {
+  const std::string other = test::scratchDirectory("partlist-other");
+  DirectoryGuard back;
+  ASSERT_TRUE(changeDirectory(String(dir_)));
+  useDataPath("");
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(dataDirectory(), here);
+  EXPECT_EQ(partListFileName(), here + "/partlist.qn9");
+  EXPECT_TRUE(dataFilesRead().empty());
+  ASSERT_TRUE(findPart(String("8403TQ144-2")));
+
+  ASSERT_TRUE(changeDirectory(String(other)));
+  EXPECT_EQ(dataDirectory(), std::filesystem::current_path().string());
+  std::vector<std::string> read;
+  for (const String& file : dataFilesRead()) read.push_back(file.str());
+  // The list, the part's own files and those of every part it lists, and the tips, all in the
+  // folder the list was read from.
+  for (const char* file : {"partlist.qn9", "small.die", "s.pkg", "s.dly", "mid.die", "m.pkg",
+                           "m.dly", "tarnwell.tip"})
+    EXPECT_NE(std::find(read.begin(), read.end(), here + "/" + file), read.end()) << file;
+  for (const std::string& file : read) EXPECT_EQ(file.rfind(here + "/", 0), 0u) << file;
+
+  // The next choice reads the current directory's die: none here.
+  clearReports();
+  EXPECT_EQ(loadPart(String("8404PQ160-3")), PartLoad::Unreadable);
+  EXPECT_TRUE(sawReport(49171));
+  EXPECT_FALSE(sawReport(49424));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "core/tipfile.h"
+#include "device/ensmngr.h"
+#include "foundation/paths.h"
 #include "foundation/profile.h"
 #include "testsupport.h"
 
@@ -84,6 +88,43 @@ TEST_F(TipFileTest, MissingFileOrNoTipLines) {
   tips.nextTip();
   EXPECT_EQ(tips.tip(), "");
   EXPECT_FALSE(tips.trouble());
+}
+
+// The tips are read where the part data are, however the path is written: with or without its
+// final separator, relative to the directory the program started in whatever directory it
+// stands in now, or empty for the current directory. The file read is kept from outputs.
+TEST_F(TipFileTest, TheTipsComeFromTheFolderOfThePartData) {
+  const std::string relative =
+      std::filesystem::relative(dir_, startupDirectory().str()).string();
+  writeTips("a tip\n");
+  const std::string elsewhere = test::scratchDirectory("tips-elsewhere");
+  const struct Case {
+    std::string path;
+    std::string current;   // where the program stands when the dialog opens
+  } cases[] = {
+      {dir_, elsewhere},
+      {dir_ + "/", elsewhere},
+      {relative, elsewhere},
+      {relative + "/", elsewhere},
+      {"", dir_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("Path=" + c.path);
+    restartProgram();
+    settings_.reset();
+    settings_ = std::make_unique<test::ScopedSettings>(dir_ + "/tarnwell.ini",
+                                                       "[Data]\nPath=" + c.path + "\n");
+    DirectoryGuard back;
+    ASSERT_TRUE(changeDirectory(String(c.current)));
+    TipFile tips;
+    EXPECT_TRUE(tips.fileOpen());
+    EXPECT_EQ(tips.tip(), "a tip\n");
+    const std::vector<String> kept = dataFilesRead();
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const String& file) {
+      std::error_code error;
+      return std::filesystem::equivalent(file.str(), dir_ + "/tarnwell.tip", error);
+    }));
+  }
 }
 
 }  // namespace

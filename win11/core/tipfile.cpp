@@ -5,6 +5,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "device/ensmngr.h"
 #include "foundation/msgids.h"
 #include "foundation/profile.h"
 #include "foundation/util.h"
@@ -35,12 +36,15 @@ bool isTipLine(const char* line) {
 TipFile::TipFile() {
   showAtStartup_ = profileInt("Tip", "StartUp", 0) == 0;
   long position = profileInt("Tip", "FilePos", 0);
-  const std::string path = std::string(profileString("Data", "Path", "").c_str()) + "tarnwell.tip";
+  // In the folder the part data are read from: the setting joined as a folder, whether or not
+  // it ends in a separator, and a relative one taken from where the program started.
+  const String path = tipsFileName();
   file_ = std::fopen(path.c_str(), "r");
   if (!file_) {
     tip_ = lookupMessageText(kMsgTipsFileMissing).c_str();
     return;
   }
+  noteDataFileRead(path);
   const std::string stamp = timeStamp(file_);
   if (stamp != profileString("Tip", "TimeStamp", "").c_str()) {
     position = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// The tips of the tip-of-the-day dialog: read one at a time from "tarnwell.tip" in [Data]
-// "Path", the place kept in [Tip] "FilePos" and restarted when the file's time changes.
+// The tips of the tip-of-the-day dialog: read one at a time from "tarnwell.tip" in the data
+// directory (`tipsFileName`, where the part data are read), the place kept in [Tip] "FilePos"
+// and restarted when the file's time changes.
 
 #include <cstdio>
 #include <string>
