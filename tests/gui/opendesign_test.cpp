@@ -550,7 +550,8 @@ TEST_F(OpenDesignTest, SaveAsAsksBeforeReplacingTheDesignFileItWrites) {
     } else if (std::string(r.answer) == "&No") {
       // Shown again where the file asked about is, with the name typed there.
       for (const Again& a : again) {
-        EXPECT_TRUE(sameFolder(a.folder, r.asked.parent_path())) << "shown in \"" << a.folder << "\"";
+        EXPECT_TRUE(sameFolder(a.folder, r.asked.parent_path()))
+            << "shown in \"" << a.folder << "\"";
         EXPECT_EQ(a.name, fs::path(r.typed).filename().string() + ".des");
       }
       EXPECT_EQ(again.size(), r.saveAgain ? 2u : 1u);
