@@ -216,9 +216,12 @@ CMainFrame::CMainFrame()
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
 
   // The command-line bar, its label before the line: hidden until its View command shows it.
+  // The line is a one-line field that scrolls sideways under a long statement: a text view
+  // of one line's height wraps it instead and leaves its scroll bar no room. Enter ends the
+  // line there as a typed line break would.
   commandLineBar_ = new wxPanel(this, kIdCommandLineBar);
   commandLine_ = new wxTextCtrl(commandLineBar_, kIdCommandLine, "", wxDefaultPosition,
-                                wxSize(-1, 28), wxTE_MULTILINE);
+                                wxDefaultSize, wxTE_PROCESS_ENTER);
   auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
   barSizer->Add(new wxStaticText(commandLineBar_, wxID_ANY, "Command:"), 0,
                 wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
@@ -231,6 +234,7 @@ CMainFrame::CMainFrame()
   SetSizer(sizer);
 
   Bind(wxEVT_TEXT, &CMainFrame::onCommandLineChange, this, kIdCommandLine);
+  Bind(wxEVT_TEXT_ENTER, &CMainFrame::onCommandLineEnter, this, kIdCommandLine);
   // Files dropped on the window open as File/Open opens them.
   DragAcceptFiles(true);
   Bind(wxEVT_DROP_FILES, &CMainFrame::onDropFiles, this);
@@ -378,8 +382,15 @@ void CMainFrame::onViewCommandLine(wxCommandEvent&) {
 }
 
 void CMainFrame::onCommandLineChange(wxCommandEvent&) {
-  if (emptying_) return;
-  const std::string text = commandLine_->GetValue().utf8_string();
+  // Lines pasted in keep their line breaks: the first of them runs.
+  if (!emptying_) runCommandLineText(commandLine_->GetValue().utf8_string());
+}
+
+void CMainFrame::onCommandLineEnter(wxCommandEvent&) {
+  runCommandLineText(commandLine_->GetValue().utf8_string() + '\n');
+}
+
+void CMainFrame::runCommandLineText(const std::string& text) {
   const std::optional<std::string> statement = tw::ui::commandLineStatement(text);
   if (!statement) return;
   emptying_ = true;

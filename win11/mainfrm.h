@@ -45,6 +45,10 @@ private:
   // The CAP, NUM and SCRL panes show which lock keys are on.
   void updateKeyIndicators();
   void onCommandLineChange(wxCommandEvent& event);
+  void onCommandLineEnter(wxCommandEvent& event);
+  // Runs the statement the command line's text (with any line break ending it) asks for,
+  // emptying the line; nothing while no line break ends a statement.
+  void runCommandLineText(const std::string& text);
   // Runs a typed line (its text and the ending tab) as script text.
   void runTypedLine(const std::string& statement);
   void onDropFiles(wxDropFilesEvent& event);

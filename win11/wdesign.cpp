@@ -43,6 +43,15 @@ std::optional<std::string> designFileOfSaveAs(const std::string& path) {
   return written.str();
 }
 
+// The full path of the folder holding a file; the current folder for a file without one.
+wxString folderOf(const std::string& file) {
+  tw::String folder;
+  if (file.empty() || !tw::fullDirectoryName(tw::String(file.c_str()), folder) ||
+      folder.isEmpty())
+    return wxGetCwd();
+  return wxString::FromUTF8(folder.str());
+}
+
 // The layout an item of the design tree carries.
 class LayoutItemData : public wxTreeItemData {
 public:
@@ -650,7 +659,9 @@ void DesignDocument::bindApplicationCommands(wxWindow* mainFrame) {
 void DesignDocument::onSaveAs() {
   // The toolkit's own question would be about the name as typed, while the design file
   // written is NAME.des whatever extension was typed: the question here is about that file.
-  wxString directory = wxGetCwd();
+  // The dialog opens where the design is, not where the program started.
+  const tw::TopLayout* design = session()->design();
+  wxString directory = folderOf(design ? design->filePath().str() : std::string());
   wxString shown;
   std::string typed;
   for (;;) {
@@ -672,9 +683,11 @@ void DesignDocument::onSaveAs() {
     const int answer = tw::askUser(tw::kMsgReplaceDesignFile, tw::String(written->c_str()));
     if (answer == kAnswerYes) break;
     if (answer != kAnswerNo) return;
-    // No: the dialog again, on the name given, for another.
-    directory = dialog.GetDirectory();
-    shown = dialog.GetFilename();
+    // No: the dialog again, for another name, where the file asked about is. The chooser's
+    // own folder is not that one when the name was typed with folders ("sa/other"), and a
+    // Save there would write beside the program's start folder without a question.
+    directory = folderOf(*written);
+    shown = wxString::FromUTF8(std::filesystem::path(typed).filename().string());
   }
   const tw::String fileName(typed.c_str());
   // The session names the design after the new file while it writes; the windows take the

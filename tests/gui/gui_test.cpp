@@ -1,8 +1,10 @@
 // The desktop program's start-up, main frame, Session Log, command line and progress under a
 // virtual display.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/clipbrd.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
@@ -136,6 +138,116 @@ TEST_F(GuiTest, TheCommandLineIsHiddenAndATypedLineRunsOnce) {
   log = logLines();
   ASSERT_EQ(log.size(), before + 2);
   EXPECT_EQ(log.back(), "INFO: 49411: Script: Command Line: Error in blocklist, no design is loaded");
+}
+
+// What the process writes to its error stream while this lives (the toolkit's criticals go
+// there), kept in a file.
+class ErrorStreamCapture {
+public:
+  explicit ErrorStreamCapture(const std::filesystem::path& file) : file_(file) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    std::FILE* to = std::fopen(file.c_str(), "w");
+    if (to != nullptr) {
+      dup2(fileno(to), 2);
+      std::fclose(to);
+    }
+  }
+  ~ErrorStreamCapture() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  ErrorStreamCapture(const ErrorStreamCapture&) = delete;
+  ErrorStreamCapture& operator=(const ErrorStreamCapture&) = delete;
+  std::string text() const {
+    std::fflush(stderr);
+    return readFile(file_);
+  }
+
+private:
+  std::filesystem::path file_;
+  int saved_ = -1;
+};
+
+// How far the toolkit's one-line field has scrolled its text to the left, in pixels; -1 for
+// a field that is not one (a text view scrolls no such way).
+int scrolledBy(wxTextCtrl* field) {
+  using Object = void*;
+  const auto classOf = [](Object object) { return *static_cast<Object*>(object); };
+  const auto findProperty = reinterpret_cast<Object (*)(Object, const char*)>(
+      dlsym(RTLD_DEFAULT, "g_object_class_find_property"));
+  const auto get = reinterpret_cast<void (*)(Object, const char*, ...)>(
+      dlsym(RTLD_DEFAULT, "g_object_get"));
+  if (!(findProperty && get)) {
+    ADD_FAILURE() << "the toolkit's functions are not loaded";
+    return -1;
+  }
+  Object widget = field->GetHandle();
+  if (widget == nullptr || findProperty(classOf(widget), "scroll-offset") == nullptr) return -1;
+  int offset = -1;
+  get(widget, "scroll-offset", &offset, nullptr);
+  return offset;
+}
+
+// A statement longer than the command line is wide, typed with real keys, scrolls sideways
+// in the one line: the field keeps its height, the start of the line leaves it while the
+// caret stays at the end in view, Enter runs the statement whole and empties the line, lines
+// pasted in still run their first, and the toolkit writes nothing to the error stream (a
+// text view one line high wraps such a line, cuts it in half and complains of its scroll bar
+// at every key).
+TEST_F(GuiTest, ALongTypedStatementScrollsSidewaysInOneLineAndRunsWhole) {
+  dialogs_.expect("Tip of the Day", wxID_OK);
+  ASSERT_TRUE(start(settings_));
+  CMainFrame* frame = app_->mainFrame();
+  wxCommandEvent show(wxEVT_MENU, toolkitId(tw::ui::kCmdViewCommandLine));
+  frame->GetEventHandler()->ProcessEvent(show);
+  settle();
+  wxTextCtrl* line = frame->commandLine();
+  ASSERT_TRUE(line->IsShownOnScreen());
+  const wxSize best = line->GetBestSize();
+  const int height = line->GetSize().y;
+  EXPECT_GE(height, best.y) << "the line is cut";
+  frame->Raise();
+  line->SetFocus();
+  settle();
+
+  const std::string value(170, 'w');
+  const std::string statement = "setPreference(\"Typed\", \"Long\", \"" + value + "\")";
+  ASSERT_GT(line->GetTextExtent(statement).x, line->GetClientSize().x)
+      << "the statement fits the field: the window is too wide for this test";
+  const ErrorStreamCapture errors(dir_ / "typing-errors.txt");
+  wxUIActionSimulator sim;
+  sim.Text(statement.c_str());
+  EXPECT_TRUE(settleUntil([&] { return line->GetValue() == statement; }, 60000))
+      << line->GetValue();
+  settle(300);
+  saveFrameScreenshot(frame, "command-line-long");
+  EXPECT_EQ(line->GetBestSize().y, best.y);
+  EXPECT_EQ(line->GetSize().y, height);
+  EXPECT_EQ(line->GetInsertionPoint(), static_cast<long>(statement.size()));
+  EXPECT_GT(scrolledBy(line), 0) << "the start of the line is still in view";
+
+  sim.Char(WXK_RETURN);
+  EXPECT_TRUE(settleUntil([&] { return tw::profileString("Typed", "Long", "").str() == value; },
+                          30000));
+  EXPECT_EQ(line->GetValue(), "");
+  EXPECT_EQ(line->GetSize().y, height);
+
+  // Lines pasted in with Ctrl+V: the first runs, the rest goes with the emptied line.
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->SetData(new wxTextDataObject("setPreference(\"Typed\", \"Pasted\", \"one\")\n"
+                                               "setPreference(\"Typed\", \"Pasted\", \"two\")\n"));
+  wxTheClipboard->Close();
+  sim.Char('v', wxMOD_CONTROL);
+  EXPECT_TRUE(settleUntil([] { return tw::profileString("Typed", "Pasted", "").str() == "one"; },
+                          30000));
+  settle(300);
+  EXPECT_EQ(tw::profileString("Typed", "Pasted", "").str(), "one");
+  EXPECT_EQ(line->GetValue(), "");
+  const std::string written = errors.text();
+  EXPECT_EQ(written.find("CRITICAL"), std::string::npos) << written.substr(0, 2000);
+  EXPECT_EQ(written.find("Gtk-WARNING"), std::string::npos) << written.substr(0, 2000);
 }
 
 TEST_F(GuiTest, ProgressWithoutADialogPutsLineThreeInTheStatusBar) {

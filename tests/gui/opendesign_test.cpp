@@ -243,14 +243,23 @@ TEST_F(OpenDesignTest, ARelativePathJoinsTheRecentFilesInFullAndOpensFromElsewhe
   EXPECT_TRUE(dialogs_.done());
 }
 
-// The files of a folder, each with a hash of its contents (0 for a folder), but the journal
-// and the program's output streams, which grow with every command.
+// The files under a folder and its folders, each by its path there with a hash of its
+// contents (0 for a folder), but the toolkit's own (its settings and recent files under
+// home/), the journal and the program's output streams, which grow with every command.
 std::map<std::string, std::size_t> folderFiles(const fs::path& dir) {
   std::map<std::string, std::size_t> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-    files[entry.path().filename().string()] =
-        entry.is_regular_file() ? std::hash<std::string>()(readFile(entry.path())) : 0;
-  for (const char* grows : {"session.log", "cout.txt", "cerr.txt"}) files.erase(grows);
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::path relative = it->path().lexically_relative(dir);
+    const std::string name = relative.filename().string();
+    if (relative == "home") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (name == "session.log" || name == "cout.txt" || name == "cerr.txt") continue;
+    files[relative.string()] =
+        it->is_regular_file() ? std::hash<std::string>()(readFile(it->path())) : 0;
+  }
   return files;
 }
 
@@ -330,6 +339,23 @@ void answerBy(wxDialog* box, const wxString& label) {
   if (settleUntil([&] { return !open || !open->IsModal(); }, 30000)) return;
   ADD_FAILURE() << "the box stayed open after a click on " << label.utf8_string();
   open->EndModal(wxID_CANCEL);
+}
+
+// The folder the toolkit's file dialog shows, asked of the toolkit itself; empty when it
+// shows none.
+std::string chooserFolder(wxDialog* dialog) {
+  using Widget = void*;
+  const auto folderOf = reinterpret_cast<char* (*)(Widget)>(
+      dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_current_folder"));
+  const auto release = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "g_free"));
+  if (!(folderOf && release)) {
+    ADD_FAILURE() << "the toolkit's functions are not loaded";
+    return {};
+  }
+  char* folder = dialog->GetHandle() ? folderOf(dialog->GetHandle()) : nullptr;
+  const std::string shown = folder ? folder : "";
+  release(folder);
+  return shown;
 }
 
 // The text of the field that holds the keyboard focus in the toolkit's own file dialog,
@@ -414,67 +440,121 @@ void typeIntoSaveDialog(wxDialog* dialog, const std::string& name) {
     return;
   }
   settleEvents(300);   // drawn as it stands, for the picture
-  saveDisplay("save-as-typed-" + name);
+  std::string picture = name;
+  std::replace(picture.begin(), picture.end(), '/', '-');
+  saveDisplay("save-as-typed-" + picture.substr(0, 120));
   pressToEnd(dialog, WXK_RETURN);
 }
 
 // Save As asks about the design file it writes, NAME.des whatever extension was typed, not
-// about the name typed. In the toolkit's dialog with real keys: "other" where other.des
-// stands asks, and No leaves every file as it was (the dialog comes again with the name,
-// and Escape there ends the command); "other.txt" asks about other.des (other.txt is not
-// written) and Yes replaces it; "fresh", with no fresh.des, asks nothing.
+// about the name typed. In the toolkit's dialog with real keys, the program started in a
+// folder of its own and the design elsewhere: the dialog opens in the design's folder each
+// time. A path typed into a folder, "<folder>/sa/other" where sa holds another design's
+// other.des, asks about that file, and after No the dialog comes again in sa with the name
+// typed: Save there asks again, and No and Escape leave every file as it was, beside the
+// program's start as well. "other" where other.des stands asks, and No leaves every file as
+// it was (the dialog comes again with the name, and Escape there ends the command);
+// "other.txt" asks about other.des (other.txt is not written) and Yes replaces it; "fresh",
+// with no fresh.des, asks nothing.
 TEST_F(OpenDesignTest, SaveAsAsksBeforeReplacingTheDesignFileItWrites) {
-  InDirectory here(dir_);
+  InDirectory here(dir_ / "start");
   const std::string otherText = "another design\n";
   std::ofstream(dir_ / "other.des") << otherText;
   std::ofstream(dir_ / "other.txt") << "notes\n";
+  fs::create_directories(dir_ / "sa");
+  std::ofstream(dir_ / "sa/other.des") << otherText;
   DesignFrame* window = startWithCounter();
   ASSERT_NE(window, nullptr);
 
-  const wxString question = (dir_ / "other.des").string() +
-                            " already exists.  Do you want to replace it?  Choose No to "
-                            "choose another name.";
+  const auto question = [](const fs::path& file) {
+    return file.string() +
+           " already exists.  Do you want to replace it?  Choose No to choose another name.";
+  };
+  const auto sameFolder = [](const std::string& shown, const fs::path& folder) {
+    std::error_code error;
+    return !shown.empty() && fs::equivalent(shown, folder, error);
+  };
   struct Round {
-    const char* typed;
-    const char* answer;   // the question's button; none: no question
-    const char* title;    // the design window's afterwards
+    std::string typed;
+    const char* answer;      // the question's button; none: no question
+    fs::path asked;          // the design file the question names
+    bool saveAgain;          // after No, Save pressed again in the dialog shown again
+    const char* title;       // the design window's afterwards
   };
   const Round rounds[] = {
-      {"other", "&No", "counter8.des"},
-      {"other.txt", "&Yes", "other.des"},
-      {"fresh", nullptr, "fresh.des"},
+      {(dir_ / "sa/other").string(), "&No", dir_ / "sa/other.des", true, "counter8.des"},
+      {"other", "&No", dir_ / "other.des", false, "counter8.des"},
+      {"other.txt", "&Yes", dir_ / "other.des", false, "other.des"},
+      {"fresh", nullptr, {}, false, "fresh.des"},
   };
   for (const Round& r : rounds) {
     SCOPED_TRACE(r.typed);
     const std::map<std::string, std::size_t> before = folderFiles(dir_);
-    dialogs_.expect("Save As", [&](wxDialog* dialog) { typeIntoSaveDialog(dialog, r.typed); });
+    std::string firstFolder;
+    dialogs_.expect("Save As", [&](wxDialog* dialog) {
+      firstFolder = chooserFolder(dialog);
+      typeIntoSaveDialog(dialog, r.typed);
+    });
     dialogs_.expect("Save As", [](wxDialog*) {});
-    if (r.answer != nullptr) {
-      dialogs_.expect("Quillon Series Nine", [&](wxDialog* box) {
+    // The pictures of the round's boxes and dialogs, named for the file asked about.
+    std::string picture = r.asked.lexically_relative(dir_).string();
+    std::replace(picture.begin(), picture.end(), '/', '-');
+    std::vector<std::string> questions;
+    const auto expectQuestion = [&](const char* answer) {
+      dialogs_.expect("Quillon Series Nine", [&, answer](wxDialog* box) {
         auto* text = dynamic_cast<wxStaticText*>(box->FindWindow(239));
-        EXPECT_EQ(text ? text->GetLabel() : wxString(), question);
-        saveDisplay(std::string("save-as-replace-") + r.typed);
-        answerBy(box, r.answer);
+        questions.push_back(text ? text->GetLabel().utf8_string() : std::string());
+        saveDisplay("save-as-replace-" + picture + "-" + std::to_string(questions.size()));
+        answerBy(box, answer);
       });
-    }
-    std::string shownAgain;
-    if (std::string(r.answer ? r.answer : "") == "&No") {
-      dialogs_.expect("Save As", [&](wxDialog* dialog) {
+    };
+    // The dialog shown again after No: its folder and name, then Save or Escape.
+    struct Again {
+      std::string folder;
+      std::string name;
+    };
+    std::vector<Again> again;
+    const auto expectAgain = [&](bool save) {
+      dialogs_.expect("Save As", [&, save](wxDialog* dialog) {
         if (!dialogTakesKeys(dialog)) return;
-        shownAgain = focusedFieldText(dialog).value_or("");
-        pressToEnd(dialog, WXK_ESCAPE);
+        again.push_back({chooserFolder(dialog), focusedFieldText(dialog).value_or("")});
+        saveDisplay("save-as-again-" + picture + "-" + std::to_string(again.size()));
+        if (save && !settleUntil([&] { return saveButtonOn(dialog); }, 30000))
+          ADD_FAILURE() << "Save stays off in the dialog shown again";
+        pressToEnd(dialog, save ? WXK_RETURN : WXK_ESCAPE);
       });
       dialogs_.expect("Save As", [](wxDialog*) {});
+    };
+    std::size_t asked = 0;
+    if (r.answer != nullptr) {
+      expectQuestion(r.answer);
+      ++asked;
+    }
+    if (std::string(r.answer ? r.answer : "") == "&No") {
+      expectAgain(r.saveAgain);
+      if (r.saveAgain) {
+        expectQuestion("&No");
+        ++asked;
+        expectAgain(false);
+      }
     }
     chooseByKeys(window->view(), 'f', 'a');
     EXPECT_TRUE(settleUntil([&] { return dialogs_.done(); }, 60000));
     EXPECT_TRUE(settleUntil([&] { return window->GetTitle() == r.title; }, 30000))
         << window->GetTitle();
+    EXPECT_TRUE(sameFolder(firstFolder, dir_)) << "first shown in \"" << firstFolder << "\"";
+    EXPECT_EQ(questions, std::vector<std::string>(asked, question(r.asked)));
     const std::map<std::string, std::size_t> after = folderFiles(dir_);
     if (r.answer == nullptr) {
       EXPECT_TRUE(fs::is_regular_file(dir_ / "fresh.des"));
     } else if (std::string(r.answer) == "&No") {
-      EXPECT_EQ(shownAgain, "other.des");
+      // Shown again where the file asked about is, with the name typed there.
+      for (const Again& a : again) {
+        EXPECT_TRUE(sameFolder(a.folder, r.asked.parent_path()))
+            << "shown in \"" << a.folder << "\"";
+        EXPECT_EQ(a.name, fs::path(r.typed).filename().string() + ".des");
+      }
+      EXPECT_EQ(again.size(), r.saveAgain ? 2u : 1u);
       EXPECT_EQ(after, before);
     } else {
       EXPECT_NE(readFile(dir_ / "other.des"), otherText);
@@ -483,6 +563,7 @@ TEST_F(OpenDesignTest, SaveAsAsksBeforeReplacingTheDesignFileItWrites) {
     }
   }
   EXPECT_EQ(readFile(dir_ / "other.txt"), "notes\n");
+  EXPECT_EQ(readFile(dir_ / "sa/other.des"), otherText);
 }
 
 }  // namespace
