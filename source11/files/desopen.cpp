@@ -94,7 +94,9 @@ bool readBlockFile(Design* design, int& status, Block* block) {
   }
   raiseStatus(status, fileStatus);
   if (fileStatus == kStatusClean) return true;
-  if (problemsReported == problemsBefore) {
+  // A layout read for want of the part's data, which could not be read, says nothing more:
+  // the part's reader has said why.
+  if (problemsReported == problemsBefore && !design->isPartUnreadable()) {
     ++problemsReported;
     reportMessage(Severity::Error, MessageModule::Reader, design->name(), kMsgProblemReading, file);
   }

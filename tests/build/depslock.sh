@@ -36,7 +36,7 @@ rc=$?
 took=$(( $(date +%s) - start ))
 cat "$work/out"
 [ "$rc" = 0 ] || { echo "FAIL: deps.sh exited $rc with the lock held"; exit 1; }
-grep -q "Could not get lock" "$work/out" && { echo "FAIL: the lock stopped it"; exit 1; }
+grep -q "^E: Could not get lock" "$work/out" && { echo "FAIL: the lock stopped it"; exit 1; }
 grep -q "Waiting for another package install" "$work/out" ||
   { echo "FAIL: it never waited for the lock"; exit 1; }
 [ "$took" -ge $(( hold - 3 )) ] || { echo "FAIL: done in ${took}s while the lock was held"; exit 1; }

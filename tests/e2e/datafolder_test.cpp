@@ -169,7 +169,7 @@ TEST_F(DataFolderTest, AMissingPartListIsOneReport) {
   writeSettings("");
   ASSERT_EQ(run("d/counter8.edn").exitCode, 0);
   fs::remove(d + "/partlist.qn9");
-  for (const char* file : {"d/counter8.edn", "d/counter8.des"}) {
+  auto saidOnce = [&](const char* file) {
     SCOPED_TRACE(file);
     DriverRun result = run(file);
     EXPECT_EQ(result.exitCode, 1) << result.log;
@@ -178,7 +178,15 @@ TEST_F(DataFolderTest, AMissingPartListIsOneReport) {
                               fs::canonical(d).string() + "/partlist.qn9\n"),
               std::string::npos)
         << result.log;
-  }
+  };
+  saidOnce("d/counter8.edn");
+  saidOnce("d/counter8.des");
+  // A routed design: the layouts of its block file need the part, and their read failing
+  // for want of it says nothing more.
+  for (const char* file : {"counter8.des", "counter8.cfg"})
+    fs::copy_file(std::string(TW_TEST_SOURCE_DIR) + "/tests/e2e/data/" + file, d + "/" + file,
+                  fs::copy_options::overwrite_existing);
+  saidOnce("d/counter8.des");
 }
 
 }  // namespace

@@ -285,30 +285,6 @@ TEST_F(ImportTest, ARunsFirstBackupOfAFileSurvivesTheRun) {
   EXPECT_EQ(run("'counter8:v2.des'").exitCode, 0);
 }
 
-// A netlist of a top cell `top` and `cells` design cells, each one inverter, in a chain; the
-// `net` names the nets inside the cells, so two versions write different block files.
-std::string chainNetlist(const std::string& top, int cells, const std::string& net) {
-  std::ostringstream out;
-  out << "(edif " << top << " (external LIB (cell INV (view V (interface (port I (direction "
-         "INPUT)) (port O (direction OUTPUT))))))\n(library D\n";
-  for (int i = 0; i < cells; ++i)
-    out << "(cell c" << i << " (view V (interface (port A (direction INPUT)) (port Y (direction "
-        << "OUTPUT))) (contents (instance U (viewRef V (cellRef INV (libraryRef LIB)))) (net "
-        << net << "a (joined (portRef A) (portRef I (instanceRef U)))) (net " << net
-        << "y (joined (portRef Y) (portRef O (instanceRef U)))))))\n";
-  out << "(cell " << top << " (view V (interface (port A (direction INPUT)) (port Y (direction "
-         "OUTPUT))) (contents\n";
-  for (int i = 0; i < cells; ++i)
-    out << "(instance S" << i << " (viewRef V (cellRef c" << i << " (libraryRef D))))\n";
-  out << "(net A (joined (portRef A) (portRef A (instanceRef S0))))\n";
-  for (int i = 1; i < cells; ++i)
-    out << "(net K" << i << " (joined (portRef Y (instanceRef S" << i - 1
-        << ")) (portRef A (instanceRef S" << i << "))))\n";
-  out << "(net Y (joined (portRef Y) (portRef Y (instanceRef S" << cells - 1 << "))))))))\n"
-      << "(design " << top << " (cellRef " << top << " (libraryRef D))))\n";
-  return out.str();
-}
-
 // The design and block files of a folder (`.des` and `.cfg`), with their bytes.
 std::map<std::string, std::string> designFilesOf(const std::string& directory) {
   std::map<std::string, std::string> all;
@@ -318,14 +294,6 @@ std::map<std::string, std::string> designFilesOf(const std::string& directory) {
       all[entry.path().filename().string()] = fileText(entry.path().string());
   }
   return all;
-}
-
-// The names in the folder that end in "~": temporaries left behind.
-std::string temporariesIn(const std::string& directory) {
-  std::string names;
-  for (const auto& entry : fs::directory_iterator(directory))
-    if (entry.path().string().ends_with("~")) names += entry.path().filename().string() + " ";
-  return names;
 }
 
 // Copies every file of one folder into another, made empty first.
